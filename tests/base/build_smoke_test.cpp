@@ -1,6 +1,0 @@
-#include <gtest/gtest.h>
-
-TEST(Build, TestHarnessRuns)
-{
-    EXPECT_EQ(2 + 2, 4);
-}
