@@ -1,0 +1,455 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "graph/filter.h"
+#include "graph/graph.h"
+
+using namespace velmor;
+
+namespace
+{
+    void addEdges(Graph& g, int vertices, const std::vector<std::pair<int, int>>& edges)
+    {
+        for (int i = 0; i < vertices; i++)
+            g.addVertex();
+        for (const auto& e : edges)
+            g.addEdge(e.first, e.second);
+    }
+
+    std::vector<int> neighbours(const Graph& g, int v)
+    {
+        std::vector<int> out;
+        const Vertex& vertex = g.getVertex(v);
+        for (int i : vertex.neighbors())
+            out.push_back(vertex.neiVertex(i));
+        return out;
+    }
+
+    std::vector<int> toVector(const Array<int>& a)
+    {
+        return std::vector<int>(a.ptr(), a.ptr() + a.size());
+    }
+
+    std::string messageOf(const std::function<void()>& action)
+    {
+        try
+        {
+            action();
+        }
+        catch (const Exception& e)
+        {
+            return e.message();
+        }
+        return "<no exception>";
+    }
+
+    // Exposes the protected copy and counts the change hook.
+    class ProbeGraph : public Graph
+    {
+    public:
+        void changed() override
+        {
+            changes++;
+        }
+        void cloneKeepIndices(const Graph& other)
+        {
+            _cloneGraph_KeepIndices(other);
+        }
+        int changes = 0;
+    };
+}
+
+TEST(GraphEditing, ReusesFreedIndicesLastFreedFirst)
+{
+    Graph g;
+    addEdges(g, 4, {{0, 1}, {1, 2}, {2, 3}});
+
+    g.removeVertex(3); // also frees edge 2
+    EXPECT_EQ(3, g.addVertex());
+
+    g.removeEdge(0);
+    g.removeEdge(1);
+    EXPECT_EQ(1, g.addEdge(0, 1));
+    EXPECT_EQ(0, g.addEdge(1, 2));
+    EXPECT_EQ(2, g.addEdge(2, 3));
+
+    g.removeVertex(0);
+    g.removeVertex(2);
+    EXPECT_EQ(2, g.addVertex());
+    EXPECT_EQ(0, g.addVertex());
+    EXPECT_EQ(4, g.addVertex());
+}
+
+TEST(GraphEditing, NeighboursRunInEdgeAdditionOrder)
+{
+    Graph g;
+    addEdges(g, 4, {{0, 3}, {0, 1}, {2, 0}});
+    EXPECT_EQ((std::vector<int>{3, 1, 2}), neighbours(g, 0));
+
+    g.removeEdge(g.findEdgeIndex(0, 1));
+    EXPECT_EQ((std::vector<int>{3, 2}), neighbours(g, 0));
+
+    g.addEdge(1, 0);
+    EXPECT_EQ((std::vector<int>{3, 2, 1}), neighbours(g, 0));
+    EXPECT_EQ(3, g.getVertex(0).degree());
+
+    const Vertex& v = g.getVertex(0);
+    EXPECT_EQ(v.neiEnd(), g.getVertex(3).neiEnd());
+    EXPECT_EQ(2, v.neiVertex(v.findNeiEdge(g.findEdgeIndex(0, 2))));
+    EXPECT_EQ(-1, v.findNeiVertex(0));
+}
+
+TEST(GraphEditing, ReportsMisuseWithTheQuotedMessages)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Graph&)> action;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"loop edge", [](Graph& g) { g.addEdge(2, 2); }, "graph: can't have loop-edge on vertex 2"},
+        {"duplicate edge in the other direction", [](Graph& g) { g.addEdge(1, 0); },
+         "graph: already have edge between vertices 1 and 0"},
+        {"edge to a missing vertex", [](Graph& g) { g.addEdge(0, 7); }, "ptr reusable pool: access to unused element 7"},
+        {"removed vertex", [](Graph& g) { g.getVertex(3); }, "ptr reusable pool: access to unused element 3"},
+        {"negative vertex", [](Graph& g) { g.findEdgeIndex(-1, 0); }, "ptr reusable pool: access to unused element -1"},
+        {"free edge slot", [](Graph& g) { g.getEdge(1); }, "pool: access to unused element 1"},
+        {"edge beyond the slots", [](Graph& g) { g.getEdge(9); }, "array: invalid index 9 (size=3)"},
+        {"hasEdge out of range", [](Graph& g) { g.hasEdge(-1); }, "array: invalid index -1 (size=3)"},
+        {"removing a free edge", [](Graph& g) { g.removeEdge(1); }, "pool: access to unused element 1"},
+        {"makeSubgraph repeated vertex",
+         [](Graph& g) {
+             Graph sub;
+             Array<int> list;
+             list.push(0);
+             list.push(0);
+             sub.makeSubgraph(g, list, nullptr);
+         },
+         "graph: makeSubgraph(): repeated vertex #0"},
+        {"makeEdgeSubgraph repeated vertex",
+         [](Graph& g) {
+             Graph sub;
+             Array<int> list, edges;
+             list.push(2);
+             list.push(2);
+             sub.makeEdgeSubgraph(g, list, edges, nullptr, nullptr);
+         },
+         "graph: makeEdgeSubgraph(): repeated vertex #2"},
+        {"listed edge with an unlisted end",
+         [](Graph& g) {
+             Graph sub;
+             Array<int> list, edges;
+             list.push(0);
+             list.push(1);
+             edges.push(2);
+             sub.makeSubgraph(g, list, nullptr, &edges, nullptr);
+         },
+         "graph: _mergeWithSubgraph: edge 2 maps to (-1, 1)"},
+        {"edge subgraph with an unlisted end",
+         [](Graph& g) {
+             Graph sub;
+             Array<int> list, edges;
+             list.push(0);
+             edges.push(0);
+             sub.makeEdgeSubgraph(g, list, edges, nullptr, nullptr);
+         },
+         "ptr reusable pool: access to unused element -1"},
+        {"clone into a non-empty graph",
+         [](Graph& g) {
+             ProbeGraph copy;
+             copy.addVertex();
+             copy.cloneKeepIndices(g);
+         },
+         "graph: can not _clone_KeepIndices into a non-empty graph"},
+    };
+
+    for (const Case& c : cases)
+    {
+        // Vertices 0, 1, 2 (slot 3 free); edges 0 = (0,1), 2 = (2,1) (slot 1 free).
+        Graph h;
+        addEdges(h, 4, {{0, 1}, {0, 2}, {2, 1}});
+        h.removeVertex(3);
+        h.removeEdge(1);
+        EXPECT_EQ(c.expected, messageOf([&] { c.action(h); })) << c.name;
+    }
+}
+
+TEST(GraphEditing, RemoveVertexCallsChangedPerEdgeAndOnceMore)
+{
+    ProbeGraph g;
+    addEdges(g, 4, {{0, 1}, {0, 2}, {0, 3}});
+    g.changes = 0;
+    g.removeVertex(0);
+    EXPECT_EQ(4, g.changes);
+    EXPECT_EQ(0, g.edgeCount());
+    EXPECT_EQ(3, g.vertexCount());
+
+    g.changes = 0;
+    const int e = g.addEdge(1, 2);
+    g.swapEdgeEnds(e);
+    EXPECT_EQ(1, g.changes);
+    EXPECT_EQ(2, g.getEdge(e).beg);
+    EXPECT_EQ(1, g.getEdge(e).end);
+}
+
+TEST(GraphEditing, ClearAndRemoveAllEdgesRestartIndices)
+{
+    Graph g;
+    addEdges(g, 3, {{0, 1}, {1, 2}});
+    g.removeEdge(0);
+    g.removeAllEdges();
+    EXPECT_EQ(0, g.edgeCount());
+    EXPECT_EQ(0, g.getVertex(1).degree());
+    EXPECT_EQ(0, g.addEdge(2, 0));
+
+    g.clear();
+    EXPECT_EQ(0, g.vertexCount());
+    EXPECT_EQ(0, g.addVertex());
+    EXPECT_EQ(1, g.addVertex());
+    EXPECT_EQ(0, g.addEdge(0, 1));
+}
+
+TEST(GraphAccess, AnswersAdjacencyQueries)
+{
+    Graph g;
+    addEdges(g, 4, {{0, 1}, {1, 2}, {1, 3}});
+    EXPECT_TRUE(g.haveEdge(2, 1));
+    EXPECT_FALSE(g.haveEdge(0, 2));
+    EXPECT_EQ(2, g.getEdgeEnd(1, 1));
+    EXPECT_EQ(-1, g.getEdgeEnd(0, 1));
+    EXPECT_TRUE(g.isTerminalVertex(0));
+    EXPECT_FALSE(g.isTerminalVertex(1));
+    EXPECT_TRUE(g.isTerminalEdge(2));
+    EXPECT_FALSE(g.hasVertex(-1));
+    EXPECT_FALSE(g.hasVertex(4));
+    EXPECT_TRUE(g.hasEdge(2));
+
+    std::vector<int> vs, es;
+    for (int v : g.vertices())
+        vs.push_back(v);
+    for (int e : g.edges())
+        es.push_back(e);
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), vs);
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), es);
+
+    Graph other;
+    addEdges(other, 4, {{3, 2}, {2, 1}});
+    const int mapping[] = {3, 2, 1, -1};
+    EXPECT_EQ(0, Graph::findMappedEdge(g, other, 0, mapping));
+    EXPECT_EQ(-1, Graph::findMappedEdge(g, other, 2, mapping));
+}
+
+TEST(GraphAccess, IsChainAssumingConnected)
+{
+    struct Case
+    {
+        int vertices;
+        std::vector<std::pair<int, int>> edges;
+        bool expected;
+    };
+    const Case cases[] = {
+        {0, {}, false},
+        {1, {}, true},
+        {3, {{0, 1}, {1, 2}}, true},
+        {4, {{0, 1}, {0, 2}, {0, 3}}, false},
+        {3, {{0, 1}, {1, 2}, {2, 0}}, false},
+    };
+    for (const Case& c : cases)
+    {
+        Graph g;
+        addEdges(g, c.vertices, c.edges);
+        EXPECT_EQ(c.expected, Graph::isChain_AssumingConnected(g)) << c.vertices;
+    }
+}
+
+TEST(GraphPath, FindsShortestPathFromFromToWhere)
+{
+    // Square 0-1-2-3-0 with a tail 3-4.
+    Graph g;
+    addEdges(g, 6, {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {3, 4}});
+    Array<int> path;
+
+    EXPECT_TRUE(g.findPath(4, 1, path));
+    EXPECT_EQ((std::vector<int>{4, 3, 0}), toVector(path));
+
+    EXPECT_TRUE(g.findPath(2, 2, path));
+    EXPECT_EQ(0, path.size());
+
+    path.push(7);
+    EXPECT_FALSE(g.findPath(5, 0, path));
+    EXPECT_EQ(0, path.size());
+}
+
+TEST(GraphCopy, CloneIsCompactAndKeepIndicesKeepsGaps)
+{
+    Graph g;
+    addEdges(g, 3, {{0, 2}});
+    g.removeVertex(1);
+
+    Graph copy;
+    Array<int> mapping;
+    copy.cloneGraph(g, &mapping);
+    EXPECT_EQ((std::vector<int>{0, -1, 1}), toVector(mapping));
+    EXPECT_EQ(2, copy.vertexEnd());
+    EXPECT_TRUE(copy.haveEdge(0, 1));
+
+    ProbeGraph kept;
+    kept.cloneKeepIndices(g);
+    EXPECT_TRUE(kept.hasVertex(0));
+    EXPECT_FALSE(kept.hasVertex(1));
+    EXPECT_TRUE(kept.hasVertex(2));
+    EXPECT_EQ(0, kept.findEdgeIndex(2, 0));
+    EXPECT_EQ(1, kept.addVertex());
+}
+
+TEST(GraphCopy, KeepIndicesFreesEdgeGapsAscending)
+{
+    Graph g;
+    addEdges(g, 5, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0}});
+    g.removeEdge(1);
+    g.removeEdge(2);
+
+    ProbeGraph kept;
+    kept.cloneKeepIndices(g);
+    EXPECT_EQ(3, kept.edgeCount());
+    EXPECT_EQ(3, kept.findEdgeIndex(3, 4));
+    // Gaps 1 and 2 were freed in ascending order: the largest comes back first.
+    EXPECT_EQ(2, kept.addEdge(1, 2));
+    EXPECT_EQ(1, kept.addEdge(2, 3));
+}
+
+TEST(GraphCopy, SubgraphsAndMappings)
+{
+    // Path 0-1-2-3 plus chord 0-2.
+    Graph g;
+    addEdges(g, 4, {{0, 1}, {1, 2}, {2, 3}, {0, 2}});
+
+    Graph sub;
+    Array<int> list, mapping;
+    list.push(2);
+    list.push(0);
+    list.push(1);
+    sub.makeSubgraph(g, list, &mapping);
+    EXPECT_EQ((std::vector<int>{1, 2, 0, -1}), toVector(mapping));
+    EXPECT_EQ(3, sub.edgeCount());
+    // Induced edges follow the source's edge order: (0,1), (1,2), (0,2).
+    EXPECT_EQ(1, sub.getEdge(0).beg);
+    EXPECT_EQ(2, sub.getEdge(0).end);
+
+    Array<int> edges, edgeMapping;
+    edges.push(3);
+    sub.makeSubgraph(g, list, &mapping, &edges, &edgeMapping);
+    EXPECT_EQ(1, sub.edgeCount());
+    EXPECT_EQ((std::vector<int>{-1, -1, -1, 0}), toVector(edgeMapping));
+
+    Filter filter;
+    filter.initAll(4);
+    filter.hide(1);
+    Array<int> newToOld, oldToNew;
+    sub.makeSubgraph(g, filter, &newToOld, &oldToNew);
+    EXPECT_EQ((std::vector<int>{0, 2, 3}), toVector(newToOld));
+    EXPECT_EQ((std::vector<int>{0, -1, 1, 2}), toVector(oldToNew));
+    EXPECT_EQ(2, sub.edgeCount());
+
+    Array<int> vlist, elist;
+    vlist.push(3);
+    vlist.push(2);
+    elist.push(2);
+    sub.makeEdgeSubgraph(g, vlist, elist, &mapping, &edgeMapping);
+    EXPECT_EQ(1, sub.edgeCount());
+    EXPECT_EQ(1, mapping[2]);
+    EXPECT_EQ(0, mapping[3]);
+    EXPECT_EQ(0, edgeMapping[2]);
+
+    Array<int> built;
+    built.resize(g.edgeEnd());
+    for (int i = 0; i < built.size(); i++)
+        built[i] = -1;
+    sub.buildEdgeMapping(g, &mapping, &built);
+    EXPECT_EQ((std::vector<int>{-1, -1, 0, -1}), toVector(built));
+
+    Graph merged;
+    addEdges(merged, 2, {{0, 1}});
+    merged.removeVertex(0);
+    merged.mergeWith(g, &mapping);
+    EXPECT_EQ(0, mapping[0]);
+    EXPECT_EQ(2, mapping[1]);
+    EXPECT_EQ(5, merged.vertexCount());
+    EXPECT_EQ(4, merged.edgeCount());
+}
+
+TEST(GraphCopy, FilterVerticesAndEdgesUseTheirOwnTypes)
+{
+    Graph g;
+    addEdges(g, 4, {{0, 1}, {1, 2}, {2, 3}});
+    const int values[] = {5, 6, 5, 7};
+    struct Case
+    {
+        const int* values;
+        int type;
+        std::vector<int> vertices;
+        std::vector<int> edges;
+    };
+    const Case cases[] = {
+        {values, 0, {0, 2}, {0, 2}},
+        {values, 1, {1, 3}, {1}},
+        {values, 2, {0, 1, 2, 3}, {0, 1, 2}},
+        {nullptr, 0, {0, 1, 2, 3}, {0, 1, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        Array<int> result;
+        Graph::filterVertices(g, c.values, c.type, 5, result);
+        EXPECT_EQ(c.vertices, toVector(result)) << c.type;
+        Graph::filterEdges(g, c.values, c.type, 5, result);
+        EXPECT_EQ(c.edges, toVector(result)) << c.type;
+    }
+}
+
+TEST(GraphCaches, ChangesInvalidateAndGroupsStick)
+{
+    Graph g;
+    addEdges(g, 4, {{0, 1}, {2, 3}});
+    EXPECT_EQ(2, g.countComponents());
+
+    g.addVertex();
+    EXPECT_EQ(3, g.countComponents());
+    EXPECT_EQ(2, g.vertexComponent(4));
+
+    Graph::VertexGroups groups;
+    groups.push_back({1, 2});
+    EXPECT_EQ(2, g.countComponents(groups));
+    EXPECT_EQ(4, g.countComponentVertices(0));
+    EXPECT_EQ(3, g.countComponentEdges(0));
+    EXPECT_EQ(0, g.getDecomposition()[3]);
+    EXPECT_EQ(2, g.countComponents());
+
+    g.addEdge(3, 4);
+    EXPECT_EQ(2, g.countComponents());
+    EXPECT_FALSE(Graph::isConnected(g));
+    EXPECT_EQ("array: invalid index 5 (size=2)", messageOf([&] { g.countComponentVertices(5); }));
+}
+
+TEST(GraphCaches, TopologyCanBeSetByALoader)
+{
+    Graph g;
+    addEdges(g, 3, {{0, 1}, {1, 2}, {2, 0}});
+    EXPECT_EQ(TOPOLOGY_RING, g.getEdgeTopology(0));
+
+    g.addVertex();
+    g.addEdge(2, 3);
+    g.setEdgeTopology(0, TOPOLOGY_CHAIN);
+    g.setEdgeTopology(3, TOPOLOGY_CHAIN);
+    g.validateEdgeTopologies();
+    // The stored entries are believed as they are.
+    EXPECT_EQ(TOPOLOGY_CHAIN, g.getEdgeTopology(0));
+    EXPECT_EQ(TOPOLOGY_RING, g.getEdgeTopology(1));
+
+    g.swapEdgeEnds(1);
+    EXPECT_EQ(TOPOLOGY_CHAIN, g.getEdgeTopology(0));
+    EXPECT_EQ("array: invalid index 4 (size=4)", messageOf([&] { g.getEdgeTopology(4); }));
+}

@@ -1,0 +1,85 @@
+// DfsWalk: the depth-first order in which linear notations (SMILES, CMF) write the atoms
+// of a molecule: fragment roots, branch order, ring closures and per-vertex branch and
+// opening counts. Callers steer it with vertex ranks or classes, ignored vertices and
+// no-entry marks.
+#pragma once
+
+#include "base/array.h"
+#include "base/exception.h"
+
+namespace velmor
+{
+    class Graph;
+
+    class DfsWalk
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "DFS walk: ");
+
+        // A vertex entry {vertex, entered from, via edge} (-1, -1 for a fragment root), or a
+        // ring-closure entry {earlier vertex, later vertex, closing edge}.
+        struct SeqElem
+        {
+            int idx;
+            int parent_vertex;
+            int parent_edge;
+        };
+
+        explicit DfsWalk(const Graph& graph);
+        virtual ~DfsWalk();
+
+        DfsWalk(const DfsWalk&) = delete;
+        DfsWalk& operator=(const DfsWalk&) = delete;
+
+        // Non-zero entry: the walk skips the vertex entirely.
+        const int* ignored_vertices = nullptr;
+        const int* vertex_ranks = nullptr;
+        // Negative entry: no class.
+        const int* vertex_classes = nullptr;
+
+        // The walk never enters v from a neighbour; v may still start a fragment.
+        void setNoEntry(int v);
+
+        void walk();
+
+        const Array<SeqElem>& getSequence() const;
+        bool isClosure(int e) const;
+        int numBranches(int v) const;
+        int numOpenings(int v) const;
+        void getClosingNeighbors(int v, Array<int>& out) const;
+        void calcMapping(Array<int>& mapping) const;
+
+    private:
+        struct VertexRecord
+        {
+            int state; // 0 unseen, 1 on the stack, 2 in the sequence
+            int parent_vertex;
+            int parent_edge;
+            int branches;
+            int openings;
+        };
+
+        struct Closure
+        {
+            int later;
+            int earlier;
+        };
+
+        struct Candidate
+        {
+            int v;
+            int e;
+        };
+
+        static int _compareRanks(const Candidate& a, const Candidate& b, void* context);
+        static int _compareClasses(const Candidate& a, const Candidate& b, void* context);
+
+        int _current_class = -1;
+        const Graph& _graph;
+        Array<VertexRecord> _vertices;
+        Array<int> _closures;
+        Array<SeqElem> _sequence;
+        Array<int> _noEntry;
+        Array<Closure> _closureList;
+    };
+}
