@@ -1,0 +1,64 @@
+// DovObjWithProps: base of the editor document's nodes. Beside its fixed fields a node
+// carries optional typed values (bool, int, string) stored under small option indexes;
+// each class maps the JSON member names of its options to those indexes in key tables.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "base/exception.h"
+
+namespace velmor
+{
+    class DovObjWithProps
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "Dov Options: ");
+
+        // JSON key -> option index.
+        using KeyTable = std::map<std::string, int>;
+
+        DovObjWithProps();
+        // Copies all three option maps; there is no move: a moved node copies its options.
+        DovObjWithProps(const DovObjWithProps& other);
+        DovObjWithProps& operator=(const DovObjWithProps& other);
+        virtual ~DovObjWithProps();
+
+        // The key tables of the object's class, built once on first use and shared by all
+        // objects of the class. The base has no keys of any type.
+        virtual const KeyTable& getBoolPropStrToIdx() const;
+        virtual const KeyTable& getIntPropStrToIdx() const;
+        virtual const KeyTable& getStringPropStrToIdx() const;
+
+        // The same effect as copy assignment.
+        void copy(const DovObjWithProps& other);
+
+        // An unset option throws "Option %d not found".
+        bool getBoolProp(int index) const;
+        int getIntProp(int index) const;
+        const std::string& getStringProp(int index) const;
+
+        bool hasBoolProp(int index) const;
+        bool hasIntProp(int index) const;
+        bool hasStringProp(int index) const;
+
+        // Set and true; never throws.
+        bool isBoolPropTrue(int index) const;
+
+        // Insert the option or replace its value.
+        void setBoolProp(int index, bool value);
+        void setIntProp(int index, int value);
+        // Stores the value truncated to 32 bits.
+        void setIntProp(int index, size_t value);
+        void setStringProp(int index, const std::string& value);
+
+    protected:
+        // The one empty table that every class without keys of a type returns.
+        static const KeyTable& emptyKeyTable();
+
+        std::map<int, bool> _boolProps;
+        std::map<int, int> _intProps;
+        std::map<int, std::string> _stringProps;
+    };
+}
