@@ -1,0 +1,18 @@
+// Error classes of the toolkit's containers. The containers are templates, so their
+// errors live at namespace level rather than nested in each instantiation.
+#pragma once
+
+#include "base/exception.h"
+
+namespace velmor
+{
+    VELMOR_DECLARE_ERROR(ArrayError, "array: ");
+    VELMOR_DECLARE_ERROR(CyclicArrayError, "cyclic array: ");
+    VELMOR_DECLARE_ERROR(QueueError, "queue: ");
+    VELMOR_DECLARE_ERROR(NullableError, "Nullable: ");
+    // Declared for a fixed-capacity deque; no container of the toolkit throws it.
+    VELMOR_DECLARE_ERROR(FixedDequeError, "FixedDeque: ");
+    VELMOR_DECLARE_ERROR(PtrArrayError, "ptr array: ");
+    VELMOR_DECLARE_ERROR(PoolError, "pool: ");
+    VELMOR_DECLARE_ERROR(PtrReusablePoolError, "ptr reusable pool: ");
+}
