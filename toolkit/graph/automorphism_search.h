@@ -1,0 +1,193 @@
+// AutomorphismSearch: generators and vertex orbits of the automorphism group of a graph
+// with caller-defined vertex and edge labels, and a canonical vertex order (the best leaf
+// that the pruned search reaches under the caller's leaf comparison). Partition refinement
+// with backtracking; the recursion runs on an explicit command stack, so the depth is
+// bounded by memory only. MoleculeAutomorphismSearch derives from it; the reaction mapper
+// and the identifier layers use it directly with their own callbacks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/array.h"
+#include "base/exception.h"
+#include "graph/graph.h"
+
+namespace velmor
+{
+    class CancellationHandler;
+
+    class AutomorphismSearch
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "automorphism search: ");
+        VELMOR_DECLARE_ERROR(TimeoutException, "automorphism search timeout: ");
+
+        AutomorphismSearch();
+        virtual ~AutomorphismSearch();
+
+        AutomorphismSearch(const AutomorphismSearch&) = delete;
+        AutomorphismSearch& operator=(const AutomorphismSearch&) = delete;
+
+        // Leaves that are not automorphic images of the first leaf are compared with
+        // cb_compare_mapped and the best one is kept; when clear, only automorphisms.
+        bool find_canonical_order;
+        // Compare mode: degree before cb_vertex_compare (clear: degree only breaks ties).
+        bool degree_first;
+        // Parts of a split cell in decreasing neighbour-count order.
+        bool reverse_split_order;
+        // Batch refinement and positional choice of the parts that stay active.
+        bool refine_in_batches;
+        // Recorded automorphisms that keep their fixed-point and representative sets.
+        int max_stored_automorphisms;
+
+        void* cb_context;
+        // One entry per vertex slot; non-zero removes the vertex and its edges. Null: none.
+        const int* excluded_vertices;
+
+        // Every callback gets the graph given to process() and its own indices.
+        int (*cb_vertex_compare)(Graph& graph, int x, int y, void* context);
+        // Non-negative initial cell of a vertex; exclusive with cb_vertex_compare.
+        int (*cb_vertex_rank)(Graph& graph, int x, void* context);
+        // Non-negative edge label; refinement counts neighbours per edge rank.
+        int (*cb_edge_rank)(Graph& graph, int e, void* context);
+        // Extra test of a candidate automorphism (vertex-end entries, -1 for unsearched).
+        bool (*cb_check_automorphism)(Graph& graph, const Array<int>& mapping, void* context);
+        // Compares the current leaf's vertex order with the best one: positive makes the
+        // current the new best, zero declares them equivalent.
+        int (*cb_compare_mapped)(Graph& graph, const Array<int>& current, const Array<int>& best, void* context);
+
+        void* automorphism_context;
+        // Every automorphism recorded as new; the mapping is valid during the call only.
+        void (*cb_automorphism_found)(const int* mapping, void* context);
+
+        void process(Graph& graph);
+
+        // The searched vertices (graph indices) in best-leaf order.
+        void getCanonicalOrder(Array<int>& order);
+        // Per vertex slot: the smallest best-leaf position of any vertex of its orbit; -1
+        // for excluded and unused slots.
+        void getCanonicalOrbitRanks(Array<int>& ranks);
+
+    private:
+        struct Command
+        {
+            int level;
+            int cells;
+            int position;
+            int target;
+            int firstChild;
+            int command;
+        };
+
+        static int _compareForSort(int x, int y, void* context);
+        int _compareVertices(int x, int y);
+
+        void _prepare(Graph& graph);
+        void _search();
+
+        bool _rankMatches(int edge, int rank);
+        int _cellEnd(int start, int level) const;
+        void _refine(int level, int& cells);
+        void _split(int s1, int s2, int level, int& cells, int& hint, int rank);
+        void _splitByVertex(int position, int level, int& cells, int& hint, int rank);
+        void _splitByCell(int s1, int s2, int level, int& cells, int& hint, int rank);
+        int _targetCell(int level, Array<int>& list);
+        bool _isActive(int p) const;
+        void _setActive(int p, bool on);
+        void _clearAllActive();
+        int _nextActive(int from) const;
+        void _buildCellList(int level);
+        void _replaceCell(int start, const int* partStarts, const int* partEnds, int count);
+        void _writeCellList(int* slot, int value);
+        void _individualise(int level, int target, int v);
+        void _recover(int level);
+        void _resizeMembers(int count);
+        Array<int>& _members(int level);
+        int _leaf(int level, int cells);
+        bool _isAutomorphism(const int* perm);
+        void _recordAutomorphism(const int* perm);
+        void _joinOrbits(const int* perm);
+        void _reportAutomorphism(const int* perm);
+        int _shortPrune(Array<int>& list, const Array<char>& representatives, int i);
+        int _longPrune(Array<int>& list, int i);
+        void _setFixed(int v);
+        void _clearFixed(int v);
+        void _toOuter(const Array<int>& innerOrder, Array<int>& outer);
+
+        std::shared_ptr<CancellationHandler> _cancellationHandler;
+
+        Graph* _graph;
+        int _n;
+
+        // Inner vertices are 0 .. n-1; the inner graph is kept as flat adjacency lists
+        // (neighbour and the graph's edge index) over the searched vertices only.
+        Array<int> _outer;
+        Array<int> _innerOf;
+        Array<int> _degree;
+        Array<int> _adjStart;
+        Array<int> _adjVertex;
+        Array<int> _adjEdge;
+
+        // Position p ends a cell at level L when _marks[p] <= L; NO_CELL_END ends none.
+        Array<int> _order;
+        Array<int> _marks;
+        std::vector<uint64_t> _activeBits;
+
+        // Cells of the current partition with more than one position, as a list over their
+        // start positions in position order, with the undo log of its changes.
+        struct CellListWrite
+        {
+            int* slot;
+            int value;
+            int level;
+        };
+        Array<int> _nsNext;
+        Array<int> _nsPrev;
+        Array<int> _nsEnd;
+        int _nsHead;
+        int _writeLevel;
+        std::vector<CellListWrite> _cellListLog;
+
+        std::vector<std::unique_ptr<Array<int>>> _memberLists;
+        int _memberCount;
+
+        Array<int> _firstLeaf;
+        Array<int> _bestLeaf;
+
+        Array<int> _orbits;
+        int _orbitCount;
+
+        Array<char> _fixed;
+        Array<int> _fixedPath;
+
+        std::vector<std::unique_ptr<Array<char>>> _fixedSets;
+        std::vector<std::unique_ptr<Array<char>>> _representativeSets;
+        int _storedCount;
+
+        int _firstPathLevel;
+        int _bestPathLevel;
+        int _cosetVertex;
+        bool _shortPruneFlag;
+
+        std::vector<Command> _stack;
+
+        // Scratch.
+        Array<int> _perm;
+        Array<int> _buffer;
+        Array<int> _vertexCount;
+        Array<int> _positionCount;
+        Array<int> _bucket;
+        Array<int> _histogram;
+        Array<int> _cellList;
+        Array<int> _partStarts;
+        Array<int> _partEnds;
+        Array<int> _neighborEdge;
+        Array<char> _inSplitCell;
+        Array<char> _seen;
+        Array<int> _mapping;
+        Array<int> _currentOuter;
+        Array<int> _bestOuter;
+    };
+}

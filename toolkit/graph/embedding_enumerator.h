@@ -1,0 +1,149 @@
+// EmbeddingEnumerator: finds the (non-induced) embeddings of a subgraph into a supergraph
+// by depth-first backtracking with VF2-style terminal sets. It knows no chemistry: callers
+// decide through callbacks which vertices and edges may correspond, may fix or ignore
+// vertices beforehand, and receive each complete embedding. The substructure, exact and
+// tautomer matchers, the reaction matchers, MCS and the layout-template finders run on it.
+//
+// Calling order: construct on the supergraph, set callbacks and userContext, setSubgraph,
+// optionally ignore/fix vertices and set an equivalence handler, then process(), or
+// processStart() followed by processNext() while it returns true.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "base/array.h"
+#include "base/exception.h"
+#include "base/non_copyable.h"
+#include "graph/graph.h"
+#include "graph/neighbor_cache.h"
+
+namespace velmor
+{
+    class CancellationHandler;
+    class GraphVertexEquivalence;
+    template <typename T> class Pool;
+    template <typename Key> struct RedBlackSetNode;
+
+    class EmbeddingEnumerator : public NonCopyable
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "embedding enumerator: ");
+        VELMOR_DECLARE_ERROR(TimeoutException, "embedding enumerator timeout: ");
+
+        // Codes of the two mapping arrays; values >= 0 are images.
+        enum
+        {
+            FREE = -1,
+            TERMINAL = -2,
+            IGNORED = -3
+        };
+
+        explicit EmbeddingEnumerator(Graph& supergraph);
+        ~EmbeddingEnumerator();
+
+        // Several subgraph vertices may share one supergraph vertex; also switches off the
+        // T1/T2 size pruning.
+        bool allowManyToOne;
+
+        // Called for every complete embedding; 0 stops the search there (processNext returns
+        // true), any other value goes on. When null the search stops at the first embedding.
+        int (*embeddingCallback)(Graph& subgraph, Graph& supergraph, int* subgraphMap, int* supergraphMap,
+                                 void* context);
+        bool (*vertexMatchCallback)(Graph& subgraph, Graph& supergraph, const int* subgraphMap, int subVertex,
+                                    int superVertex, void* context);
+        bool (*edgeMatchCallback)(Graph& subgraph, Graph& supergraph, int subEdge, int superEdge, void* context);
+        // The pairing of subVertex was withdrawn: drop what edgeAdded/vertexAdded recorded.
+        void (*vertexRemovedCallback)(Graph& subgraph, int subVertex, void* context);
+        void (*edgeAddedCallback)(Graph& subgraph, Graph& supergraph, int subEdge, int superEdge, void* context);
+        void (*vertexAddedCallback)(Graph& subgraph, Graph& supergraph, int subVertex, int superVertex,
+                                    void* context);
+        // Read only with allowManyToOne: may subVertex share a supergraph vertex.
+        bool (*manyToOneCallback)(Graph& subgraph, int subVertex, void* context);
+        void* userContext;
+
+        void setSubgraph(Graph& subgraph);
+
+        // Extends the supergraph map to new supergraph vertices and rebinds its cache.
+        void validate();
+
+        void setEquivalenceHandler(GraphVertexEquivalence* handler);
+
+        void ignoreSubgraphVertex(int v);
+        void ignoreSupergraphVertex(int v);
+
+        // Pre-map one pair before the search; false (nothing changed) when refused. fix runs
+        // the pair test with its callbacks, unsafeFix does not.
+        bool fix(int subVertex, int superVertex);
+        bool unsafeFix(int subVertex, int superVertex);
+
+        void processStart();
+        // True when an embedding stopped the search (the maps hold it), false when exhausted.
+        bool processNext();
+        // 0 when the search stopped at an embedding, 1 when it was exhausted.
+        int process();
+
+        const int* getSubgraphMapping() const;
+        const int* getSupergraphMapping() const;
+
+        int countUnmappedSubgraphVertices() const;
+        int countUnmappedSupergraphVertices() const;
+        int countUnmappedSubgraphEdges() const;
+        int countUnmappedSupergraphEdges() const;
+
+    protected:
+        void _fixNode1(int vertex, int image);
+        // Next vertex of the matching order; valid while processStart computes the order.
+        int _getNextNode1();
+        void _terminatePreviousMatch();
+
+    private:
+        struct MatchOrderEntry
+        {
+            int vertex;
+            int parent;
+            int t1Before;
+        };
+
+        class SearchState;
+
+        SearchState& _root();
+        SearchState& _top();
+        void _pushState();
+        void _popState(bool restore);
+        void _descend();
+        void _pollCancellation();
+        bool _fix(int subVertex, int superVertex, bool check);
+
+        Graph* _subgraph;
+        Graph* _supergraph;
+        GraphVertexEquivalence* _equivalenceHandler;
+
+        Array<int> _subgraphMap;
+        Array<int> _supergraphMap;
+        Array<int> _terminalAddedLog;
+        Array<int> _terminalRemovedLog;
+
+        // Declared before the states: their class sets give nodes back to it on destruction.
+        std::unique_ptr<Pool<RedBlackSetNode<long long>>> _classNodePool;
+
+        NeighborCache _subgraphCache;
+        NeighborCache _supergraphCache;
+
+        Array<MatchOrderEntry> _order;
+        int _t1Count;
+
+        // Order computation helpers: a min-heap of subgraph vertices turned terminal and a
+        // cursor over the ascending vertex list, so that each order step costs O(log n)
+        // instead of a scan from vertex 0.
+        std::vector<int> _orderHeap;
+        int _orderScan;
+
+        // _states[0] is the root; _depth states are live, the rest are kept for reuse.
+        std::vector<std::unique_ptr<SearchState>> _states;
+        int _depth;
+
+        int _stepCounter;
+        std::shared_ptr<CancellationHandler> _cancellationHandler;
+    };
+}
