@@ -1,0 +1,239 @@
+// Molecule: the concrete, non-query molecule. Every loader fills one and every saver,
+// matcher and descriptor reads one. It keeps the chemistry of atoms and bonds (element,
+// charge, isotope, labels, R-site bits, template links, bond orders) and per-atom caches of
+// derived values (connectivity, aromaticity, hydrogens, valence, radical) dropped by edits.
+#pragma once
+
+#include <memory>
+
+#include "base/array.h"
+#include "base/ptr_reusable_pool.h"
+#include "base/string_pool.h"
+#include "molecule/base_molecule.h"
+#include "molecule/valence_mode.h"
+
+namespace velmor
+{
+    class DativeModel;
+
+    class Molecule : public BaseMolecule
+    {
+    public:
+        // Atom codes beyond the chemical elements.
+        enum
+        {
+            ELEM_PSEUDO = 120,
+            ELEM_RSITE = 121,
+            ELEM_TEMPLATE = 122
+        };
+
+        // Bond orders besides 1 to 3.
+        enum
+        {
+            BOND_AROMATIC = 4,
+            BOND_DATIVE = 9,
+            BOND_HYDROGEN = 10
+        };
+
+        Molecule();
+        ~Molecule() override;
+
+        // ---------------------------------------------------------------- whole molecule
+        void clear() override;
+        std::unique_ptr<BaseMolecule> neu() const override;
+        Molecule& asMolecule() override;
+
+        // Creates Molecule objects for reusable pools of BaseMolecule.
+        static PtrReusablePool<BaseMolecule>::Factory poolFactory();
+
+        bool aromatize(const AromaticityOptions& options) override;
+        bool dearomatize(const AromaticityOptions& options) override;
+        bool isAromatized() const;
+
+        static void saveBondOrders(Molecule& molecule, Array<int>& orders);
+        // Replaces the bond orders; no cache is reset.
+        static void loadBondOrders(Molecule& molecule, const Array<int>& orders);
+        // Raises the valence error of the first atom whose valence is impossible.
+        static void checkForConsistency(Molecule& molecule);
+
+        int totalHydrogensCount();
+        // The options text is not read.
+        bool isPossibleFischerProjection(const char* options);
+
+        // Atom-order comparator of the automorphism search; a positive result sorts atom1
+        // after atom2, 0 means the two atoms carry the same label.
+        static int matchAtomsCmp(Graph& g1, Graph& g2, int atom1, int atom2, void* context);
+
+        // ---------------------------------------------------------------- atoms
+        int addAtom(int number) override;
+        int resetAtom(int atom, int number);
+        int addTemplateAtom(const char* name) override;
+
+        void setPseudoAtom(int atom, const char* label);
+        void setTemplateAtom(int atom, const char* name);
+        void setRSiteBits(int atom, int bits);
+        void allowRGroupOnRSite(int atom, int rgroup) override;
+
+        int getAtomNumber(int atom) override;
+        int getAtomCharge(int atom) override;
+        int getAtomIsotope(int atom) override;
+
+        bool isPseudoAtom(int atom) override;
+        bool isRSite(int atom) override;
+        bool isTemplateAtom(int atom) const override;
+        const char* getPseudoAtom(int atom) override;
+        unsigned getRSiteBits(int atom) override;
+        int getTemplateAtomOccurrence(int atom) const override;
+
+        bool atomNumberBelongs(int atom, const int* numbers, int count) override;
+        bool possibleAtomNumber(int atom, int number) override;
+        bool possibleAtomNumberAndCharge(int atom, int number, int charge) override;
+        bool possibleAtomNumberAndIsotope(int atom, int number, int isotope) override;
+        bool possibleAtomIsotope(int atom, int isotope) override;
+        bool possibleAtomCharge(int atom, int charge) override;
+
+        using BaseMolecule::getAtomDescription;
+        void getAtomDescription(int atom, Array<char>& description) override;
+
+        int getAtomSubstCount(int atom) override;
+        int getAtomRingBondsCount(int atom) override;
+        bool isSaturatedAtom(int atom) override;
+        int getAtomAromaticity(int atom) override;
+        int getAtomMaxH(int atom) override;
+        int getAtomMinH(int atom) override;
+
+        bool isExplicitValenceSet(int atom);
+        bool isImplicitHSet(int atom);
+
+        void setAtomCharge(int atom, int charge);
+        void setAtomCharge_Silent(int atom, int charge);
+        void setAtomIsotope(int atom, int isotope);
+        void setAtomRadical(int atom, int radical);
+        void setExplicitValence(int atom, int valence) override;
+        void setValence(int atom, int valence);
+        void resetExplicitValence(int atom);
+        void setImplicitH(int atom, int count) override;
+
+        void setIgnoreBadValenceFlag(bool flag);
+        bool getIgnoreBadValenceFlag() const;
+        void setValenceMode(ValenceMode mode);
+        ValenceMode getValenceMode() const;
+
+        // Forgets implicit hydrogens (explicitly set counts too; the flags stay), total
+        // hydrogens and connectivity.
+        void invalidateHCounters();
+
+        void invalidateAtom(int atom, int flags) override;
+
+        // ---------------------------------------------------------------- bonds
+        int addBond(int beg, int end, int order) override;
+        int addBond_Silent(int beg, int end, int order) override;
+        // keepConnectivity (aromatic bonds only) keeps the end atoms' hydrogens and valence.
+        void setBondOrder(int bond, int order, bool keepConnectivity = false);
+        void setBondOrder_Silent(int bond, int order);
+
+        int getBondOrder(int bond) const override;
+        bool possibleBondOrder(int bond, int order) override;
+        int getBondTopology(int bond) override;
+        bool bondStereoCare(int bond) override;
+        void getBondDescription(int bond, Array<char>& description) override;
+
+        // ---------------------------------------------------------------- hydrogens and valence
+        // Sum of bond orders plus attachment points; -1 when the atom has an aromatic bond.
+        int calcAtomConnectivity_noImplH(int atom);
+        int getAtomConnectivity_noImplH(int atom);
+        void calcAromaticAtomConnectivity(int atom, int& aromaticBonds, int& minConnectivity);
+
+        // Throws BaseMolecule::Error for atoms without a hydrogen rule and Element::Error
+        // for impossible valences.
+        int getImplicitH(int atom);
+        // Catches Element::Error only.
+        int getImplicitH_NoThrow(int atom, int fallback);
+        int getImplicitH(int atom, bool noThrow) override;
+        // Does not touch the implicit-hydrogen cache; -1 for an impossible valence.
+        int calcImplicitHForConnectivity(int atom, int connectivity);
+
+        int getAtomConnectivity(int atom) override;
+        int getAtomConnectivity_NoThrow(int atom, int fallback);
+        int getAtomTotalH(int atom) override;
+        int getAtomValence(int atom) override;
+        int getExplicitValence(int atom) override;
+        int getAtomRadical(int atom) override;
+        // The radical cache entry when known, else 0; never computes.
+        int getStoredRadical(int atom) const;
+
+        bool isNitrogenV5ForConnectivity(int atom, int connectivity);
+        bool isNitrogenV5(int atom);
+
+        using BaseMolecule::getVacantPiOrbitals;
+        int getVacantPiOrbitals(int atom, int connectivity, int* lonePairs);
+        int getVacantPiOrbitals(int atom, int* lonePairs);
+
+        static bool shouldWriteHCount(Molecule& molecule, int atom);
+        // hydrogensToIgnore: hydrogens drawn as separate atoms, left out of the comparison.
+        static bool shouldWriteHCountEx(Molecule& molecule, int atom, int hydrogensToIgnore);
+
+        // ---------------------------------------------------------------- dative bonds
+        bool _atomHasDativeBond(int atom);
+        // The model at the current edit revision; null while one is being built.
+        DativeModel* _dativeModel();
+        bool _getDativeImplicitH(int atom, int& count);
+        // Element::Error when the atom carries more dative bonds than it can.
+        void _checkDativeValence(int atom);
+
+    protected:
+        void _mergeWithSubmolecule(BaseMolecule& source, const Array<int>& vertices, const Array<int>* edges,
+                                   const Array<int>& mapping, int skipFlags) override;
+        void _flipBond(int parent, int from, int to) override;
+        void _removeAtoms(const Array<int>& indices, const int* mapping) override;
+
+    private:
+        struct _Atom
+        {
+            int number;
+            bool explicitValence;
+            bool explicitImplH;
+            int isotope;
+            int charge;
+            int pseudoAtomValue;     // into _pseudoAtomValues; code 120 only
+            unsigned rgroupBits;     // code 121 only
+            int templateOccurrence;  // into templateOccurrences; code 122 only
+        };
+
+        _Atom& _atom(int atom);
+        const _Atom& _atom(int atom) const;
+        void _writeNewAtom(int atom, int number);
+
+        // The reset and keep steps of one atom's caches (both bump the edit revision).
+        void _validateVertexConnectivity(int atom, bool keep);
+        // Drops the derived values of an atom that do not hold an explicit value.
+        void _invalidateVertexCache(int atom);
+
+        int _addBondImpl(int beg, int end, int order, bool resetEnds);
+        void _storeBondOrder(int bond, int order);
+
+        int _getImplicitHForConnectivity(int atom, int connectivity, bool useCache);
+        int _aromaticImplicitH(int atom, int radical);
+        int _countAttachmentPositions(int atom) const;
+
+        Array<_Atom> _atoms;
+        Array<int> _bondOrders;
+
+        Array<int> _connectivity;
+        Array<int> _aromaticity;
+        Array<int> _implicitH;
+        Array<int> _totalH;
+        Array<int> _valence;
+        Array<int> _radicals;
+
+        StringPool _pseudoAtomValues;
+
+        bool _aromatized = false;
+        bool _ignoreBadValence = false;
+        ValenceMode _valenceMode = ValenceMode::DEFAULT;
+
+        std::unique_ptr<DativeModel> _dative;
+        int _dativeRevision = -1;
+        bool _dativeBuilding = false;
+    };
+}
