@@ -11,8 +11,10 @@
 
 #include "base/cancellation_handler.h"
 #include "graph/automorphism_search.h"
+#include "graph_test_support.h"
 
 using namespace velmor;
+using namespace velmor::graph_testing;
 
 namespace
 {
@@ -101,11 +103,6 @@ namespace
                 return false;
         }
         return true;
-    }
-
-    std::vector<int> toVector(const Array<int>& array)
-    {
-        return std::vector<int>(array.ptr(), array.ptr() + array.size());
     }
 
     int compareMapped(Graph& graph, const Array<int>& current, const Array<int>& best, void* context)

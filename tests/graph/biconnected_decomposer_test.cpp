@@ -5,24 +5,13 @@
 
 #include "graph/biconnected_decomposer.h"
 #include "graph/filter.h"
+#include "graph_test_support.h"
 
 using namespace velmor;
+using namespace velmor::graph_testing;
 
 namespace
 {
-    void build(Graph& g, int n, const std::vector<std::pair<int, int>>& edges)
-    {
-        for (int i = 0; i < n; i++)
-            g.addVertex();
-        for (const auto& e : edges)
-            g.addEdge(e.first, e.second);
-    }
-
-    std::vector<int> toVector(const Array<int>& a)
-    {
-        return std::vector<int>(a.ptr(), a.ptr() + a.size());
-    }
-
     std::vector<int> blockVertices(const Graph& g, const BiconnectedDecomposer& d, int i)
     {
         Filter filter;
@@ -72,7 +61,7 @@ TEST(BiconnectedDecomposer, RecordsIncomingComponentsPerVertex)
     for (const Case& c : cases)
     {
         Graph g;
-        build(g, c.vertices, c.edges);
+        buildGraph(g, c.vertices, c.edges);
         BiconnectedDecomposer d(g, false);
         const int count = d.decompose();
         EXPECT_EQ(count, d.decompose()) << c.name << ": a second call changes nothing";
@@ -94,7 +83,7 @@ TEST(BiconnectedDecomposer, RecordsIncomingComponentsPerVertex)
 TEST(BiconnectedDecomposer, NonArticulationVertexHasNoIncomingList)
 {
     Graph g;
-    build(g, 3, {{0, 1}, {1, 2}});
+    buildGraph(g, 3, {{0, 1}, {1, 2}});
     BiconnectedDecomposer d(g, false);
     d.decompose();
     try
@@ -113,7 +102,7 @@ TEST(BiconnectedDecomposer, ForbiddenEdgeBecomesItsOwnComponent)
     // Hexagon 0..5; the edge 2-3 is refused: it is listed once, and the rest of the ring
     // splits into the bridges of a path.
     Graph g;
-    build(g, 6, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}});
+    buildGraph(g, 6, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}});
     RefusingDecomposer d(g, 2, 3);
     const int count = d.decompose();
 

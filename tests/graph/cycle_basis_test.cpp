@@ -4,19 +4,13 @@
 
 #include "graph/cycle_basis.h"
 #include "graph/graph.h"
+#include "graph_test_support.h"
 
 using namespace velmor;
+using namespace velmor::graph_testing;
 
 namespace
 {
-    void build(Graph& g, int n, const std::vector<std::pair<int, int>>& edges)
-    {
-        for (int i = 0; i < n; i++)
-            g.addVertex();
-        for (const auto& e : edges)
-            g.addEdge(e.first, e.second);
-    }
-
     std::vector<std::vector<int>> cyclesOf(const Graph& g)
     {
         CycleBasis basis;
@@ -54,7 +48,7 @@ TEST(CycleBasis, ListsCyclesInPathOrderAndComponentOrder)
     for (const Case& c : cases)
     {
         Graph g;
-        build(g, c.vertices, c.edges);
+        buildGraph(g, c.vertices, c.edges);
         EXPECT_EQ(c.cycles, cyclesOf(g)) << c.name;
     }
 }
@@ -62,8 +56,8 @@ TEST(CycleBasis, ListsCyclesInPathOrderAndComponentOrder)
 TEST(CycleBasis, CreateReplacesThePreviousBasis)
 {
     Graph ring, tree;
-    build(ring, 3, {{0, 1}, {1, 2}, {2, 0}});
-    build(tree, 2, {{0, 1}});
+    buildGraph(ring, 3, {{0, 1}, {1, 2}, {2, 0}});
+    buildGraph(tree, 2, {{0, 1}});
     CycleBasis basis;
     basis.create(ring);
     EXPECT_EQ(1, basis.getCyclesCount());
@@ -75,7 +69,7 @@ TEST(CycleBasis, UsesTheSourceEdgeIndices)
 {
     // A triangle whose vertices and edges sit behind freed slots.
     Graph g;
-    build(g, 5, {{0, 1}, {2, 3}, {3, 4}, {4, 2}});
+    buildGraph(g, 5, {{0, 1}, {2, 3}, {3, 4}, {4, 2}});
     g.removeVertex(0);
     const std::vector<std::vector<int>> cycles = cyclesOf(g);
     ASSERT_EQ(1u, cycles.size());

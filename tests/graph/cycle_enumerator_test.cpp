@@ -11,29 +11,13 @@
 #include "graph/filter.h"
 #include "graph/graph.h"
 #include "graph/graph_cycle_enumerator.h"
+#include "graph_test_support.h"
 
 using namespace velmor;
+using namespace velmor::graph_testing;
 
 namespace
 {
-    using Edges = std::vector<std::pair<int, int>>;
-
-    void build(Graph& g, int n, const Edges& edges)
-    {
-        for (int i = 0; i < n; i++)
-            g.addVertex();
-        for (const auto& e : edges)
-            g.addEdge(e.first, e.second);
-    }
-
-    Edges ring(int n)
-    {
-        Edges edges;
-        for (int i = 0; i < n; i++)
-            edges.push_back({i, (i + 1) % n});
-        return edges;
-    }
-
     Edges prism(int n)
     {
         Edges edges = ring(n);
@@ -204,7 +188,7 @@ TEST(GraphCycleEnumerator, CountsCyclesOfFixtureGraphs)
     {
         SCOPED_TRACE(c.name);
         Graph g;
-        build(g, c.vertices, c.edges);
+        buildGraph(g, c.vertices, c.edges);
         Collector got = enumerate(g, c.minLength, c.maxLength);
         EXPECT_EQ(got.byLength, c.expected);
         EXPECT_TRUE(got.valid);
@@ -230,7 +214,7 @@ TEST(GraphCycleEnumerator, TotalsOfFixtureGraphs)
     {
         SCOPED_TRACE(c.name);
         Graph g;
-        build(g, c.vertices, c.edges);
+        buildGraph(g, c.vertices, c.edges);
         EXPECT_EQ(enumerate(g, -1, -1).calls, c.total);
     }
 }
@@ -247,7 +231,7 @@ TEST(GraphCycleEnumerator, MatchesBruteForceOnRandomGraphs)
         Edges edges(all.begin(), all.begin() + m);
 
         Graph g;
-        build(g, n, edges);
+        buildGraph(g, n, edges);
         SCOPED_TRACE(round);
         Collector got = enumerate(g, -1, -1);
         EXPECT_EQ(got.byLength, bruteForceCycles(n, edges));
@@ -259,7 +243,7 @@ TEST(GraphCycleEnumerator, MatchesBruteForceOnRandomGraphs)
 TEST(GraphCycleEnumerator, StopsWhenCallbackReturnsFalse)
 {
     Graph g;
-    build(g, 8, prism(4));
+    buildGraph(g, 8, prism(4));
     Collector c;
     c.stopAfter = 1;
     GraphCycleEnumerator enumerator(g);
@@ -291,7 +275,7 @@ TEST(GraphCycleEnumerator, SkipsRejectedVertices)
     {
         SCOPED_TRACE(c.name);
         Graph g;
-        build(g, 10, naphthalene);
+        buildGraph(g, 10, naphthalene);
         Filter filter;
         filter.initAll(g.vertexEnd());
         filter.hide(7);
@@ -315,7 +299,7 @@ TEST(GraphCycleEnumerator, ReportsCycleStartingWithNonTreeEdge)
 {
     // The walk enters 0, 1, 2; the edge 2-0 closes the ring and the cycle starts there.
     Graph g;
-    build(g, 3, ring(3));
+    buildGraph(g, 3, ring(3));
     struct Seen
     {
         std::vector<int> vertices;
@@ -338,7 +322,7 @@ TEST(GraphCycleEnumerator, HandlesLongRingWithoutDeepRecursion)
 {
     const int n = 60000;
     Graph g;
-    build(g, n, ring(n));
+    buildGraph(g, n, ring(n));
     Collector got = enumerate(g, -1, -1);
     EXPECT_EQ(got.byLength, (std::map<int, int>{{n, 1}}));
 }

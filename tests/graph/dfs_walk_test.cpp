@@ -5,19 +5,13 @@
 
 #include "graph/dfs_walk.h"
 #include "graph/graph.h"
+#include "graph_test_support.h"
 
 using namespace velmor;
+using namespace velmor::graph_testing;
 
 namespace
 {
-    void build(Graph& g, int n, const std::vector<std::pair<int, int>>& edges)
-    {
-        for (int i = 0; i < n; i++)
-            g.addVertex();
-        for (const auto& e : edges)
-            g.addEdge(e.first, e.second);
-    }
-
     // "v" for a vertex entry (with its parent), "c" for a closure entry.
     std::string render(const DfsWalk& walk, const Graph& g)
     {
@@ -82,7 +76,7 @@ TEST(DfsWalk, GoldenSequences)
     for (const Case& c : cases)
     {
         Graph g;
-        build(g, c.vertices, c.edges);
+        buildGraph(g, c.vertices, c.edges);
         DfsWalk walk(g);
         if (!c.ranks.empty())
             walk.vertex_ranks = c.ranks.data();
@@ -105,7 +99,7 @@ TEST(DfsWalk, GoldenSequences)
 TEST(DfsWalk, ClosuresAndMapping)
 {
     Graph g;
-    build(g, 4, {{0, 1}, {1, 2}, {2, 0}, {2, 3}});
+    buildGraph(g, 4, {{0, 1}, {1, 2}, {2, 0}, {2, 3}});
     DfsWalk walk(g);
     walk.walk();
     EXPECT_TRUE(walk.isClosure(0));
@@ -128,7 +122,7 @@ TEST(DfsWalk, ClosuresAndMapping)
 TEST(DfsWalk, RefusesRanksWithClasses)
 {
     Graph g;
-    build(g, 2, {{0, 1}});
+    buildGraph(g, 2, {{0, 1}});
     const int values[] = {0, 0};
     DfsWalk walk(g);
     walk.walk();

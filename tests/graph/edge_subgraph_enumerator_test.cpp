@@ -11,23 +11,15 @@
 #include "graph/edge_subgraph_enumerator.h"
 #include "graph/filter.h"
 #include "graph/graph.h"
+#include "graph_test_support.h"
 
 using namespace velmor;
+using namespace velmor::graph_testing;
 
 namespace
 {
-    using Edges = std::vector<std::pair<int, int>>;
-
     // A subtree as (sorted vertices, sorted edges).
     using Tree = std::pair<std::vector<int>, std::vector<int>>;
-
-    void build(Graph& g, int n, const Edges& edges)
-    {
-        for (int i = 0; i < n; i++)
-            g.addVertex();
-        for (const auto& e : edges)
-            g.addEdge(e.first, e.second);
-    }
 
     struct Collector
     {
@@ -156,7 +148,7 @@ TEST(EdgeSubgraphEnumerator, ReportsEverySubtreeOfPathOnce)
     {
         SCOPED_TRACE(c.name);
         Graph g;
-        build(g, 3, {{0, 1}, {1, 2}});
+        buildGraph(g, 3, {{0, 1}, {1, 2}});
         Filter filter;
         filter.initAll(g.vertexEnd());
         if (c.rejected >= 0)
@@ -200,7 +192,7 @@ TEST(EdgeSubgraphEnumerator, MatchesBruteForceOnRandomGraphs)
             rejected.insert(static_cast<int>(random() % n));
 
         Graph g;
-        build(g, n, edges);
+        buildGraph(g, n, edges);
         Filter filter;
         filter.initAll(g.vertexEnd());
         for (int v : rejected)
@@ -259,7 +251,7 @@ TEST(EdgeSubgraphEnumerator, CountsSubtreesOfLargerShapes)
     {
         SCOPED_TRACE(c.name);
         Graph g;
-        build(g, c.vertices, c.edges);
+        buildGraph(g, c.vertices, c.edges);
         long long count = 0;
         EdgeSubgraphEnumerator enumerator(g);
         enumerator.context = &count;
@@ -288,7 +280,7 @@ TEST(EdgeSubgraphEnumerator, MaximalModeSuppressesSubgraphsWithEqualCodedChild)
     {
         SCOPED_TRACE(c.name);
         Graph g;
-        build(g, 3, {{0, 1}, {1, 2}});
+        buildGraph(g, 3, {{0, 1}, {1, 2}});
         Collector got;
         got.criteria = c.criteria;
         EdgeSubgraphEnumerator enumerator(g);

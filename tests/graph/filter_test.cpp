@@ -6,37 +6,15 @@
 
 #include "graph/filter.h"
 #include "graph/graph_decomposer.h"
+#include "graph_test_support.h"
 
 using namespace velmor;
-
-namespace
-{
-    std::string messageOf(const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const Exception& e)
-        {
-            return e.message();
-        }
-        return "<no exception>";
-    }
-
-    void build(Graph& g, int n, const std::vector<std::pair<int, int>>& edges)
-    {
-        for (int i = 0; i < n; i++)
-            g.addVertex();
-        for (const auto& e : edges)
-            g.addEdge(e.first, e.second);
-    }
-}
+using namespace velmor::graph_testing;
 
 TEST(Filter, OwnMarksHideAndUnhide)
 {
     Graph g;
-    build(g, 5, {});
+    buildGraph(g, 5, {});
 
     Filter none;
     none.initNone(5);
@@ -156,7 +134,7 @@ TEST(GraphDecomposer, LabelsComponentsByLowestVertex)
     for (const Case& c : cases)
     {
         Graph g;
-        build(g, c.vertices, c.edges);
+        buildGraph(g, c.vertices, c.edges);
         Filter filter;
         filter.initAll(c.vertices);
         for (int v : c.hiddenVertices)
@@ -185,7 +163,7 @@ TEST(GraphDecomposer, EdgeFilterAndEmptyGraph)
     EXPECT_EQ(0, none.decompose());
 
     Graph g;
-    build(g, 3, {{0, 1}, {1, 2}});
+    buildGraph(g, 3, {{0, 1}, {1, 2}});
     Filter edges;
     edges.initAll(2);
     edges.hide(0);

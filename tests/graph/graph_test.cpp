@@ -6,19 +6,13 @@
 
 #include "graph/filter.h"
 #include "graph/graph.h"
+#include "graph_test_support.h"
 
 using namespace velmor;
+using namespace velmor::graph_testing;
 
 namespace
 {
-    void addEdges(Graph& g, int vertices, const std::vector<std::pair<int, int>>& edges)
-    {
-        for (int i = 0; i < vertices; i++)
-            g.addVertex();
-        for (const auto& e : edges)
-            g.addEdge(e.first, e.second);
-    }
-
     std::vector<int> neighbours(const Graph& g, int v)
     {
         std::vector<int> out;
@@ -26,24 +20,6 @@ namespace
         for (int i : vertex.neighbors())
             out.push_back(vertex.neiVertex(i));
         return out;
-    }
-
-    std::vector<int> toVector(const Array<int>& a)
-    {
-        return std::vector<int>(a.ptr(), a.ptr() + a.size());
-    }
-
-    std::string messageOf(const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const Exception& e)
-        {
-            return e.message();
-        }
-        return "<no exception>";
     }
 
     // Exposes the protected copy and counts the change hook.
@@ -65,7 +41,7 @@ namespace
 TEST(GraphEditing, ReusesFreedIndicesLastFreedFirst)
 {
     Graph g;
-    addEdges(g, 4, {{0, 1}, {1, 2}, {2, 3}});
+    buildGraph(g, 4, {{0, 1}, {1, 2}, {2, 3}});
 
     g.removeVertex(3); // also frees edge 2
     EXPECT_EQ(3, g.addVertex());
@@ -86,7 +62,7 @@ TEST(GraphEditing, ReusesFreedIndicesLastFreedFirst)
 TEST(GraphEditing, NeighboursRunInEdgeAdditionOrder)
 {
     Graph g;
-    addEdges(g, 4, {{0, 3}, {0, 1}, {2, 0}});
+    buildGraph(g, 4, {{0, 3}, {0, 1}, {2, 0}});
     EXPECT_EQ((std::vector<int>{3, 1, 2}), neighbours(g, 0));
 
     g.removeEdge(g.findEdgeIndex(0, 1));
@@ -171,7 +147,7 @@ TEST(GraphEditing, ReportsMisuseWithTheQuotedMessages)
     {
         // Vertices 0, 1, 2 (slot 3 free); edges 0 = (0,1), 2 = (2,1) (slot 1 free).
         Graph h;
-        addEdges(h, 4, {{0, 1}, {0, 2}, {2, 1}});
+        buildGraph(h, 4, {{0, 1}, {0, 2}, {2, 1}});
         h.removeVertex(3);
         h.removeEdge(1);
         EXPECT_EQ(c.expected, messageOf([&] { c.action(h); })) << c.name;
@@ -181,7 +157,7 @@ TEST(GraphEditing, ReportsMisuseWithTheQuotedMessages)
 TEST(GraphEditing, RemoveVertexCallsChangedPerEdgeAndOnceMore)
 {
     ProbeGraph g;
-    addEdges(g, 4, {{0, 1}, {0, 2}, {0, 3}});
+    buildGraph(g, 4, {{0, 1}, {0, 2}, {0, 3}});
     g.changes = 0;
     g.removeVertex(0);
     EXPECT_EQ(4, g.changes);
@@ -199,7 +175,7 @@ TEST(GraphEditing, RemoveVertexCallsChangedPerEdgeAndOnceMore)
 TEST(GraphEditing, ClearAndRemoveAllEdgesRestartIndices)
 {
     Graph g;
-    addEdges(g, 3, {{0, 1}, {1, 2}});
+    buildGraph(g, 3, {{0, 1}, {1, 2}});
     g.removeEdge(0);
     g.removeAllEdges();
     EXPECT_EQ(0, g.edgeCount());
@@ -216,7 +192,7 @@ TEST(GraphEditing, ClearAndRemoveAllEdgesRestartIndices)
 TEST(GraphAccess, AnswersAdjacencyQueries)
 {
     Graph g;
-    addEdges(g, 4, {{0, 1}, {1, 2}, {1, 3}});
+    buildGraph(g, 4, {{0, 1}, {1, 2}, {1, 3}});
     EXPECT_TRUE(g.haveEdge(2, 1));
     EXPECT_FALSE(g.haveEdge(0, 2));
     EXPECT_EQ(2, g.getEdgeEnd(1, 1));
@@ -237,7 +213,7 @@ TEST(GraphAccess, AnswersAdjacencyQueries)
     EXPECT_EQ((std::vector<int>{0, 1, 2}), es);
 
     Graph other;
-    addEdges(other, 4, {{3, 2}, {2, 1}});
+    buildGraph(other, 4, {{3, 2}, {2, 1}});
     const int mapping[] = {3, 2, 1, -1};
     EXPECT_EQ(0, Graph::findMappedEdge(g, other, 0, mapping));
     EXPECT_EQ(-1, Graph::findMappedEdge(g, other, 2, mapping));
@@ -261,7 +237,7 @@ TEST(GraphAccess, IsChainAssumingConnected)
     for (const Case& c : cases)
     {
         Graph g;
-        addEdges(g, c.vertices, c.edges);
+        buildGraph(g, c.vertices, c.edges);
         EXPECT_EQ(c.expected, Graph::isChain_AssumingConnected(g)) << c.vertices;
     }
 }
@@ -270,7 +246,7 @@ TEST(GraphPath, FindsShortestPathFromFromToWhere)
 {
     // Square 0-1-2-3-0 with a tail 3-4.
     Graph g;
-    addEdges(g, 6, {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {3, 4}});
+    buildGraph(g, 6, {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {3, 4}});
     Array<int> path;
 
     EXPECT_TRUE(g.findPath(4, 1, path));
@@ -287,7 +263,7 @@ TEST(GraphPath, FindsShortestPathFromFromToWhere)
 TEST(GraphCopy, CloneIsCompactAndKeepIndicesKeepsGaps)
 {
     Graph g;
-    addEdges(g, 3, {{0, 2}});
+    buildGraph(g, 3, {{0, 2}});
     g.removeVertex(1);
 
     Graph copy;
@@ -309,7 +285,7 @@ TEST(GraphCopy, CloneIsCompactAndKeepIndicesKeepsGaps)
 TEST(GraphCopy, KeepIndicesFreesEdgeGapsAscending)
 {
     Graph g;
-    addEdges(g, 5, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0}});
+    buildGraph(g, 5, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0}});
     g.removeEdge(1);
     g.removeEdge(2);
 
@@ -326,7 +302,7 @@ TEST(GraphCopy, SubgraphsAndMappings)
 {
     // Path 0-1-2-3 plus chord 0-2.
     Graph g;
-    addEdges(g, 4, {{0, 1}, {1, 2}, {2, 3}, {0, 2}});
+    buildGraph(g, 4, {{0, 1}, {1, 2}, {2, 3}, {0, 2}});
 
     Graph sub;
     Array<int> list, mapping;
@@ -373,7 +349,7 @@ TEST(GraphCopy, SubgraphsAndMappings)
     EXPECT_EQ((std::vector<int>{-1, -1, 0, -1}), toVector(built));
 
     Graph merged;
-    addEdges(merged, 2, {{0, 1}});
+    buildGraph(merged, 2, {{0, 1}});
     merged.removeVertex(0);
     merged.mergeWith(g, &mapping);
     EXPECT_EQ(0, mapping[0]);
@@ -385,7 +361,7 @@ TEST(GraphCopy, SubgraphsAndMappings)
 TEST(GraphCopy, FilterVerticesAndEdgesUseTheirOwnTypes)
 {
     Graph g;
-    addEdges(g, 4, {{0, 1}, {1, 2}, {2, 3}});
+    buildGraph(g, 4, {{0, 1}, {1, 2}, {2, 3}});
     const int values[] = {5, 6, 5, 7};
     struct Case
     {
@@ -413,7 +389,7 @@ TEST(GraphCopy, FilterVerticesAndEdgesUseTheirOwnTypes)
 TEST(GraphCaches, ChangesInvalidateAndGroupsStick)
 {
     Graph g;
-    addEdges(g, 4, {{0, 1}, {2, 3}});
+    buildGraph(g, 4, {{0, 1}, {2, 3}});
     EXPECT_EQ(2, g.countComponents());
 
     g.addVertex();
@@ -437,7 +413,7 @@ TEST(GraphCaches, ChangesInvalidateAndGroupsStick)
 TEST(GraphCaches, TopologyCanBeSetByALoader)
 {
     Graph g;
-    addEdges(g, 3, {{0, 1}, {1, 2}, {2, 0}});
+    buildGraph(g, 3, {{0, 1}, {1, 2}, {2, 0}});
     EXPECT_EQ(TOPOLOGY_RING, g.getEdgeTopology(0));
 
     g.addVertex();

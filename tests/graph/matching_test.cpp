@@ -15,50 +15,13 @@
 #include "graph/graph_perfect_matching.h"
 #include "graph/gray_code_walker.h"
 #include "graph/skew_symmetric_network.h"
+#include "graph_test_support.h"
 
 using namespace velmor;
+using namespace velmor::graph_testing;
 
 namespace
 {
-    using Edges = std::vector<std::pair<int, int>>;
-
-    std::string messageOf(const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const Exception& e)
-        {
-            return e.message();
-        }
-        return "<no exception>";
-    }
-
-    void build(Graph& g, int n, const Edges& edges)
-    {
-        for (int i = 0; i < n; i++)
-            g.addVertex();
-        for (const auto& e : edges)
-            g.addEdge(e.first, e.second);
-    }
-
-    Edges ring(int n)
-    {
-        Edges edges;
-        for (int i = 0; i < n; i++)
-            edges.push_back({i, (i + 1) % n});
-        return edges;
-    }
-
-    Edges path(int n)
-    {
-        Edges edges;
-        for (int i = 0; i + 1 < n; i++)
-            edges.push_back({i, i + 1});
-        return edges;
-    }
-
     // True when every listed vertex is covered by exactly one matched edge, and the
     // vertex flags agree.
     bool isPerfect(const Graph& g, const GraphPerfectMatching& m)
@@ -136,7 +99,7 @@ TEST(GraphPerfectMatching, FindsPerfectMatchingWhenOneExists)
     {
         SCOPED_TRACE(c.name);
         Graph g;
-        build(g, c.vertices, c.edges);
+        buildGraph(g, c.vertices, c.edges);
         GraphPerfectMatching matching(g, 0);
         EXPECT_EQ(matching.findMatching(), c.expected);
         if (c.expected)
@@ -150,7 +113,7 @@ TEST(GraphPerfectMatching, HonoursRefusedEdgesMappingAndVertexList)
 {
     // 4-cycle 0-1-2-3: edges 0 (0-1), 1 (1-2), 2 (2-3), 3 (3-0).
     Graph g;
-    build(g, 4, ring(4));
+    buildGraph(g, 4, ring(4));
 
     // Refusing edge 0 leaves only the matching {1-2, 3-0}.
     MatchingWithoutEdge refused(g, 0);
@@ -183,7 +146,7 @@ TEST(GraphPerfectMatching, AlternatingPathFlipsMatching)
 {
     // Path 0-1-2-3 with 1-2 matched: 0-1-2-3 alternates unmatched, matched, unmatched.
     Graph g;
-    build(g, 4, path(4));
+    buildGraph(g, 4, path(4));
     GraphPerfectMatching matching(g, 0);
     matching.setEdgeMatching(1, true);
 
@@ -210,7 +173,7 @@ TEST(GraphPerfectMatching, CompletesLongAugmentingPathWithoutDeepRecursion)
     // the whole path.
     const int n = 20000;
     Graph g;
-    build(g, 2 * n, path(2 * n));
+    buildGraph(g, 2 * n, path(2 * n));
     GraphPerfectMatching matching(g, 0);
     for (int e = 1; e < 2 * n - 1; e += 2)
         matching.setEdgeMatching(e, true);
@@ -271,7 +234,7 @@ TEST(GraphPerfectMatching, ReportsMisuse)
     {
         SCOPED_TRACE(c.name);
         Graph g;
-        build(g, 4, ring(4));
+        buildGraph(g, 4, ring(4));
         EXPECT_EQ(messageOf([&] { c.action(g); }), c.message);
     }
 }
@@ -279,7 +242,7 @@ TEST(GraphPerfectMatching, ReportsMisuse)
 TEST(GraphPerfectMatching, CountsAndResets)
 {
     Graph g;
-    build(g, 6, ring(6));
+    buildGraph(g, 6, ring(6));
     GraphPerfectMatching m(g, 0);
 
     // Odd number of unmatched vertices: refused without a search.
@@ -410,7 +373,7 @@ TEST(GraphConstrainedBMatchingFinder, FindsMatchingsOfRequestedSize)
     {
         SCOPED_TRACE(c.name);
         Graph g;
-        build(g, c.vertices, c.edges);
+        buildGraph(g, c.vertices, c.edges);
         Sets s;
         std::vector<int> all;
         for (int v = 0; v < c.vertices; v++)
@@ -462,7 +425,7 @@ TEST(GraphConstrainedBMatchingFinder, ParentSetCapacityLimitsItsChildren)
     {
         SCOPED_TRACE(c.parentCapacity * 10 + c.cardinality);
         Graph g;
-        build(g, 4, {{0, 1}, {2, 3}});
+        buildGraph(g, 4, {{0, 1}, {2, 3}});
         Sets s;
         s.add({0, 1}, 2);
         s.add({2, 3}, 2);
@@ -483,7 +446,7 @@ TEST(GraphConstrainedBMatchingFinder, HandlesDeepSetHierarchy)
     // mirrors.
     const int depth = 20000;
     Graph g;
-    build(g, 2, {{0, 1}});
+    buildGraph(g, 2, {{0, 1}});
     Sets s;
     s.add({0, 1}, 1);
     for (int i = 1; i < depth; i++)
@@ -509,7 +472,7 @@ TEST(GraphConstrainedBMatchingFinder, ReportsInvalidLayoutsAndCapacities)
         {"cycle among node-set parents",
          [] {
              Graph g;
-             build(g, 2, {{0, 1}});
+             buildGraph(g, 2, {{0, 1}});
              Sets s;
              s.add({0}, 1);
              s.add({1}, 0);
@@ -519,7 +482,7 @@ TEST(GraphConstrainedBMatchingFinder, ReportsInvalidLayoutsAndCapacities)
         {"node set that is its own parent",
          [] {
              Graph g;
-             build(g, 2, {{0, 1}});
+             buildGraph(g, 2, {{0, 1}});
              Sets s;
              s.add({0, 1}, -1);
              s.add({}, 2);
@@ -530,7 +493,7 @@ TEST(GraphConstrainedBMatchingFinder, ReportsInvalidLayoutsAndCapacities)
         {"vertex listed twice in one set",
          [] {
              Graph g;
-             build(g, 2, {{0, 1}});
+             buildGraph(g, 2, {{0, 1}});
              Sets s;
              s.add({0, 1, 0}, -1);
              GraphConstrainedBMatchingFinder finder(g, s.sets, nullptr);
@@ -539,7 +502,7 @@ TEST(GraphConstrainedBMatchingFinder, ReportsInvalidLayoutsAndCapacities)
         {"vertex outside the set",
          [] {
              Graph g;
-             build(g, 2, {{0, 1}});
+             buildGraph(g, 2, {{0, 1}});
              Sets s;
              s.add({0}, -1);
              GraphConstrainedBMatchingFinder finder(g, s.sets, nullptr);
@@ -549,7 +512,7 @@ TEST(GraphConstrainedBMatchingFinder, ReportsInvalidLayoutsAndCapacities)
         {"negative capacity",
          [] {
              Graph g;
-             build(g, 2, {{0, 1}});
+             buildGraph(g, 2, {{0, 1}});
              Sets s;
              s.add({0, 1}, -1);
              GraphConstrainedBMatchingFinder finder(g, s.sets, nullptr);

@@ -4,19 +4,10 @@
 
 #include "graph/filter.h"
 #include "graph/spanning_tree.h"
+#include "graph_test_support.h"
 
 using namespace velmor;
-
-namespace
-{
-    void build(Graph& g, int n, const std::vector<std::pair<int, int>>& edges)
-    {
-        for (int i = 0; i < n; i++)
-            g.addVertex();
-        for (const auto& e : edges)
-            g.addEdge(e.first, e.second);
-    }
-}
+using namespace velmor::graph_testing;
 
 TEST(SpanningTree, MarksExactlyTheEdgesOnCycles)
 {
@@ -44,7 +35,7 @@ TEST(SpanningTree, MarksExactlyTheEdgesOnCycles)
     for (const Case& c : cases)
     {
         Graph g;
-        build(g, c.vertices, c.edges);
+        buildGraph(g, c.vertices, c.edges);
         Filter filter;
         filter.initAll(c.vertices);
         for (int v : c.hidden)
@@ -61,7 +52,7 @@ TEST(SpanningTree, MarksExactlyTheEdgesOnCycles)
 TEST(SpanningTree, RecordsNonTreeEdgeFromItsLaterEnd)
 {
     Graph g;
-    build(g, 3, {{0, 1}, {1, 2}, {2, 0}});
+    buildGraph(g, 3, {{0, 1}, {1, 2}, {2, 0}});
     SpanningTree tree(g, nullptr, nullptr);
     ASSERT_EQ(1, tree.extEdges.size());
     const SpanningTree::ExtEdge& ext = tree.extEdges[0];
@@ -80,7 +71,7 @@ TEST(SpanningTree, MarksThroughTheTreeAfterAddedEdges)
     // Square 0-1-2-3-0: the walk records 3-0; adding it to the tree makes the tree a
     // cycle, and marking then searches paths in that graph.
     Graph g;
-    build(g, 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}});
+    buildGraph(g, 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}});
     SpanningTree tree(g, nullptr, nullptr);
     ASSERT_EQ(1, tree.extEdges.size());
     tree.addEdge(tree.extEdges[0].beg, tree.extEdges[0].end, tree.extEdges[0].ext_edge);

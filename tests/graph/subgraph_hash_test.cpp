@@ -8,21 +8,10 @@
 
 #include "graph/crc32.h"
 #include "graph/subgraph_hash.h"
+#include "graph_test_support.h"
 
 using namespace velmor;
-
-namespace
-{
-    using Edges = std::vector<std::pair<int, int>>;
-
-    void build(Graph& g, int n, const Edges& edges)
-    {
-        for (int i = 0; i < n; i++)
-            g.addVertex();
-        for (const auto& e : edges)
-            g.addEdge(e.first, e.second);
-    }
-}
+using namespace velmor::graph_testing;
 
 TEST(CRC32, MatchesIsoHdlc)
 {
@@ -66,7 +55,7 @@ TEST(SubgraphHash, KnownValues)
     for (const Case& c : cases)
     {
         Graph g;
-        build(g, c.vertices, c.edges);
+        buildGraph(g, c.vertices, c.edges);
         SubgraphHash hash(g);
         hash.max_iterations = c.iterations;
         EXPECT_EQ(c.hash, hash.getHash()) << c.name;
@@ -139,7 +128,7 @@ TEST(SubgraphHash, SubgraphsAndDistinctCodes)
 {
     // Path 0-1-2-3: the sub-path 0-1-2 has two kinds of vertex after one pass.
     Graph g;
-    build(g, 4, {{0, 1}, {1, 2}, {2, 3}});
+    buildGraph(g, 4, {{0, 1}, {1, 2}, {2, 3}});
     SubgraphHash hash(g);
     hash.max_iterations = 1;
     hash.calc_different_codes_count = true;

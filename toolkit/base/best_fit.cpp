@@ -19,14 +19,6 @@ namespace velmor
                 for (int c = 0; c < 3; c++)
                     s[r][c] += p[r] * p[c];
         }
-        scatter.e00 = s[0][0];
-        scatter.e01 = s[0][1];
-        scatter.e02 = s[0][2];
-        scatter.e10 = s[1][0];
-        scatter.e11 = s[1][1];
-        scatter.e12 = s[1][2];
-        scatter.e20 = s[2][0];
-        scatter.e21 = s[2][1];
-        scatter.e22 = s[2][2];
+        scatter.fromArray(s);
     }
 }

@@ -59,25 +59,7 @@ namespace velmor
 
     void Dbitset::set(int from, int to)
     {
-        if (from >= to)
-            return;
-        const int first = _wordIndex(from);
-        const int last = _wordIndex(to - 1);
-        // Both checked before anything changes; the word array never grows here.
-        (void)_words[first];
-        (void)_words[last];
-        const uint64_t firstMask = WORD_MASK << (from & 63);
-        const uint64_t lastMask = WORD_MASK >> (64 - (to - 64 * last));
-        if (first == last)
-            _words[first] |= firstMask & lastMask;
-        else
-        {
-            _words[first] |= firstMask;
-            for (int i = first + 1; i < last; i++)
-                _words[i] = WORD_MASK;
-            _words[last] |= lastMask;
-        }
-        _recalculateWordsInUse();
+        _changeRange(from, to, false);
     }
 
     void Dbitset::set()
@@ -95,25 +77,7 @@ namespace velmor
 
     void Dbitset::flip(int from, int to)
     {
-        if (from >= to)
-            return;
-        const int first = _wordIndex(from);
-        const int last = _wordIndex(to - 1);
-        (void)_words[first];
-        (void)_words[last];
-        _expandTo(last);
-        const uint64_t firstMask = WORD_MASK << (from & 63);
-        const uint64_t lastMask = WORD_MASK >> (64 - (to - 64 * last));
-        if (first == last)
-            _words[first] ^= firstMask & lastMask;
-        else
-        {
-            _words[first] ^= firstMask;
-            for (int i = first + 1; i < last; i++)
-                _words[i] ^= WORD_MASK;
-            _words[last] ^= lastMask;
-        }
-        _recalculateWordsInUse();
+        _changeRange(from, to, true);
     }
 
     void Dbitset::flip()
@@ -194,53 +158,22 @@ namespace velmor
 
     void Dbitset::orWith(const Dbitset& other)
     {
-        const int n = _wordsInUse > other._wordsInUse ? _wordsInUse : other._wordsInUse;
-        if (n > 0)
-            (void)_words[n - 1];
-        _wordsInUse = n;
-        for (int i = 0; i < n; i++)
-            _words[i] |= other._words[i];
+        _uniteWith(other, false);
     }
 
     void Dbitset::xorWith(const Dbitset& other)
     {
-        const int n = _wordsInUse > other._wordsInUse ? _wordsInUse : other._wordsInUse;
-        if (n > 0)
-            (void)_words[n - 1];
-        _wordsInUse = n;
-        for (int i = 0; i < n; i++)
-            _words[i] ^= other._words[i];
-        _recalculateWordsInUse();
+        _uniteWith(other, true);
     }
 
     void Dbitset::bsAndBs(const Dbitset& a, const Dbitset& b)
     {
-        const int n = a._wordsInUse;
-        if (n > 0)
-        {
-            (void)_words[n - 1];
-            (void)b._words[n - 1];
-        }
-        for (int i = 0; i < n; i++)
-            _words[i] = a._words[i] & b._words[i];
-        for (int i = n; i < _wordsInUse; i++)
-            _words[i] = 0;
-        _recalculateWordsInUse();
+        _intersectionOf(a, b, false);
     }
 
     void Dbitset::bsAndNotBs(const Dbitset& a, const Dbitset& b)
     {
-        const int n = a._wordsInUse;
-        if (n > 0)
-        {
-            (void)_words[n - 1];
-            (void)b._words[n - 1];
-        }
-        for (int i = 0; i < n; i++)
-            _words[i] = a._words[i] & ~b._words[i];
-        for (int i = n; i < _wordsInUse; i++)
-            _words[i] = 0;
-        _recalculateWordsInUse();
+        _intersectionOf(a, b, true);
     }
 
     void Dbitset::bsOrBs(const Dbitset& a, const Dbitset& b)
@@ -356,6 +289,71 @@ namespace velmor
         if (nbits < 0)
             throw DbitsetError("negative size %d", nbits);
         return ((nbits - 1) >> 6) + 1;
+    }
+
+    void Dbitset::_changeRange(int from, int to, bool toggle)
+    {
+        if (from >= to)
+            return;
+        const int first = _wordIndex(from);
+        const int last = _wordIndex(to - 1);
+        // Both checked before anything changes; the word array never grows here.
+        (void)_words[first];
+        (void)_words[last];
+        if (toggle)
+            _expandTo(last);
+        auto apply = [this, toggle](int i, uint64_t mask)
+        {
+            if (toggle)
+                _words[i] ^= mask;
+            else
+                _words[i] |= mask;
+        };
+        const uint64_t firstMask = WORD_MASK << (from & 63);
+        const uint64_t lastMask = WORD_MASK >> (64 - (to - 64 * last));
+        if (first == last)
+            apply(first, firstMask & lastMask);
+        else
+        {
+            apply(first, firstMask);
+            for (int i = first + 1; i < last; i++)
+                apply(i, WORD_MASK);
+            apply(last, lastMask);
+        }
+        _recalculateWordsInUse();
+    }
+
+    void Dbitset::_uniteWith(const Dbitset& other, bool exclusive)
+    {
+        const int n = _wordsInUse > other._wordsInUse ? _wordsInUse : other._wordsInUse;
+        if (n > 0)
+            (void)_words[n - 1];
+        _wordsInUse = n;
+        for (int i = 0; i < n; i++)
+        {
+            if (exclusive)
+                _words[i] ^= other._words[i];
+            else
+                _words[i] |= other._words[i];
+        }
+        // Only an exclusive or can clear the highest words.
+        if (exclusive)
+            _recalculateWordsInUse();
+    }
+
+    void Dbitset::_intersectionOf(const Dbitset& a, const Dbitset& b, bool complementB)
+    {
+        const int n = a._wordsInUse;
+        if (n > 0)
+        {
+            (void)_words[n - 1];
+            (void)b._words[n - 1];
+        }
+        for (int i = 0; i < n; i++)
+            _words[i] = a._words[i] & (complementB ? ~b._words[i] : b._words[i]);
+        for (int i = n; i < _wordsInUse; i++)
+            _words[i] = 0;
+        _recalculateWordsInUse();
     }
 
     void Dbitset::_expandTo(int wordIndex)

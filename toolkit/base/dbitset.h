@@ -78,6 +78,12 @@ namespace velmor
         static int _wordIndex(int bit);
         static int _wordCountFor(int nbits);
         void _expandTo(int wordIndex);
+        // set(from, to) (toggle false) and flip(from, to) (toggle true).
+        void _changeRange(int from, int to, bool toggle);
+        // orWith (exclusive false) and xorWith (exclusive true).
+        void _uniteWith(const Dbitset& other, bool exclusive);
+        // bsAndBs (complementB false) and bsAndNotBs (complementB true).
+        void _intersectionOf(const Dbitset& a, const Dbitset& b, bool complementB);
         void _recalculateWordsInUse();
         static int _bitCount(uint64_t word);
         static int _leastSignificantBitPosition(uint64_t word);

@@ -133,7 +133,7 @@ namespace velmor
         double t[3][3];
         _toArray(a);
         _transposeOf(a, t);
-        out._fromArray(t);
+        out.fromArray(t);
     }
 
     void Matr3x3d::matrixMatrixMultiply(const Matr3x3d& m, Matr3x3d& out) const
@@ -144,7 +144,7 @@ namespace velmor
         _toArray(a);
         m._toArray(b);
         _multiply(a, b, r);
-        out._fromArray(r);
+        out.fromArray(r);
     }
 
     void Matr3x3d::matrixVectorMultiply(const Vec3f& v, Vec3f& out) const
@@ -209,8 +209,8 @@ namespace velmor
         _sortPair(a, v, 1, 2);
         _sortPair(a, v, 0, 1);
 
-        _fromArray(a);
-        vectors._fromArray(v);
+        fromArray(a);
+        vectors.fromArray(v);
     }
 
     void Matr3x3d::_toArray(double a[3][3]) const
@@ -226,7 +226,7 @@ namespace velmor
         a[2][2] = e22;
     }
 
-    void Matr3x3d::_fromArray(const double a[3][3])
+    void Matr3x3d::fromArray(const double a[3][3])
     {
         e00 = a[0][0];
         e01 = a[0][1];

@@ -35,8 +35,10 @@ namespace velmor
         // eigenvalue (no failure is reported when that runs out).
         void eigenSystem(Matr3x3d& vectors);
 
+        // Takes every element from a (a[i][j] is row i, column j).
+        void fromArray(const double a[3][3]);
+
     private:
         void _toArray(double a[3][3]) const;
-        void _fromArray(const double a[3][3]);
     };
 }

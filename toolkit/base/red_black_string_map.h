@@ -20,22 +20,21 @@ namespace velmor
         Value value;
     };
 
-    // C string to plain value. With caseSensitive 1 keys compare as strcmp does, with 0
-    // letters compare as their lower-case forms.
-    template <typename Value, int caseSensitive = 1>
-    class RedBlackStringMap : public RedBlackTree<const char*, RedBlackStringMapNode<Value>>
+    // The part the string-keyed maps share: the StringPool of key texts, the key order and
+    // the insertion of a node under a copied key. Node starts with RedBlackNodeLinks and
+    // has an int key naming its text in the pool.
+    template <typename Node, bool caseSensitive>
+    class RedBlackStringKeyTree : public RedBlackTree<const char*, Node>
     {
-        using Base = RedBlackTree<const char*, RedBlackStringMapNode<Value>>;
+        using Base = RedBlackTree<const char*, Node>;
 
     public:
-        using Node = RedBlackStringMapNode<Value>;
-
-        RedBlackStringMap() = default;
-        explicit RedBlackStringMap(Pool<Node>& sharedNodes) : Base(sharedNodes)
+        RedBlackStringKeyTree() = default;
+        explicit RedBlackStringKeyTree(Pool<Node>& sharedNodes) : Base(sharedNodes)
         {
         }
 
-        ~RedBlackStringMap() override
+        ~RedBlackStringKeyTree() override
         {
             _keys.clear();
         }
@@ -52,6 +51,73 @@ namespace velmor
             return _keys.at(this->_node(i).key);
         }
 
+    protected:
+        int _compare(const char* key, const Node& node) const override
+        {
+            return redBlackCompareStrings(key, _keys.at(node.key), caseSensitive);
+        }
+
+        // The node holding key; throws naming operation (a method name) when key is absent.
+        int _existing(const char* key, const char* operation) const
+        {
+            int i = this->findNode(key);
+            if (i == -1)
+                throw RedBlackTreeError("%s(): key %s not found", operation, key);
+            return i;
+        }
+
+        // The parent under which key goes, with the side in sign; throws when key is present.
+        int _insertionPoint(const char* key, int& sign) const
+        {
+            int parent = this->findClosest(key, sign);
+            if (parent != -1 && sign == 0)
+                throw RedBlackTreeError("insert(): key %s already present", key);
+            return parent;
+        }
+
+        // Copies the key text and takes a node slot naming it; the caller writes the value
+        // and links the node. Nothing stays behind when taking the slot fails.
+        int _addKeyNode(const char* key)
+        {
+            int text = _keys.add(key);
+            int i;
+            try
+            {
+                i = this->_addNode();
+            }
+            catch (...)
+            {
+                _keys.remove(text);
+                throw;
+            }
+            this->_node(i).key = text;
+            return i;
+        }
+
+        void _removeKeyText(int i)
+        {
+            _keys.remove(this->_node(i).key);
+        }
+
+    private:
+        StringPool _keys;
+    };
+
+    // C string to plain value. With caseSensitive 1 keys compare as strcmp does, with 0
+    // letters compare as their lower-case forms.
+    template <typename Value, int caseSensitive = 1>
+    class RedBlackStringMap : public RedBlackStringKeyTree<RedBlackStringMapNode<Value>, caseSensitive != 0>
+    {
+        using Base = RedBlackStringKeyTree<RedBlackStringMapNode<Value>, caseSensitive != 0>;
+
+    public:
+        using Node = RedBlackStringMapNode<Value>;
+
+        RedBlackStringMap() = default;
+        explicit RedBlackStringMap(Pool<Node>& sharedNodes) : Base(sharedNodes)
+        {
+        }
+
         Value& value(int i)
         {
             return this->_node(i).value;
@@ -64,12 +130,12 @@ namespace velmor
 
         Value& at(const char* key)
         {
-            return value(_existing(key));
+            return value(this->_existing(key, "at"));
         }
 
         const Value& at(const char* key) const
         {
-            return value(_existing(key));
+            return value(this->_existing(key, "at"));
         }
 
         Value* findValue(const char* key)
@@ -88,52 +154,19 @@ namespace velmor
         int insert(const char* key, Value value)
         {
             int sign;
-            int parent = this->findClosest(key, sign);
-            if (parent != -1 && sign == 0)
-                throw RedBlackTreeError("insert(): key %s already present", key);
-            int text = _keys.add(key);
-            int i;
-            try
-            {
-                i = this->_addNode();
-            }
-            catch (...)
-            {
-                _keys.remove(text);
-                throw;
-            }
-            Node& n = this->_node(i);
-            n.key = text;
-            n.value = value;
+            int parent = this->_insertionPoint(key, sign);
+            int i = this->_addKeyNode(key);
+            this->_node(i).value = value;
             this->insertNodeAndRebalance(i, parent, sign);
             return i;
         }
 
         void remove(const char* key)
         {
-            int i = this->findNode(key);
-            if (i == -1)
-                throw RedBlackTreeError("remove(): key %s not found", key);
-            _keys.remove(this->_node(i).key);
+            int i = this->_existing(key, "remove");
+            this->_removeKeyText(i);
             this->removeNode(i);
         }
-
-    protected:
-        int _compare(const char* key, const Node& node) const override
-        {
-            return redBlackCompareStrings(key, _keys.at(node.key), caseSensitive != 0);
-        }
-
-    private:
-        int _existing(const char* key) const
-        {
-            int i = this->findNode(key);
-            if (i == -1)
-                throw RedBlackTreeError("at(): key %s not found", key);
-            return i;
-        }
-
-        StringPool _keys;
     };
 
     // As in RedBlackObjMapNode, the object is held through a pointer: it keeps its address
@@ -149,9 +182,9 @@ namespace velmor
     // and destroys when its node goes away. References to values stay valid until their
     // key is removed.
     template <typename Value>
-    class RedBlackStringObjMap : public RedBlackTree<const char*, RedBlackStringObjMapNode<Value>>
+    class RedBlackStringObjMap : public RedBlackStringKeyTree<RedBlackStringObjMapNode<Value>, true>
     {
-        using Base = RedBlackTree<const char*, RedBlackStringObjMapNode<Value>>;
+        using Base = RedBlackStringKeyTree<RedBlackStringObjMapNode<Value>, true>;
 
     public:
         using Node = RedBlackStringObjMapNode<Value>;
@@ -164,19 +197,12 @@ namespace velmor
         ~RedBlackStringObjMap() override
         {
             _destroyValues();
-            _keys.clear();
         }
 
         void clear() override
         {
             _destroyValues();
             Base::clear();
-            _keys.clear();
-        }
-
-        const char* key(int i) const
-        {
-            return _keys.at(this->_node(i).key);
         }
 
         Value& value(int i)
@@ -191,12 +217,12 @@ namespace velmor
 
         Value& at(const char* key)
         {
-            return value(_existing(key));
+            return value(this->_existing(key, "at"));
         }
 
         const Value& at(const char* key) const
         {
-            return value(_existing(key));
+            return value(this->_existing(key, "at"));
         }
 
         Value* findValue(const char* key)
@@ -215,55 +241,25 @@ namespace velmor
         int insert(const char* key)
         {
             int sign;
-            int parent = this->findClosest(key, sign);
-            if (parent != -1 && sign == 0)
-                throw RedBlackTreeError("insert(): key %s already present", key);
+            int parent = this->_insertionPoint(key, sign);
             auto object = std::make_unique<Value>();
-            int text = _keys.add(key);
-            int i;
-            try
-            {
-                i = this->_addNode();
-            }
-            catch (...)
-            {
-                _keys.remove(text);
-                throw;
-            }
-            Node& n = this->_node(i);
-            n.key = text;
-            n.value = object.release();
+            int i = this->_addKeyNode(key);
+            this->_node(i).value = object.release();
             this->insertNodeAndRebalance(i, parent, sign);
             return i;
         }
 
         void remove(const char* key)
         {
-            int i = this->findNode(key);
-            if (i == -1)
-                throw RedBlackTreeError("remove(): key %s not found", key);
+            int i = this->_existing(key, "remove");
+            this->_removeKeyText(i);
             Node& n = this->_node(i);
-            _keys.remove(n.key);
             delete n.value;
             n.value = nullptr;
             this->removeNode(i);
         }
 
-    protected:
-        int _compare(const char* key, const Node& node) const override
-        {
-            return redBlackCompareStrings(key, _keys.at(node.key), true);
-        }
-
     private:
-        int _existing(const char* key) const
-        {
-            int i = this->findNode(key);
-            if (i == -1)
-                throw RedBlackTreeError("at(): key %s not found", key);
-            return i;
-        }
-
         void _destroyValues()
         {
             for (int i = this->begin(); i != this->end(); i = this->next(i))
@@ -273,7 +269,5 @@ namespace velmor
                 n.value = nullptr;
             }
         }
-
-        StringPool _keys;
     };
 }

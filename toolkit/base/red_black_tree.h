@@ -167,50 +167,8 @@ namespace velmor
                 int p = _node(x).parent;
                 // A red node is never the root, so the grandparent exists.
                 int g = _node(p).parent;
-                if (p == _node(g).left)
-                {
-                    int u = _node(g).right;
-                    if (u != -1 && _node(u).color == RED)
-                    {
-                        _node(p).color = BLACK;
-                        _node(u).color = BLACK;
-                        _node(g).color = RED;
-                        x = g;
-                        continue;
-                    }
-                    if (x == _node(p).right)
-                    {
-                        _rotateLeft(p);
-                        x = p;
-                        p = _node(x).parent;
-                    }
-                    _node(p).color = BLACK;
-                    _node(g).color = RED;
-                    _rotateRight(g);
+                if (!_insertFixupStep(x, p, g, _sideOf(g, p)))
                     break;
-                }
-                else
-                {
-                    int u = _node(g).left;
-                    if (u != -1 && _node(u).color == RED)
-                    {
-                        _node(p).color = BLACK;
-                        _node(u).color = BLACK;
-                        _node(g).color = RED;
-                        x = g;
-                        continue;
-                    }
-                    if (x == _node(p).left)
-                    {
-                        _rotateRight(p);
-                        x = p;
-                        p = _node(x).parent;
-                    }
-                    _node(p).color = BLACK;
-                    _node(g).color = RED;
-                    _rotateLeft(g);
-                    break;
-                }
             }
             _node(_root).color = BLACK;
             _size++;
@@ -293,32 +251,61 @@ namespace velmor
                 _node(parent).right = newChild;
         }
 
-        void _rotateLeft(int x)
+        // A left or right child link of a node.
+        using Side = int RedBlackNodeLinks::*;
+
+        // The link of parent that names child: the left one when it does, else the right.
+        Side _sideOf(int parent, int child) const
         {
-            int y = _node(x).right;
-            int inner = _node(y).left;
-            _node(x).right = inner;
+            return _node(parent).left == child ? &RedBlackNodeLinks::left : &RedBlackNodeLinks::right;
+        }
+
+        static Side _opposite(Side side)
+        {
+            return side == &RedBlackNodeLinks::left ? &RedBlackNodeLinks::right : &RedBlackNodeLinks::left;
+        }
+
+        // Lifts x's far child into x's place; x becomes that child's near child. With near
+        // the left link this is a left rotation, with near the right link a right one.
+        void _rotate(int x, Side nearSide, Side farSide)
+        {
+            int y = _node(x).*farSide;
+            int inner = _node(y).*nearSide;
+            _node(x).*farSide = inner;
             if (inner != -1)
                 _node(inner).parent = x;
             int parent = _node(x).parent;
             _node(y).parent = parent;
             _replaceChild(parent, x, y);
-            _node(y).left = x;
+            _node(y).*nearSide = x;
             _node(x).parent = y;
         }
 
-        void _rotateRight(int x)
+        // One pass of the insertion fixup for red x under red parent p, p being g's child
+        // on the near side. Returns true when the red violation moved up to x = g and the
+        // loop goes on, false when the tree is balanced.
+        bool _insertFixupStep(int& x, int p, int g, Side nearSide)
         {
-            int y = _node(x).left;
-            int inner = _node(y).right;
-            _node(x).left = inner;
-            if (inner != -1)
-                _node(inner).parent = x;
-            int parent = _node(x).parent;
-            _node(y).parent = parent;
-            _replaceChild(parent, x, y);
-            _node(y).right = x;
-            _node(x).parent = y;
+            Side farSide = _opposite(nearSide);
+            int u = _node(g).*farSide;
+            if (u != -1 && _node(u).color == RED)
+            {
+                _node(p).color = BLACK;
+                _node(u).color = BLACK;
+                _node(g).color = RED;
+                x = g;
+                return true;
+            }
+            if (x == _node(p).*farSide)
+            {
+                _rotate(p, nearSide, farSide);
+                x = p;
+                p = _node(x).parent;
+            }
+            _node(p).color = BLACK;
+            _node(g).color = RED;
+            _rotate(g, farSide, nearSide);
+            return false;
         }
 
         // x may be -1 (a missing child counts as black); xp is x's parent.
@@ -326,71 +313,47 @@ namespace velmor
         {
             while (x != _root && _colorOf(x) == BLACK)
             {
-                if (x == _node(xp).left)
-                {
-                    int w = _node(xp).right;
-                    if (_colorOf(w) == RED)
-                    {
-                        _node(w).color = BLACK;
-                        _node(xp).color = RED;
-                        _rotateLeft(xp);
-                        w = _node(xp).right;
-                    }
-                    if (_colorOf(_node(w).left) == BLACK && _colorOf(_node(w).right) == BLACK)
-                    {
-                        _node(w).color = RED;
-                        x = xp;
-                        xp = _node(x).parent;
-                        continue;
-                    }
-                    if (_colorOf(_node(w).right) == BLACK)
-                    {
-                        _node(_node(w).left).color = BLACK;
-                        _node(w).color = RED;
-                        _rotateRight(w);
-                        w = _node(xp).right;
-                    }
-                    _node(w).color = _node(xp).color;
-                    _node(xp).color = BLACK;
-                    _node(_node(w).right).color = BLACK;
-                    _rotateLeft(xp);
-                    x = _root;
+                if (!_removeFixupStep(x, xp, _sideOf(xp, x)))
                     break;
-                }
-                else
-                {
-                    int w = _node(xp).left;
-                    if (_colorOf(w) == RED)
-                    {
-                        _node(w).color = BLACK;
-                        _node(xp).color = RED;
-                        _rotateRight(xp);
-                        w = _node(xp).left;
-                    }
-                    if (_colorOf(_node(w).left) == BLACK && _colorOf(_node(w).right) == BLACK)
-                    {
-                        _node(w).color = RED;
-                        x = xp;
-                        xp = _node(x).parent;
-                        continue;
-                    }
-                    if (_colorOf(_node(w).left) == BLACK)
-                    {
-                        _node(_node(w).right).color = BLACK;
-                        _node(w).color = RED;
-                        _rotateLeft(w);
-                        w = _node(xp).left;
-                    }
-                    _node(w).color = _node(xp).color;
-                    _node(xp).color = BLACK;
-                    _node(_node(w).left).color = BLACK;
-                    _rotateRight(xp);
-                    x = _root;
-                    break;
-                }
             }
             if (x != -1)
                 _node(x).color = BLACK;
+        }
+
+        // One pass of the removal fixup for doubly black x, xp's child on the near side.
+        // Returns true when the extra black moved up to x = xp and the loop goes on, false
+        // when it is absorbed (x is then the root).
+        bool _removeFixupStep(int& x, int& xp, Side nearSide)
+        {
+            Side farSide = _opposite(nearSide);
+            int w = _node(xp).*farSide;
+            if (_colorOf(w) == RED)
+            {
+                _node(w).color = BLACK;
+                _node(xp).color = RED;
+                _rotate(xp, nearSide, farSide);
+                w = _node(xp).*farSide;
+            }
+            if (_colorOf(_node(w).left) == BLACK && _colorOf(_node(w).right) == BLACK)
+            {
+                _node(w).color = RED;
+                x = xp;
+                xp = _node(x).parent;
+                return true;
+            }
+            if (_colorOf(_node(w).*farSide) == BLACK)
+            {
+                _node(_node(w).*nearSide).color = BLACK;
+                _node(w).color = RED;
+                _rotate(w, farSide, nearSide);
+                w = _node(xp).*farSide;
+            }
+            _node(w).color = _node(xp).color;
+            _node(xp).color = BLACK;
+            _node(_node(w).*farSide).color = BLACK;
+            _rotate(xp, nearSide, farSide);
+            x = _root;
+            return false;
         }
 
         // First node in post-order of the subtree at i.

@@ -78,6 +78,112 @@ namespace velmor
             return static_cast<unsigned int>(b[0]) | (static_cast<unsigned int>(b[1]) << 8) |
                    (static_cast<unsigned int>(b[2]) << 16) | (static_cast<unsigned int>(b[3]) << 24);
         }
+        // The two text buffers the readers fill, Array<char> and std::string, seen alike.
+        inline void _push(Array<char>& out, char c)
+        {
+            out.push(c);
+        }
+
+        inline void _push(std::string& out, char c)
+        {
+            out.push_back(c);
+        }
+
+        inline size_t _textLength(const Array<char>& out)
+        {
+            return static_cast<size_t>(out.size());
+        }
+
+        inline size_t _textLength(const std::string& out)
+        {
+            return out.size();
+        }
+
+        inline void _resize(Array<char>& out, long long n)
+        {
+            out.resize(static_cast<int>(n));
+        }
+
+        inline void _resize(std::string& out, long long n)
+        {
+            out.resize(static_cast<size_t>(n));
+        }
+
+        inline char* _data(Array<char>& out)
+        {
+            return out.ptr();
+        }
+
+        inline char* _data(std::string& out)
+        {
+            return &out[0];
+        }
+
+        inline void _checkTextLength(size_t length)
+        {
+            if (length > static_cast<size_t>(Scanner::MAX_LINE_LENGTH))
+                throw Scanner::Error("Line length is too long. Probably the file format is not correct.");
+        }
+
+        // Replaces out with everything from tell() to length().
+        template <typename Text>
+        void _readRest(Scanner& scanner, Text& out)
+        {
+            const long long n = scanner.length() - scanner.tell();
+            if (n > INT_MAX)
+                throw Scanner::Error("Cannot read more than %d into memory", INT_MAX);
+            if (n < 0)
+                throw Scanner::Error("readAll(): the length of the input is unknown");
+            out.clear();
+            _resize(out, n);
+            if (n > 0)
+                scanner.read(static_cast<int>(n), _data(out));
+        }
+
+        // Appends the characters up to the end of the line, consuming the terminator (LF,
+        // CR or CR LF). The caller has made sure the scanner is not at its end.
+        template <typename Text>
+        void _appendLineText(Scanner& scanner, Text& out)
+        {
+            while (true)
+            {
+                const char c = scanner.readChar();
+                if (c == '\r')
+                {
+                    if (scanner.lookNext() == '\n')
+                        continue; // the LF ends the line on the next pass
+                    break;
+                }
+                if (c == '\n')
+                    break;
+                _push(out, c);
+                _checkTextLength(_textLength(out));
+                if (scanner.isEOF())
+                    break;
+            }
+        }
+
+        // Replaces out with the characters before the next delimiter (white space when
+        // delimiters is null) or the end.
+        template <typename Text>
+        void _readWordText(Scanner& scanner, Text& out, const char* delimiters)
+        {
+            out.clear();
+            if (scanner.isEOF())
+                throw Scanner::Error("readWord(): end of stream");
+            while (true)
+            {
+                const int c = scanner.lookNext();
+                if (c == -1)
+                    break;
+                if (delimiters == nullptr ? _isSpace(c) : (c == 0 || std::strchr(delimiters, c) != nullptr))
+                    break;
+                _push(out, scanner.readChar());
+                _checkTextLength(_textLength(out));
+                if (scanner.isEOF())
+                    break;
+            }
+        }
     }
 
     Scanner::~Scanner()
@@ -100,28 +206,12 @@ namespace velmor
 
     void Scanner::readAll(Array<char>& out)
     {
-        const long long n = length() - tell();
-        if (n > INT_MAX)
-            throw Error("Cannot read more than %d into memory", INT_MAX);
-        if (n < 0)
-            throw Error("readAll(): the length of the input is unknown");
-        out.clear();
-        out.resize(static_cast<int>(n));
-        if (n > 0)
-            read(static_cast<int>(n), out.ptr());
+        _readRest(*this, out);
     }
 
     void Scanner::readAll(std::string& out)
     {
-        const long long n = length() - tell();
-        if (n > INT_MAX)
-            throw Error("Cannot read more than %d into memory", INT_MAX);
-        if (n < 0)
-            throw Error("readAll(): the length of the input is unknown");
-        out.clear();
-        out.resize(static_cast<size_t>(n));
-        if (n > 0)
-            read(static_cast<int>(n), &out[0]);
+        _readRest(*this, out);
     }
 
     void Scanner::appendLine(Array<char>& out, bool appendZero)
@@ -131,23 +221,7 @@ namespace velmor
         // Continue a text that a previous call terminated rather than keeping its NUL.
         while (out.size() > 0 && out.top() == 0)
             out.pop();
-        while (true)
-        {
-            const char c = readChar();
-            if (c == '\r')
-            {
-                if (lookNext() == '\n')
-                    continue; // the LF ends the line on the next pass
-                break;
-            }
-            if (c == '\n')
-                break;
-            out.push(c);
-            if (out.size() > MAX_LINE_LENGTH)
-                throw Error("Line length is too long. Probably the file format is not correct.");
-            if (isEOF())
-                break;
-        }
+        _appendLineText(*this, out);
         if (appendZero)
             out.push(0);
     }
@@ -157,23 +231,7 @@ namespace velmor
         out.clear();
         if (isEOF())
             throw Error("appendLine(): end of stream");
-        while (true)
-        {
-            const char c = readChar();
-            if (c == '\r')
-            {
-                if (lookNext() == '\n')
-                    continue;
-                break;
-            }
-            if (c == '\n')
-                break;
-            out.push_back(c);
-            if (out.size() > static_cast<size_t>(MAX_LINE_LENGTH))
-                throw Error("Line length is too long. Probably the file format is not correct.");
-            if (isEOF())
-                break;
-        }
+        _appendLineText(*this, out);
     }
 
     void Scanner::appendLine(std::string& out)
@@ -239,43 +297,13 @@ namespace velmor
 
     void Scanner::readWord(Array<char>& out, const char* delimiters)
     {
-        out.clear();
-        if (isEOF())
-            throw Error("readWord(): end of stream");
-        while (true)
-        {
-            const int c = lookNext();
-            if (c == -1)
-                break;
-            if (delimiters == nullptr ? _isSpace(c) : (c == 0 || std::strchr(delimiters, c) != nullptr))
-                break;
-            out.push(readChar());
-            if (out.size() > MAX_LINE_LENGTH)
-                throw Error("Line length is too long. Probably the file format is not correct.");
-            if (isEOF())
-                break;
-        }
+        _readWordText(*this, out, delimiters);
         out.push(0);
     }
 
     void Scanner::readWord(std::string& out, const char* delimiters)
     {
-        out.clear();
-        if (isEOF())
-            throw Error("readWord(): end of stream");
-        while (true)
-        {
-            const int c = lookNext();
-            if (c == -1)
-                break;
-            if (delimiters == nullptr ? _isSpace(c) : (c == 0 || std::strchr(delimiters, c) != nullptr))
-                break;
-            out.push_back(readChar());
-            if (out.size() > static_cast<size_t>(MAX_LINE_LENGTH))
-                throw Error("Line length is too long. Probably the file format is not correct.");
-            if (isEOF())
-                break;
-        }
+        _readWordText(*this, out, delimiters);
     }
 
     void Scanner::skipSpace()
@@ -332,8 +360,7 @@ namespace velmor
         while (_isDigit(lookNext()))
         {
             text.push_back(readChar());
-            if (text.size() > static_cast<size_t>(MAX_LINE_LENGTH))
-                throw Error("Line length is too long. Probably the file format is not correct.");
+            _checkTextLength(text.size());
         }
         int value;
         if (!_convertInt(text, value))
@@ -352,8 +379,7 @@ namespace velmor
             if (!_isDigit(c) && c != '+' && c != '-')
                 break;
             text.push_back(c);
-            if (text.size() > static_cast<size_t>(MAX_LINE_LENGTH))
-                throw Error("Line length is too long. Probably the file format is not correct.");
+            _checkTextLength(text.size());
         }
         int value;
         if (!_convertInt(text, value))

@@ -93,21 +93,6 @@ namespace velmor
             }
         }
 
-        Matr3x3d _toMatrix(const double m[3][3])
-        {
-            Matr3x3d r;
-            r.e00 = m[0][0];
-            r.e01 = m[0][1];
-            r.e02 = m[0][2];
-            r.e10 = m[1][0];
-            r.e11 = m[1][1];
-            r.e12 = m[1][2];
-            r.e20 = m[2][0];
-            r.e21 = m[2][1];
-            r.e22 = m[2][2];
-            return r;
-        }
-
         void _fromMatrix(const Matr3x3d& r, double m[3][3])
         {
             m[0][0] = r.e00;
@@ -303,7 +288,8 @@ namespace velmor
                     for (int c = 0; c < 3; c++)
                         r[row][c] += tv[row] * fv[c];
             }
-            Matr3x3d rm = _toMatrix(r);
+            Matr3x3d rm;
+            rm.fromArray(r);
             Matr3x3d rt;
             rm.getTransposed(rt);
             Matr3x3d w;

@@ -6,6 +6,20 @@
 
 namespace velmor
 {
+    namespace
+    {
+        // Turns the point (a, b) by angle about the origin, from the a axis towards b.
+        void _rotateInPlane(float& a, float& b, float angle)
+        {
+            const float s = std::sin(angle);
+            const float c = std::cos(angle);
+            const float aa = a * c - b * s;
+            const float bb = b * c + a * s;
+            a = aa;
+            b = bb;
+        }
+    }
+
     float Vec3f::length() const
     {
         return std::sqrt(x * x + y * y + z * z);
@@ -76,32 +90,17 @@ namespace velmor
 
     void Vec3f::rotateX(float angle)
     {
-        const float s = std::sin(angle);
-        const float c = std::cos(angle);
-        const float yy = y * c - z * s;
-        const float zz = z * c + y * s;
-        y = yy;
-        z = zz;
+        _rotateInPlane(y, z, angle);
     }
 
     void Vec3f::rotateY(float angle)
     {
-        const float s = std::sin(angle);
-        const float c = std::cos(angle);
-        const float xx = x * c + z * s;
-        const float zz = z * c - x * s;
-        x = xx;
-        z = zz;
+        _rotateInPlane(z, x, angle);
     }
 
     void Vec3f::rotateZ(float angle)
     {
-        const float s = std::sin(angle);
-        const float c = std::cos(angle);
-        const float xx = x * c - y * s;
-        const float yy = y * c + x * s;
-        x = xx;
-        y = yy;
+        _rotateInPlane(x, y, angle);
     }
 
     void Vec3f::rotate(const Vec3f& axis, float angle)

@@ -296,16 +296,10 @@ namespace velmor
                     const int v = list[i];
                     if (v == F.firstChild)
                         _firstPathLevel = L;
-                    _clearFixed(v);
-                    if (R < L)
+                    if (!_leaveChild(list, i, L, R))
                     {
                         _stack.pop_back();
                         break;
-                    }
-                    if (_shortPruneFlag)
-                    {
-                        _shortPruneFlag = false;
-                        i = _shortPrune(list, *_representativeSets[_storedCount - 1], i);
                     }
                     _recover(L);
                     i++;
@@ -321,12 +315,8 @@ namespace velmor
                 }
                 const int v = list[i];
                 F.position = i;
-                const int next = v == F.firstChild ? CMD_FIRST_NODE : CMD_OTHER_FROM_FIRST;
-                const int childCells = F.cells + 1;
-                _individualise(L + 1, F.target, v);
                 _cosetVertex = v;
-                _setFixed(v);
-                _stack.push_back(Command{L + 1, childCells, 0, 0, 0, next});
+                _enterChild(F, v, v == F.firstChild ? CMD_FIRST_NODE : CMD_OTHER_FROM_FIRST);
                 R = -1;
                 break;
             }
@@ -336,16 +326,10 @@ namespace velmor
                 if (R != -1)
                 {
                     const int v = list[i];
-                    _clearFixed(v);
-                    if (R < L)
+                    if (!_leaveChild(list, i, L, R))
                     {
                         _stack.pop_back();
                         break;
-                    }
-                    if (_shortPruneFlag)
-                    {
-                        _shortPruneFlag = false;
-                        i = _shortPrune(list, *_representativeSets[_storedCount - 1], i);
                     }
                     if (v == F.firstChild)
                         i = _longPrune(list, i);
@@ -359,11 +343,7 @@ namespace velmor
                     break;
                 }
                 F.position = i;
-                const int v = list[i];
-                const int childCells = F.cells + 1;
-                _individualise(L + 1, F.target, v);
-                _setFixed(v);
-                _stack.push_back(Command{L + 1, childCells, 0, 0, 0, CMD_OTHER_NODE});
+                _enterChild(F, list[i], CMD_OTHER_NODE);
                 R = -1;
                 break;
             }
@@ -397,6 +377,29 @@ namespace velmor
                 throw Error("internal: bad command %d", F.command);
             }
         }
+    }
+
+    bool AutomorphismSearch::_leaveChild(Array<int>& list, int& i, int level, int returnLevel)
+    {
+        _clearFixed(list[i]);
+        if (returnLevel < level)
+            return false;
+        if (_shortPruneFlag)
+        {
+            _shortPruneFlag = false;
+            i = _shortPrune(list, *_representativeSets[_storedCount - 1], i);
+        }
+        return true;
+    }
+
+    void AutomorphismSearch::_enterChild(const Command& node, int v, int command)
+    {
+        // node is the top of the stack, which the push below may move: read it first.
+        const int level = node.level + 1;
+        const int childCells = node.cells + 1;
+        _individualise(level, node.target, v);
+        _setFixed(v);
+        _stack.push_back(Command{level, childCells, 0, 0, 0, command});
     }
 
     void AutomorphismSearch::_resizeMembers(int count)

@@ -103,6 +103,12 @@ namespace velmor
         void _writeCellList(int* slot, int value);
         void _individualise(int level, int target, int v);
         void _recover(int level);
+        // Back from the child on list[i] of a node at level, the search having returned to
+        // returnLevel: frees the child's vertex and applies a pending short prune (which may
+        // move i). False when the search goes on returning past this node.
+        bool _leaveChild(Array<int>& list, int& i, int level, int returnLevel);
+        // Individualises v in the target cell of node and pushes the child with command.
+        void _enterChild(const Command& node, int v, int command);
         void _resizeMembers(int count);
         Array<int>& _members(int level);
         int _leaf(int level, int cells);
