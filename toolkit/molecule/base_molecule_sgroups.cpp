@@ -63,7 +63,11 @@ bool BaseMolecule::_mergeSGroupWithSubmolecule(SGroup& target, SGroup& source, B
         }
     }
     else if (source.type == SGroup::SG_TYPE_SUP && static_cast<const Superatom&>(source).unresolved)
+    {
+        // The flag is what keeps the copy: set it here, the type-specific copy does not.
+        static_cast<Superatom&>(target).unresolved = true;
         merged = true;
+    }
 
     if (merged)
         updateEditRevision();
@@ -75,12 +79,17 @@ void BaseMolecule::_removeAtomsFromSGroup(SGroup& group, Array<int>& mapping)
     filterInPlace(group.atoms, [&mapping](int atom) { return mapping[atom] != -1; });
 
     // Bonds that no longer exist cannot stay in a group either.
-    filterInPlace(group.getBonds(), [this, &mapping](int bond) {
+    auto keepBond = [this, &mapping](int bond) {
         if (!hasEdge(bond))
             return false;
         const Edge& edge = getEdge(bond);
         return mapping[edge.beg] != -1 && mapping[edge.end] != -1;
-    });
+    };
+    filterInPlace(group.getBonds(), keepBond);
+    // A data group's crossing bonds name bonds as well; left alone they would point at
+    // removed (and later reused) bond indices.
+    if (group.type == SGroup::SG_TYPE_DAT)
+        filterInPlace(group.bonds, keepBond);
 
     updateEditRevision();
 }
@@ -115,13 +124,18 @@ void BaseMolecule::_removeAtomsFromMultipleGroup(MultipleGroup& group, Array<int
 
 void BaseMolecule::_removeBondsFromSGroup(SGroup& group, Array<int>& bondMapping)
 {
-    filterInPlace(group.getBonds(), [&bondMapping](int bond) { return bondMapping[bond] != -1; });
+    auto keepBond = [&bondMapping](int bond) { return bondMapping[bond] != -1; };
+    filterInPlace(group.getBonds(), keepBond);
+    if (group.type == SGroup::SG_TYPE_DAT)
+        filterInPlace(group.bonds, keepBond);
+    updateEditRevision();
 }
 
 void BaseMolecule::_removeBondsFromSuperatom(Superatom& group, Array<int>& bondMapping)
 {
     filterInPlace(group.bond_vectors,
                   [&bondMapping](const Superatom::_BondVector& vector) { return bondMapping[vector.bond] != -1; });
+    updateEditRevision();
 }
 
 void BaseMolecule::_checkSgroupHierarchy(int newParent, int oldId)

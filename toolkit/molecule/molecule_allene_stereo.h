@@ -39,6 +39,15 @@ namespace velmor
                                    bool* plainHydrogens);
         static int sameside(const Vec3f& a, const Vec3f& b, const Vec3f& axis);
 
+        // Perceives the centres from the wedges at the ends of drawn allenes; the map must be
+        // empty. Every wedge read at an allene end is marked with 1 in sensibleBonds (one
+        // int per bond, may be null) so that the stereocentre perception skips it. With
+        // ignoreErrors an atom whose check fails is skipped instead of failing the build.
+        void buildFromBonds(BaseMolecule& mol, bool ignoreErrors, int* sensibleBonds);
+        // Puts wedges on substituent bonds of every centre drawn straight; bonds that carry a
+        // direction already are left alone.
+        void markBonds(BaseMolecule& mol);
+
         // Copies the centres of super through mapping (super atom -> sub atom, -1 unmapped)
         // onto sub, the molecule owning this object.
         void buildOnSubmolecule(BaseMolecule& sub, BaseMolecule& super, const int* mapping);
@@ -58,6 +67,9 @@ namespace velmor
             int substituents[4];
             int parity;
         };
+
+        // Whether the middle atom is a centre by its drawing; fills centre when it is.
+        static bool _isAlleneCenter(BaseMolecule& mol, int middle, _Atom& centre, int* sensibleBonds);
 
         // True when the centre must go after substituent slot `slot` was lost.
         static bool _loseSubstituent(BaseMolecule& mol, _Atom& centre, int slot);

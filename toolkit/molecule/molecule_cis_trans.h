@@ -60,6 +60,13 @@ namespace velmor
         // Clears the parity of every bond that is no longer a geometric stereo bond.
         void validate(BaseMolecule& mol);
 
+        // Every parity from the atom coordinates. exclusion (one int per bond, may be null):
+        // a non-zero entry marks the bond ignored, whatever the drawing.
+        void build(BaseMolecule& mol, const int* exclusion);
+        // Every parity from the directional single-bond marks of a SMILES text: per bond 0
+        // none, 1 the slash, 2 the backslash, each read along the bond from its begin to its end atom.
+        void buildFromSmiles(BaseMolecule& mol, const int* marks);
+
         // Copies the records of super through mapping (super atom -> sub atom, negative when
         // unmapped) onto sub, the molecule owning this object. sub and super may be the same
         // molecule (atom removal with indices kept).
@@ -96,6 +103,8 @@ namespace velmor
 
         // Appends empty records up to and including bond.
         void _ensureRecord(int bond);
+        // The array becomes exactly one empty record per bond slot of mol.
+        void _resetRecords(BaseMolecule& mol);
 
         Array<CisTransBond> _bonds;
     };
