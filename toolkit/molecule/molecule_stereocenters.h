@@ -2,6 +2,8 @@
 // one record per centre atom. Owned by BaseMolecule; read by writers, matchers and CIP.
 #pragma once
 
+#include <unordered_set>
+
 #include "base/array.h"
 #include "base/exception.h"
 #include "base/red_black_tree.h"
@@ -10,6 +12,8 @@ namespace velmor
 {
     class BaseMolecule;
     class Filter;
+    struct StereocentersOptions;
+    struct Vec3f;
 
     class MoleculeStereocenters
     {
@@ -90,9 +94,32 @@ namespace velmor
         void flipBond(int parent, int from, int to);
         void registerUnfoldedHydrogen(int atom, int hydrogen);
 
+        // ---- building records from a drawing, from 3D geometry or from a super-molecule
+        // Adds the centres drawn with wedge and hash bonds (existing records are kept).
+        // sensibleBonds (one int per bond slot, edgeEnd(); may be null) gets 1 for every
+        // directed bond the build accounted for and is never cleared.
+        void buildFromBonds(BaseMolecule& mol, const StereocentersOptions& options, int* sensibleBonds);
+        // Replaces the tetrahedral records by those of the 3D geometry, then drops the
+        // centres whose two configurations the molecule's symmetry makes equivalent.
+        void buildFrom3dCoordinates(BaseMolecule& mol, const StereocentersOptions& options);
         // Adds the records of super whose atoms map (super atom -> sub atom, negative when
         // unmapped) into sub, the molecule owning this object.
         void buildOnSubmolecule(BaseMolecule& sub, const BaseMolecule& super, const int* mapping);
+
+        // ---- wedges for existing records and atropisomeric centres
+        // Clears the wedges starting at the atom and marks one bond so that reading the
+        // drawing back gives the record's configuration.
+        void markBond(BaseMolecule& mol, int atom);
+        void markBonds(BaseMolecule& mol);
+        void markAtropisomericBond(BaseMolecule& mol, int atom);
+        // A ring atom bearing a wedge and joined by a single chain bond (the axis, out in
+        // bond) to another ring atom, with a wedge on its own ring system.
+        bool isPossibleAtropocenter(BaseMolecule& mol, int atom, int& bond);
+        // Collects the directed ring bonds reachable from the atom through ring bonds not in
+        // visited; true when directions is not empty. sensibleBonds may be null.
+        bool findAtropoStereobonds(BaseMolecule& mol, RedBlackMap<int, int>& directions, int atom,
+                                   std::unordered_set<int>& visited, bool stopAtFirst, int* sensibleBonds);
+        bool hasRing(BaseMolecule& mol, int atom, std::unordered_set<int>& visited);
 
         bool isPossibleStereocenter(BaseMolecule& mol, int atom, bool* possibleImplicitH = nullptr,
                                     bool* possibleLonePair = nullptr) const;
@@ -136,6 +163,25 @@ namespace velmor
             // Ring bond -> its stored direction (1 up, 2 down).
             RedBlackMap<int, int> bond_directions;
         };
+
+        // Geometry of the wedge build (x and y only, y up). _sign: 1 when a, b, c run
+        // counterclockwise, -1 clockwise. _xyzzy: 1 when c lies inside the angle a-b, 2
+        // outside, 4 or 8 for a and b on one line (c on either side). _onPlane: 0 when q lies
+        // inside the triangle p1 p2 p3, else the sign of the triple product seen from q.
+        static int _sign(const Vec3f& a, const Vec3f& b, const Vec3f& c);
+        static int _xyzzy(const Vec3f& a, const Vec3f& b, const Vec3f& c);
+        static int _onPlane(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Vec3f& q);
+
+        // The direction of centre-neighbour seen from the centre; with bidirectional, a
+        // wedge starting at the neighbour counts with up and down exchanged.
+        static int _getDirection(BaseMolecule& mol, int centre, int neighbour, bool bidirectional);
+        // True when a tetrahedral record is stored or was already there. bondMask (one bool
+        // per bond slot) hides the bonds of recognised Haworth rings.
+        bool _buildOneCenter(BaseMolecule& mol, int atom, int* sensibleBonds, bool bidirectionalUpDown,
+                             bool bidirectionalEither, const Array<bool>& bondMask, bool checkAtropo);
+        void _buildOneFrom3dCoordinates(BaseMolecule& mol, int atom);
+        // Removes the records whose configuration a symmetry of the molecule inverts.
+        void _removeSymmetricCenters(BaseMolecule& mol);
 
         void _restorePyramid(BaseMolecule& mol, int atom, int* pyramid, bool inverse) const;
         void _removeBondDir(BaseMolecule& mol, int lost, int centre);
