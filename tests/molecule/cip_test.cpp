@@ -339,6 +339,20 @@ TEST(CipDescriptorsTest, StoredDescriptorsAreNotRecomputed)
     EXPECT_FALSE(mol.getShowAtomCIP(0));
 }
 
+TEST(CipDescriptorsTest, MoleculeKeepsTheCalculatorResultInItsFlag)
+{
+    Molecule mol;
+    build(mol, alanine({1, 2, 5, -1}));
+    mol.addCIP();
+    EXPECT_TRUE(mol.haveCipLabels);
+    EXPECT_EQ(CIPDesc::R, mol.getAtomCIP(0));
+
+    // A labelled molecule is not labelled again: the calculator reports nothing new.
+    mol.addCIP();
+    EXPECT_FALSE(mol.haveCipLabels);
+    EXPECT_EQ(CIPDesc::R, mol.getAtomCIP(0));
+}
+
 TEST(CipDescriptorsTest, RecomputingReplacesEarlierResults)
 {
     Molecule mol;

@@ -151,7 +151,11 @@ namespace
         (void)dative;
         const int x = mol.addAtom(6);
         const int y = mol.addAtom(6);
+        const int z = mol.addAtom(6);
+        // An odd aromatic ring of carbons that all need a double bond has no Kekule structure.
         const int ring = mol.addBond(x, y, 4);
+        const int ring2 = mol.addBond(y, z, 4);
+        const int ring3 = mol.addBond(z, x, 4);
 
         DativeModel* model = mol._dativeModel();
         ASSERT_NE(nullptr, model);
@@ -162,6 +166,8 @@ namespace
 
         // The edit makes the next request build a fresh model, now without aromatic bonds.
         mol.setBondOrder(ring, 1);
+        mol.setBondOrder(ring2, 1);
+        mol.setBondOrder(ring3, 1);
         model = mol._dativeModel();
         ASSERT_NE(nullptr, model);
         EXPECT_TRUE(model->isValid());

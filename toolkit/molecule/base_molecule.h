@@ -261,6 +261,9 @@ namespace velmor
 
         // ---------------------------------------------------------------- CIP labels
         void clearCIP();
+        // Labels the stereo elements with CIP descriptors; a second call on a labelled molecule
+        // leaves the labels and clears the flag, as the calculator reports nothing new.
+        void addCIP();
         // Both fail with "insert(): key already present" for an index that has a label.
         void setAtomCIP(int atom, CIPDesc desc);
         void setBondCIP(int bond, CIPDesc desc);

@@ -1,6 +1,7 @@
 // Moving hydrogens between their implicit form (a count on the heavy atom) and explicit
 // hydrogen atoms, and small atom tests that writers and structure checks ask.
 #include "molecule/base_molecule.h"
+#include "molecule/molecule_dearomatizer.h"
 
 using namespace velmor;
 
@@ -93,9 +94,9 @@ bool BaseMolecule::isPiBonded(int atom) const
     return false;
 }
 
-bool BaseMolecule::restoreAromaticHydrogens(bool)
+bool BaseMolecule::restoreAromaticHydrogens(bool uniqueOnly)
 {
-    throw Error("restoreAromaticHydrogens(): dearomatization is not available");
+    return MoleculeDearomatizer::restoreHydrogensByDearomatization(*this, uniqueOnly);
 }
 
 std::string BaseMolecule::getAtomDescription(int atom)

@@ -1,0 +1,479 @@
+// Kekule structures of hand-built aromatic molecules: groups, enumerated structures,
+// dearomatization, hydrogen restoration and the unique-structure refusals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/bit_array.h"
+#include "base/cancellation_handler.h"
+#include "molecule/aromaticity_options.h"
+#include "molecule/dearomatization_exceptions.h"
+#include "molecule/dearomatizations_groups.h"
+#include "molecule/dearomatizations_storage.h"
+#include "molecule/dearomatizer.h"
+#include "molecule/molecule.h"
+#include "molecule/molecule_dearomatizer.h"
+
+using namespace velmor;
+
+namespace
+{
+    struct BondSpec
+    {
+        int beg;
+        int end;
+        int order;
+    };
+
+    struct HSpec
+    {
+        int atom;
+        int count;
+    };
+
+    std::unique_ptr<Molecule> build(const std::vector<int>& atoms, const std::vector<BondSpec>& bonds,
+                                    const std::vector<HSpec>& hydrogens = {})
+    {
+        auto molecule = std::make_unique<Molecule>();
+        for (int number : atoms)
+            molecule->addAtom(number);
+        for (const BondSpec& bond : bonds)
+            molecule->addBond(bond.beg, bond.end, bond.order);
+        for (const HSpec& h : hydrogens)
+            molecule->setImplicitH(h.atom, h.count);
+        return molecule;
+    }
+
+    // A ring of n aromatic bonds over atoms first .. first + n - 1.
+    std::vector<BondSpec> ring(int first, int n)
+    {
+        std::vector<BondSpec> bonds;
+        for (int i = 0; i < n; i++)
+            bonds.push_back({first + i, first + (i + 1) % n, 4});
+        return bonds;
+    }
+
+    std::vector<BondSpec> join(std::vector<BondSpec> a, const std::vector<BondSpec>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+
+    int aromaticBondCount(Molecule& molecule)
+    {
+        int count = 0;
+        for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
+            count += molecule.getBondOrder(e) == 4 ? 1 : 0;
+        return count;
+    }
+
+    // Every atom has a valid valence; returns the total implicit hydrogens.
+    int checkedHydrogens(Molecule& molecule)
+    {
+        int total = 0;
+        for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
+        {
+            molecule.getAtomValence(v);
+            total += molecule.getImplicitH(v);
+        }
+        return total;
+    }
+
+    // Acene strip of `rings` fused hexagons: two chains of 2 * rings + 1 carbons joined
+    // at every other position.
+    std::unique_ptr<Molecule> acene(int rings)
+    {
+        const int length = 2 * rings + 1;
+        std::vector<int> atoms(2 * length, 6);
+        std::vector<BondSpec> bonds;
+        for (int i = 0; i + 1 < length; i++)
+        {
+            bonds.push_back({i, i + 1, 4});
+            bonds.push_back({length + i, length + i + 1, 4});
+        }
+        for (int i = 0; i < length; i += 2)
+            bonds.push_back({i, length + i, 4});
+        return build(atoms, bonds);
+    }
+
+    struct KekuleCase
+    {
+        const char* name;
+        std::vector<int> atoms;
+        std::vector<BondSpec> bonds;
+        std::vector<HSpec> hydrogens;
+        int expectedHydrogens;
+    };
+
+    const std::vector<KekuleCase>& kekuleCases()
+    {
+        static const std::vector<KekuleCase> cases = {
+            {"benzene", {6, 6, 6, 6, 6, 6}, ring(0, 6), {}, 6},
+            {"pyridine", {7, 6, 6, 6, 6, 6}, ring(0, 6), {}, 5},
+            {"pyrrole with known NH", {7, 6, 6, 6, 6}, ring(0, 5), {{0, 1}}, 5},
+            {"furan", {8, 6, 6, 6, 6}, ring(0, 5), {}, 4},
+            {"thiophene", {16, 6, 6, 6, 6}, ring(0, 5), {}, 4},
+            {"naphthalene",
+             {6, 6, 6, 6, 6, 6, 6, 6, 6, 6},
+             join(ring(0, 6), {{5, 6, 4}, {6, 7, 4}, {7, 8, 4}, {8, 9, 4}, {9, 0, 4}}),
+             {},
+             8},
+            {"azulene",
+             {6, 6, 6, 6, 6, 6, 6, 6, 6, 6},
+             join(ring(0, 7), {{6, 7, 4}, {7, 8, 4}, {8, 9, 4}, {9, 0, 4}}),
+             {},
+             8},
+            {"indole with known NH",
+             {6, 6, 6, 6, 6, 6, 7, 6, 6},
+             join(ring(0, 6), {{5, 6, 4}, {6, 7, 4}, {7, 8, 4}, {8, 0, 4}}),
+             {{6, 1}},
+             7},
+            {"quinoline",
+             {6, 6, 6, 6, 6, 6, 7, 6, 6, 6},
+             join(ring(0, 6), {{5, 6, 4}, {6, 7, 4}, {7, 8, 4}, {8, 9, 4}, {9, 0, 4}}),
+             {},
+             7},
+            {"benzothiophene",
+             {6, 6, 6, 6, 6, 6, 16, 6, 6},
+             join(ring(0, 6), {{5, 6, 4}, {6, 7, 4}, {7, 8, 4}, {8, 0, 4}}),
+             {},
+             6},
+            {"pyridone with exocyclic oxygen",
+             {7, 6, 6, 6, 6, 6, 8},
+             join(ring(0, 6), {{1, 6, 2}}),
+             {{0, 1}},
+             5},
+        };
+        return cases;
+    }
+}
+
+TEST(DearomatizerKekule, GivesValidKekuleStructureWithTheSameHydrogens)
+{
+    for (const KekuleCase& c : kekuleCases())
+    {
+        SCOPED_TRACE(c.name);
+        auto molecule = build(c.atoms, c.bonds, c.hydrogens);
+        // Method 1 accepts the exocyclic C=O of the pyridone in the Kekule check.
+        AromaticityOptions options;
+        options.method = 1;
+        EXPECT_TRUE(molecule->dearomatize(options));
+        EXPECT_EQ(0, aromaticBondCount(*molecule));
+        EXPECT_EQ(c.expectedHydrogens, checkedHydrogens(*molecule));
+    }
+}
+
+TEST(DearomatizerKekule, AromatizeThenDearomatizeKeepsTheHydrogens)
+{
+    for (const KekuleCase& c : kekuleCases())
+    {
+        SCOPED_TRACE(c.name);
+        auto molecule = build(c.atoms, c.bonds, c.hydrogens);
+        AromaticityOptions options;
+        options.method = 1;
+        molecule->dearomatize(options);
+        const int hydrogens = checkedHydrogens(*molecule);
+
+        molecule->aromatize(options);
+        EXPECT_GT(aromaticBondCount(*molecule), 0);
+        EXPECT_TRUE(molecule->dearomatize(options));
+        EXPECT_EQ(0, aromaticBondCount(*molecule));
+        EXPECT_EQ(hydrogens, checkedHydrogens(*molecule));
+    }
+}
+
+TEST(DearomatizerKekule, BenzeneBondsAlternate)
+{
+    auto molecule = build({6, 6, 6, 6, 6, 6}, ring(0, 6));
+    DearomatizationsStorage storage;
+    Dearomatizer(*molecule, nullptr, AromaticityOptions()).enumerateDearomatizations(storage);
+    ASSERT_EQ(1, storage.getGroupCount());
+    EXPECT_EQ(1, storage.getGroupDearomatizationCount(0));
+    EXPECT_EQ(DearomatizationsStorage::PARAMS_SAVE_ALL_DEAROMATIZATIONS, storage.getMode());
+
+    ASSERT_TRUE(molecule->dearomatize(AromaticityOptions()));
+    for (int e = 0; e < 6; e++)
+        EXPECT_NE(molecule->getBondOrder(e), molecule->getBondOrder((e + 1) % 6));
+}
+
+TEST(DearomatizerKekule, StructureCountsPerGroup)
+{
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<Molecule> molecule;
+        std::vector<int> counts;
+    };
+    Case cases[] = {
+        {"no aromatic bond", build({6, 6}, {{0, 1, 2}}), {}},
+        {"pyrrole, unknown NH", build({7, 6, 6, 6, 6}, ring(0, 5)), {1}},
+        {"pyrrole, known NH", build({7, 6, 6, 6, 6}, ring(0, 5), {{0, 1}}), {1}},
+        {"pyridine", build({7, 6, 6, 6, 6, 6}, ring(0, 6)), {1}},
+        {"imidazole, both NH unknown", build({7, 6, 7, 6, 6}, ring(0, 5)), {2}},
+        {"odd ring of CH", build({6, 6, 6, 6, 6}, ring(0, 5), {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}), {0}},
+        {"benzene and pyridine", build({6, 6, 6, 6, 6, 6, 7, 6, 6, 6, 6, 6}, join(ring(0, 6), ring(6, 6))), {1, 1}},
+    };
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DearomatizationsStorage storage;
+        Dearomatizer(*c.molecule, nullptr, AromaticityOptions()).enumerateDearomatizations(storage);
+        ASSERT_EQ(static_cast<int>(c.counts.size()), storage.getGroupCount());
+        if (c.counts.empty())
+        {
+            EXPECT_EQ(DearomatizationsStorage::PARAMS_NO_DEAROMATIZATIONS, storage.getMode());
+        }
+        for (int g = 0; g < storage.getGroupCount(); g++)
+            EXPECT_EQ(c.counts[g], storage.getGroupDearomatizationCount(g));
+    }
+}
+
+TEST(DearomatizerKekule, PyrroleNitrogenWithKnownHydrogenIsFull)
+{
+    auto molecule = build({7, 6, 6, 6, 6}, ring(0, 5), {{0, 1}});
+    DearomatizationsGroups groups(*molecule, false);
+    ASSERT_EQ(1, groups.findAromaticGroups(nullptr));
+    EXPECT_FALSE(groups.canTakeDoubleBond(0));
+    for (int v = 1; v < 5; v++)
+        EXPECT_TRUE(groups.canTakeDoubleBond(v));
+}
+
+TEST(DearomatizerKekule, ImidazoleStructuresComeInGrayOrder)
+{
+    // Bonds: 0 N0-C1, 1 C1-N2, 2 N2-C3, 3 C3-C4, 4 C4-N0.
+    auto molecule = build({7, 6, 7, 6, 6}, ring(0, 5));
+    DearomatizationsStorage storage;
+    Dearomatizer(*molecule, nullptr, AromaticityOptions()).enumerateDearomatizations(storage);
+    ASSERT_EQ(2, storage.getGroupDearomatizationCount(0));
+    const unsigned char* first = storage.getGroupDearomatization(0, 0);
+    const unsigned char* second = storage.getGroupDearomatization(0, 1);
+    // First: N0 double-bonded (N0=C4? or N0=C1), N2 keeps its hydrogen.
+    EXPECT_TRUE(bitGetBit(first, 0) || bitGetBit(first, 4));
+    EXPECT_FALSE(bitGetBit(first, 1) || bitGetBit(first, 2));
+    EXPECT_TRUE(bitGetBit(second, 1) || bitGetBit(second, 2));
+    EXPECT_FALSE(bitGetBit(second, 0) || bitGetBit(second, 4));
+}
+
+TEST(DearomatizerKekule, OddRingStaysAromatic)
+{
+    auto molecule = build({6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6},
+                          join(ring(0, 5), ring(5, 6)), {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}});
+    EXPECT_FALSE(molecule->dearomatize(AromaticityOptions()));
+    for (int e = 0; e < 5; e++)
+        EXPECT_EQ(4, molecule->getBondOrder(e));
+    for (int e = 5; e < 11; e++)
+        EXPECT_NE(4, molecule->getBondOrder(e));
+}
+
+TEST(DearomatizerKekule, MoleculeWithoutAromaticBondsIsUnchanged)
+{
+    auto molecule = build({6, 6, 8}, {{0, 1, 1}, {1, 2, 2}});
+    EXPECT_TRUE(molecule->dearomatize(AromaticityOptions()));
+    EXPECT_EQ(1, molecule->getBondOrder(0));
+    EXPECT_EQ(2, molecule->getBondOrder(1));
+}
+
+TEST(DearomatizerUnique, RefusesAmbiguousGroupsWithTheExactMessage)
+{
+    struct Case
+    {
+        const char* name;
+        bool restore;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"dearomatize", false, "dearomatization: non-unique dearomatization: Dearomatization is not unique"},
+        {"restore hydrogens", true,
+         "dearomatization: non-unique dearomatization: Dearomatization is not unique. Cannot restore hydrogens."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Benzene first, then imidazole with both nitrogen hydrogens unknown.
+        auto molecule = build({6, 6, 6, 6, 6, 6, 7, 6, 7, 6, 6}, join(ring(0, 6), ring(6, 5)));
+        AromaticityOptions options;
+        options.unique_dearomatization = true;
+        try
+        {
+            if (c.restore)
+                molecule->restoreAromaticHydrogens(true);
+            else
+                molecule->dearomatize(options);
+            FAIL() << "no exception";
+        }
+        catch (NonUniqueDearomatizationException& e)
+        {
+            EXPECT_STREQ(c.message, e.message());
+        }
+        // Nothing was converted, not even the unambiguous benzene before the imidazole.
+        EXPECT_EQ(11, aromaticBondCount(*molecule));
+        EXPECT_EQ(-1, molecule->getImplicitH_NoThrow(6, -1));
+    }
+}
+
+TEST(DearomatizerUnique, AmbiguousGroupGetsItsFirstStructureWithoutTheFlag)
+{
+    auto molecule = build({7, 6, 7, 6, 6}, ring(0, 5));
+    EXPECT_TRUE(molecule->dearomatize(AromaticityOptions()));
+    EXPECT_EQ(0, aromaticBondCount(*molecule));
+    EXPECT_EQ(4, checkedHydrogens(*molecule));
+}
+
+TEST(DearomatizerHydrogens, RestoresUnknownAromaticHydrogens)
+{
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<Molecule> molecule;
+        int atom;
+        bool result;
+        int hydrogens; // -1: left unknown, -2: not checked
+    };
+    Case cases[] = {
+        {"pyrrole nitrogen", build({7, 6, 6, 6, 6}, ring(0, 5)), 0, true, 1},
+        {"pyridine nitrogen", build({7, 6, 6, 6, 6, 6}, ring(0, 6)), 0, true, 0},
+        {"indole nitrogen",
+         build({6, 6, 6, 6, 6, 6, 7, 6, 6}, join(ring(0, 6), {{5, 6, 4}, {6, 7, 4}, {7, 8, 4}, {8, 0, 4}})), 6,
+         true, 1},
+        {"odd ring without structure", build({6, 6, 6, 6, 6}, ring(0, 5), {{0, 1}, {1, 1}, {2, 1}, {3, 1}}), 4,
+         false, -2},
+        {"aromatic nitrogen beside a ring without structure",
+         build({6, 6, 6, 6, 6, 7, 6, 6, 6, 6, 6}, join(ring(0, 5), ring(5, 6)), {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}),
+         5, false, 0},
+    };
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, c.molecule->restoreAromaticHydrogens(true));
+        if (c.hydrogens != -2)
+        {
+            EXPECT_EQ(c.hydrogens, c.molecule->getImplicitH_NoThrow(c.atom, -1));
+        }
+        EXPECT_GT(aromaticBondCount(*c.molecule), 0);
+    }
+}
+
+TEST(DearomatizerHydrogens, KnownHydrogensLeaveNothingToDo)
+{
+    auto molecule = build({7, 6, 6, 6, 6}, ring(0, 5), {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}});
+    const int revision = molecule->getEditRevision();
+    EXPECT_FALSE(molecule->restoreAromaticHydrogens(true));
+    EXPECT_EQ(revision, molecule->getEditRevision());
+}
+
+TEST(DearomatizerConnectivity, SumsBondOrdersOfTheChosenStructure)
+{
+    // Toluene-like: benzene with a methyl on atom 0.
+    auto molecule = build({6, 6, 6, 6, 6, 6, 6}, join(ring(0, 6), {{0, 6, 1}}));
+    Array<int> connectivity;
+    EXPECT_TRUE(MoleculeDearomatizer::calcConnectivityByDearomatization(*molecule, AromaticityOptions(), connectivity));
+    EXPECT_EQ(4, connectivity[0]);
+    for (int v = 1; v < 6; v++)
+        EXPECT_EQ(3, connectivity[v]);
+    EXPECT_EQ(0, connectivity[6]);
+}
+
+TEST(DearomatizerSuperatoms, SuperatomAtomsStartNoGroupButAreReached)
+{
+    // Two separate benzene rings; the second lies in a superatom.
+    auto molecule = build({6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}, join(ring(0, 6), ring(6, 6)));
+    const int index = molecule->sgroups.addSGroup(SGroup::SG_TYPE_SUP);
+    for (int v = 6; v < 12; v++)
+        molecule->sgroups.getSGroup(index).atoms.push(v);
+    // One atom outside the superatom bonded aromatically to the superatom ring.
+    DearomatizationsGroups skipped(*molecule, true);
+    EXPECT_EQ(1, skipped.findAromaticGroups(nullptr));
+    EXPECT_EQ(-1, skipped.getGroupIndex(7));
+    DearomatizationsGroups all(*molecule, false);
+    EXPECT_EQ(2, all.findAromaticGroups(nullptr));
+
+    auto bridged = build({6, 6, 6, 6, 6, 6, 6, 6, 6, 6}, join(ring(0, 6), {{5, 6, 4}, {6, 7, 4}, {7, 8, 4}, {8, 9, 4}, {9, 0, 4}}));
+    const int sup = bridged->sgroups.addSGroup(SGroup::SG_TYPE_SUP);
+    bridged->sgroups.getSGroup(sup).atoms.push(0);
+    DearomatizationsGroups reached(*bridged, true);
+    EXPECT_EQ(1, reached.findAromaticGroups(nullptr));
+    EXPECT_EQ(0, reached.getGroupIndex(0));
+}
+
+TEST(DearomatizerLimits, LargeFusedStripDoesNotOverflowTheStack)
+{
+    auto molecule = acene(500);
+    ASSERT_GE(molecule->vertexCount(), 2000);
+    EXPECT_TRUE(molecule->dearomatize(AromaticityOptions()));
+    EXPECT_EQ(0, aromaticBondCount(*molecule));
+    checkedHydrogens(*molecule);
+}
+
+namespace
+{
+    class AlwaysCancelled : public CancellationHandler
+    {
+    public:
+        bool isCancelled() override
+        {
+            return true;
+        }
+        const char* cancelledRequestMessage() override
+        {
+            return "request cancelled";
+        }
+    };
+}
+
+TEST(DearomatizerLimits, HeteroatomWalkPollsTheCancellationHandler)
+{
+    auto molecule = build({7, 6, 7, 6, 6}, ring(0, 5));
+    ScopedCancellationHandler scope(std::make_shared<AlwaysCancelled>());
+    try
+    {
+        molecule->dearomatize(AromaticityOptions());
+        FAIL() << "no exception";
+    }
+    catch (DearomatizationException& e)
+    {
+        EXPECT_STREQ("dearomatization: request cancelled", e.message());
+    }
+    EXPECT_EQ(5, aromaticBondCount(*molecule));
+}
+
+TEST(DearomatizationsStorageTest, PacksAndReadsBackStructures)
+{
+    DearomatizationsStorage storage;
+    storage.setGroupCount(2);
+    storage.getGroup(0).bondCount = 10;
+    storage.getGroup(1).bondCount = 3;
+    EXPECT_EQ(2, storage.getGroupStructureSize(0));
+    EXPECT_EQ(1, storage.getGroupStructureSize(1));
+
+    const unsigned char a[2] = {0x55, 0x02};
+    const unsigned char b[2] = {0xAA, 0x01};
+    const unsigned char c[1] = {0x05};
+    storage.addGroupDearomatization(0, a);
+    storage.addGroupDearomatization(0, b);
+    storage.addGroupDearomatization(1, c);
+    ASSERT_EQ(2, storage.getGroupDearomatizationCount(0));
+    EXPECT_EQ(0, std::memcmp(a, storage.getGroupDearomatization(0, 0), 2));
+    EXPECT_EQ(0, std::memcmp(b, storage.getGroupDearomatization(0, 1), 2));
+    EXPECT_EQ(0x05, storage.getGroupDearomatization(1, 0)[0]);
+    EXPECT_EQ(nullptr, storage.getGroupDearomatization(1, 1));
+
+    try
+    {
+        storage.addGroupDearomatization(0, a);
+        FAIL() << "no exception";
+    }
+    catch (DearomatizationsStorage::Error& e)
+    {
+        EXPECT_STREQ("dearomatization: Dearomatization storage: "
+                     "Dearomatizations::addGroupDearomatization: unable to add dearomatization",
+                     e.message());
+    }
+
+    storage.clearStructures();
+    EXPECT_EQ(0, storage.getGroupDearomatizationCount(0));
+    EXPECT_EQ(nullptr, storage.getGroupDearomatization(0, 0));
+    EXPECT_EQ(10, storage.getGroupBondCount(0));
+}

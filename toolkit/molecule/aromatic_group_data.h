@@ -1,0 +1,23 @@
+// AromaticGroupData: the atoms and aromatic bonds of one aromatic group, as collected by
+// DearomatizationsGroups::collectGroupData for the dearomatizer and the matcher.
+#pragma once
+
+#include "base/array.h"
+
+namespace velmor
+{
+    struct AromaticGroupData
+    {
+        // The group's aromatic bonds in increasing bond index.
+        Array<int> bonds;
+        // Per bond slot: the bond's position in `bonds`, -1 for other bonds.
+        Array<int> bondsPosition;
+        // The group's atoms in increasing atom index.
+        Array<int> vertices;
+        // Per atom slot, 1 for the group's atoms (only with GET_VERTICES_FILTER).
+        Array<int> verticesFilter;
+        // Atoms that may either take a double bond or keep a lone pair or hydrogen (only
+        // with GET_HETERATOMS_INDICES).
+        Array<int> heteroatoms;
+    };
+}

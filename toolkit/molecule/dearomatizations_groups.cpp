@@ -1,0 +1,320 @@
+#include "molecule/dearomatizations_groups.h"
+
+#include "molecule/base_molecule.h"
+#include "molecule/dearomatizations_storage.h"
+#include "molecule/element.h"
+#include "molecule/molecule.h"
+#include "molecule/sgroup.h"
+
+using namespace velmor;
+
+namespace
+{
+    constexpr int ELEMENT_N = 7;
+    constexpr int ELEMENT_S = 16;
+    constexpr int ELEMENT_AS = 33;
+    constexpr int ELEMENT_SE = 34;
+
+    bool isChemicalElement(int number)
+    {
+        return number >= 1 && number <= 118;
+    }
+}
+
+DearomatizationsGroups::DearomatizationsGroups(BaseMolecule& molecule, bool skipSuperatoms)
+    : _molecule(molecule), _isQuery(molecule.isQueryMolecule()), _groupCount(0)
+{
+    // The query-molecule reading of constraints (charge, radical, hydrogen and bond-order
+    // possibilities) belongs to the search module and is not available here.
+    if (_isQuery)
+        throw Error("query molecules are not supported");
+
+    if (skipSuperatoms)
+    {
+        MoleculeSGroups& sgroups = molecule.sgroups;
+        for (int i = sgroups.begin(); i != sgroups.end(); i = sgroups.next(i))
+        {
+            SGroup& group = sgroups.getSGroup(i);
+            if (group.type != SGroup::SG_TYPE_SUP)
+                continue;
+            for (int k = 0; k < group.atoms.size(); k++)
+                _skippedAtoms.find_or_insert(group.atoms[k]);
+        }
+    }
+}
+
+Molecule& DearomatizationsGroups::_plain()
+{
+    return _molecule.asMolecule();
+}
+
+int DearomatizationsGroups::findAromaticGroups(const int* externalConnectivity)
+{
+    const int atomEnd = _molecule.vertexEnd();
+    _groupIndex.resize(atomEnd);
+    _doubleBondFlag.resize(atomEnd);
+    _singleBondFlag.resize(atomEnd);
+    for (int v = 0; v < atomEnd; v++)
+    {
+        _groupIndex[v] = -1;
+        _doubleBondFlag[v] = 0;
+        _singleBondFlag[v] = 0;
+    }
+    _groupCount = 0;
+
+    for (int v = _molecule.vertexBegin(); v != _molecule.vertexEnd(); v = _molecule.vertexNext(v))
+    {
+        if (_groupIndex[v] != -1 || _skippedAtoms.find(v))
+            continue;
+        if (_molecule.getAtomAromaticity(v) == 2)
+            continue;
+        if (_molecule.isPseudoAtom(v) || _molecule.isTemplateAtom(v))
+            continue;
+        if (_molecule.getAtomNumber(v) == -1)
+            continue;
+
+        _groupIndex[v] = _groupCount++;
+        _visitAromaticAtom(v, externalConnectivity);
+    }
+
+    // An exocyclic double bond brings its outer atom into the group, as an atom that
+    // takes no further double bond.
+    for (int e = _molecule.edgeBegin(); e != _molecule.edgeEnd(); e = _molecule.edgeNext(e))
+    {
+        const Edge& edge = _molecule.getEdge(e);
+        if (_groupIndex[edge.beg] == _groupIndex[edge.end] || _molecule.getBondOrder(e) != 2)
+            continue;
+        int taker;
+        if (_groupIndex[edge.beg] != -1)
+        {
+            _groupIndex[edge.end] = _groupIndex[edge.beg];
+            taker = edge.end;
+        }
+        else
+        {
+            _groupIndex[edge.beg] = _groupIndex[edge.end];
+            taker = edge.beg;
+        }
+        _doubleBondFlag[taker] = 0;
+        _singleBondFlag[taker] = 1;
+    }
+    return _groupCount;
+}
+
+void DearomatizationsGroups::_visitAromaticAtom(int atom, const int* externalConnectivity)
+{
+    // Every atom reached through aromatic bonds joins the group; an atom's flags depend
+    // only on its own bonds, so the visiting order does not matter.
+    _stack.clear();
+    _stack.push(atom);
+    while (_stack.size() > 0)
+    {
+        const int v = _stack.pop();
+        const Vertex& vertex = _molecule.getVertex(v);
+        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+        {
+            const int w = vertex.neiVertex(i);
+            if (_molecule.getBondOrder(vertex.neiEdge(i)) == 4 && _groupIndex[w] == -1)
+            {
+                _groupIndex[w] = _groupIndex[v];
+                _stack.push(w);
+            }
+        }
+        _computeAtomFlags(v, externalConnectivity);
+    }
+}
+
+void DearomatizationsGroups::_computeAtomFlags(int v, const int* externalConnectivity)
+{
+    Molecule& molecule = _plain();
+    int c = externalConnectivity != nullptr ? externalConnectivity[v] : 0;
+    int aromaticBonds = 0;
+
+    const Vertex& vertex = molecule.getVertex(v);
+    for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+    {
+        const int order = molecule.getBondOrder(vertex.neiEdge(i));
+        // Dative and hydrogen bonds are not part of the atom's connectivity: their codes
+        // (9 and 10) are not bond valences.
+        if (order < 0 || order == Molecule::BOND_DATIVE || order == Molecule::BOND_HYDROGEN)
+            continue;
+        if (order == 4)
+        {
+            c++;
+            aromaticBonds++;
+        }
+        else
+            c += order;
+    }
+
+    bool known = false;
+    if (externalConnectivity == nullptr)
+    {
+        const int h = molecule.getImplicitH_NoThrow(v, -1);
+        if (h != -1)
+        {
+            c += h;
+            known = true;
+        }
+    }
+
+    const int number = molecule.getAtomNumber(v);
+    // Atoms without element data (pseudo atoms, template atoms reached through an
+    // aromatic bond) cannot be judged: they take part in no double bond.
+    if (!isChemicalElement(number))
+    {
+        _doubleBondFlag[v] = 0;
+        _singleBondFlag[v] = 0;
+        return;
+    }
+    const int charge = molecule.getAtomCharge(v);
+    const int radical = molecule.getAtomRadical_NoThrow(v, 0);
+
+    int maxConnectivity = -1;
+    bool decided = false;
+    if (externalConnectivity == nullptr)
+    {
+        if (molecule.isNitrogenV5(v))
+        {
+            maxConnectivity = 5;
+            decided = true;
+        }
+    }
+    else if (molecule.isNitrogenV5ForConnectivity(v, c + 1))
+    {
+        maxConnectivity = c + 1;
+        decided = true;
+    }
+    else if (molecule.isNitrogenV5ForConnectivity(v, c))
+    {
+        maxConnectivity = c;
+        decided = true;
+    }
+
+    if (!decided && aromaticBonds == 2)
+    {
+        if (number == ELEMENT_SE && charge == 0 && c == 2)
+            maxConnectivity = 2, decided = true;
+        else if ((number == ELEMENT_SE || number == ELEMENT_S) && charge == 0 && (c == 3 || c == 4))
+            maxConnectivity = 4, decided = true;
+        else if (number == ELEMENT_SE && charge == 1 && (c == 2 || c == 3))
+            maxConnectivity = 3, decided = true;
+        else if (number == ELEMENT_AS && charge == 0 && (c == 2 || c == 3))
+            maxConnectivity = 3, decided = true;
+        else if (number == ELEMENT_N && charge == 0 && c == 4)
+            maxConnectivity = 5, decided = true;
+        if (decided)
+            known = true;
+    }
+
+    if (!decided)
+        maxConnectivity = Element::getMaximumConnectivity(number, charge, radical, false);
+    if (maxConnectivity < c)
+        maxConnectivity = Element::getMaximumConnectivity(number, charge, radical, true);
+
+    const int d = maxConnectivity - c;
+    if (d < 0)
+    {
+        _doubleBondFlag[v] = 0;
+        _singleBondFlag[v] = 0;
+    }
+    else if (d == 0)
+    {
+        _doubleBondFlag[v] = 0;
+        _singleBondFlag[v] = 1;
+    }
+    else
+    {
+        _doubleBondFlag[v] = 1;
+        _singleBondFlag[v] = known ? 0 : 1;
+    }
+}
+
+void DearomatizationsGroups::collectGroupData(int group, int flags, AromaticGroupData& data)
+{
+    data.bonds.clear();
+    data.vertices.clear();
+    data.heteroatoms.clear();
+    data.bondsPosition.resize(_molecule.edgeEnd());
+    if (flags & GET_VERTICES_FILTER)
+    {
+        data.verticesFilter.resize(_molecule.vertexEnd());
+        for (int v = 0; v < data.verticesFilter.size(); v++)
+            data.verticesFilter[v] = 0;
+    }
+
+    for (int v = _molecule.vertexBegin(); v != _molecule.vertexEnd(); v = _molecule.vertexNext(v))
+    {
+        if (_groupIndex[v] != group)
+            continue;
+        data.vertices.push(v);
+        if (flags & GET_VERTICES_FILTER)
+            data.verticesFilter[v] = 1;
+
+        if ((flags & GET_HETERATOMS_INDICES) == 0)
+            continue;
+        const int number = _molecule.getAtomNumber(v);
+        if (!isChemicalElement(number) || _doubleBondFlag[v] == 0 || _singleBondFlag[v] == 0)
+            continue;
+        int charge = _molecule.getAtomCharge(v);
+        if (charge == -100)
+            charge = 0;
+        int radical = _molecule.getAtomRadical_NoThrow(v, 0);
+        if (radical < 0)
+            radical = 0;
+        int lonePairs = 0;
+        const int vacant = BaseMolecule::getVacantPiOrbitals(
+            Element::group(number), charge, radical, Element::getMaximumConnectivity(number, charge, radical, false),
+            &lonePairs);
+        if (vacant > 0 || lonePairs > 0)
+            data.heteroatoms.push(v);
+    }
+
+    for (int e = 0; e < data.bondsPosition.size(); e++)
+        data.bondsPosition[e] = -1;
+    for (int e = _molecule.edgeBegin(); e != _molecule.edgeEnd(); e = _molecule.edgeNext(e))
+    {
+        if (_molecule.getBondOrder(e) != 4 || _groupIndex[_molecule.getEdge(e).beg] != group)
+            continue;
+        data.bondsPosition[e] = data.bonds.size();
+        data.bonds.push(e);
+    }
+}
+
+void DearomatizationsGroups::writeGroupsToStorage(DearomatizationsStorage& storage)
+{
+    if (storage.getGroupCount() == 0 && _groupCount > 0)
+        storage.setGroupCount(_groupCount);
+
+    Array<int>& bonds = storage.getAromaticBonds();
+    bonds.clear();
+    AromaticGroupData data;
+    for (int g = 0; g < _groupCount; g++)
+    {
+        collectGroupData(g, 0, data);
+        DearomatizationGroupInfo& info = storage.getGroup(g);
+        info.bondCount = data.bonds.size();
+        info.bondOffset = bonds.size();
+        bonds.concat(data.bonds);
+    }
+}
+
+int DearomatizationsGroups::getGroupCount() const
+{
+    return _groupCount;
+}
+
+int DearomatizationsGroups::getGroupIndex(int atom) const
+{
+    return _groupIndex[atom];
+}
+
+bool DearomatizationsGroups::canTakeDoubleBond(int atom) const
+{
+    return _doubleBondFlag[atom] != 0;
+}
+
+bool DearomatizationsGroups::canKeepSingleBonds(int atom) const
+{
+    return _singleBondFlag[atom] != 0;
+}

@@ -1,0 +1,64 @@
+// DearomatizationsGroups: splits the aromatic bonds of a molecule into connected groups and
+// decides for every group atom whether it must, may or cannot take an aromatic double
+// bond. The Dearomatizer and DearomatizationMatcher build identical instances so that both
+// see the same groups in the same order.
+#pragma once
+
+#include "base/array.h"
+#include "base/red_black_tree.h"
+#include "molecule/aromatic_group_data.h"
+#include "molecule/dearomatization_exceptions.h"
+
+namespace velmor
+{
+    class BaseMolecule;
+    class Molecule;
+    class DearomatizationsStorage;
+
+    class DearomatizationsGroups
+    {
+    public:
+        VELMOR_ERROR_CLASS(Error, DearomatizationException, "Dearomatization groups: ");
+
+        // collectGroupData flags.
+        enum
+        {
+            GET_HETERATOMS_INDICES = 1,
+            GET_VERTICES_FILTER = 2
+        };
+
+        // skipSuperatoms: atoms of superatom S-groups never start a group.
+        DearomatizationsGroups(BaseMolecule& molecule, bool skipSuperatoms);
+
+        DearomatizationsGroups(const DearomatizationsGroups&) = delete;
+        DearomatizationsGroups& operator=(const DearomatizationsGroups&) = delete;
+
+        // externalConnectivity (per atom, may be null): bond valence from outside the
+        // molecule; when given, known implicit hydrogens are not counted.
+        int findAromaticGroups(const int* externalConnectivity);
+        void collectGroupData(int group, int flags, AromaticGroupData& data);
+        void writeGroupsToStorage(DearomatizationsStorage& storage);
+
+        int getGroupCount() const;
+        // -1 for an atom outside every group.
+        int getGroupIndex(int atom) const;
+        bool canTakeDoubleBond(int atom) const;
+        bool canKeepSingleBonds(int atom) const;
+
+    private:
+        void _visitAromaticAtom(int atom, const int* externalConnectivity);
+        void _computeAtomFlags(int atom, const int* externalConnectivity);
+        Molecule& _plain();
+
+        BaseMolecule& _molecule;
+        bool _isQuery;
+        int _groupCount;
+        Array<int> _groupIndex;
+        Array<unsigned char> _doubleBondFlag;
+        Array<unsigned char> _singleBondFlag;
+        RedBlackSet<int> _skippedAtoms;
+        // Explicit depth-first stack: fused strips of thousands of atoms must not grow the
+        // call stack.
+        Array<int> _stack;
+    };
+}

@@ -1,0 +1,76 @@
+// Dearomatizer: enumerates the Kekule structures of every aromatic group of one molecule
+// into a DearomatizationsStorage. Per group, the atoms that must take a double bond are
+// matched perfectly over the aromatic bonds, for every on/off choice of the atoms that may
+// either take a double bond or keep a lone pair (walked in Gray-code order).
+#pragma once
+
+#include <memory>
+
+#include "base/array.h"
+#include "base/dbitset.h"
+#include "graph/graph_perfect_matching.h"
+#include "molecule/aromatic_group_data.h"
+#include "molecule/aromaticity_options.h"
+#include "molecule/dearomatizations_groups.h"
+
+namespace velmor
+{
+    class BaseMolecule;
+    class CancellationHandler;
+    class DearomatizationsStorage;
+
+    class Dearomatizer
+    {
+    public:
+        // externalConnectivity: per atom, may be null (see DearomatizationsGroups).
+        Dearomatizer(BaseMolecule& molecule, const int* externalConnectivity, const AromaticityOptions& options);
+        virtual ~Dearomatizer();
+
+        Dearomatizer(const Dearomatizer&) = delete;
+        Dearomatizer& operator=(const Dearomatizer&) = delete;
+
+        void enumerateDearomatizations(DearomatizationsStorage& storage);
+
+    protected:
+        // A perfect matching that leaves out the fixed vertices and fixed edges.
+        class GraphMatchingFixed : public GraphPerfectMatching
+        {
+        public:
+            GraphMatchingFixed(BaseMolecule& molecule, const Dbitset& fixedVertices, const Dbitset& fixedEdges);
+
+            bool isVertexAllowed(int vertex) const override;
+            bool isEdgeAllowed(int edge) const override;
+
+        private:
+            const Dbitset& _fixedVertices;
+            const Dbitset& _fixedEdges;
+        };
+
+        void _setUpGroup(int group);
+        void _enumerateGroup(int group);
+        void _acceptMatching(int group);
+        void _checkCancellation();
+
+        BaseMolecule& _molecule;
+        AromaticityOptions _options;
+        DearomatizationsGroups _groups;
+        int _groupCount;
+        bool _isQuery;
+        int _activeGroup;
+        AromaticGroupData _groupData;
+        // Submolecule atom -> molecule atom.
+        Array<int> _submoleculeMapping;
+        std::unique_ptr<BaseMolecule> _submolecule;
+        // Submolecule ring bonds: their molecule bond (-1 for a bond outside the group)
+        // and their order before any structure was written into them.
+        Array<int> _ringBonds;
+        Array<int> _ringBondSource;
+        Array<int> _ringBondOrder;
+        DearomatizationsStorage* _storage;
+        Dbitset _fixedVertices;
+        Dbitset _fixedEdges;
+        GraphMatchingFixed _matching;
+        Array<unsigned char> _structure;
+        std::shared_ptr<CancellationHandler> _cancellation;
+    };
+}

@@ -1,0 +1,208 @@
+#include "molecule/molecule_dearomatizer.h"
+
+#include "base/bit_array.h"
+#include "molecule/base_molecule.h"
+#include "molecule/dearomatization_exceptions.h"
+#include "molecule/dearomatizations_storage.h"
+#include "molecule/dearomatizer.h"
+#include "molecule/molecule.h"
+
+using namespace velmor;
+
+MoleculeDearomatizer::MoleculeDearomatizer(BaseMolecule& molecule, DearomatizationsStorage& storage)
+    : _molecule(molecule), _storage(storage)
+{
+}
+
+void MoleculeDearomatizer::applyDearomatization(int group, int structure)
+{
+    const unsigned char* bits = _storage.getGroupDearomatization(group, structure);
+    const int* bonds = _storage.getGroupBonds(group);
+    const int count = _storage.getGroupBondCount(group);
+    Molecule& molecule = _molecule.asMolecule();
+    for (int k = 0; k < count; k++)
+        molecule.setBondOrder(bonds[k], bitGetBit(bits, k) ? 2 : 1, true);
+}
+
+int MoleculeDearomatizer::chooseBestDearomatization(int group)
+{
+    const int structures = _storage.getGroupDearomatizationCount(group);
+    const int bondCount = _storage.getGroupBondCount(group);
+    int best = -1;
+    int bestDoubles = -1;
+    for (int j = 0; j < structures; j++)
+    {
+        const unsigned char* bits = _storage.getGroupDearomatization(group, j);
+        if (bits == nullptr)
+            break;
+        int doubles = 0;
+        for (int k = 0; k < bondCount; k++)
+            doubles += bitGetBit(bits, k);
+        if (doubles > bestDoubles)
+        {
+            best = j;
+            bestDoubles = doubles;
+        }
+    }
+    return best;
+}
+
+void MoleculeDearomatizer::addDearomatizationConnectivity(int group, int structure, Array<int>& connectivity,
+                                                          Array<char>& seen)
+{
+    const unsigned char* bits = _storage.getGroupDearomatization(group, structure);
+    const int* bonds = _storage.getGroupBonds(group);
+    const int count = _storage.getGroupBondCount(group);
+    for (int k = 0; k < count; k++)
+    {
+        const Edge& edge = _molecule.getEdge(bonds[k]);
+        const int ends[2] = {edge.beg, edge.end};
+        for (int atom : ends)
+        {
+            if (seen[atom])
+                continue;
+            seen[atom] = 1;
+            const Vertex& vertex = _molecule.getVertex(atom);
+            for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+            {
+                const int order = _molecule.getBondOrder(vertex.neiEdge(i));
+                // Aromatic bonds come from the structure; dative and hydrogen bonds and
+                // unknown orders carry no valence.
+                if (order < 0 || order == Molecule::BOND_AROMATIC || order == Molecule::BOND_DATIVE ||
+                    order == Molecule::BOND_HYDROGEN)
+                    continue;
+                connectivity[atom] += order;
+            }
+        }
+        const int order = bitGetBit(bits, k) ? 2 : 1;
+        connectivity[edge.beg] += order;
+        connectivity[edge.end] += order;
+    }
+}
+
+bool MoleculeDearomatizer::dearomatizeMolecule(BaseMolecule& molecule, const AromaticityOptions& options)
+{
+    DearomatizationsStorage storage;
+    {
+        Dearomatizer dearomatizer(molecule, nullptr, options);
+        dearomatizer.enumerateDearomatizations(storage);
+    }
+
+    MoleculeDearomatizer applier(molecule, storage);
+    const int groups = storage.getGroupCount();
+
+    // Every group is checked before any is converted, so that a refusal leaves the
+    // molecule as it was.
+    if (options.unique_dearomatization)
+    {
+        for (int g = 0; g < groups; g++)
+        {
+            if (storage.getGroupDearomatizationCount(g) > 1)
+                throw NonUniqueDearomatizationException("Dearomatization is not unique");
+        }
+    }
+
+    bool result = true;
+    for (int g = 0; g < groups; g++)
+    {
+        if (storage.getGroupDearomatizationCount(g) == 0)
+        {
+            result = false;
+            continue;
+        }
+        applier.applyDearomatization(g, applier.chooseBestDearomatization(g));
+    }
+
+    MoleculeRGroups& rgroups = molecule.rgroups;
+    const int rgroupCount = rgroups.getRGroupCount();
+    for (int n = 1; n <= rgroupCount; n++)
+    {
+        PtrReusablePool<BaseMolecule>& fragments = rgroups.getRGroup(n).fragments;
+        for (int f = fragments.begin(); f != fragments.end(); f = fragments.next(f))
+            dearomatizeMolecule(fragments.at(f), options);
+    }
+    return result;
+}
+
+bool MoleculeDearomatizer::calcConnectivityByDearomatization(BaseMolecule& molecule, const AromaticityOptions& options,
+                                                             Array<int>& connectivity)
+{
+    connectivity.resize(molecule.vertexEnd());
+    for (int v = 0; v < connectivity.size(); v++)
+        connectivity[v] = 0;
+
+    DearomatizationsStorage storage;
+    {
+        Dearomatizer dearomatizer(molecule, nullptr, options);
+        dearomatizer.enumerateDearomatizations(storage);
+    }
+
+    MoleculeDearomatizer calculator(molecule, storage);
+    Array<char> seen;
+    seen.resize(molecule.vertexEnd());
+    for (int v = 0; v < seen.size(); v++)
+        seen[v] = 0;
+
+    bool result = true;
+    for (int g = 0; g < storage.getGroupCount(); g++)
+    {
+        const int count = storage.getGroupDearomatizationCount(g);
+        if (count == 0)
+        {
+            result = false;
+            continue;
+        }
+        if (count > 1 && options.unique_dearomatization)
+            throw NonUniqueDearomatizationException("Dearomatization is not unique. Cannot restore hydrogens.");
+        calculator.addDearomatizationConnectivity(g, calculator.chooseBestDearomatization(g), connectivity, seen);
+    }
+    return result;
+}
+
+bool MoleculeDearomatizer::restoreHydrogensByDearomatization(BaseMolecule& molecule,
+                                                             const AromaticityOptions& options)
+{
+    if (molecule.isQueryMolecule())
+        return false;
+    Molecule& plain = molecule.asMolecule();
+
+    Array<int> open;
+    bool aromaticOpenAtom = false;
+    for (int v = plain.vertexBegin(); v != plain.vertexEnd(); v = plain.vertexNext(v))
+    {
+        if (plain.isRSite(v) || plain.isPseudoAtom(v) || plain.isTemplateAtom(v))
+            continue;
+        if (plain.getImplicitH_NoThrow(v, -1) != -1)
+            continue;
+        open.push(v);
+        if (plain.getAtomAromaticity(v) == 1)
+            aromaticOpenAtom = true;
+    }
+    if (!aromaticOpenAtom)
+        return false;
+
+    Array<int> connectivity;
+    const bool result = calcConnectivityByDearomatization(molecule, options, connectivity);
+    for (int i = 0; i < open.size(); i++)
+    {
+        const int atom = open[i];
+        if (connectivity[atom] <= 0)
+            continue;
+        // A connectivity the valence rules reject gives no count; storing -1 as an
+        // explicit count would leave the atom claiming a value it does not have.
+        const int hydrogens = plain.calcImplicitHForConnectivity(atom, connectivity[atom]);
+        if (hydrogens >= 0)
+            plain.setImplicitH(atom, hydrogens);
+    }
+    return result;
+}
+
+bool MoleculeDearomatizer::restoreHydrogensByDearomatization(BaseMolecule& molecule, bool uniqueOnly)
+{
+    AromaticityOptions options;
+    options.method = 1;
+    options.dearomatize_check = true;
+    options.unique_dearomatization = uniqueOnly;
+    options.ignore_superatoms = false;
+    return restoreHydrogensByDearomatization(molecule, options);
+}

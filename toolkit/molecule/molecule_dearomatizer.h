@@ -1,0 +1,47 @@
+// MoleculeDearomatizer: the uses of the enumerated Kekule structures of a molecule:
+// writing one into the molecule's bonds (Molecule::dearomatize), deriving per-atom
+// connectivity from one (dative-bond model) and restoring unknown hydrogen counts of
+// aromatic atoms (BaseMolecule::restoreAromaticHydrogens).
+#pragma once
+
+#include "base/array.h"
+#include "molecule/aromaticity_options.h"
+
+namespace velmor
+{
+    class BaseMolecule;
+    class DearomatizationsStorage;
+
+    class MoleculeDearomatizer
+    {
+    public:
+        MoleculeDearomatizer(BaseMolecule& molecule, DearomatizationsStorage& storage);
+
+        MoleculeDearomatizer(const MoleculeDearomatizer&) = delete;
+        MoleculeDearomatizer& operator=(const MoleculeDearomatizer&) = delete;
+
+        // Sets every bond of the group to 2 or 1 by the structure's bits.
+        void applyDearomatization(int group, int structure);
+        // The structure with the most double bonds, the earliest on a tie; -1 when none.
+        int chooseBestDearomatization(int group);
+        // Adds to `connectivity` the bond orders the structure gives the group's atoms;
+        // `seen` marks the atoms whose other bonds were already counted.
+        void addDearomatizationConnectivity(int group, int structure, Array<int>& connectivity, Array<char>& seen);
+
+        // False when some aromatic group has no Kekule structure (its bonds stay aromatic).
+        // With the unique flag, NonUniqueDearomatizationException before any bond changes.
+        static bool dearomatizeMolecule(BaseMolecule& molecule, const AromaticityOptions& options);
+        // connectivity: per atom slot, the bond-order sum in the chosen structure (0 for
+        // atoms outside the groups); false when some group has no structure.
+        static bool calcConnectivityByDearomatization(BaseMolecule& molecule, const AromaticityOptions& options,
+                                                      Array<int>& connectivity);
+        // Sets the implicit hydrogens of aromatic atoms whose count is unknown.
+        static bool restoreHydrogensByDearomatization(BaseMolecule& molecule, const AromaticityOptions& options);
+        // Method 1, Kekule check on, superatoms not skipped.
+        static bool restoreHydrogensByDearomatization(BaseMolecule& molecule, bool uniqueOnly);
+
+    private:
+        BaseMolecule& _molecule;
+        DearomatizationsStorage& _storage;
+    };
+}
