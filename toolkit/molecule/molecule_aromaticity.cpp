@@ -1,19 +1,21 @@
-// Molecule: aromatic-ring perception and Kekule structures. Both are provided by the
-// aromatizer and the dearomatizer; until those are linked in, the calls fail plainly
-// instead of leaving the molecule unchanged and reporting success.
+// Molecule: aromatic-ring perception (through MoleculeAromatizer) and Kekule structures.
 
+#include "molecule/aromatizer.h"
 #include "molecule/molecule.h"
+#include "molecule/molecule_dearomatizer.h"
 
 using namespace velmor;
 
-bool Molecule::aromatize(const AromaticityOptions&)
+bool Molecule::aromatize(const AromaticityOptions& options)
 {
     updateEditRevision();
-    throw Error("aromatize(): aromatic-ring perception is not available");
+    const bool changed = MoleculeAromatizer::aromatizeBonds(*this, options);
+    _aromatized = true;
+    return changed;
 }
 
-bool Molecule::dearomatize(const AromaticityOptions&)
+bool Molecule::dearomatize(const AromaticityOptions& options)
 {
     updateEditRevision();
-    throw Error("dearomatize(): Kekule structures are not available");
+    return MoleculeDearomatizer::dearomatizeMolecule(*this, options);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/array_output.h"
+#include "search/query_molecule_aromatizer.h"
 
 using namespace velmor;
 
@@ -85,10 +86,10 @@ void QueryMolecule::optimize()
     updateEditRevision();
 }
 
-bool QueryMolecule::aromatize(const AromaticityOptions&)
+bool QueryMolecule::aromatize(const AromaticityOptions& options)
 {
     updateEditRevision();
-    throw Error("aromatize(): aromatic-ring perception is not available");
+    return QueryMoleculeAromatizer::aromatizeBonds(*this, options);
 }
 
 bool QueryMolecule::dearomatize(const AromaticityOptions&)

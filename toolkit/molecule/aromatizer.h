@@ -1,0 +1,42 @@
+// MoleculeAromatizer: aromaticity perception of a concrete molecule. Gives every atom the
+// number of pi electrons it can lend to a ring (-1: none), accepts the rings whose labels
+// sum to 4n + 2 and rewrites their bonds to order 4. Molecule::aromatize runs it; the
+// dearomatization runs aromatizeBonds to verify Kekule structures.
+#pragma once
+
+#include "molecule/aromaticity_options.h"
+#include "molecule/aromatizer_base.h"
+
+namespace velmor
+{
+    class Molecule;
+
+    class MoleculeAromatizer : public AromatizerBase
+    {
+    public:
+        MoleculeAromatizer(Molecule& molecule, const AromaticityOptions& options);
+        ~MoleculeAromatizer() override;
+
+        void precalculatePiLabels();
+
+        // True when some bond of the molecule or of its R-group fragments became aromatic.
+        static bool aromatizeBonds(Molecule& molecule, const AromaticityOptions& options);
+
+        // Marks (1) the atoms and bonds that aromatizing a copy of the molecule makes
+        // aromatic; the molecule itself is not changed. Either output may be null.
+        static void findAromaticAtoms(BaseMolecule& molecule, Array<int>* atoms, Array<int>* bonds,
+                                      const AromaticityOptions& options);
+
+    protected:
+        bool _checkVertex(int v) override;
+        bool _isCycleAromatic(const int* cycle, int length) override;
+        bool _acceptOutgoingDoubleBond(int atom, int bond) override;
+
+        int _getPiLabel(int v);
+        int _getPiLabelByConn(int v, int connectivity);
+
+        Molecule& _mol;
+        AromaticityOptions _options;
+        Array<int> _piLabels;
+    };
+}

@@ -1,0 +1,839 @@
+// Symmetry classes, stereo validity and canonical order of a molecule.
+
+#include "molecule/molecule_automorphism_search.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "base/cancellation_handler.h"
+#include "base/profiling_system.h"
+#include "graph/filter.h"
+#include "graph/graph_decomposer.h"
+#include "graph/spanning_tree.h"
+#include "molecule/molecule.h"
+#include "molecule/molecule_cis_trans.h"
+#include "molecule/molecule_stereocenters.h"
+
+using namespace velmor;
+
+namespace
+{
+    // Snapshot of the stereo data the searches change temporarily; the destructor puts
+    // them back, so a time-out or any other error leaves the molecule as it was.
+    class StereoRestorer
+    {
+    public:
+        explicit StereoRestorer(Molecule& mol) : _mol(mol)
+        {
+            const MoleculeStereocenters& centres = mol.stereocenters;
+            for (int i = centres.begin(); i != centres.end(); i = centres.next(i))
+            {
+                const int atom = centres.getAtomIndex(i);
+                _centres.push_back({atom, centres.getType(atom), centres.getGroup(atom)});
+            }
+            for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+                _parities.emplace_back(e, mol.cisTrans.getParity(e));
+        }
+
+        ~StereoRestorer()
+        {
+            for (const Centre& c : _centres)
+            {
+                if (!_mol.stereocenters.exists(c.atom))
+                    continue;
+                if (_mol.stereocenters.getType(c.atom) != c.type || _mol.stereocenters.getGroup(c.atom) != c.group)
+                    _mol.stereocenters.setType(c.atom, c.type, c.group);
+            }
+            for (const auto& p : _parities)
+                if (_mol.cisTrans.getParity(p.first) != p.second)
+                    _mol.cisTrans.setParity(p.first, p.second);
+        }
+
+        StereoRestorer(const StereoRestorer&) = delete;
+        StereoRestorer& operator=(const StereoRestorer&) = delete;
+
+    private:
+        struct Centre
+        {
+            int atom;
+            int type;
+            int group;
+        };
+        Molecule& _mol;
+        std::vector<Centre> _centres;
+        std::vector<std::pair<int, int>> _parities;
+    };
+
+    class ExcludedRestorer
+    {
+    public:
+        explicit ExcludedRestorer(const int*& slot) : _slot(slot), _saved(slot)
+        {
+        }
+        ~ExcludedRestorer()
+        {
+            _slot = _saved;
+        }
+        ExcludedRestorer(const ExcludedRestorer&) = delete;
+        ExcludedRestorer& operator=(const ExcludedRestorer&) = delete;
+
+    private:
+        const int*& _slot;
+        const int* _saved;
+    };
+
+    void fillArray(Array<int>& array, int size, int value)
+    {
+        array.clear();
+        array.expandFill(size, value);
+    }
+
+    struct PlacedNeighbour
+    {
+        int position;
+        int bond;
+    };
+
+    void placedNeighbours(Graph& graph, int atom, const Array<int>& positions, std::vector<PlacedNeighbour>& out)
+    {
+        out.clear();
+        const Vertex& vertex = graph.getVertex(atom);
+        for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+        {
+            const int position = positions[vertex.neiVertex(k)];
+            if (position >= 0)
+                out.push_back({position, vertex.neiEdge(k)});
+        }
+        std::sort(out.begin(), out.end(),
+                  [](const PlacedNeighbour& a, const PlacedNeighbour& b) { return a.position < b.position; });
+    }
+}
+
+MoleculeAutomorphismSearch::MoleculeAutomorphismSearch()
+    : mark_invalid_stereocenters(false), mark_invalid_cis_trans(false), want_canonical_order(false),
+      unique_undetermined_hydrogens(false), _mol(nullptr), _mode(0), _stereocenterUnderTest(-1),
+      _bondUnderTest(-1), _centreFoundInvalid(false), _bondFoundInvalid(false), _singledOutAtom(-1),
+      _handler(getCancellationHandler())
+{
+    cb_vertex_compare = _compareAtoms;
+    cb_edge_rank = _edgeRank;
+    cb_check_automorphism = _checkAutomorphism;
+    cb_compare_mapped = _compareMapped;
+    cb_automorphism_found = _automorphismFound;
+    cb_context = this;
+    automorphism_context = this;
+}
+
+MoleculeAutomorphismSearch::~MoleculeAutomorphismSearch() = default;
+
+int MoleculeAutomorphismSearch::_eff(int state) const
+{
+    if (state == STATE_NONE)
+        return 0;
+    if (state == STATE_UNDECIDED)
+        return _mode;
+    return state;
+}
+
+bool MoleculeAutomorphismSearch::_isTerminal(int atom) const
+{
+    return _degree[atom] == 1;
+}
+
+// ---------------------------------------------------------------------------- process
+
+void MoleculeAutomorphismSearch::process(Molecule& mol)
+{
+    _mol = &mol;
+    StereoRestorer stereoGuard(mol);
+    ExcludedRestorer excludedGuard(excluded_vertices);
+
+    _singledOutAtom = -1;
+    _calculateHydrogensAndDegree(mol);
+    fillArray(_orbitRanks, mol.vertexEnd(), -1);
+
+    // First search, without stereo.
+    fillArray(_atomStates, mol.vertexEnd(), STATE_NONE);
+    MoleculeStereocenters& centres = mol.stereocenters;
+    for (int i = centres.begin(); i != centres.end(); i = centres.next(i))
+        _atomStates[centres.getAtomIndex(i)] = STATE_UNDECIDED;
+    fillArray(_bondStates, mol.edgeEnd(), STATE_NONE);
+    for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+        if (mol.cisTrans.getParity(e) != 0)
+            _bondStates[e] = STATE_UNDECIDED;
+    fillArray(_pairSigns, mol.edgeEnd(), 0);
+    _mode = 0;
+    _stereocenterUnderTest = -1;
+    _bondUnderTest = -1;
+    _runSearch(mol, true);
+    getCanonicalOrbitRanks(_orbitRanks);
+    _findPairSigns(mol);
+
+    if (mark_invalid_stereocenters || mark_invalid_cis_trans)
+    {
+        _premarkByOrbits(mol);
+        _applyRingSystemRule(mol);
+        _detectByComponents(mol);
+    }
+
+    for (int v = 0; v < _atomStates.size(); v++)
+        if (_atomStates[v] == STATE_UNDECIDED)
+            _atomStates[v] = STATE_VALID;
+    for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+        if (_bondStates[e] == STATE_UNDECIDED && mol.cisTrans.getParity(e) != 0)
+            _bondStates[e] = STATE_VALID;
+
+    _stereocenterUnderTest = -1;
+    _bondUnderTest = -1;
+    _singledOutAtom = -1;
+
+    if (cis_trans_candidates.size() > 0)
+    {
+        int length = -1;
+        while (length != cis_trans_candidates.size())
+        {
+            length = cis_trans_candidates.size();
+            _candidatePass(mol);
+        }
+    }
+
+    if (want_canonical_order)
+        _runSearch(mol, false);
+}
+
+void MoleculeAutomorphismSearch::_runSearch(Molecule& mol, bool first)
+{
+    if (first)
+    {
+        VELMOR_PROFILING_TIMER(first, "mol_auto.first_search");
+        AutomorphismSearch::process(mol);
+    }
+    else
+    {
+        VELMOR_PROFILING_TIMER(final, "mol_auto.final_search");
+        AutomorphismSearch::process(mol);
+    }
+}
+
+void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
+{
+    fillArray(_hcount, mol.vertexEnd(), 0);
+    fillArray(_degree, mol.vertexEnd(), 0);
+    fillArray(_componentIds, mol.vertexEnd(), -1);
+
+    for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+    {
+        int h = 0;
+        if (!mol.isRSite(v) && !mol.isPseudoAtom(v) && !mol.isTemplateAtom(v))
+        {
+            h = mol.getImplicitH_NoThrow(v, -1);
+            if (h < 0)
+            {
+                if (mol.getAtomAromaticity(v) != 1)
+                    h = 100;
+                else if (mol.getAtomNumber(v) == 6 && mol.getAtomCharge(v) == 0)
+                {
+                    if (mol.getVertex(v).degree() == 3)
+                        h = 0;
+                    else if (mol.getVertex(v).degree() == 2)
+                        h = 1;
+                }
+                else if (mol.getAtomNumber(v) == 8 && mol.getAtomCharge(v) == 0)
+                    h = 0;
+                else if (unique_undetermined_hydrogens)
+                    h = v + 101;
+                else
+                    h = mol.getImplicitH(v);
+            }
+        }
+        _hcount[v] = h;
+
+        if (excluded_vertices != nullptr && excluded_vertices[v] != 0)
+            continue;
+        const Vertex& vertex = mol.getVertex(v);
+        for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+        {
+            const int nei = vertex.neiVertex(k);
+            if (mol.getAtomNumber(nei) == 1 && mol.getAtomIsotope(nei) == 0)
+                _hcount[v]++;
+            if (excluded_vertices == nullptr || excluded_vertices[nei] == 0)
+                _degree[v]++;
+        }
+    }
+
+    if (!want_canonical_order)
+    {
+        GraphDecomposer decomposer(mol);
+        decomposer.decompose();
+        for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+            _componentIds[v] = decomposer.getComponent(v);
+    }
+}
+
+void MoleculeAutomorphismSearch::_findPairSigns(Molecule& mol)
+{
+    MoleculeStereocenters& centres = mol.stereocenters;
+    for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+    {
+        const Edge& edge = mol.getEdge(e);
+        if (!centres.exists(edge.beg) || !centres.exists(edge.end))
+            continue;
+        if (centres.getGroup(edge.beg) != centres.getGroup(edge.end) ||
+            centres.getType(edge.beg) != centres.getType(edge.end))
+            continue;
+        const int saved1 = _orbitRanks[edge.beg];
+        const int saved2 = _orbitRanks[edge.end];
+        _orbitRanks[edge.beg] = -2;
+        _orbitRanks[edge.end] = -2;
+        int sign1 = 0;
+        int sign2 = 0;
+        const int r1 = _centreRule(mol, edge.beg, &sign1);
+        const int r2 = _centreRule(mol, edge.end, &sign2);
+        if (r1 == 1 && r2 == 1)
+            _pairSigns[e] = -(sign1 * sign2);
+        _orbitRanks[edge.beg] = saved1;
+        _orbitRanks[edge.end] = saved2;
+    }
+}
+
+void MoleculeAutomorphismSearch::_premarkByOrbits(Molecule& mol)
+{
+    MoleculeStereocenters& centres = mol.stereocenters;
+    for (int wanted : {STATE_VALID, STATE_INVALID})
+    {
+        for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+            if (mol.cisTrans.getParity(e) != 0 && _bondRule(mol, e) == wanted)
+                _bondStates[e] = wanted;
+        for (int i = centres.begin(); i != centres.end(); i = centres.next(i))
+        {
+            const int atom = centres.getAtomIndex(i);
+            if (_centreRule(mol, atom, nullptr) == wanted)
+                _atomStates[atom] = wanted;
+        }
+    }
+}
+
+void MoleculeAutomorphismSearch::_applyRingSystemRule(Molecule& mol)
+{
+    // Ring systems hang together through anything but acyclic single bonds; two undecided
+    // centres in one system fix each other's configuration.
+    Array<int> inCycle;
+    fillArray(inCycle, mol.edgeEnd(), 0);
+    {
+        SpanningTree tree(mol, nullptr, nullptr);
+        tree.markAllEdgesInCycles(inCycle.ptr(), 1);
+    }
+    Array<int> flags;
+    fillArray(flags, mol.edgeEnd(), 0);
+    for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+        flags[e] = (mol.getBondOrder(e) == 1 && inCycle[e] == 0) ? 1 : 0;
+
+    Filter edgeFilter(flags.ptr(), Filter::NEQ, 1);
+    GraphDecomposer decomposer(mol);
+    const int count = decomposer.decompose(nullptr, &edgeFilter);
+    Array<int> undecided;
+    fillArray(undecided, count, 0);
+    for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+        if (_atomStates[v] == STATE_UNDECIDED && decomposer.getComponent(v) >= 0)
+            undecided[decomposer.getComponent(v)]++;
+    for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+        if (_atomStates[v] == STATE_UNDECIDED && decomposer.getComponent(v) >= 0 &&
+            undecided[decomposer.getComponent(v)] > 1)
+            _atomStates[v] = STATE_VALID;
+}
+
+void MoleculeAutomorphismSearch::_detectByComponents(Molecule& mol)
+{
+    const int* callerExcluded = excluded_vertices;
+    GraphDecomposer decomposer(mol);
+    const int count = decomposer.decompose();
+    Array<int> excluded;
+    for (int c = 0; c < count; c++)
+    {
+        fillArray(excluded, mol.vertexEnd(), 0);
+        for (int v = 0; v < mol.vertexEnd(); v++)
+        {
+            if (callerExcluded != nullptr && callerExcluded[v] != 0)
+                excluded[v] = 1;
+            else if (decomposer.getComponent(v) != c)
+                excluded[v] = 1;
+        }
+        excluded_vertices = excluded.ptr();
+        while (_detectionPass(mol))
+        {
+        }
+    }
+    excluded_vertices = callerExcluded;
+}
+
+bool MoleculeAutomorphismSearch::_detectionPass(Molecule& mol)
+{
+    _mode = 1;
+    _bondUnderTest = -1;
+    MoleculeStereocenters& centres = mol.stereocenters;
+    std::vector<int> invalid;
+
+    for (int i = centres.begin(); i != centres.end(); i = centres.next(i))
+    {
+        const int atom = centres.getAtomIndex(i);
+        if ((excluded_vertices != nullptr && excluded_vertices[atom] != 0) || _atomStates[atom] != STATE_UNDECIDED)
+            continue;
+        _atomStates[atom] = STATE_INVALID;
+        _stereocenterUnderTest = i;
+        _singledOutAtom = atom;
+        _centreFoundInvalid = false;
+
+        // The other members of an and/or group count as absolute centres meanwhile, so
+        // that a symmetry inverting the whole group is not taken for one inverting this one.
+        const int type = centres.getType(atom);
+        const int group = centres.getGroup(atom);
+        std::vector<int> members;
+        if (type == MoleculeStereocenters::ATOM_AND || type == MoleculeStereocenters::ATOM_OR)
+        {
+            for (int j = centres.begin(); j != centres.end(); j = centres.next(j))
+            {
+                const int other = centres.getAtomIndex(j);
+                if (other != atom && centres.getType(other) == type && centres.getGroup(other) == group)
+                    members.push_back(other);
+            }
+            for (int other : members)
+                centres.setType(other, MoleculeStereocenters::ATOM_ABS, -1);
+        }
+
+        AutomorphismSearch::process(mol);
+
+        if (_centreFoundInvalid)
+            invalid.push_back(atom);
+        else
+            _atomStates[atom] = STATE_UNDECIDED;
+        for (int other : members)
+            centres.setType(other, type, group);
+    }
+    for (int atom : invalid)
+        _atomStates[atom] = STATE_INVALID;
+    _stereocenterUnderTest = -1;
+
+    const bool bondsFound = _bondDetection(mol);
+    return !invalid.empty() || bondsFound;
+}
+
+bool MoleculeAutomorphismSearch::_bondDetection(Molecule& mol)
+{
+    _mode = 1;
+    std::vector<int> invalid;
+    for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+    {
+        if (_bondStates[e] != STATE_UNDECIDED || mol.cisTrans.getParity(e) == 0)
+            continue;
+        const Edge& edge = mol.getEdge(e);
+        if (excluded_vertices != nullptr && (excluded_vertices[edge.beg] != 0 || excluded_vertices[edge.end] != 0))
+            continue;
+        _bondStates[e] = STATE_INVALID;
+        _bondUnderTest = e;
+        _bondFoundInvalid = false;
+        _singledOutAtom = edge.beg;
+        AutomorphismSearch::process(mol);
+        _bondUnderTest = -1;
+        _singledOutAtom = -1;
+        if (_bondFoundInvalid)
+            invalid.push_back(e);
+        _bondStates[e] = STATE_UNDECIDED;
+    }
+    for (int e : invalid)
+        _bondStates[e] = STATE_INVALID;
+    return !invalid.empty();
+}
+
+void MoleculeAutomorphismSearch::_candidatePass(Molecule& mol)
+{
+    _savedOrbitRanks.copy(_orbitRanks);
+    int fresh = mol.vertexEnd();
+    for (int i = 0; i < cis_trans_candidates.size();)
+    {
+        const int bond = cis_trans_candidates[i];
+        int substituents[4];
+        if (!MoleculeCisTrans::isGeomStereoBond(mol, bond, substituents, false))
+        {
+            cis_trans_candidates.remove(i);
+            continue;
+        }
+        if (mol.cisTrans.getParity(bond) != 0)
+            throw Error("Possible cis-trans check allowed only for non cis-trans bonds");
+        mol.cisTrans.add(bond, substituents, 1);
+        _bondStates[bond] = _bondRule(mol, bond);
+        _orbitRanks[mol.getEdge(bond).beg] = fresh++;
+        i++;
+    }
+
+    _bondDetection(mol);
+
+    for (int i = 0; i < cis_trans_candidates.size();)
+    {
+        const int bond = cis_trans_candidates[i];
+        const int state = _bondStates[bond];
+        _bondStates[bond] = STATE_NONE;
+        mol.cisTrans.setParity(bond, 0);
+        if (state == STATE_INVALID)
+            cis_trans_candidates.remove(i);
+        else
+            i++;
+    }
+    _orbitRanks.copy(_savedOrbitRanks);
+}
+
+// ---------------------------------------------------------------------------- rules
+
+int MoleculeAutomorphismSearch::_bondRule(Molecule& mol, int bond)
+{
+    if (mol.cisTrans.getParity(bond) == 0)
+        return STATE_UNDECIDED;
+    const int* s = mol.cisTrans.getSubstituents(bond);
+    if (s[0] >= 0 && s[1] >= 0 && _orbitRanks[s[0]] == _orbitRanks[s[1]])
+        return _isTerminal(s[0]) ? STATE_INVALID : STATE_UNDECIDED;
+    if (s[2] < 0 || s[3] < 0)
+        return STATE_VALID;
+    if (_orbitRanks[s[2]] == _orbitRanks[s[3]])
+        return _isTerminal(s[2]) ? STATE_INVALID : STATE_UNDECIDED;
+    return STATE_VALID;
+}
+
+int MoleculeAutomorphismSearch::_centreRule(Molecule& mol, int atom, int* sign)
+{
+    MoleculeStereocenters& centres = mol.stereocenters;
+    if (centres.getType(atom) == 0 || !centres.isTetrahydral(atom))
+        return STATE_UNDECIDED;
+    const int* pyramid = centres.getPyramid(atom);
+    int ranks[4];
+    for (int k = 0; k < 4; k++)
+        ranks[k] = pyramid[k] >= 0 ? _orbitRanks[pyramid[k]] : -1;
+
+    bool undecided = false;
+    for (int k = 0; k < 4; k++)
+    {
+        if (pyramid[k] < 0)
+            continue;
+        int occurrences = 0;
+        for (int j = 0; j < 4; j++)
+            if (ranks[j] == ranks[k])
+                occurrences++;
+        if (occurrences > 1)
+        {
+            if (_isTerminal(pyramid[k]))
+                return STATE_INVALID;
+            undecided = true;
+        }
+    }
+    if (undecided)
+        return STATE_UNDECIDED;
+    if (sign != nullptr)
+        *sign = MoleculeStereocenters::isPyramidMappingRigid(ranks) ? 1 : -1;
+    return STATE_VALID;
+}
+
+// ---------------------------------------------------------------------------- callbacks
+
+int MoleculeAutomorphismSearch::_compareAtoms(Graph& graph, int x, int y, void* context)
+{
+    MoleculeAutomorphismSearch& self = *static_cast<MoleculeAutomorphismSearch*>(context);
+    Molecule& mol = *self._mol;
+
+    int diff = self._orbitRanks[x] - self._orbitRanks[y];
+    if (diff != 0)
+        return diff;
+    diff = Molecule::matchAtomsCmp(graph, graph, x, y, nullptr);
+    if (diff != 0)
+        return diff;
+    if (self._hcount[x] < self._hcount[y])
+        return 1;
+    if (self._hcount[x] > self._hcount[y])
+        return -1;
+    const int s = self._singledOutAtom;
+    if (s >= 0 && ((x == s) != (y == s)))
+        return (y == s ? 1 : 0) - (x == s ? 1 : 0);
+
+    const int d = self._eff(self._atomStates[x]);
+    const int e = self._eff(self._atomStates[y]);
+    if (e != d)
+        return e - d;
+    if (d == 1)
+    {
+        diff = mol.stereocenters.getType(y) - mol.stereocenters.getType(x);
+        if (diff != 0)
+            return diff;
+    }
+    diff = (mol.isAtomHighlighted(x) ? 1 : 0) - (mol.isAtomHighlighted(y) ? 1 : 0);
+    if (diff != 0)
+        return diff;
+    return self._componentIds[x] - self._componentIds[y];
+}
+
+int MoleculeAutomorphismSearch::_edgeRank(Graph&, int e, void* context)
+{
+    MoleculeAutomorphismSearch& self = *static_cast<MoleculeAutomorphismSearch*>(context);
+    Molecule& mol = *self._mol;
+    const Edge& edge = mol.getEdge(e);
+    int rank;
+    if (self._pairSigns[e] != 0 && self._eff(self._atomStates[edge.beg]) == 1 &&
+        self._eff(self._atomStates[edge.end]) == 1)
+        rank = self._pairSigns[e] == 1 ? 10 : 12;
+    else
+        rank = 2 * mol.getBondOrder(e);
+    if (mol.isBondHighlighted(e))
+        rank++;
+    return rank;
+}
+
+bool MoleculeAutomorphismSearch::_parityKept(Molecule& mol, int bond, const int* mapping)
+{
+    const Edge& edge = mol.getEdge(bond);
+    const int image = mol.findEdgeIndex(mapping[edge.beg], mapping[edge.end]);
+    if (image < 0)
+        throw Error("internal error: this should be checked in AutomorphismSearch");
+    const int parity = mol.cisTrans.getParity(bond);
+    return MoleculeCisTrans::applyMapping(parity, mol.cisTrans.getSubstituents(bond), mapping, false) ==
+           mol.cisTrans.getParity(image);
+}
+
+bool MoleculeAutomorphismSearch::_checkAutomorphism(Graph&, const Array<int>& mapping, void* context)
+{
+    MoleculeAutomorphismSearch& self = *static_cast<MoleculeAutomorphismSearch*>(context);
+    Molecule& mol = *self._mol;
+
+    if (self._handler != nullptr && self._handler->isCancelled())
+        throw TimeoutException("%s", self._handler->cancelledRequestMessage());
+
+    for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+    {
+        const Edge& edge = mol.getEdge(e);
+        if (mapping[edge.beg] < 0 || mapping[edge.end] < 0)
+            continue;
+        const int image = mol.findEdgeIndex(mapping[edge.beg], mapping[edge.end]);
+        if (image < 0)
+            throw Error("internal error: this should be checked in AutomorphismSearch");
+        if (mol.getBondOrder(e) != mol.getBondOrder(image))
+            return false;
+    }
+
+    for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+    {
+        if (self._eff(self._bondStates[e]) != 1 || mol.cisTrans.getParity(e) == 0)
+            continue;
+        const Edge& edge = mol.getEdge(e);
+        if (mapping[edge.beg] < 0 || mapping[edge.end] < 0)
+            continue;
+        if (!self._parityKept(mol, e, mapping.ptr()))
+            return false;
+    }
+
+    if (mol.stereocenters.size() > 0)
+    {
+        Filter filter(self._atomStates.ptr(), self._mode == 1 ? Filter::NEQ : Filter::EQ, self._mode == 1 ? 0 : 1);
+        if (!MoleculeStereocenters::checkSub(mol, mol, mapping.ptr(), false, &filter))
+            return false;
+        Array<int> inverse;
+        fillArray(inverse, mol.vertexEnd(), -1);
+        for (int v = 0; v < mapping.size(); v++)
+            if (mapping[v] >= 0)
+                inverse[mapping[v]] = v;
+        if (!MoleculeStereocenters::checkSub(mol, mol, inverse.ptr(), false, &filter))
+            return false;
+    }
+    return true;
+}
+
+int MoleculeAutomorphismSearch::_compareMapped(Graph& graph, const Array<int>& current, const Array<int>& best,
+                                               void* context)
+{
+    MoleculeAutomorphismSearch& self = *static_cast<MoleculeAutomorphismSearch*>(context);
+    Molecule& mol = *self._mol;
+
+    Array<int> p1;
+    Array<int> p2;
+    fillArray(p1, graph.vertexEnd(), -1);
+    fillArray(p2, graph.vertexEnd(), -1);
+    for (int i = 0; i < current.size(); i++)
+        p1[current[i]] = i;
+    for (int i = 0; i < best.size(); i++)
+        p2[best[i]] = i;
+
+    std::vector<PlacedNeighbour> l1;
+    std::vector<PlacedNeighbour> l2;
+    auto bondValue = [&](int bond, const Array<int>& positions) {
+        int value = mol.getBondOrder(bond);
+        const int parity = mol.cisTrans.getParity(bond);
+        if (parity != 0 && self._eff(self._bondStates[bond]) == 1)
+            value = 100 * value +
+                    MoleculeCisTrans::applyMapping(parity, mol.cisTrans.getSubstituents(bond), positions.ptr(), true);
+        return value;
+    };
+
+    for (int i = 0; i < current.size(); i++)
+    {
+        placedNeighbours(graph, current[i], p1, l1);
+        placedNeighbours(graph, best[i], p2, l2);
+        if (l1.size() != l2.size())
+            return l1.size() < l2.size() ? -1 : 1;
+        for (size_t k = 0; k < l1.size(); k++)
+        {
+            if (l1[k].position != l2[k].position)
+                return l1[k].position < l2[k].position ? -1 : 1;
+            const int v1 = bondValue(l1[k].bond, p1);
+            const int v2 = bondValue(l2[k].bond, p2);
+            if (v1 != v2)
+                return v1 < v2 ? -1 : 1;
+        }
+    }
+
+    if (mol.stereocenters.size() > 0)
+        return self._compareStereocenters(mol, current, best, p1, p2);
+    return 0;
+}
+
+int MoleculeAutomorphismSearch::_compareStereocenters(Molecule& mol, const Array<int>& current,
+                                                      const Array<int>& best, const Array<int>& p1,
+                                                      const Array<int>& p2)
+{
+    MoleculeStereocenters& centres = mol.stereocenters;
+    int maxGroup = 0;
+    for (int i = centres.begin(); i != centres.end(); i = centres.next(i))
+        maxGroup = std::max(maxGroup, centres.getGroup(centres.getAtomIndex(i)));
+    const int size = 2 * maxGroup + 2;
+    Array<int> flip1;
+    Array<int> flip2;
+    Array<int> first1;
+    Array<int> first2;
+    fillArray(flip1, size, -1);
+    fillArray(flip2, size, -1);
+    fillArray(first1, size, -1);
+    fillArray(first2, size, -1);
+
+    for (int i = 0; i < current.size(); i++)
+    {
+        const int a1 = current[i];
+        const int a2 = best[i];
+        const int e1 = _eff(_atomStates[a1]) != 0 ? centres.getType(a1) : 0;
+        const int e2 = _eff(_atomStates[a2]) != 0 ? centres.getType(a2) : 0;
+        if (e1 != e2)
+            throw Error("internal: stereocenter types mismatch");
+        if (e1 < 2)
+            continue;
+
+        int pyr1[4];
+        int pyr2[4];
+        const int* src1 = centres.getPyramid(a1);
+        const int* src2 = centres.getPyramid(a2);
+        int k1 = 0;
+        int k2 = 0;
+        for (int k = 0; k < 4; k++)
+        {
+            pyr1[k] = (src1[k] >= 0 && p1[src1[k]] >= 0) ? src1[k] : -1;
+            pyr2[k] = (src2[k] >= 0 && p2[src2[k]] >= 0) ? src2[k] : -1;
+            k1 += pyr1[k] >= 0 ? 1 : 0;
+            k2 += pyr2[k] >= 0 ? 1 : 0;
+        }
+        if (k1 != k2)
+            throw Error("internal: stereocenter sizes mismatch");
+
+        auto parity = [](int* pyramid, int count, const Array<int>& positions) {
+            if (count < 3)
+                return 1;
+            if (count == 3)
+                MoleculeStereocenters::moveImplicitHydrogenToEnd(pyramid);
+            for (int k = 0; k < 4; k++)
+                if (pyramid[k] >= 0)
+                    pyramid[k] = positions[pyramid[k]];
+            return MoleculeStereocenters::isPyramidMappingRigid(pyramid) ? 1 : 0;
+        };
+        int r1 = parity(pyr1, k1, p1);
+        int r2 = parity(pyr2, k2, p2);
+
+        const bool grouped = e1 == MoleculeStereocenters::ATOM_AND || e1 == MoleculeStereocenters::ATOM_OR;
+        int key1 = 0;
+        int key2 = 0;
+        if (grouped)
+        {
+            key1 = 2 * centres.getGroup(a1) + (e1 != MoleculeStereocenters::ATOM_AND ? 1 : 0);
+            key2 = 2 * centres.getGroup(a2) + (e2 != MoleculeStereocenters::ATOM_AND ? 1 : 0);
+            // The first centre of a group in leaf order counts as rigid; the rest follow it.
+            if (flip1[key1] == -1)
+                flip1[key1] = 1 - r1;
+            if (flip2[key2] == -1)
+                flip2[key2] = 1 - r2;
+            if (flip1[key1] == 1)
+                r1 = 1 - r1;
+            if (flip2[key2] == 1)
+                r2 = 1 - r2;
+        }
+        if (r1 == 1 && r2 == 0)
+            return 1;
+        if (r1 == 0 && r2 == 1)
+            return -1;
+        if (grouped)
+        {
+            if (first1[key1] == -1)
+                first1[key1] = i;
+            if (first2[key2] == -1)
+                first2[key2] = i;
+            if (first1[key1] != first2[key2])
+                return first1[key1] - first2[key2];
+        }
+    }
+    return 0;
+}
+
+void MoleculeAutomorphismSearch::_automorphismFound(const int* mapping, void* context)
+{
+    MoleculeAutomorphismSearch& self = *static_cast<MoleculeAutomorphismSearch*>(context);
+    Molecule& mol = *self._mol;
+
+    if (self._stereocenterUnderTest >= 0)
+    {
+        MoleculeStereocenters& centres = mol.stereocenters;
+        int atom;
+        int type;
+        int group;
+        int pyramid[4];
+        centres.get(self._stereocenterUnderTest, atom, type, group, pyramid);
+        int mapped = 0;
+        for (int k = 0; k < 4; k++)
+            if (pyramid[k] >= 0 && mapping[pyramid[k]] >= 0)
+                mapped++;
+        if (mapping[atom] >= 0 && mapped >= 3 && type >= 2)
+        {
+            if (centres.getType(mapping[atom]) != type)
+                throw Error("internal: stereocenter types mismatch");
+            int images[4];
+            MoleculeStereocenters::getPyramidMapping(mol, mol, atom, mapping, images);
+            if (!MoleculeStereocenters::isPyramidMappingRigid(images))
+                self._centreFoundInvalid = true;
+        }
+    }
+
+    if (self._bondUnderTest >= 0)
+    {
+        const Edge& edge = mol.getEdge(self._bondUnderTest);
+        if (mapping[edge.beg] >= 0 && mapping[edge.end] >= 0 && !self._parityKept(mol, self._bondUnderTest, mapping))
+            self._bondFoundInvalid = true;
+    }
+}
+
+// ---------------------------------------------------------------------------- queries
+
+bool MoleculeAutomorphismSearch::stereocenterIsInvalid(int atom)
+{
+    if (atom < 0 || atom >= _atomStates.size())
+        return false;
+    if (_atomStates[atom] == STATE_UNDECIDED)
+        throw Error("Internal error: stereocenters state must be know here");
+    return _atomStates[atom] == STATE_INVALID;
+}
+
+bool MoleculeAutomorphismSearch::cisTransBondIsInvalid(int bond)
+{
+    if (bond < 0 || bond >= _bondStates.size())
+        return false;
+    if (_bondStates[bond] == STATE_UNDECIDED)
+        throw Error("Internal error: stereocenters state must be know here");
+    return _bondStates[bond] == STATE_INVALID;
+}

@@ -1,0 +1,99 @@
+// MoleculeAutomorphismSearch: the chemistry front end of AutomorphismSearch. It gives every
+// atom a symmetry class, decides which stereocentres and cis-trans bonds a symmetry of the
+// molecule inverts (their configuration is then meaningless), and finds the canonical atom
+// order respecting labels, hydrogens, bond orders and stereo. Used by the canonical SMILES
+// writer, stereo perception from 3D, the CIP calculator, the standardizer and the
+// identifier layers.
+#pragma once
+
+#include <memory>
+
+#include "base/array.h"
+#include "base/exception.h"
+#include "graph/automorphism_search.h"
+
+namespace velmor
+{
+    class CancellationHandler;
+    class Molecule;
+
+    class MoleculeAutomorphismSearch : public AutomorphismSearch
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "Molecule automorphism search: ");
+        VELMOR_DECLARE_ERROR(TimeoutException, "Molecule automorphism search timeout: ");
+
+        MoleculeAutomorphismSearch();
+        ~MoleculeAutomorphismSearch() override;
+
+        // Decide the validity of stereocentres and cis-trans bonds (either flag runs the one
+        // detection that covers both).
+        bool mark_invalid_stereocenters;
+        bool mark_invalid_cis_trans;
+        // Run the final search; atoms of different components may then be exchanged.
+        bool want_canonical_order;
+        // An aromatic atom (other than neutral C or O) with an undeterminable hydrogen count
+        // gets a value of its own instead of an error.
+        bool unique_undetermined_hydrogens;
+        // Bonds without a configuration to test for whether they could carry one; after
+        // process() the list keeps those that could.
+        Array<int> cis_trans_candidates;
+
+        // The molecule's stereocentre types and groups and its cis-trans parities are changed
+        // during the run and restored before it returns, also when it throws.
+        void process(Molecule& molecule);
+
+        bool stereocenterIsInvalid(int atom);
+        bool cisTransBondIsInvalid(int bond);
+
+    private:
+        enum
+        {
+            STATE_NONE = -1,
+            STATE_INVALID = 0,
+            STATE_VALID = 1,
+            STATE_UNDECIDED = 2
+        };
+
+        static int _compareAtoms(Graph& graph, int x, int y, void* context);
+        static int _edgeRank(Graph& graph, int e, void* context);
+        static bool _checkAutomorphism(Graph& graph, const Array<int>& mapping, void* context);
+        static int _compareMapped(Graph& graph, const Array<int>& current, const Array<int>& best, void* context);
+        static void _automorphismFound(const int* mapping, void* context);
+
+        int _eff(int state) const;
+        void _calculateHydrogensAndDegree(Molecule& mol);
+        // The first (true) or the final search, each timed under its own profiling label.
+        void _runSearch(Molecule& mol, bool first);
+        void _findPairSigns(Molecule& mol);
+        void _premarkByOrbits(Molecule& mol);
+        void _applyRingSystemRule(Molecule& mol);
+        void _detectByComponents(Molecule& mol);
+        bool _detectionPass(Molecule& mol);
+        bool _bondDetection(Molecule& mol);
+        void _candidatePass(Molecule& mol);
+        int _bondRule(Molecule& mol, int bond);
+        int _centreRule(Molecule& mol, int atom, int* sign);
+        bool _parityKept(Molecule& mol, int bond, const int* mapping);
+        int _compareStereocenters(Molecule& mol, const Array<int>& current, const Array<int>& best,
+                                  const Array<int>& p1, const Array<int>& p2);
+        bool _isTerminal(int atom) const;
+
+        Molecule* _mol;
+        int _mode;
+        Array<int> _orbitRanks;
+        Array<int> _savedOrbitRanks;
+        Array<int> _hcount;
+        Array<int> _pairSigns;
+        Array<int> _degree;
+        Array<int> _componentIds;
+        Array<int> _atomStates;
+        Array<int> _bondStates;
+        int _stereocenterUnderTest;
+        int _bondUnderTest;
+        bool _centreFoundInvalid;
+        bool _bondFoundInvalid;
+        int _singledOutAtom;
+        std::shared_ptr<CancellationHandler> _handler;
+    };
+}
