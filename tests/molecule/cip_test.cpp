@@ -114,6 +114,15 @@ namespace
                 {}};
     }
 
+    // Appends a plain hydrogen bonded to atom.
+    Structure withHydrogenOn(Structure s, int atom)
+    {
+        const int hydrogen = static_cast<int>(s.atoms.size());
+        s.atoms.push_back(1);
+        s.bonds.push_back({atom, hydrogen, 1});
+        return s;
+    }
+
     // 4-Methylcyclohexan-1-ol: ring 0..5 (C1..C6), 6 O on C1, 7 methyl on C4; the ring runs
     // counter-clockwise seen from above. Wedges from C1 to O and from C4 to the methyl.
     Structure methylcyclohexanol(std::array<int, 4> c1, std::array<int, 4> c4, bool wedges = true)
@@ -230,6 +239,12 @@ TEST(CipDescriptorsTest, LabelsTextbookStereoElements)
         // Two R branches: C3 stays tied and gets no entry.
         {"(2R,4R)-pentanetriol, C3 undetermined",
          pentanetriol({5, 2, 0, -1}, {6, 1, 3, -1}, {7, 2, 4, -1}),
+         {{1, CIPDesc::R}, {3, CIPDesc::R}},
+         {}},
+        // The same with C3's hydrogen explicit (8): the symmetry that swaps the two R branches
+        // leaves the hydrogen out, so C3 is still found meaningless and gets no entry.
+        {"(2R,4R)-pentanetriol with explicit hydrogen, C3 undetermined",
+         withHydrogenOn(pentanetriol({5, 2, 0, -1}, {6, 1, 3, 8}, {7, 2, 4, -1}), 2),
          {{1, CIPDesc::R}, {3, CIPDesc::R}},
          {}},
         // 3-Methylcyclohexan-1-ol (ring 0..5, 6 O on C1, 7 methyl on C3): the ring branches

@@ -9,6 +9,7 @@
 #include "molecule/base_molecule.h"
 #include "molecule/cip_context.h"
 #include "molecule/molecule.h"
+#include "molecule/molecule_automorphism_search.h"
 #include "molecule/sgroup.h"
 
 namespace velmor
@@ -101,14 +102,31 @@ namespace velmor
         if (pending.size() > 0)
         {
             const int start = _getNumberOfStereoDescritors(atomCodes);
-            _resolvePending(mol, *copy, atomCodes, pending, pairs);
-            // Some centres stayed unresolved. Centres whose two mirror forms are exchanged by a
-            // symmetry of the molecule would be left out of this last round; without that
-            // symmetry test every undetermined centre takes part. The round still matters: a
-            // ring centre that the digraph left without descriptor (1 -> 0) changes what
-            // rule 4 sees for the others.
+            _resolvePending(mol, *copy, atomCodes, pending, pairs, nullptr);
+            // Some centres stayed unresolved. One more round, without the centres whose two
+            // mirror forms a symmetry of the molecule exchanges: they have no configuration to
+            // label. The round still matters for the others: a ring centre that the digraph
+            // left without descriptor (1 -> 0) changes what rule 4 sees.
             if (_getNumberOfStereoDescritors(atomCodes) - start < pending.size())
-                _resolvePending(mol, *copy, atomCodes, pending, pairs);
+            {
+                // Hydrogens that could be implicit take no part in the symmetry. The search works
+                // on plain molecules only: in a query every centre takes part.
+                std::unique_ptr<MoleculeAutomorphismSearch> search;
+                Array<int> ignored;
+                if (!mol.isQueryMolecule())
+                {
+                    ignored.expandFill(mol.vertexEnd(), 0);
+                    for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
+                        if (mol.convertableToImplicitHydrogen(i))
+                            ignored[i] = 1;
+                    search = std::make_unique<MoleculeAutomorphismSearch>();
+                    search->excluded_vertices = ignored.ptr();
+                    search->mark_invalid_stereocenters = true;
+                    search->mark_invalid_cis_trans = true;
+                    search->process(mol.asMolecule());
+                }
+                _resolvePending(mol, *copy, atomCodes, pending, pairs, search.get());
+            }
         }
 
         for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
@@ -128,7 +146,8 @@ namespace velmor
     }
 
     void MoleculeCIPCalculator::_resolvePending(BaseMolecule& mol, BaseMolecule& cmpmol, Array<int>& atomCodes,
-                                                Array<int>& pending, Array<AtomPair>& pairs)
+                                                Array<int>& pending, Array<AtomPair>& pairs,
+                                                MoleculeAutomorphismSearch* symmetry)
     {
         while (true)
         {
@@ -137,6 +156,8 @@ namespace velmor
             for (int k = 0; k < pending.size(); k++)
             {
                 const int atom = mol.stereocenters.getAtomIndex(pending[k]);
+                if (symmetry != nullptr && symmetry->stereocenterIsInvalid(atom))
+                    continue;
                 if (atomCodes[atom] == UNDETERMINED)
                     _calcRSStereoDescriptor(mol, cmpmol, pending[k], atomCodes, pending, true, pairs, digraph);
             }

@@ -15,6 +15,7 @@ namespace velmor
 {
     class BaseMolecule;
     class Molecule;
+    class MoleculeAutomorphismSearch;
     struct CIPContext;
 
     class MoleculeCIPCalculator
@@ -55,9 +56,10 @@ namespace velmor
         void _calcRSStereoDescriptor(BaseMolecule& mol, BaseMolecule& cmpmol, int position, Array<int>& atomCodes,
                                      Array<int>& pending, bool stereoRules, Array<AtomPair>& pairs, bool& digraph);
         void _calcEZStereoDescriptor(BaseMolecule& mol, BaseMolecule& cmpmol, int bond, Array<int>& bondCodes);
-        // Reruns the pending centres still undetermined until no pass adds a descriptor.
+        // Reruns the pending centres still undetermined until no pass adds a descriptor; with
+        // a symmetry search, the centres it found invalid are left out.
         void _resolvePending(BaseMolecule& mol, BaseMolecule& cmpmol, Array<int>& atomCodes, Array<int>& pending,
-                             Array<AtomPair>& pairs);
+                             Array<AtomPair>& pairs, MoleculeAutomorphismSearch* symmetry);
         static int _getNumberOfStereoDescritors(const Array<int>& codes);
 
         // Priority comparison: negative when a ranks higher, positive when b does, 0 for a tie.

@@ -3,14 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "base/vec3f.h"
-#include "graph/automorphism_search.h"
 #include "molecule/base_molecule.h"
 #include "molecule/haworth_projection_finder.h"
+#include "molecule/molecule.h"
+#include "molecule/molecule_automorphism_search.h"
 #include "molecule/molecule_stereocenters.h"
 #include "molecule/stereocenters_options.h"
 
@@ -536,205 +535,25 @@ namespace velmor
         _removeSymmetricCenters(mol);
     }
 
-    // ---------------------------------------------------------------- symmetry test
-
-    namespace
-    {
-        struct SymmetryContext
-        {
-            BaseMolecule* mol;
-            const MoleculeStereocenters* centres;
-            // The centre under test, whose own configuration the automorphisms may change.
-            int centre;
-            // Centres already found meaningless take no part in the checks.
-            const std::vector<char>* dropped;
-            Array<int> ranks;
-            bool inverted;
-        };
-
-        int symmetryVertexRank(Graph& /*graph*/, int atom, void* context)
-        {
-            return static_cast<SymmetryContext*>(context)->ranks[atom];
-        }
-
-        int symmetryEdgeRank(Graph& /*graph*/, int bond, void* context)
-        {
-            return static_cast<SymmetryContext*>(context)->mol->getBondOrder(bond);
-        }
-
-        // An automorphism must keep the configuration of every other centre.
-        bool symmetryCheck(Graph& /*graph*/, const Array<int>& mapping, void* context)
-        {
-            SymmetryContext& ctx = *static_cast<SymmetryContext*>(context);
-            const MoleculeStereocenters& centres = *ctx.centres;
-            for (int i = centres.begin(); i != centres.end(); i = centres.next(i))
-            {
-                const int atom = centres.getAtomIndex(i);
-                if (atom == ctx.centre || (*ctx.dropped)[atom])
-                    continue;
-                const int type = centres.getType(atom);
-                if (type <= MoleculeStereocenters::ATOM_ANY || !centres.isTetrahydral(atom))
-                    continue;
-                const int image = mapping[atom];
-                if (image < 0)
-                    continue;
-                if (!centres.exists(image) || (*ctx.dropped)[image] || centres.getType(image) != type)
-                    return false;
-                try
-                {
-                    int pyramidMapping[4];
-                    MoleculeStereocenters::getPyramidMapping(*ctx.mol, *ctx.mol, atom, mapping.ptr(), pyramidMapping);
-                    if (!MoleculeStereocenters::isPyramidMappingRigid(pyramidMapping))
-                        return false;
-                }
-                catch (const Exception&)
-                {
-                    return false;
-                }
-            }
-            return true;
-        }
-
-        void symmetryFound(const int* mapping, void* context)
-        {
-            SymmetryContext& ctx = *static_cast<SymmetryContext*>(context);
-            if (ctx.inverted || mapping[ctx.centre] != ctx.centre)
-                return;
-            try
-            {
-                int pyramidMapping[4];
-                MoleculeStereocenters::getPyramidMapping(*ctx.mol, *ctx.mol, ctx.centre, mapping, pyramidMapping);
-                if (!MoleculeStereocenters::isPyramidMappingRigid(pyramidMapping))
-                    ctx.inverted = true;
-            }
-            catch (const Exception&)
-            {
-            }
-        }
-
-        // Dense ranks of the atom invariants; the singled-out atom gets a rank of its own.
-        void rankAtoms(BaseMolecule& mol, int singled, Array<int>& ranks)
-        {
-            using Key = std::tuple<int, int, int, int, int, int, int>;
-            std::vector<std::pair<Key, int>> keys;
-            for (int atom = mol.vertexBegin(); atom != mol.vertexEnd(); atom = mol.vertexNext(atom))
-            {
-                int hydrogens;
-                int unique = -1;
-                try
-                {
-                    hydrogens = mol.getAtomTotalH(atom);
-                }
-                catch (const Exception&)
-                {
-                    // An undetermined hydrogen count must not make atoms look alike.
-                    hydrogens = -1;
-                    unique = atom;
-                }
-                if (atom == singled)
-                    unique = mol.vertexEnd();
-                keys.emplace_back(Key(unique, mol.getAtomNumber(atom), mol.getAtomCharge(atom),
-                                      mol.getAtomIsotope(atom), mol.getAtomRadical_NoThrow(atom, 0), hydrogens,
-                                      mol.getVertex(atom).degree()),
-                                  atom);
-            }
-            std::sort(keys.begin(), keys.end());
-            ranks.clear();
-            ranks.expandFill(mol.vertexEnd(), 0);
-            int rank = 0;
-            for (size_t i = 0; i < keys.size(); i++)
-            {
-                if (i > 0 && keys[i].first != keys[i - 1].first)
-                    rank++;
-                ranks[keys[i].second] = rank;
-            }
-        }
-    }
-
     void MoleculeStereocenters::_removeSymmetricCenters(BaseMolecule& mol)
     {
         if (_stereocenters.size() == 0)
             return;
-        std::vector<char> dropped(mol.vertexEnd(), 0);
+        MoleculeAutomorphismSearch search;
+        search.mark_invalid_stereocenters = true;
+        // A structure read with coordinates may leave the hydrogen count of an aromatic atom
+        // undetermined; such an atom is then kept apart instead of failing the build.
+        search.unique_undetermined_hydrogens = true;
+        search.process(mol.asMolecule());
 
-        // A centre with an explicit plain hydrogen beside its implicit one has two
-        // equivalent positions whatever the rest of the molecule looks like.
-        for (int i = begin(); i != end(); i = next(i))
-        {
-            const _Atom& record = _stereocenters.value(i);
-            if (record.pyramid[3] != -1)
-                continue;
-            for (int k = 0; k < 3; k++)
-                if (record.pyramid[k] >= 0 && mol.getAtomNumber(record.pyramid[k]) == 1 &&
-                    mol.getAtomIsotope(record.pyramid[k]) == 0)
-                    dropped[_stereocenters.key(i)] = 1;
-        }
-
-        // Orbits of the plain graph symmetry: a centre none of whose neighbours share an
-        // orbit cannot be inverted by any symmetry and needs no search of its own.
-        SymmetryContext context;
-        context.mol = &mol;
-        context.centres = this;
-        context.centre = -1;
-        context.dropped = &dropped;
-        context.inverted = false;
-        Array<int> orbits;
-        {
-            rankAtoms(mol, -1, context.ranks);
-            AutomorphismSearch search;
-            search.find_canonical_order = false;
-            search.cb_context = &context;
-            search.cb_vertex_rank = symmetryVertexRank;
-            search.cb_edge_rank = symmetryEdgeRank;
-            search.process(mol);
-            search.getCanonicalOrbitRanks(orbits);
-        }
-        std::vector<int> candidates;
+        std::vector<int> invalid;
         for (int i = begin(); i != end(); i = next(i))
         {
             const int atom = _stereocenters.key(i);
-            const int* pyramid = _stereocenters.value(i).pyramid;
-            bool shared = false;
-            for (int a = 0; a < 4; a++)
-                for (int b = a + 1; b < 4; b++)
-                    if (pyramid[a] >= 0 && pyramid[b] >= 0 && orbits[pyramid[a]] == orbits[pyramid[b]])
-                        shared = true;
-            if (shared && !dropped[atom])
-                candidates.push_back(atom);
+            if (search.stereocenterIsInvalid(atom))
+                invalid.push_back(atom);
         }
-
-        // Dropping a centre frees the symmetries it blocked, which may invert another
-        // centre: repeat until nothing changes.
-        bool changed = true;
-        while (changed)
-        {
-            changed = false;
-            for (int atom : candidates)
-            {
-                if (dropped[atom])
-                    continue;
-                context.centre = atom;
-                context.inverted = false;
-                rankAtoms(mol, atom, context.ranks);
-                AutomorphismSearch search;
-                search.find_canonical_order = false;
-                search.cb_context = &context;
-                search.automorphism_context = &context;
-                search.cb_vertex_rank = symmetryVertexRank;
-                search.cb_edge_rank = symmetryEdgeRank;
-                search.cb_check_automorphism = symmetryCheck;
-                search.cb_automorphism_found = symmetryFound;
-                search.process(mol);
-                if (context.inverted)
-                {
-                    dropped[atom] = 1;
-                    changed = true;
-                }
-            }
-        }
-
-        for (int atom = 0; atom < static_cast<int>(dropped.size()); atom++)
-            if (dropped[atom] && _stereocenters.find(atom))
-                _stereocenters.remove(atom);
+        for (int atom : invalid)
+            _stereocenters.remove(atom);
     }
 }
