@@ -1,0 +1,113 @@
+// Molfile write -> read -> write is stable: every record of the shared SD sets, read with
+// MolfileLoader and written by MolfileSaver in V2000 and in V3000, gives back the same text
+// when the written file is read and written again.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/buffer_scanner.h"
+#include "base/string_output.h"
+#include "formats/molfile_loader.h"
+#include "formats/molfile_saver.h"
+#include "molecule/molecule.h"
+
+using namespace velmor;
+
+namespace
+{
+    // The records of an SD file: the text before each "$$$$" line.
+    std::vector<std::string> readRecords(const char* path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::vector<std::string> records;
+        std::string record;
+        std::string line;
+        while (std::getline(file, line))
+        {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line == "$$$$")
+            {
+                records.push_back(record);
+                record.clear();
+                continue;
+            }
+            record += line;
+            record += '\n';
+        }
+        if (record.find("M  END") != std::string::npos)
+            records.push_back(record);
+        return records;
+    }
+
+    void load(const std::string& text, Molecule& mol)
+    {
+        BufferScanner scanner(text.c_str());
+        MolfileLoader loader(scanner);
+        loader.loadMolecule(mol);
+    }
+
+    std::string save(Molecule& mol, int mode)
+    {
+        std::string text;
+        StringOutput out(text);
+        MolfileSaver saver(out);
+        saver.omit_date = true;
+        saver.format_mode = mode;
+        saver.saveMolecule(mol);
+        return text;
+    }
+}
+
+TEST(MolfileRoundtripTest, WriteReadWriteIsStable)
+{
+    struct Case
+    {
+        const char* path;
+        int mode;
+    } cases[] = {
+        {ZOLTA_SHARED_DATA "/nci-200.sdf", MolfileSaver::MODE_AUTO},
+        {ZOLTA_SHARED_DATA "/nci-200.sdf", MolfileSaver::MODE_3000},
+        {ZOLTA_SHARED_DATA "/pubchem-200.sdf", MolfileSaver::MODE_AUTO},
+        {ZOLTA_SHARED_DATA "/pubchem-200.sdf", MolfileSaver::MODE_3000},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<std::string> records = readRecords(c.path);
+        ASSERT_GE(records.size(), 150u) << c.path;
+        int written = 0;
+        for (size_t k = 0; k < records.size(); k++)
+        {
+            Molecule source;
+            try
+            {
+                load(records[k], source);
+            }
+            catch (const Exception& e)
+            {
+                ADD_FAILURE() << c.path << " record " << k << ": " << e.message();
+                continue;
+            }
+            std::string first;
+            std::string second;
+            try
+            {
+                first = save(source, c.mode);
+                Molecule copy;
+                load(first, copy);
+                second = save(copy, c.mode);
+            }
+            catch (const Exception& e)
+            {
+                ADD_FAILURE() << c.path << " record " << k << ": " << e.message() << "\n" << first;
+                continue;
+            }
+            EXPECT_EQ(first, second) << c.path << " record " << k;
+            written++;
+        }
+        EXPECT_EQ(written, static_cast<int>(records.size())) << c.path;
+    }
+}

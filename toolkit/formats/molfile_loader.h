@@ -1,0 +1,183 @@
+// MolfileLoader: reads an MDL Molfile (a V2000 or V3000 connection table, optionally an
+// RG-file with its R-group members) from a Scanner into a Molecule or a QueryMolecule.
+// Used by the format detectors, the SD and Rxnfile readers and the template reader.
+//
+// Sources: molfile_loader.cpp (entry points, header and counts line, shared helpers,
+// post-load), molfile_loader_v2000.cpp (V2000 atom and bond blocks, property lines, 3D
+// features, S-group lines), molfile_loader_rgfile.cpp (V2000 R-group members),
+// molfile_loader_v3000.cpp (V3000 connection table, R-groups, templates, haptic bonds),
+// molfile_loader_v3000_sgroups.cpp (V3000 S-groups and collections, field display).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "base/array.h"
+#include "base/exception.h"
+#include "formats/loader_options.h"
+#include "molecule/stereocenters_options.h"
+#include "molecule/valence_mode.h"
+#include "search/query_molecule.h"
+
+namespace velmor
+{
+    class Scanner;
+    class BaseMolecule;
+    class Molecule;
+    class DataSGroup;
+    class MonomerTemplateLibrary;
+
+    class MolfileLoader
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "molfile loader: ");
+
+        // Atom type codes, one per atom line, set from the atom's label.
+        enum
+        {
+            _ATOM_STAR = 0,
+            _ATOM_R = 1,
+            _ATOM_A = 2,
+            _ATOM_X = 3,
+            _ATOM_Q = 4,
+            _ATOM_M = 5,
+            _ATOM_AH = 6,
+            _ATOM_XH = 7,
+            _ATOM_QH = 8,
+            _ATOM_MH = 9,
+            _ATOM_LIST = 10,
+            _ATOM_NOTLIST = 11,
+            _ATOM_PSEUDO = 12,
+            _ATOM_TEMPLATE = 13,
+            _ATOM_ELEMENT = 14
+        };
+
+        // library may be null.
+        MolfileLoader(Scanner& scanner, MonomerTemplateLibrary* library = nullptr);
+        ~MolfileLoader();
+
+        MolfileLoader(const MolfileLoader&) = delete;
+        MolfileLoader& operator=(const MolfileLoader&) = delete;
+
+        void loadMolecule(Molecule& mol);
+        void loadQueryMolecule(QueryMolecule& mol);
+
+        // A bare V3000 block of a V3000 Rxnfile: the target is neither cleared nor given
+        // the valence settings.
+        void loadMolBlock3000(Molecule& mol);
+        void loadQueryMolBlock3000(QueryMolecule& mol);
+
+        LoaderOptions getOptions() const;
+        void setOptions(const LoaderOptions& options);
+
+        // The seven option fields, abs_stereo_override and the template library.
+        void copyProperties(const MolfileLoader& other);
+
+        StereocentersOptions stereocenters_options;
+        bool treat_x_as_pseudoatom;
+        bool skip_3d_stereocenters;
+        bool assume_chiral_flag;
+        bool ignore_bad_valence;
+        ValenceMode valence_mode;
+        bool tolerate_query_features;
+        // Not 0: every absolute stereocentre gets this type in group 1 after the load.
+        int abs_stereo_override;
+
+    protected:
+        Scanner& _scanner;
+        MonomerTemplateLibrary* _monomer_library;
+
+        // ---- per-load flags and counts
+        bool _rgfile;
+        bool _v2000;
+        int _atoms_num;
+        int _bonds_num;
+        bool _chiral;
+        int _max_template_id;
+        // Set on the nested loader of a template body so that its superatoms stay.
+        bool _disable_sgroups_conversion;
+
+        // ---- per-atom working state (sized by _init, zero-filled)
+        Array<int> _stereo_care_atoms;
+        Array<int> _stereocenter_types;
+        Array<int> _stereocenter_groups;
+        Array<int> _stereo_parities;
+
+        // ---- per-bond working state (sized by _init, zero-filled)
+        Array<int> _stereo_care_bonds;
+        Array<int> _sensible_bond_directions;
+        Array<int> _ignore_cistrans;
+
+        // ---- grown by one entry per atom read (emptied by _init)
+        Array<int> _atom_types;
+        // 0 not given, otherwise the Molfile hydrogen-count value.
+        Array<int> _hcount;
+
+        // ---- by S-group file id (1-based in the file, index = id), -1 for ids not declared
+        Array<int> _sgroup_types;
+        Array<int> _sgroup_mapping;
+
+        // Star atom ("*" centre of a haptic bond) -> attachment group index.
+        std::map<int, int> _star_atoms;
+
+        // ---- the target: _bmol always set, exactly one of _mol and _qmol
+        BaseMolecule* _bmol;
+        Molecule* _mol;
+        QueryMolecule* _qmol;
+
+        // ---- frame (molfile_loader.cpp)
+        void _loadMolecule();
+        void _readHeader();
+        void _readCtabHeader();
+        void _checkEndOfMolBlock3000();
+        void _init();
+        static int _getElement(const char* label);
+        static char* _strtrim(char* s);
+        static int _asc_cmp_cb(const int& a, const int& b, void* context);
+        static void _convertCharge(int code, int& charge, int& radical);
+        static void _appendQueryAtom(const char* label, std::unique_ptr<QueryMolecule::Atom>& accumulator);
+
+        // ---- post-load (molfile_loader.cpp)
+        void _postLoad();
+        void _buildStereocentersFromParity();
+        void _fillSGroupsParentIndices();
+        void _preparePseudoAtomLabel(Array<char>& label);
+
+        // ---- V2000 (molfile_loader_v2000.cpp)
+        void _readCtab2000();
+        void _readAtoms2000();
+        void _readBonds2000();
+        void _readProperties2000();
+        // The property readers take a scanner over the current line (with its line feed).
+        void _readAtomList2000(Scanner& line);
+        void _readSmartsExtension2000(Scanner& line);
+        void _readSGroupLine2000(const char* tag, Scanner& line);
+        void _read3dFeature2000(Scanner& line);
+        void _closeCtab2000();
+        // Grows both S-group maps to hold index id.
+        void _growSGroupMaps(int id);
+
+        // ---- V2000 R-group files (molfile_loader_rgfile.cpp)
+        void _readRGroups2000();
+
+        // ---- V3000 (molfile_loader_v3000.cpp)
+        void _readCtab3000();
+        void _readMultiString(Array<char>& out);
+        void _readStringInQuotes(Scanner& scanner, Array<char>* out);
+        void _readSGroupsBlock3000();
+        void _readSGroup3000(const char* line);
+        void _readSGroupDisplay(Scanner& scanner, DataSGroup& group);
+        void _readCollectionBlock3000();
+        void _readRGroups3000();
+        void _readTGroups3000();
+        void _readEndpoints3000(Scanner& scanner, std::vector<int>& endpoints);
+        void _addHapticBond3000(int a1, int a2, const std::vector<int>& endpoints, int type);
+
+        // ---- V3000 helpers (molfile_loader_v3000.cpp)
+        // One ATOM block line (the logical line) for table atom index; as_drawn receives
+        // bit 1 for SUBST=-2 and bit 2 for RBCNT=-2, counted once the bonds are known.
+        void _readAtom3000(const char* line, int index, int& as_drawn);
+        void _readBond3000(const char* line, int index);
+    };
+}

@@ -1,0 +1,140 @@
+// MolfileSaver: writes one Molecule or QueryMolecule as an MDL Molfile, V2000 or V3000
+// (chosen automatically or forced). Used by the cartridge for every Molfile it returns and
+// by the reaction-file writer for each reaction component.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "base/array.h"
+#include "base/exception.h"
+#include "base/vec3f.h"
+
+namespace velmor
+{
+    class BaseMolecule;
+    class DataSGroup;
+    class Molecule;
+    class Output;
+    class QueryMolecule;
+    class SGroup;
+    struct SGroupInfo;
+
+    class MolfileSaver
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "molfile saver: ");
+
+        enum
+        {
+            MODE_AUTO = 0,
+            MODE_2000 = 1,
+            MODE_3000 = 2
+        };
+
+        // Caps of the ring-bond and substitution counts in V2000 query lines.
+        static constexpr int MAX_RING_BOND_COUNT = 4;
+        static constexpr int MAX_SUBSTITUTION_COUNT = 6;
+
+        // A haptic bond between an atom and an attachment group, as V3000 writes it.
+        struct HapticRecord
+        {
+            int group;
+            int atom;
+            int attach; // the haptic bond type: 1010 ANY, anything else ALL
+            int anchor; // the group's anchor atom, -1 when it has none
+            int bond;   // the molecule's anchor-atom bond carrying the record, or -1
+        };
+
+        explicit MolfileSaver(Output& output);
+        ~MolfileSaver();
+        MolfileSaver(const MolfileSaver&) = delete;
+        MolfileSaver& operator=(const MolfileSaver&) = delete;
+
+        void saveMolecule(Molecule& mol);
+        void saveQueryMolecule(QueryMolecule& mol);
+        void saveBaseMolecule(BaseMolecule& mol);
+        // The V3000 connection table alone: no header, no counts line, no "M  END".
+        void saveCtab3000(Molecule& mol);
+        void saveQueryCtab3000(QueryMolecule& mol);
+
+        // "2000" -> 1, "3000" -> 2, "auto" -> 0, letter case ignored.
+        static int parseFormatMode(const char* text);
+        // The text of a mode ("auto", "2000", "3000"), NUL-terminated.
+        static void saveFormatMode(int mode, Array<char>& out);
+
+        // The V3000 counts line (eleven zeros); for other writers.
+        void _writeCtabHeader(Output& out);
+        void _writeCtabHeader2000(Output& out, BaseMolecule& mol);
+        void _writeHeader(BaseMolecule& mol, Output& out, bool threeDimensional);
+        void _validate(BaseMolecule& mol);
+
+        void _handleCIP(BaseMolecule& mol);
+        void _removeImplicitHGroups(BaseMolecule& mol, Array<int>& groups);
+        static bool _hasNeighborEitherBond(BaseMolecule& mol, int bond);
+        static bool _checkAttPointOrder(BaseMolecule& mol, int atom);
+
+        // Options, set by the caller before saving.
+        int format_mode;
+        bool suppress_chiral_flag;
+        int chiral_flag_value;
+        bool omit_date;
+        bool write_cip_sgroups;
+        bool write_implicit_h_groups;
+        bool write_query_smarts;
+
+        // Set by each save: the dialect chosen, and the 1-based numbers of the atoms and
+        // bonds of the connection table being written.
+        bool use_v2000;
+        Array<int> atom_numbers;
+        Array<int> bond_numbers;
+
+    protected:
+        void _saveMolecule(BaseMolecule& mol, bool query);
+        bool _chooseV2000(BaseMolecule& mol);
+        // The first charge or explicit valence that the fixed V2000 columns cannot carry;
+        // false when everything fits.
+        bool _findV2000Misfit(BaseMolecule& mol, bool query, int& atom, int& value, bool& isCharge);
+
+        // ---------------------------------------------------------------- V2000
+        void _writeCtab2000(Output& out, BaseMolecule& mol, bool query);
+        void _writeRGroupIndices2000(Output& out, BaseMolecule& mol);
+        void _writeAttachmentValues2000(Output& out, BaseMolecule& mol);
+        void _writeAtomLabel(Output& out, int element);
+
+        // ---------------------------------------------------------------- V2000 S-groups
+        void _writeSGroups2000(Output& out, BaseMolecule& mol);
+        void _writeFormattedString(Output& out, const Array<char>& text, int width);
+        void _writeDataSGroupDisplay(const DataSGroup& group, Output& out);
+        void _writeDataLines2000(Output& out, const DataSGroup& group, int number);
+
+        // ---------------------------------------------------------------- V3000
+        void _writeCtab(Output& out, BaseMolecule& mol, bool query);
+        void _writeMultiString(Output& out, const char* text, int length);
+        static void _collectHapticRecords(BaseMolecule& mol, std::vector<HapticRecord>& records,
+                                          std::vector<int>& bondToRecord, std::vector<int>& groupsWithoutAnchor);
+        void _writeHapticKeys(Output& out, BaseMolecule& mol, const HapticRecord& record);
+        void _formatCoordinates(const Vec3f& xyz, Array<char>& out);
+        void _writeAtom3000(Output& line, BaseMolecule& mol, int atom, bool query);
+        void _writeCollectionBlock(Output& out, BaseMolecule& mol);
+
+        // ---------------------------------------------------------------- V3000 S-groups
+        void _writeSGroups3000(Output& out, BaseMolecule& mol);
+        void _writeGenericSGroup3000(SGroup& group, const SGroupInfo& info, Output& line);
+
+        // ---------------------------------------------------------------- shared
+        void _numberAtoms(BaseMolecule& mol);
+        void _addImplicitHGroup(BaseMolecule& mol, int atom);
+        void _checkNotYetSupported(BaseMolecule& mol, bool v2000);
+
+        Output& _output;
+
+        // The state a failed save must undo on the caller's molecule: the implicit-hydrogen
+        // groups added, the CIP groups added, and copies of the CIP groups removed.
+        Array<int> _implicit_h_groups;
+        Array<int> _added_cip_groups;
+        std::vector<std::unique_ptr<DataSGroup>> _removed_cip_groups;
+        void _resetUndo();
+        void _undo(BaseMolecule& mol);
+    };
+}

@@ -1,0 +1,198 @@
+// SmilesLoader: reads one molecule written as SMILES or SMARTS from a scanner into a
+// Molecule or a QueryMolecule. Used by the format detectors, the reaction SMILES reader,
+// SMARTS searches and the readers that embed SMARTS atoms and bonds.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/array.h"
+#include "base/exception.h"
+#include "base/string_pool.h"
+#include "formats/loader_options.h"
+#include "molecule/stereocenters_options.h"
+#include "molecule/valence_mode.h"
+#include "search/query_molecule.h"
+
+namespace velmor
+{
+    class Scanner;
+    class BaseMolecule;
+    class Molecule;
+
+    class SmilesLoader
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "SMILES loader: ");
+
+        // Recursive SMARTS '$(...)' may nest this deep; deeper text is refused rather than
+        // being read by ever deeper nested readers (each level costs native stack).
+        static constexpr int MAX_RECURSIVE_SMARTS_DEPTH = 32;
+
+        explicit SmilesLoader(Scanner& scanner);
+        ~SmilesLoader();
+
+        SmilesLoader(const SmilesLoader&) = delete;
+        SmilesLoader& operator=(const SmilesLoader&) = delete;
+
+        void loadMolecule(Molecule& mol);
+        void loadQueryMolecule(QueryMolecule& mol);
+        void loadSMARTS(QueryMolecule& mol);
+
+        static void readSmartsAtomStr(const std::string& text, std::unique_ptr<QueryMolecule::Atom>& tree);
+        static void readSmartsBondStr(const std::string& text, std::unique_ptr<QueryMolecule::Bond>& tree);
+
+        LoaderOptions getOptions() const;
+        void setOptions(const LoaderOptions& options);
+
+        Array<int>* ignorable_aam;
+        bool inside_reaction;
+        bool smarts_mode;
+        bool ignore_closing_bond_direction_mismatch;
+        StereocentersOptions stereocenters_options;
+        bool ignore_cistrans_errors;
+        bool ignore_bad_valence;
+        ValenceMode valence_mode;
+        bool assume_chiral_flag;
+        bool a_means_any_non_hydrogen;
+
+        // Set by the extended-block reader.
+        bool coordinates_read;
+        bool wedge_read;
+
+    protected:
+        struct _AtomDesc
+        {
+            void reset();
+
+            // Neighbour list: a singly linked chain through _neighbour_pool.
+            int nei_head;
+            int nei_tail;
+            int nei_count;
+
+            int parent;
+            int label;
+            int isotope;
+            int charge;
+            int hydrogens;
+            int chirality;
+            int aromatic;
+            int aam;
+            bool ignorable_aam;
+            bool brackets;
+            bool star;
+            bool opens_polymer;
+            bool closes_polymer;
+            int polymer_index;
+            int rsite_number;
+        };
+
+        struct _NeighbourElem
+        {
+            int value;
+            int next;
+        };
+
+        struct _BondDesc
+        {
+            int begin;
+            int end;
+            int order;
+            int dir;
+            int index;
+        };
+
+        struct _RingClosureDesc
+        {
+            int open_atom;
+            int pending_bond;
+            int pending_bond_text;
+        };
+
+        // Settings of one atom or bond text reading.
+        struct _ReadContext
+        {
+            bool smarts_mode;
+            bool inside_reaction;
+            bool a_means_any_non_hydrogen;
+            int recursion_depth;
+        };
+
+        void _start(BaseMolecule& mol);
+        void _loadMolecule();
+
+        // ---- first pass (smiles_loader.cpp)
+        void _parseMolecule();
+        void _readRingClosure(int number, int bond_with_symbol, const char* bond_text, int bond_text_length,
+                              std::unique_ptr<QueryMolecule::Bond>& bond_tree);
+        int _readCycleNumber();
+        void _addNeighbour(int atom, int value);
+        void _pending(int atom, int n);
+        void _closure(int atom, int n, int partner);
+        int _addAtomDesc();
+        int _addBondDesc();
+        void _readAtomText(bool& brackets);
+        void _addQueryBondAt(int desc, std::unique_ptr<QueryMolecule::Bond> tree);
+        bool _mayBeAromatic(int atom);
+
+        // ---- atoms (smiles_loader_atom.cpp)
+        static void _readAtom(const char* text, int length, bool first_in_brackets, _AtomDesc& desc,
+                              std::unique_ptr<QueryMolecule::Atom>* tree, const _ReadContext& context);
+        static bool _readAtomLogic(const char* text, int length, bool first_in_brackets, _AtomDesc& desc,
+                                   std::unique_ptr<QueryMolecule::Atom>* tree, const _ReadContext& context);
+        static std::unique_ptr<QueryMolecule::Atom> _readRecursiveSmarts(const char* text, int length,
+                                                                         int recursion_depth);
+
+        // ---- bonds (smiles_loader_bond.cpp)
+        static void _readBond(const char* text, int length, _BondDesc& desc,
+                              std::unique_ptr<QueryMolecule::Bond>* tree, bool smarts_mode);
+        static void _readBondSub(const char* text, int length, _BondDesc& desc,
+                                 std::unique_ptr<QueryMolecule::Bond>* tree, bool smarts_mode);
+
+        // ---- second pass (smiles_loader_build.cpp)
+        void _loadParsedMolecule();
+        void _markAromaticBonds();
+        void _markBondAromatic(int desc);
+        void _setRadicalsAndHCounts();
+        void _readOtherStuff();
+
+        // ---- stereo (smiles_loader_stereo.cpp)
+        void _addExplicitHForStereo();
+        void _addLigandsForStereo();
+        bool _isAlleneLike(int atom);
+        void _calcStereocenters();
+        void _calcCisTrans();
+        void _validateStereoCenters();
+        void _addStereoLigand(int atom, std::unique_ptr<QueryMolecule::Atom> tree, int label);
+
+        // ---- polymers (smiles_loader_polymer.cpp)
+        void _handleCurlyBrace(int atom, bool& inside_polymer);
+        static int _parseCurly(const char* text, int length, int& count);
+        void _handlePolymerRepetition(int i);
+
+        Scanner& _scanner;
+        BaseMolecule* _bmol;
+        Molecule* _mol;
+        QueryMolecule* _qmol;
+        int _recursion_depth;
+
+        Array<int> _atom_stack;
+        Array<_RingClosureDesc> _cycles;
+        StringPool _pending_bonds_pool;
+        Array<_NeighbourElem> _neighbour_pool;
+        Array<_AtomDesc> _atoms;
+        Array<_BondDesc> _bonds;
+        Array<int> _polymer_repetitions;
+
+        int _balance;
+        int _current_compno;
+        bool _inside_smarts_component;
+
+        // Work buffers kept across loads so that a load does not allocate per atom.
+        Array<char> _atom_text;
+        Array<char> _bond_text;
+        Array<int> _marks;
+
+        friend class SmilesLoaderTestAccess;
+    };
+}
