@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "molecule/dov_monomer_shape.h"
+#include "molecule/molecule.h"
 
 using namespace velmor;
 
@@ -178,6 +179,41 @@ void BaseMolecule::invalidateAtom(int atom, int flags)
         if (cisTrans.getParity(bond) != 0 && !MoleculeCisTrans::isGeomStereoBond(*this, bond, nullptr, false))
             cisTrans.setParity(bond, 0);
     }
+}
+
+bool BaseMolecule::hasAtomChargeConstraint(int)
+{
+    return false;
+}
+
+bool BaseMolecule::hasAtomRadicalConstraint(int)
+{
+    return false;
+}
+
+bool BaseMolecule::hasAtomIsotopeConstraint(int)
+{
+    return false;
+}
+
+int BaseMolecule::getSureImplicitH(int)
+{
+    return -1;
+}
+
+bool BaseMolecule::possibleAromaticBond(int bond)
+{
+    return getBondOrder(bond) == 4;
+}
+
+bool BaseMolecule::possibleNitrogenV5(int atom)
+{
+    return getAtomNumber(atom) == 7 && getAtomCharge(atom) == 0;
+}
+
+void BaseMolecule::replaceBondOrder(int bond, int order, bool keepConnectivity)
+{
+    asMolecule().setBondOrder(bond, order, keepConnectivity);
 }
 
 void BaseMolecule::_postMergeWithSubmolecule(BaseMolecule&, const Array<int>&, const Array<int>*, const Array<int>&,

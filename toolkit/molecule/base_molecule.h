@@ -216,6 +216,22 @@ namespace velmor
         // bonds when they are no longer possible.
         virtual void invalidateAtom(int atom, int flags);
 
+        // Constraint questions of query molecules, which keep a constraint tree per atom
+        // and bond; a plain molecule has no trees, so its answers are false and -1.
+        virtual bool hasAtomChargeConstraint(int atom);
+        virtual bool hasAtomRadicalConstraint(int atom);
+        virtual bool hasAtomIsotopeConstraint(int atom);
+        // The implicit-hydrogen count the atom's tree makes sure, else -1.
+        virtual int getSureImplicitH(int atom);
+
+        // Whether the bond may be aromatic; on a plain molecule, whether it is (order 4).
+        virtual bool possibleAromaticBond(int bond);
+        // Whether the atom may be a nitrogen with charge 0.
+        virtual bool possibleNitrogenV5(int atom);
+        // Makes the bond one of exactly that order: Molecule::setBondOrder on a plain
+        // molecule; on a query a new tree holding only that bond order.
+        virtual void replaceBondOrder(int bond, int order, bool keepConnectivity);
+
         // ---------------------------------------------------------------- coordinates
         Vec3f& getAtomXyz(int atom);
         const Vec3f& getAtomXyz(int atom) const;

@@ -24,11 +24,6 @@ namespace
 DearomatizationsGroups::DearomatizationsGroups(BaseMolecule& molecule, bool skipSuperatoms)
     : _molecule(molecule), _isQuery(molecule.isQueryMolecule()), _groupCount(0)
 {
-    // The query-molecule reading of constraints (charge, radical, hydrogen and bond-order
-    // possibilities) belongs to the search module and is not available here.
-    if (_isQuery)
-        throw Error("query molecules are not supported");
-
     if (skipSuperatoms)
     {
         MoleculeSGroups& sgroups = molecule.sgroups;
@@ -43,9 +38,14 @@ DearomatizationsGroups::DearomatizationsGroups(BaseMolecule& molecule, bool skip
     }
 }
 
-Molecule& DearomatizationsGroups::_plain()
+int DearomatizationsGroups::_aromaticityOrder(int bond)
 {
-    return _molecule.asMolecule();
+    const int order = _molecule.getBondOrder(bond);
+    // A query bond of open order counts as aromatic when it may be; one that may not
+    // keeps -1.
+    if (order == -1 && _isQuery)
+        return _molecule.possibleAromaticBond(bond) ? 4 : -1;
+    return order;
 }
 
 int DearomatizationsGroups::findAromaticGroups(const int* externalConnectivity)
@@ -71,6 +71,11 @@ int DearomatizationsGroups::findAromaticGroups(const int* externalConnectivity)
         if (_molecule.isPseudoAtom(v) || _molecule.isTemplateAtom(v))
             continue;
         if (_molecule.getAtomNumber(v) == -1)
+            continue;
+        // A query atom whose charge or radical is constrained but not fixed cannot be judged.
+        if (_isQuery && _molecule.hasAtomChargeConstraint(v) && _molecule.getAtomCharge(v) == -100)
+            continue;
+        if (_isQuery && _molecule.hasAtomRadicalConstraint(v) && _molecule.getAtomRadical(v) == -1)
             continue;
 
         _groupIndex[v] = _groupCount++;
@@ -114,7 +119,7 @@ void DearomatizationsGroups::_visitAromaticAtom(int atom, const int* externalCon
         for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
         {
             const int w = vertex.neiVertex(i);
-            if (_molecule.getBondOrder(vertex.neiEdge(i)) == 4 && _groupIndex[w] == -1)
+            if (_aromaticityOrder(vertex.neiEdge(i)) == 4 && _groupIndex[w] == -1)
             {
                 _groupIndex[w] = _groupIndex[v];
                 _stack.push(w);
@@ -126,16 +131,22 @@ void DearomatizationsGroups::_visitAromaticAtom(int atom, const int* externalCon
 
 void DearomatizationsGroups::_computeAtomFlags(int v, const int* externalConnectivity)
 {
-    Molecule& molecule = _plain();
+    BaseMolecule& molecule = _molecule;
     int c = externalConnectivity != nullptr ? externalConnectivity[v] : 0;
     int aromaticBonds = 0;
 
     const Vertex& vertex = molecule.getVertex(v);
     for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
     {
-        const int order = molecule.getBondOrder(vertex.neiEdge(i));
-        // Dative and hydrogen bonds are not part of the atom's connectivity: their codes
-        // (9 and 10) are not bond valences.
+        const int order = _aromaticityOrder(vertex.neiEdge(i));
+        // A query bond that cannot be aromatic lowers the count by one. Dative and
+        // hydrogen bonds are not part of the atom's connectivity: their codes (9 and 10)
+        // are not bond valences.
+        if (order == -1 && _isQuery)
+        {
+            c--;
+            continue;
+        }
         if (order < 0 || order == Molecule::BOND_DATIVE || order == Molecule::BOND_HYDROGEN)
             continue;
         if (order == 4)
@@ -150,7 +161,7 @@ void DearomatizationsGroups::_computeAtomFlags(int v, const int* externalConnect
     bool known = false;
     if (externalConnectivity == nullptr)
     {
-        const int h = molecule.getImplicitH_NoThrow(v, -1);
+        const int h = _isQuery ? molecule.getSureImplicitH(v) : molecule.asMolecule().getImplicitH_NoThrow(v, -1);
         if (h != -1)
         {
             c += h;
@@ -167,25 +178,37 @@ void DearomatizationsGroups::_computeAtomFlags(int v, const int* externalConnect
         _singleBondFlag[v] = 0;
         return;
     }
-    const int charge = molecule.getAtomCharge(v);
-    const int radical = molecule.getAtomRadical_NoThrow(v, 0);
+    int charge = molecule.getAtomCharge(v);
+    if (charge == -100)
+        charge = 0;
+    int radical = molecule.getAtomRadical_NoThrow(v, 0);
+    if (radical < 0)
+        radical = 0;
 
     int maxConnectivity = -1;
     bool decided = false;
-    if (externalConnectivity == nullptr)
+    if (_isQuery)
     {
-        if (molecule.isNitrogenV5(v))
+        if (molecule.possibleNitrogenV5(v))
         {
             maxConnectivity = 5;
             decided = true;
         }
     }
-    else if (molecule.isNitrogenV5ForConnectivity(v, c + 1))
+    else if (externalConnectivity == nullptr)
+    {
+        if (molecule.asMolecule().isNitrogenV5(v))
+        {
+            maxConnectivity = 5;
+            decided = true;
+        }
+    }
+    else if (molecule.asMolecule().isNitrogenV5ForConnectivity(v, c + 1))
     {
         maxConnectivity = c + 1;
         decided = true;
     }
-    else if (molecule.isNitrogenV5ForConnectivity(v, c))
+    else if (molecule.asMolecule().isNitrogenV5ForConnectivity(v, c))
     {
         maxConnectivity = c;
         decided = true;
@@ -274,7 +297,7 @@ void DearomatizationsGroups::collectGroupData(int group, int flags, AromaticGrou
         data.bondsPosition[e] = -1;
     for (int e = _molecule.edgeBegin(); e != _molecule.edgeEnd(); e = _molecule.edgeNext(e))
     {
-        if (_molecule.getBondOrder(e) != 4 || _groupIndex[_molecule.getEdge(e).beg] != group)
+        if (_aromaticityOrder(e) != 4 || _groupIndex[_molecule.getEdge(e).beg] != group)
             continue;
         data.bondsPosition[e] = data.bonds.size();
         data.bonds.push(e);

@@ -51,7 +51,8 @@ Dearomatizer::Dearomatizer(BaseMolecule& molecule, const int* externalConnectivi
     _fixedEdges.resize(molecule.edgeEnd());
     for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
     {
-        if (molecule.getBondOrder(e) != 4)
+        const bool aromatic = _isQuery ? molecule.possibleAromaticBond(e) : molecule.getBondOrder(e) == 4;
+        if (!aromatic)
             _fixedEdges.set(e);
     }
 }
@@ -168,21 +169,26 @@ void Dearomatizer::_enumerateGroup(int group)
 
 void Dearomatizer::_acceptMatching(int group)
 {
-    Molecule& sub = _submolecule->asMolecule();
+    BaseMolecule& sub = *_submolecule;
 
     // Ring bonds that are not aromatic in the molecule keep their own order: writing a
     // single bond over a real double bond would make the check judge another molecule.
+    // A query bond of open order cannot be written back and is left as it is.
     for (int r = 0; r < _ringBonds.size(); r++)
     {
         const int source = _ringBondSource[r];
         const int order = source == -1 ? _ringBondOrder[r] : (_matching.isEdgeMatching(source) ? 2 : 1);
-        if (sub.getBondOrder(_ringBonds[r]) != order)
-            sub.setBondOrder(_ringBonds[r], order, false);
+        if (order != -1 && sub.getBondOrder(_ringBonds[r]) != order)
+            sub.replaceBondOrder(_ringBonds[r], order, false);
     }
 
     if (_options.dearomatize_check)
     {
-        MoleculeAromatizer::aromatizeBonds(sub, _options);
+        // A query's own aromatize runs the query aromatizer over the bonds.
+        if (_isQuery)
+            sub.aromatize(_options);
+        else
+            MoleculeAromatizer::aromatizeBonds(sub.asMolecule(), _options);
         for (int r = 0; r < _ringBonds.size(); r++)
         {
             if (_ringBondSource[r] != -1 && sub.getBondOrder(_ringBonds[r]) != 4)

@@ -19,9 +19,8 @@ void MoleculeDearomatizer::applyDearomatization(int group, int structure)
     const unsigned char* bits = _storage.getGroupDearomatization(group, structure);
     const int* bonds = _storage.getGroupBonds(group);
     const int count = _storage.getGroupBondCount(group);
-    Molecule& molecule = _molecule.asMolecule();
     for (int k = 0; k < count; k++)
-        molecule.setBondOrder(bonds[k], bitGetBit(bits, k) ? 2 : 1, true);
+        _molecule.replaceBondOrder(bonds[k], bitGetBit(bits, k) ? 2 : 1, true);
 }
 
 int MoleculeDearomatizer::chooseBestDearomatization(int group)

@@ -510,7 +510,12 @@ namespace velmor
             for (int k = 0; k < 4; k++)
             {
                 const int nei = pyramid[k];
-                if (nei >= 0 && mol.getAtomNumber(nei) == 1 && mol.getAtomIsotope(nei) == 0)
+                if (nei < 0 || mol.getAtomNumber(nei) != 1)
+                    continue;
+                // A query hydrogen without an isotope constraint reports no fixed isotope
+                // but stands for the plain hydrogen.
+                const int isotope = mol.getAtomIsotope(nei);
+                if (isotope == 0 || (mol.isQueryMolecule() && !mol.hasAtomIsotopeConstraint(nei)))
                 {
                     pyramid[k] = highest;
                     break;

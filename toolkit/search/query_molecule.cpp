@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/array_output.h"
+#include "molecule/molecule_dearomatizer.h"
 #include "search/query_molecule_aromatizer.h"
 
 using namespace velmor;
@@ -92,10 +93,10 @@ bool QueryMolecule::aromatize(const AromaticityOptions& options)
     return QueryMoleculeAromatizer::aromatizeBonds(*this, options);
 }
 
-bool QueryMolecule::dearomatize(const AromaticityOptions&)
+bool QueryMolecule::dearomatize(const AromaticityOptions& options)
 {
     updateEditRevision();
-    throw Error("dearomatize(): Kekule structures are not available");
+    return MoleculeDearomatizer::dearomatizeMolecule(*this, options);
 }
 
 // ---------------------------------------------------------------- trees
@@ -564,6 +565,34 @@ void QueryMolecule::registerUnfoldedHydrogenQueryComponent(int atom, int hydroge
 {
     component_ids.expandFill(hydrogen + 1, 0);
     component_ids[hydrogen] = (atom >= 0 && atom < component_ids.size()) ? component_ids[atom] : 0;
+}
+
+// ---------------------------------------------------------------- constraint questions
+
+bool QueryMolecule::hasAtomChargeConstraint(int atom)
+{
+    return _tree(atom).hasConstraint(OP_ATOM_CHARGE);
+}
+
+bool QueryMolecule::hasAtomRadicalConstraint(int atom)
+{
+    return _tree(atom).hasConstraint(OP_ATOM_RADICAL);
+}
+
+bool QueryMolecule::hasAtomIsotopeConstraint(int atom)
+{
+    return _tree(atom).hasConstraint(OP_ATOM_ISOTOPE);
+}
+
+int QueryMolecule::getSureImplicitH(int atom)
+{
+    int value;
+    return _tree(atom).sureValue(OP_ATOM_IMPLICIT_H, value) ? value : -1;
+}
+
+void QueryMolecule::replaceBondOrder(int bond, int order, bool)
+{
+    resetBond(bond, std::make_unique<Bond>(OP_BOND_ORDER, order));
 }
 
 void QueryMolecule::getComponentNeighbors(Graph::VertexGroups& groups)

@@ -277,13 +277,13 @@ namespace velmor
         void getAtomDescription(int atom, Array<char>& description) override;
         void getBondDescription(int bond, Array<char>& description) override;
 
-        bool possibleNitrogenV5(int atom);
+        bool possibleNitrogenV5(int atom) override;
 
         // ---------------------------------------------------------------- bond questions
         int getBondOrder(int bond) const override;
         int getBondTopology(int bond) override;
         bool possibleBondOrder(int bond, int order) override;
-        bool possibleAromaticBond(int bond);
+        bool possibleAromaticBond(int bond) override;
 
         bool bondStereoCare(int bond) override;
         void setBondStereoCare(int bond, bool flag);
@@ -294,6 +294,15 @@ namespace velmor
         int addBond_Silent(int beg, int end, int order) override;
 
         void registerUnfoldedHydrogenQueryComponent(int atom, int hydrogen) override;
+
+        bool hasAtomChargeConstraint(int atom) override;
+        bool hasAtomRadicalConstraint(int atom) override;
+        bool hasAtomIsotopeConstraint(int atom) override;
+        // The OP_ATOM_IMPLICIT_H value the tree makes sure, else -1.
+        int getSureImplicitH(int atom) override;
+        // A new tree holding only OP_BOND_ORDER = order; keepConnectivity has no meaning
+        // for a query.
+        void replaceBondOrder(int bond, int order, bool keepConnectivity) override;
         // One set per SMARTS component group with two or more atoms.
         void getComponentNeighbors(Graph::VertexGroups& groups);
 
