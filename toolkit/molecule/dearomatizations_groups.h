@@ -12,7 +12,6 @@
 namespace velmor
 {
     class BaseMolecule;
-    class Molecule;
     class DearomatizationsStorage;
 
     class DearomatizationsGroups
@@ -48,7 +47,9 @@ namespace velmor
     private:
         void _visitAromaticAtom(int atom, const int* externalConnectivity);
         void _computeAtomFlags(int atom, const int* externalConnectivity);
-        Molecule& _plain();
+        // The bond's order, with a query bond of open order read as 4 when it may be
+        // aromatic and -1 otherwise.
+        int _aromaticityOrder(int bond);
 
         BaseMolecule& _molecule;
         bool _isQuery;
