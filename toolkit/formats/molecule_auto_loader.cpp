@@ -1,0 +1,441 @@
+#include "formats/molecule_auto_loader.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include <rapidjson/document.h>
+
+#include "base/buffer_scanner.h"
+#include "base/scanner.h"
+#include "formats/molfile_loader.h"
+#include "formats/sdf_loader.h"
+#include "formats/smiles_loader.h"
+#include "molecule/base_molecule.h"
+#include "molecule/molecule.h"
+#include "search/query_molecule.h"
+
+using namespace velmor;
+
+namespace
+{
+    long long _remaining(Scanner& scanner)
+    {
+        return scanner.length() - scanner.tell();
+    }
+
+    // Compares the next bytes with text and seeks back; false when the input is shorter.
+    bool _startsWithBytes(Scanner& scanner, const char* text)
+    {
+        const int n = static_cast<int>(std::strlen(text));
+        if (_remaining(scanner) < n)
+            return false;
+        return scanner.startsWith(text);
+    }
+}
+
+MoleculeAutoLoader::MoleculeAutoLoader(Scanner& scanner) : _scanner(&scanner)
+{
+    _init();
+}
+
+MoleculeAutoLoader::MoleculeAutoLoader(const Array<char>& buf)
+    : _own_scanner(std::make_unique<BufferScanner>(buf))
+{
+    _scanner = _own_scanner.get();
+    _init();
+}
+
+MoleculeAutoLoader::MoleculeAutoLoader(const char* str) : _own_scanner(std::make_unique<BufferScanner>(str))
+{
+    _scanner = _own_scanner.get();
+    _init();
+}
+
+MoleculeAutoLoader::~MoleculeAutoLoader() = default;
+
+void MoleculeAutoLoader::_init()
+{
+    stereocenters_options.reset();
+    ignore_cistrans_errors = false;
+    ignore_closing_bond_direction_mismatch = false;
+    tolerate_query_features = false;
+    treat_x_as_pseudoatom = false;
+    skip_3d_stereocenters = false;
+    assume_chiral_flag = false;
+    ignore_bad_valence = false;
+    valence_mode = ValenceMode::DEFAULT;
+    strict_smarts_aliphatic = false;
+    abs_stereo_override = 0;
+    dearomatize_on_load = false;
+    properties.clear();
+}
+
+void MoleculeAutoLoader::loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary* library)
+{
+    _loadMolecule(mol, library);
+    if (!mol.isQueryMolecule())
+    {
+        mol.asMolecule().setIgnoreBadValenceFlag(ignore_bad_valence);
+        if (dearomatize_on_load)
+            mol.dearomatize(arom_options);
+    }
+}
+
+void MoleculeAutoLoader::loadQueryMolecule(QueryMolecule& mol, MonomerTemplateLibrary*)
+{
+    _loadMolecule(mol, nullptr);
+}
+
+LoaderOptions MoleculeAutoLoader::getOptions() const
+{
+    LoaderOptions options;
+    options.stereocenters_options = stereocenters_options;
+    options.valence_mode = valence_mode;
+    options.ignore_bad_valence = ignore_bad_valence;
+    options.assume_chiral_flag = assume_chiral_flag;
+    options.tolerate_query_features = tolerate_query_features;
+    options.skip_3d_stereocenters = skip_3d_stereocenters;
+    options.treat_x_as_pseudoatom = treat_x_as_pseudoatom;
+    return options;
+}
+
+void MoleculeAutoLoader::setOptions(const LoaderOptions& options)
+{
+    stereocenters_options = options.stereocenters_options;
+    valence_mode = options.valence_mode;
+    ignore_bad_valence = options.ignore_bad_valence;
+    assume_chiral_flag = options.assume_chiral_flag;
+    tolerate_query_features = options.tolerate_query_features;
+    skip_3d_stereocenters = options.skip_3d_stereocenters;
+    treat_x_as_pseudoatom = options.treat_x_as_pseudoatom;
+}
+
+// Every reader downstream would turn a blank input into an empty molecule without a word;
+// an empty structure is never what a caller meant to store or search for.
+void MoleculeAutoLoader::_failOnBlankInput()
+{
+    Scanner& in = *_scanner;
+    const long long start = in.tell();
+    bool blank = true;
+    while (!in.isEOF())
+    {
+        if (!std::isspace(static_cast<unsigned char>(in.readChar())))
+        {
+            blank = false;
+            break;
+        }
+    }
+    in.seek(start, SEEK_SET);
+    if (blank)
+        throw Error("input is empty or holds only white space");
+}
+
+void MoleculeAutoLoader::_loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary* library)
+{
+    properties.clear();
+    const std::string hint = normalizeInputFormat(input_format);
+    const bool autoMode = hint == "auto";
+    const bool query = mol.isQueryMolecule();
+    Scanner& in = *_scanner;
+    const long long start = in.tell();
+
+    _failOnBlankInput();
+
+    // Base64: the decoded bytes serve only the gzip and binary CDX tests; the later steps
+    // read the input itself, the "base64::" prefix included.
+    Array<char> base64Text;
+    std::unique_ptr<BufferScanner> decoded;
+    Scanner* probe = &in;
+    if (_remaining(in) >= 8)
+    {
+        char head[8];
+        in.read(8, head);
+        if (std::memcmp(head, "base64::", 8) != 0)
+            in.seek(start, SEEK_SET);
+        Array<char> rest;
+        in.readAll(rest);
+        for (int i = 0; i < rest.size(); i++)
+            if (rest[i] != '\r' && rest[i] != '\n')
+                base64Text.push(rest[i]);
+        if (_isBase64(base64Text))
+        {
+            decoded = std::make_unique<BufferScanner>(base64Text, true);
+            probe = decoded.get();
+        }
+        in.seek(start, SEEK_SET);
+        probe->seek(probe == &in ? start : 0, SEEK_SET);
+    }
+
+    if (_startsWithBytes(*probe, "\x1F\x8B"))
+    {
+        _loadFromGzip(*probe, mol);
+        return;
+    }
+
+    if ((autoMode || hint == "cdxml") && _startsWithBytes(*probe, "VjCD0100"))
+        _loadCdx(mol, true);
+
+    if (_remaining(in) >= 3)
+        in.skipBom();
+
+    if (autoMode || hint == "mol" || hint == "rxn" || hint == "sdf")
+    {
+        Array<char> molfile;
+        if (tryMDLCT(in, molfile))
+        {
+            BufferScanner text(molfile);
+            _loadMolfileText(text, mol, library);
+            return;
+        }
+    }
+
+    if (!query && (_startsWithBytes(in, "YCM") || _startsWithBytes(in, "YM2")) && _remaining(in) >= 4)
+        _loadYcm(mol);
+
+    if (autoMode || hint == "cml")
+    {
+        const long long pos = in.tell();
+        in.skipSpace();
+        if (in.lookNext() == '<' && in.findWord("<molecule"))
+            _loadCml(mol);
+        in.seek(pos, SEEK_SET);
+        if (hint == "cml")
+            throw Error("expected '<molecule' tag for CML format but not found");
+    }
+
+    if (autoMode || hint == "cdxml")
+    {
+        const long long pos = in.tell();
+        in.skipSpace();
+        if (in.lookNext() == '<' && in.findWord("CDXML"))
+        {
+            in.seek(pos, SEEK_SET);
+            _loadCdx(mol, false);
+        }
+        in.seek(pos, SEEK_SET);
+        if (hint == "cdxml")
+            throw Error("expected 'CDXML' tag for CDXML format but not found");
+    }
+
+    if ((autoMode || hint == "dov") && _tryEditorJson(hint == "dov"))
+        _loadEditorJson(mol);
+
+    if (!Scanner::isSingleLine(in))
+    {
+        if (hint == "inchi" || hint == "smi")
+            throw Error("Provided structure is not a single line but %s was expected", hint.c_str());
+        _loadSdf(mol, library);
+        return;
+    }
+
+    if (_remaining(in) > 4)
+    {
+        static const struct
+        {
+            const char* prefix;
+            const char* kind;
+        } sequences[] = {{"RNA:", "RNA"}, {"DNA:", "DNA"}, {"IDT:", "IDT"}, {"HELM:", "HELM"}, {"PEPTIDE:", "PEPTIDE"}};
+        for (const auto& sequence : sequences)
+        {
+            const int length = static_cast<int>(std::strlen(sequence.prefix));
+            if (_remaining(in) > length && in.startsWith(sequence.prefix))
+            {
+                in.skip(length);
+                _loadSequence(mol, sequence.kind);
+            }
+        }
+    }
+
+    bool smiles = autoMode || hint == "smi";
+    if (autoMode || hint == "inchi")
+    {
+        if (_startsWithBytes(in, "InChI="))
+        {
+            if (query)
+                throw Error("InChI input doesn't support query molecules");
+            Array<char> word;
+            in.readWord(word, nullptr);
+            _loadInchi(mol, word);
+        }
+        if (hint == "inchi")
+            throw Error("expected 'InChI=' prefix for InChI format but not found");
+    }
+
+    if (smiles)
+        _loadSmiles(mol, autoMode, hint == "smi");
+    else
+        _loadSdf(mol, library);
+}
+
+void MoleculeAutoLoader::_loadFromGzip(Scanner& probe, BaseMolecule& mol)
+{
+    if (_gzip_nesting >= MAX_GZIP_NESTING)
+        throw Error("gzip input is nested more than %d levels deep", MAX_GZIP_NESTING);
+    Array<char> inflated;
+    _inflate(probe, inflated);
+
+    MoleculeAutoLoader inner(inflated);
+    inner._gzip_nesting = _gzip_nesting + 1;
+    inner.setOptions(getOptions());
+    inner.abs_stereo_override = abs_stereo_override;
+    inner.loadMolecule(mol, nullptr);
+    // The data items of a compressed SD record stay reachable as for plain SD text.
+    properties.copy(inner.properties);
+}
+
+void MoleculeAutoLoader::_loadMolfileText(Scanner& scanner, BaseMolecule& mol, MonomerTemplateLibrary* library)
+{
+    MolfileLoader loader(scanner, library);
+    loader.setOptions(getOptions());
+    loader.abs_stereo_override = abs_stereo_override;
+    if (mol.isQueryMolecule())
+        loader.loadQueryMolecule(mol.asQueryMolecule());
+    else
+        loader.loadMolecule(mol.asMolecule());
+}
+
+// True when the input at the current position is an editor JSON document: it starts with
+// "{" (no white space skipped), names "root" and, after it, "nodes", and parses as JSON
+// with a top-level "root" member. The scanner is left in place.
+bool MoleculeAutoLoader::_tryEditorJson(bool required)
+{
+    Scanner& in = *_scanner;
+    const long long pos = in.tell();
+    bool found = false;
+    if (in.lookNext() == '{' && in.findWord("root") && in.findWord("nodes"))
+    {
+        in.seek(pos, SEEK_SET);
+        std::string text;
+        in.readAll(text);
+        rapidjson::Document document;
+        // Iterative parsing: nesting depth is bounded by memory, not by the native stack.
+        document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+        found = !document.HasParseError() && document.IsObject() && document.HasMember("root");
+    }
+    in.seek(pos, SEEK_SET);
+    if (!found && required)
+        throw Error("expected JSON with 'root' member for DOV format");
+    return found;
+}
+
+void MoleculeAutoLoader::_loadSmiles(BaseMolecule& mol, bool autoMode, bool smiHint)
+{
+    Scanner& in = *_scanner;
+    SmilesLoader loader(in);
+    const long long pos = in.tell();
+    loader.setOptions(getOptions());
+    loader.ignore_closing_bond_direction_mismatch = ignore_closing_bond_direction_mismatch;
+    loader.ignore_cistrans_errors = ignore_cistrans_errors;
+
+    std::string saved;
+    try
+    {
+        if (!mol.isQueryMolecule())
+        {
+            loader.loadMolecule(mol.asMolecule());
+        }
+        else
+        {
+            try
+            {
+                loader.loadQueryMolecule(mol.asQueryMolecule());
+            }
+            catch (Exception&)
+            {
+                in.seek(pos, SEEK_SET);
+                loader.loadSMARTS(mol.asQueryMolecule());
+            }
+        }
+        return;
+    }
+    catch (Exception& e)
+    {
+        if (smiHint)
+            throw;
+        saved = e.message();
+    }
+
+    if (autoMode && !mol.isQueryMolecule())
+    {
+        try
+        {
+            in.seek(0, SEEK_SET);
+            Array<char> line;
+            in.readLine(line, true);
+            _loadChemicalName(mol, line);
+        }
+        catch (Exception&)
+        {
+            // A text that is no chemical name either fails with the SMILES reader's message.
+        }
+    }
+    throw Error("%s", saved.c_str());
+}
+
+void MoleculeAutoLoader::_loadSdf(BaseMolecule& mol, MonomerTemplateLibrary* library)
+{
+    SdfLoader sdf(*_scanner);
+    if (sdf.isEOF())
+        throw Error("input is empty or holds only white space");
+
+    bool first = true;
+    while (!sdf.isEOF())
+    {
+        sdf.readNext();
+        properties.copy(sdf.properties);
+        BufferScanner record(sdf.data);
+        if (first && sdf.isEOF())
+        {
+            _loadMolfileText(record, mol, library);
+            return;
+        }
+        if (first)
+            // Several records make the molecule anew, as one record replaces it.
+            mol.clear();
+        first = false;
+
+        std::unique_ptr<BaseMolecule> part = mol.neu();
+        _loadMolfileText(record, *part, library);
+        if (!sdf.properties.is_empty() && part->vertexCount() > 0)
+            part->properties().insert(0).copy(sdf.properties);
+        mol.mergeWithMolecule(*part, nullptr, 0);
+    }
+}
+
+void MoleculeAutoLoader::_loadCdx(BaseMolecule&, bool binary)
+{
+    if (binary)
+        throw Error("CDX input is not supported");
+    throw Error("CDXML input is not supported");
+}
+
+void MoleculeAutoLoader::_loadYcm(BaseMolecule&)
+{
+    throw Error("YCM input is not supported");
+}
+
+void MoleculeAutoLoader::_loadCml(BaseMolecule&)
+{
+    throw Error("CML input is not supported");
+}
+
+void MoleculeAutoLoader::_loadEditorJson(BaseMolecule&)
+{
+    throw Error("DOV JSON input is not supported");
+}
+
+void MoleculeAutoLoader::_loadSequence(BaseMolecule&, const char* kind)
+{
+    throw Error("%s sequence input is not supported", kind);
+}
+
+void MoleculeAutoLoader::_loadInchi(BaseMolecule&, const Array<char>&)
+{
+    throw Error("InChI input is not supported");
+}
+
+void MoleculeAutoLoader::_loadChemicalName(BaseMolecule&, const Array<char>&)
+{
+    throw Error("chemical name input is not supported");
+}

@@ -1,0 +1,110 @@
+// MoleculeAutoLoader: reads one molecule or query molecule from input of unknown format
+// (base64, gzip, line-packed Molfile, SD text, SMILES/SMARTS and the other structure
+// formats) by trying the formats in a fixed order. The search cartridge reads every
+// structure it is given through this class.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/array.h"
+#include "base/exception.h"
+#include "base/properties_map.h"
+#include "formats/loader_options.h"
+#include "molecule/aromaticity_options.h"
+#include "molecule/stereocenters_options.h"
+#include "molecule/valence_mode.h"
+
+namespace velmor
+{
+    class Scanner;
+    class BaseMolecule;
+    class QueryMolecule;
+    class MonomerTemplateLibrary;
+
+    class MoleculeAutoLoader
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "molecule auto loader: ");
+
+        // Gzip input is inflated into memory; past this many bytes the load fails.
+        static constexpr int MAX_INFLATED_SIZE = 0x4000000;
+        // Gzip (or base64) inside gzip is detected again by an inner loader; this bounds
+        // how many such layers are unpacked.
+        static constexpr int MAX_GZIP_NESTING = 4;
+
+        // Reads from the caller's scanner, which must outlive the loader.
+        explicit MoleculeAutoLoader(Scanner& scanner);
+        // Read in place: buf (or str) must outlive the loader.
+        explicit MoleculeAutoLoader(const Array<char>& buf);
+        explicit MoleculeAutoLoader(const char* str);
+        ~MoleculeAutoLoader();
+
+        MoleculeAutoLoader(const MoleculeAutoLoader&) = delete;
+        MoleculeAutoLoader& operator=(const MoleculeAutoLoader&) = delete;
+
+        void loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary* library = nullptr);
+        // The library is not used: queries are read without one.
+        void loadQueryMolecule(QueryMolecule& mol, MonomerTemplateLibrary* library = nullptr);
+
+        LoaderOptions getOptions() const;
+        void setOptions(const LoaderOptions& options);
+
+        // MIME types and "auto" to the short format names; other hints pass unchanged.
+        static std::string normalizeInputFormat(const std::string& hint);
+        // Rebuilds Molfile text from the line-packed form (a length byte 0..90, then the
+        // line); true when the input holds a complete Molfile. The scanner stays in place.
+        static bool tryMDLCT(Scanner& scanner, Array<char>& out);
+        // The rest of the input, inflated when it is gzip data, with a NUL appended.
+        static void readAllDataToString(Scanner& scanner, Array<char>& out);
+
+        // Options, set between construction and loading.
+        StereocentersOptions stereocenters_options;
+        bool ignore_cistrans_errors;
+        bool ignore_closing_bond_direction_mismatch;
+        bool tolerate_query_features;
+        bool treat_x_as_pseudoatom;
+        bool skip_3d_stereocenters;
+        bool assume_chiral_flag;
+        bool ignore_bad_valence;
+        ValenceMode valence_mode;
+        bool strict_smarts_aliphatic;
+        int abs_stereo_override;
+        bool dearomatize_on_load;
+        AromaticityOptions arom_options;
+        // The format hint: a short name ("mol", "smi", "cml"...), a MIME type or empty.
+        std::string input_format;
+
+        // The data items of the last SD record read.
+        PropertiesMap properties;
+
+    protected:
+        void _init();
+        void _loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary* library);
+
+    private:
+        static void _inflate(Scanner& source, Array<char>& out);
+        static bool _isBase64(const Array<char>& text);
+
+        void _failOnBlankInput();
+        void _loadFromGzip(Scanner& probe, BaseMolecule& mol);
+        void _loadMolfileText(Scanner& scanner, BaseMolecule& mol, MonomerTemplateLibrary* library);
+        bool _tryEditorJson(bool required);
+        void _loadSmiles(BaseMolecule& mol, bool autoMode, bool smiHint);
+        void _loadSdf(BaseMolecule& mol, MonomerTemplateLibrary* library);
+
+        // Readers of formats this toolkit does not read yet: each fails with an error
+        // naming the format.
+        [[noreturn]] static void _loadCdx(BaseMolecule& mol, bool binary);
+        [[noreturn]] static void _loadYcm(BaseMolecule& mol);
+        [[noreturn]] static void _loadCml(BaseMolecule& mol);
+        [[noreturn]] static void _loadEditorJson(BaseMolecule& mol);
+        [[noreturn]] static void _loadSequence(BaseMolecule& mol, const char* kind);
+        [[noreturn]] static void _loadInchi(BaseMolecule& mol, const Array<char>& inchi);
+        [[noreturn]] static void _loadChemicalName(BaseMolecule& mol, const Array<char>& name);
+
+        Scanner* _scanner;
+        std::unique_ptr<Scanner> _own_scanner;
+        int _gzip_nesting = 0;
+    };
+}

@@ -1,0 +1,108 @@
+// The input-format helpers of MoleculeAutoLoader that the reaction detector shares: hint
+// normalisation, the line-packed Molfile form, whole-input reading with gzip inflation.
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "base/gzip_scanner.h"
+#include "base/scanner.h"
+#include "formats/molecule_auto_loader.h"
+
+using namespace velmor;
+
+std::string MoleculeAutoLoader::normalizeInputFormat(const std::string& hint)
+{
+    static const std::map<std::string, std::string> table = {
+        {"chemical/x-mdl-molfile", "mol"},    {"chemical/x-mdl-rxnfile", "rxn"}, {"chemical/x-daylight-smiles", "smi"},
+        {"chemical/x-daylight-smarts", "smarts"}, {"chemical/x-velmor-dov", "dov"}, {"chemical/x-cml", "cml"},
+        {"chemical/x-cdxml", "cdxml"},        {"chemical/x-sdf", "sdf"},         {"chemical/x-unknown", "auto"},
+        {"chemical/x-iupac", "auto"},         {"auto", "auto"},                  {"", "auto"}};
+    const auto found = table.find(hint);
+    return found == table.end() ? hint : found->second;
+}
+
+bool MoleculeAutoLoader::tryMDLCT(Scanner& scanner, Array<char>& out)
+{
+    const long long pos = scanner.tell();
+    out.clear();
+    bool done = false;
+    Array<char> line;
+    while (true)
+    {
+        if (scanner.isEOF())
+            break;
+        const int length = scanner.readByte();
+        if (length > 90)
+            break;
+        line.clear();
+        for (int i = 0; i < length; i++)
+        {
+            if (scanner.isEOF())
+            {
+                scanner.seek(pos, SEEK_SET);
+                return false;
+            }
+            line.push(scanner.readChar());
+        }
+        line.push(0);
+        // After an end line only the records that continue an Rxnfile or RG-file follow.
+        if (done && std::strcmp(line.ptr(), "$END CTAB") != 0 && std::strcmp(line.ptr(), "$MOL") != 0)
+            break;
+        done = std::strcmp(line.ptr(), "M  END") == 0 || std::strcmp(line.ptr(), "$END MOL") == 0;
+        for (int i = 0; line[i] != 0; i++)
+            out.push(line[i]);
+        out.push('\n');
+    }
+    scanner.seek(pos, SEEK_SET);
+    return done;
+}
+
+void MoleculeAutoLoader::readAllDataToString(Scanner& scanner, Array<char>& out)
+{
+    bool gzip = false;
+    if (scanner.length() - scanner.tell() >= 2)
+    {
+        const long long pos = scanner.tell();
+        unsigned char magic[2];
+        scanner.read(2, magic);
+        scanner.seek(pos, SEEK_SET);
+        gzip = magic[0] == 0x1F && magic[1] == 0x8B;
+    }
+    if (gzip)
+        _inflate(scanner, out);
+    else
+        scanner.readAll(out);
+    out.push(0);
+}
+
+// A compressed input of a few kilobytes can inflate to gigabytes; the bound keeps such
+// input from exhausting memory.
+void MoleculeAutoLoader::_inflate(Scanner& source, Array<char>& out)
+{
+    GZipScanner gzip(source);
+    out.clear();
+    while (!gzip.isEOF())
+    {
+        if (out.size() >= MAX_INFLATED_SIZE)
+            throw Error("gzip input inflates to more than %d bytes", MAX_INFLATED_SIZE);
+        out.push(gzip.readChar());
+    }
+}
+
+// RFC 4648 alphabet, length a multiple of four, "=" only in the last one or two places.
+bool MoleculeAutoLoader::_isBase64(const Array<char>& text)
+{
+    const int n = text.size();
+    if (n == 0 || n % 4 != 0)
+        return false;
+    for (int i = 0; i < n; i++)
+    {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/')
+            continue;
+        if (c == '=' && (i == n - 1 || (i == n - 2 && text[n - 1] == '=')))
+            continue;
+        return false;
+    }
+    return true;
+}
