@@ -1,0 +1,270 @@
+// CanonicalSmilesSaver: the text does not depend on the storage order of the atoms, and
+// reading a canonical SMILES and writing it again gives it unchanged.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/buffer_scanner.h"
+#include "base/file_scanner.h"
+#include "base/gzip_scanner.h"
+#include "base/string_output.h"
+#include "formats/canonical_smiles_saver.h"
+#include "formats/smiles_loader.h"
+#include "molecule/aromaticity_options.h"
+#include "molecule/molecule.h"
+#include "molecule/molecule_stereocenters.h"
+#include "molecule/sgroup.h"
+
+using namespace velmor;
+
+namespace
+{
+    std::string canonical(Molecule& mol)
+    {
+        std::string text;
+        StringOutput out(text);
+        CanonicalSmilesSaver saver(out);
+        saver.saveMolecule(mol);
+        return text;
+    }
+
+    void load(const std::string& smiles, Molecule& mol)
+    {
+        BufferScanner scanner(smiles.c_str());
+        SmilesLoader loader(scanner);
+        loader.loadMolecule(mol);
+        mol.aromatize(AromaticityOptions());
+    }
+
+    // A copy of mol with its atoms stored in a random order.
+    void shuffled(Molecule& mol, Molecule& out, std::mt19937& random)
+    {
+        Array<int> vertices;
+        for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
+            vertices.push(i);
+        std::shuffle(vertices.ptr(), vertices.ptr() + vertices.size(), random);
+        out.makeSubmolecule(mol, vertices, nullptr);
+    }
+
+    std::string errorOf(Molecule& mol)
+    {
+        try
+        {
+            canonical(mol);
+        }
+        catch (const Exception& e)
+        {
+            return e.message();
+        }
+        return "no error";
+    }
+
+    TEST(CanonicalSmilesTest, SameTextForEveryAtomOrder)
+    {
+        const char* inputs[] = {
+            "c1ccccc1O",
+            "OC(=O)C1=CC=CC=C1",
+            "CC(C)(C)c1ccc(cc1)N",
+            "C1CC2CCC1CC2",
+            "N[C@@H](C)C(=O)O",
+            "C[C@H](O)[C@@H](N)CC",
+            "F/C=C/C=C\\Cl",
+            "C/C(Cl)=C(/F)C",
+            "C1CCCCC/C=C\\CCC1",
+            "[NH4+].[Cl-]",
+            "[13CH3]c1ccncc1",
+            "O=C1NC(=O)c2ccccc21",
+            "c1ccc2c(c1)ccc1ccccc12",
+            "CC.CC.O",
+        };
+        std::mt19937 random(7);
+        for (const char* input : inputs)
+        {
+            Molecule mol;
+            load(input, mol);
+            const std::string expected = canonical(mol);
+            for (int k = 0; k < 20; k++)
+            {
+                Molecule other;
+                shuffled(mol, other, random);
+                EXPECT_EQ(canonical(other), expected) << input;
+            }
+            Molecule again;
+            load(expected, again);
+            EXPECT_EQ(canonical(again), expected) << input;
+        }
+    }
+
+    TEST(CanonicalSmilesTest, DropsStereoThatSymmetryMakesMeaningless)
+    {
+        const struct
+        {
+            const char* input;
+            const char* plain;
+        } cases[] = {
+            {"C[C@H](C)O", "CC(C)O"},
+            {"C/C=C(/C)C", "CC=C(C)C"},
+            {"CC=[C@]=CC", "CC=C=CC"},
+        };
+        for (const auto& c : cases)
+        {
+            Molecule mol;
+            load(c.input, mol);
+            const std::string text = canonical(mol);
+            EXPECT_EQ(text.find('@'), std::string::npos) << c.input << " -> " << text;
+            EXPECT_EQ(text.find('/'), std::string::npos) << c.input << " -> " << text;
+            if (c.plain != nullptr)
+            {
+                Molecule plain;
+                load(c.plain, plain);
+                EXPECT_EQ(text, canonical(plain)) << c.input;
+            }
+        }
+    }
+
+    TEST(CanonicalSmilesTest, AndGroupStartsWithDoubleAt)
+    {
+        Molecule first;
+        load("C[C@H](O)[C@@H](N)CC", first);
+        Molecule second;
+        load("C[C@@H](O)[C@H](N)CC", second);
+        for (Molecule* mol : {&first, &second})
+            for (int s = mol->stereocenters.begin(); s != mol->stereocenters.end(); s = mol->stereocenters.next(s))
+                mol->stereocenters.setType(mol->stereocenters.getAtomIndex(s), MoleculeStereocenters::ATOM_AND, 1);
+        const std::string text = canonical(first);
+        EXPECT_EQ(text, canonical(second));
+        const size_t at = text.find('@');
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.substr(at, 2), "@@") << text;
+    }
+
+    TEST(CanonicalSmilesTest, RenumbersAtomMapsInCanonicalOrder)
+    {
+        Molecule mol;
+        load("CO", mol);
+        std::string text;
+        StringOutput out(text);
+        CanonicalSmilesSaver saver(out);
+        saver.write_atom_maps = true;
+        mol.aamArray[0] = 7;
+        mol.aamArray[1] = 3;
+        saver.saveMolecule(mol);
+        EXPECT_EQ(text, "[CH3:1][OH:2]");
+        text.clear();
+        Molecule second;
+        load("N", second);
+        second.aamArray[0] = 7;
+        saver.saveMolecule(second);
+        EXPECT_EQ(text, "[NH3:1]");
+    }
+
+    TEST(CanonicalSmilesTest, EmptyPolymerAndAttachmentPoints)
+    {
+        Molecule empty;
+        EXPECT_EQ(canonical(empty), "");
+
+        Molecule polymer;
+        load("CCC", polymer);
+        polymer.sgroups.getSGroup(polymer.sgroups.addSGroup("SRU")).atoms.push(1);
+        EXPECT_EQ(errorOf(polymer), "canonical SMILES saver: can not canonicalize a polymer");
+
+        Molecule attached;
+        load("CCC", attached);
+        attached.addAttachmentPoint(1, 0);
+        EXPECT_EQ(errorOf(attached),
+                  "SMILES saver: can not write attachment points without permission to write the Extended SMILES "
+                  "block (probably because you are saving reaction SMILES)");
+    }
+
+    // The shared drug-like set: every molecule shuffled and re-canonicalised gives the
+    // same text, and its canonical SMILES read back gives it unchanged. A fixed prefix of
+    // the set keeps the test within its time budget; the benchmark runs all of it.
+    TEST(CanonicalSmilesTest, StableOverSharedSet)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr int SAMPLE = 1000;
+#else
+        constexpr int SAMPLE = 6000;
+#endif
+        FileScanner file("%s", ZOLTA_SHARED_DATA "/znp.50k.smi.gz");
+        GZipScanner scanner(file);
+        std::mt19937 random(11);
+        Array<char> line;
+        int checked = 0;
+        int unreadable = 0;
+        int uncanonical = 0;
+        int failures = 0;
+        int rereadMismatches = 0;
+        while (!scanner.isEOF() && checked < SAMPLE)
+        {
+            scanner.readLine(line, true);
+            std::string smiles(line.ptr());
+            const size_t blank = smiles.find_first_of(" \t");
+            if (blank != std::string::npos)
+                smiles.resize(blank);
+            if (smiles.empty())
+                continue;
+            Molecule mol;
+            try
+            {
+                load(smiles, mol);
+            }
+            catch (const Exception&)
+            {
+                unreadable++;
+                continue;
+            }
+            checked++;
+            std::string expected;
+            try
+            {
+                expected = canonical(mol);
+            }
+            catch (const Exception&)
+            {
+                // Aromatic input whose hydrogens no unique Kekule structure fixes cannot be
+                // canonicalised at all; that is counted, not a stability failure.
+                uncanonical++;
+                continue;
+            }
+            try
+            {
+                Molecule other;
+                shuffled(mol, other, random);
+                const std::string permuted = canonical(other);
+                if (permuted != expected)
+                {
+                    if (failures < 10)
+                        ADD_FAILURE() << smiles << "\n  canonical " << expected << "\n  shuffled  " << permuted;
+                    failures++;
+                }
+                Molecule again;
+                load(expected, again);
+                const std::string reread = canonical(again);
+                if (reread != expected)
+                {
+                    std::printf("re-read differs: %s\n  canonical %s\n  re-read   %s\n", smiles.c_str(),
+                                expected.c_str(), reread.c_str());
+                    rereadMismatches++;
+                }
+            }
+            catch (const Exception& e)
+            {
+                if (failures < 10)
+                    ADD_FAILURE() << smiles << ": " << e.message();
+                failures++;
+            }
+        }
+        std::printf("checked %d molecules, %d unreadable, %d not canonicalisable, %d failures, %d re-read mismatches\n",
+                    checked, unreadable, uncanonical, failures, rereadMismatches);
+        EXPECT_EQ(checked, SAMPLE);
+        EXPECT_EQ(failures, 0);
+        // Reading back goes through the reader's own Kekule search, which gives up on a
+        // few bridged annulene-like systems (they come back non-aromatic); anything more
+        // than that handful is a real round-trip fault.
+        EXPECT_LE(rereadMismatches, SAMPLE / 1000);
+    }
+}

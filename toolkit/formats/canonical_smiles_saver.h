@@ -1,0 +1,45 @@
+// CanonicalSmilesSaver: writes a Molecule as SMILES whose text depends only on the
+// structure, not on the order in which its atoms are stored; the basis of exact search and
+// of the cartridge's canonical SMILES. Symmetry-meaningless stereo marks are dropped first.
+#pragma once
+
+#include <memory>
+
+#include "base/array.h"
+#include "base/exception.h"
+#include "base/red_black_tree.h"
+#include "formats/smiles_saver.h"
+
+namespace velmor
+{
+    class Molecule;
+
+    class CanonicalSmilesSaver : public SmilesSaver
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "canonical SMILES saver: ");
+
+        explicit CanonicalSmilesSaver(Output& output);
+        ~CanonicalSmilesSaver() override;
+
+        // The molecule gets its aromatic hydrogens restored; nothing else of it changes.
+        void saveMolecule(Molecule& molecule) override;
+
+        // Takes over the other saver's mapping-number renumbering, so that a sequence of
+        // savers numbers atom maps consistently.
+        void copyAAM(CanonicalSmilesSaver& other);
+
+        bool find_invalid_stereo = true;
+
+    protected:
+        std::unique_ptr<Molecule> _mol_copy;
+        Array<int> _aam;
+        RedBlackMap<int, int> _aam_to_second_side;
+        int _initial_to_aam = 0;
+
+    private:
+        Array<int> _ranks;
+        Array<int> _hydrogens;
+        Array<int> _order;
+    };
+}

@@ -1,0 +1,709 @@
+#include "formats/smiles_saver.h"
+
+#include "base/output.h"
+#include "formats/canonical_smiles_saver.h"
+#include "formats/smiles_extended_block_writer.h"
+#include "graph/dfs_walk.h"
+#include "molecule/base_molecule.h"
+#include "molecule/molecule.h"
+#include "molecule/sgroup.h"
+#include "search/query_molecule.h"
+
+using namespace velmor;
+
+namespace
+{
+    // Ring numbers for attachment points and R-site bonds are taken from this number up,
+    // so that they stand apart from the ordinary ring closures.
+    constexpr int HIGH_CYCLE_START = 91;
+    constexpr int ATTACHMENT_ENTRY_BASE = 10000;
+}
+
+SmilesSaver::SmilesSaver(Output& output) : _output(output)
+{
+}
+
+SmilesSaver::~SmilesSaver() = default;
+
+void SmilesSaver::saveMolecule(Molecule& molecule)
+{
+    _bmol = &molecule;
+    _mol = &molecule;
+    _qmol = nullptr;
+    _saveMolecule();
+}
+
+void SmilesSaver::saveQueryMolecule(QueryMolecule& molecule)
+{
+    _bmol = &molecule;
+    _mol = nullptr;
+    _qmol = &molecule;
+    _saveMolecule();
+}
+
+const Array<int>& SmilesSaver::writtenAtoms() const
+{
+    return _written_atoms;
+}
+
+const Array<int>& SmilesSaver::writtenBonds() const
+{
+    return _written_bonds;
+}
+
+int SmilesSaver::writtenComponents() const
+{
+    return _written_components;
+}
+
+const Array<int>& SmilesSaver::getSavedCisTransParities() const
+{
+    return _cis_trans_parity;
+}
+
+void SmilesSaver::getWrittenNeighbours(int atom, Array<int>& out) const
+{
+    out.clear();
+    const List<int>& list = _atoms.at(atom).neighbours;
+    for (int i = list.begin(); i != list.end(); i = list.next(i))
+        out.push(list[i]);
+}
+
+int SmilesSaver::writtenAtomPosition(int atom) const
+{
+    return _written_atom_positions.at(atom);
+}
+
+bool SmilesSaver::cisTransInBlock(int bond) const
+{
+    return bond >= 0 && bond < _cis_trans_block.size() && _cis_trans_block[bond] != 0;
+}
+
+bool SmilesSaver::hasCisTransInBlock() const
+{
+    return _have_block_cis_trans;
+}
+
+const Array<int>& SmilesSaver::attachmentIndices() const
+{
+    return _attachment_indices;
+}
+
+const Array<int>& SmilesSaver::attachmentCycles() const
+{
+    return _attachment_cycles;
+}
+
+BaseMolecule* SmilesSaver::molecule() const
+{
+    return _bmol;
+}
+
+Output& SmilesSaver::output() const
+{
+    return _output;
+}
+
+bool SmilesSaver::getComma() const
+{
+    return _comma;
+}
+
+void SmilesSaver::setComma(bool value)
+{
+    _comma = value;
+}
+
+int SmilesSaver::parseFormatMode(const std::string& name)
+{
+    if (name == "daylight")
+        return SMILES_DAYLIGHT;
+    if (name == "chemaxon")
+        return SMILES_CHEMAXON;
+    throw Error("unknown SMILES format: %s, supported values: chemaxon, daylight", name.c_str());
+}
+
+void SmilesSaver::saveFormatMode(SMILES_MODE mode, std::string& name)
+{
+    if (mode == SMILES_CHEMAXON)
+        name = "chemaxon";
+    else if (mode == SMILES_DAYLIGHT)
+        name = "daylight";
+    else
+        throw Error("unknown SMILES format mode: %d", static_cast<int>(mode));
+}
+
+void SmilesSaver::_validate()
+{
+    std::string names;
+    if (BaseMolecule::getUnresolvedTemplatesList(*_bmol, names))
+        throw Error("%s cannot be written in SMILES/SMARTS format.", names.c_str());
+}
+
+void SmilesSaver::_checkRGroupsAndAttachmentPoints()
+{
+    _attachment_indices.clear();
+    _attachment_cycles.clear();
+    int count = 0;
+    for (int n = 1; n <= _bmol->attachmentPointCount(); n++)
+        for (int k = 0; _bmol->getAttachmentPoint(n, k) != -1; k++)
+            count++;
+    if (count > 0 && !extended_block_allowed)
+        throw Error("can not write attachment points without permission to write the Extended SMILES block "
+                    "(probably because you are saving reaction SMILES)");
+}
+
+void SmilesSaver::_checkSRU()
+{
+    BaseMolecule& mol = *_bmol;
+    _polymer_indices.resize(mol.vertexEnd());
+    for (int i = 0; i < _polymer_indices.size(); i++)
+        _polymer_indices[i] = -1;
+    if (polymers_in_block)
+        return;
+
+    MoleculeSGroups& sgroups = mol.sgroups;
+    for (int g = sgroups.begin(); g != sgroups.end(); g = sgroups.next(g))
+    {
+        SGroup& group = sgroups.getSGroup(g);
+        if (group.type != SGroup::SG_TYPE_SRU || group.atoms.size() == 0)
+            continue;
+        const int component = mol.vertexComponent(group.atoms[0]);
+        for (int k = 0; k < group.atoms.size(); k++)
+        {
+            const int atom = group.atoms[k];
+            if (_polymer_indices.at(atom) >= 0)
+                throw Error("overlapping (nested?) repeating units can not be saved");
+            if (mol.vertexComponent(atom) != component)
+                throw Error("disconnected repeating units not supported");
+            _polymer_indices[atom] = g;
+        }
+    }
+    for (int g = sgroups.begin(); g != sgroups.end(); g = sgroups.next(g))
+    {
+        SGroup& group = sgroups.getSGroup(g);
+        if (group.type != SGroup::SG_TYPE_SRU)
+            continue;
+        int outgoing = 0;
+        for (int k = 0; k < group.atoms.size(); k++)
+        {
+            const Vertex& vertex = mol.getVertex(group.atoms[k]);
+            for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+                if (_polymer_indices[vertex.neiVertex(i)] != g)
+                    outgoing++;
+        }
+        if (outgoing != 2)
+            throw Error("repeating units must have exactly two outgoing bonds, has %d", outgoing);
+    }
+}
+
+int SmilesSaver::_countRBonds()
+{
+    int count = 0;
+    for (int i = _bmol->vertexBegin(); i != _bmol->vertexEnd(); i = _bmol->vertexNext(i))
+        if (_bmol->isRSite(i))
+            count += _bmol->getVertex(i).degree();
+    return count;
+}
+
+void SmilesSaver::_writeCycleNumber(int n) const
+{
+    if (n > 0 && n < 10)
+        _output.writeChar(static_cast<char>('0' + n));
+    else if (n >= 10 && n < 100)
+        _output.printf("%%%2d", n);
+    else if (n >= 100 && n < 100000)
+        _output.printf("%%(%d)", n);
+    else
+        throw Error("bad cycle number: %d", n);
+}
+
+bool SmilesSaver::_shouldWriteAromaticBond(int bond)
+{
+    if (_qmol != nullptr)
+        return true;
+    const Edge& edge = _bmol->getEdge(bond);
+    if (!_atoms[edge.beg].lowercase || !_atoms[edge.end].lowercase)
+        return true;
+    return _ring_bonds.at(bond) == 0;
+}
+
+void SmilesSaver::_calcRingBonds(const DfsWalk& walk)
+{
+    // The walk is a depth-first search, so every ring closure joins an atom to one of its
+    // ancestors: a tree bond lies in a ring exactly when some closure from the subtree
+    // below it reaches above its lower atom. One backward pass over the sequence gives
+    // that lowest reach per atom; this spares computing the whole graph's topology.
+    const Array<DfsWalk::SeqElem>& sequence = walk.getSequence();
+    _ring_bonds.resize(_bmol->edgeEnd());
+    for (int i = 0; i < _ring_bonds.size(); i++)
+        _ring_bonds[i] = 0;
+    Array<int>& low = _ring_low;
+    low.resize(_bmol->vertexEnd());
+    for (int i = 0; i < sequence.size(); i++)
+    {
+        const int bond = sequence[i].parent_edge;
+        if (bond >= 0 && walk.isClosure(bond))
+            continue;
+        low[sequence[i].idx] = _written_atom_positions[sequence[i].idx];
+    }
+    for (int i = 0; i < sequence.size(); i++)
+    {
+        const int bond = sequence[i].parent_edge;
+        if (bond >= 0 && walk.isClosure(bond))
+        {
+            _ring_bonds[bond] = 1;
+            const int later = sequence[i].parent_vertex;
+            const int target = _written_atom_positions[sequence[i].idx];
+            if (target < low[later])
+                low[later] = target;
+        }
+    }
+    for (int i = sequence.size() - 1; i >= 0; i--)
+    {
+        const int bond = sequence[i].parent_edge;
+        if (bond < 0 || walk.isClosure(bond))
+            continue;
+        const int v = sequence[i].idx;
+        const int p = sequence[i].parent_vertex;
+        if (low[v] < _written_atom_positions[v])
+            _ring_bonds[bond] = 1;
+        if (low[v] < low[p])
+            low[p] = low[v];
+    }
+}
+
+void SmilesSaver::_startExtension()
+{
+    if (_comma)
+        _output.writeChar(',');
+    else
+    {
+        _output.writeString(" |");
+        _comma = true;
+    }
+}
+
+void SmilesSaver::_writeBondDirs(const char* prefix, const Array<int>& pairs)
+{
+    for (int i = 0; i + 1 < pairs.size(); i += 2)
+    {
+        if (i == 0)
+        {
+            _startExtension();
+            _output.writeString(prefix);
+        }
+        else
+            _output.writeChar(',');
+        _output.printf("%d.%d", pairs[i], pairs[i + 1]);
+    }
+}
+
+void SmilesSaver::_saveMolecule()
+{
+    BaseMolecule& mol = *_bmol;
+
+    _validate();
+
+    _ignored_atoms.resize(mol.vertexEnd());
+    for (int i = 0; i < _ignored_atoms.size(); i++)
+        _ignored_atoms[i] = 0;
+    if (ignore_hydrogens)
+    {
+        if (_qmol != nullptr)
+            throw Error("ignore_hydrogens does not make sense for query molecules");
+        for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
+            if (mol.convertableToImplicitHydrogen(i))
+                _ignored_atoms[i] = 1;
+    }
+
+    _checkRGroupsAndAttachmentPoints();
+    _checkSRU();
+    _markCisTrans();
+
+    while (_atoms.size() < mol.vertexEnd())
+        _atoms.add(std::make_unique<_WriterAtom>(_neighbours_pool));
+    for (int i = 0; i < mol.vertexEnd(); i++)
+    {
+        _WriterAtom& record = _atoms[i];
+        record.neighbours.clear();
+        record.parent = -1;
+        record.aromatic = false;
+        record.lowercase = false;
+        record.chirality = 0;
+        record.branches_written = 0;
+        record.paren_open = false;
+        record.starts_unit = false;
+        record.ends_unit = false;
+    }
+    _written_atoms.clear();
+    _written_bonds.clear();
+    _written_components = 0;
+    _written_atom_positions.resize(mol.vertexEnd());
+    for (int i = 0; i < _written_atom_positions.size(); i++)
+        _written_atom_positions[i] = -1;
+
+    _calcHydrogensAndAromaticity();
+
+    DfsWalk walk(mol);
+    walk.ignored_vertices = _ignored_atoms.ptr();
+    walk.vertex_ranks = vertex_ranks;
+    if (mol.sgroups.isPolimer())
+        walk.vertex_classes = _polymer_indices.ptr();
+    if (rsites_as_components)
+        for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
+            if (mol.isRSite(i))
+                walk.setNoEntry(i);
+    walk.walk();
+
+    Array<int> components;
+    if (smarts_mode && _qmol != nullptr)
+        _calcSmartsComponents(walk, components);
+
+    _buildWrittenOrders(walk);
+    _calcRingBonds(walk);
+
+    _calcTetrahedralChirality();
+    _calcAlleneChirality();
+    if (normalize_stereo_groups)
+        _normalizeStereoGroups();
+
+    _writeBody(walk, components);
+}
+
+void SmilesSaver::_calcSmartsComponents(const DfsWalk& walk, Array<int>& components)
+{
+    const Array<DfsWalk::SeqElem>& sequence = walk.getSequence();
+    const Array<int>& ids = _qmol->component_ids;
+    // Component numbers already left behind; meeting one again means its atoms are split.
+    Array<int> seen;
+    int previous = 0;
+    components.resize(sequence.size());
+    for (int i = 0; i < sequence.size(); i++)
+    {
+        const int atom = sequence[i].idx;
+        const bool known = atom >= 0 && atom < ids.size();
+        if (sequence[i].parent_vertex < 0)
+        {
+            const int number = known ? ids[atom] : 0;
+            if (number > 0 && number != previous)
+            {
+                for (int k = 0; k < seen.size(); k++)
+                    if (seen[k] == number)
+                        throw Error("SMARTS fragments need to reaarange.");
+                seen.push(number);
+            }
+            components[i] = number;
+        }
+        else
+        {
+            const int number = known ? ids[atom] : previous;
+            if (number != previous)
+                throw Error("Fragment contains atoms from different components.");
+            components[i] = number;
+        }
+        previous = components[i];
+    }
+}
+
+void SmilesSaver::_buildWrittenOrders(const DfsWalk& walk)
+{
+    BaseMolecule& mol = *_bmol;
+    const Array<DfsWalk::SeqElem>& sequence = walk.getSequence();
+    const bool polymer = !polymers_in_block;
+
+    for (int i = 0; i < sequence.size(); i++)
+    {
+        const int v = sequence[i].idx;
+        const int p = sequence[i].parent_vertex;
+        const int b = sequence[i].parent_edge;
+        const bool closure = b >= 0 && walk.isClosure(b);
+        _WriterAtom& atom = _atoms[v];
+
+        if (b >= 0)
+        {
+            if (closure)
+            {
+                List<int>& list = atom.neighbours;
+                int slot = list.begin();
+                while (slot != list.end() && list[slot] != -1)
+                    slot = list.next(slot);
+                if (slot == list.end())
+                    throw Error("internal: can not put closing bond to its place");
+                list[slot] = p;
+                _atoms[p].neighbours.add(v);
+            }
+            else
+            {
+                atom.neighbours.add(p);
+                atom.parent = p;
+                _atoms[p].neighbours.add(v);
+            }
+        }
+        if (!closure)
+            for (int k = walk.numOpenings(v); k > 0; k--)
+                atom.neighbours.add(-1);
+
+        if (polymer)
+        {
+            if (!closure)
+            {
+                const int unit = _polymer_indices[v];
+                if (unit >= 0 && (p < 0 || _polymer_indices[p] != unit))
+                    atom.starts_unit = true;
+                if (p >= 0 && _polymer_indices[p] >= 0 && _polymer_indices[p] != unit)
+                    _atoms[p].ends_unit = true;
+            }
+        }
+
+        if (!closure)
+        {
+            _written_atom_positions[v] = _written_atoms.size();
+            _written_atoms.push(v);
+        }
+        if (b >= 0)
+            _written_bonds.push(b);
+    }
+    (void)mol;
+}
+
+int SmilesSaver::_allocateCycleNumber(Array<int>& cycles, int atom, bool high, int highStart) const
+{
+    if (high)
+    {
+        while (cycles.size() < highStart)
+            cycles.push(-1);
+        for (int n = highStart; n < cycles.size(); n++)
+            if (cycles[n] == -1)
+            {
+                cycles[n] = atom;
+                return n;
+            }
+        cycles.push(atom);
+        return cycles.size() - 1;
+    }
+    for (int n = 1; n < cycles.size(); n++)
+        if (cycles[n] == -1)
+        {
+            cycles[n] = atom;
+            return n;
+        }
+    cycles.push(atom);
+    return cycles.size() - 1;
+}
+
+void SmilesSaver::_writeBond(int bond, int from, int to)
+{
+    if (smarts_mode && _qmol != nullptr)
+    {
+        QueryMolecule::writeSmartsBond(_output, &_qmol->getBond(bond), false);
+        return;
+    }
+    const int order = _bmol->getBondOrder(bond);
+    if (order == 1)
+    {
+        const int direction = _calcBondDirection(bond, from);
+        if (direction != 0)
+        {
+            const Edge& edge = _bmol->getEdge(bond);
+            const bool forward = edge.end == to;
+            if ((direction == 1) == forward)
+                _output.writeChar('/');
+            else
+                _output.writeChar('\\');
+        }
+        else if (_atoms[from].aromatic && _atoms[to].aromatic)
+            _output.writeChar('-');
+    }
+    else if (order == 2)
+        _output.writeChar('=');
+    else if (order == 3)
+        _output.writeChar('#');
+    else if (order == 4)
+    {
+        if (_shouldWriteAromaticBond(bond))
+            _output.writeChar(':');
+    }
+}
+
+void SmilesSaver::_writeBody(const DfsWalk& walk, const Array<int>& components)
+{
+    BaseMolecule& mol = *_bmol;
+    const Array<DfsWalk::SeqElem>& sequence = walk.getSequence();
+    const bool grouping = smarts_mode && _qmol != nullptr;
+
+    int highStart = HIGH_CYCLE_START;
+    int attachmentEntries = 0;
+    for (int n = 1; n <= mol.attachmentPointCount(); n++)
+        for (int k = 0; mol.getAttachmentPoint(n, k) != -1; k++)
+            attachmentEntries++;
+    const int highCount = _countRBonds() + attachmentEntries;
+    if (highCount > 9)
+        highStart = 99 - highCount;
+    // With more than 98 high entries the range would start below 1; ordinary numbering
+    // from 1 keeps every number valid and distinct through the shared table.
+    if (highStart < 1)
+        highStart = 1;
+
+    Array<int> cycles;
+    cycles.push(-1); // slot 0 is never used
+
+    for (int i = 0; i < sequence.size(); i++)
+    {
+        const int v = sequence[i].idx;
+        const int p = sequence[i].parent_vertex;
+        const int b = sequence[i].parent_edge;
+
+        if (p < 0)
+        {
+            if (grouping)
+            {
+                const int number = components[i];
+                const int previous = i > 0 ? components[i - 1] : 0;
+                if (i == 0)
+                {
+                    if (number > 0)
+                        _output.writeChar('(');
+                }
+                else
+                {
+                    if (previous > 0 && previous != number)
+                        _output.writeChar(')');
+                    _output.writeChar('.');
+                    if (number > 0 && number != previous)
+                        _output.writeChar('(');
+                }
+            }
+            else if (i > 0)
+                _output.writeChar('.');
+            _written_components++;
+        }
+        else
+        {
+            _WriterAtom& parent = _atoms[p];
+            const bool closure = walk.isClosure(b);
+            const int k = walk.numBranches(p);
+            if (k > 1)
+            {
+                if (parent.branches_written > 0 && parent.paren_open)
+                {
+                    _output.writeChar(')');
+                    parent.paren_open = false;
+                }
+                if (parent.branches_written < k - 1)
+                {
+                    if (closure)
+                        parent.paren_open = false;
+                    else
+                    {
+                        _output.writeChar('(');
+                        parent.paren_open = true;
+                    }
+                }
+            }
+            parent.branches_written++;
+            if (parent.branches_written > k)
+                throw Error("unexpected branch");
+
+            _writeBond(b, p, v);
+
+            if (closure)
+            {
+                int number = -1;
+                for (int n = 1; n < cycles.size(); n++)
+                    if (cycles[n] == v)
+                    {
+                        number = n;
+                        break;
+                    }
+                if (number < 0)
+                    throw Error("cycle number not found");
+                _writeCycleNumber(number);
+                cycles[number] = -1;
+                continue;
+            }
+        }
+
+        const _WriterAtom& atom = _atoms[v];
+        if (smarts_mode)
+        {
+            if (_qmol == nullptr)
+                throw Error("SMARTS format available for query only!");
+            const int aam = v < mol.aamArray.size() ? mol.aamArray[v] : 0;
+            QueryMolecule::writeSmartsAtom(_output, &_qmol->getAtom(v), aam, atom.chirality, 0, false, false,
+                                           _qmol->sourceFormat);
+        }
+        else
+            _writeAtom(v, atom.aromatic, atom.lowercase, atom.chirality);
+
+        walk.getClosingNeighbors(v, _closing);
+        for (int n = 1; n <= mol.attachmentPointCount(); n++)
+            for (int k = 0; mol.getAttachmentPoint(n, k) != -1; k++)
+                if (mol.getAttachmentPoint(n, k) == v)
+                    _closing.push(ATTACHMENT_ENTRY_BASE + n);
+        for (int k = 0; k < _closing.size(); k++)
+        {
+            const int entry = _closing[k];
+            const bool attachment = entry >= ATTACHMENT_ENTRY_BASE;
+            const bool high = attachment || (rsites_as_components && mol.isRSite(entry));
+            const int number = _allocateCycleNumber(cycles, v, high, highStart);
+            _writeCycleNumber(number);
+            if (attachment)
+            {
+                _attachment_indices.push(entry - ATTACHMENT_ENTRY_BASE);
+                _attachment_cycles.push(number);
+            }
+        }
+
+        if (atom.starts_unit)
+            _output.writeString("{-}");
+        if (atom.ends_unit)
+            _output.writeString("{+n}");
+    }
+
+    if (grouping && sequence.size() > 0 && components[sequence.size() - 1] > 0)
+        _output.writeChar(')');
+
+    if (smarts_mode)
+        return;
+    if (!polymers_in_block || extended_block_allowed)
+        for (int k = 0; k < _attachment_indices.size(); k++)
+        {
+            _output.printf(".[*:%d]", _attachment_indices[k]);
+            _writeCycleNumber(_attachment_cycles[k]);
+        }
+    if (extended_block_allowed && polymers_in_block)
+        _writeExtendedBlock();
+}
+
+void SmilesSaver::_writeExtendedBlock()
+{
+    SmilesExtendedBlockWriter block(_output, *_bmol, _written_atoms, _written_bonds);
+    block.attachment_orders = &_attachment_indices;
+    block.cis_trans_block_marks = &_cis_trans_block;
+    block.cis_trans_parities = &_cis_trans_parity;
+    // R-group fragments: canonical when this writer leaves hydrogens out (as the
+    // canonical writer does), otherwise a default writer; queries stay queries.
+    const bool canonicalFragments = ignore_hydrogens;
+    block.save_fragment = [canonicalFragments](BaseMolecule& fragment, Output& out) {
+        if (fragment.isQueryMolecule())
+        {
+            SmilesSaver nested(out);
+            nested.saveQueryMolecule(fragment.asQueryMolecule());
+        }
+        else if (canonicalFragments)
+        {
+            CanonicalSmilesSaver nested(out);
+            nested.saveMolecule(fragment.asMolecule());
+        }
+        else
+        {
+            SmilesSaver nested(out);
+            nested.saveMolecule(fragment.asMolecule());
+        }
+    };
+    _comma = false;
+    block.setComma(false);
+    block.writeBlock();
+    _comma = block.getComma();
+}

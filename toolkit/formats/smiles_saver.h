@@ -1,0 +1,183 @@
+// SmilesSaver: writes one Molecule as SMILES, or one QueryMolecule as SMILES or SMARTS,
+// with the stereo marks of the shared SMILES convention and, optionally, the extended
+// block. The canonical writer and the reaction writer build on it and read the order in
+// which it wrote atoms, bonds and components.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/array.h"
+#include "base/exception.h"
+#include "base/list.h"
+#include "base/pool.h"
+#include "base/ptr_array.h"
+
+namespace velmor
+{
+    class BaseMolecule;
+    class DfsWalk;
+    class Molecule;
+    class MoleculeStereocenters;
+    class Output;
+    class QueryMolecule;
+
+    class SmilesSaver
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "SMILES saver: ");
+
+        enum SMILES_MODE
+        {
+            SMILES_CHEMAXON = 0,
+            SMILES_DAYLIGHT = 1
+        };
+
+        explicit SmilesSaver(Output& output);
+        virtual ~SmilesSaver();
+
+        SmilesSaver(const SmilesSaver&) = delete;
+        SmilesSaver& operator=(const SmilesSaver&) = delete;
+
+        virtual void saveMolecule(Molecule& molecule);
+        void saveQueryMolecule(QueryMolecule& molecule);
+
+        // Options, kept across saves.
+        const int* vertex_ranks = nullptr;
+        bool ignore_hydrogens = false;
+        bool normalize_stereo_groups = false;
+        bool extended_block_allowed = true;
+        bool polymers_in_block = true;
+        bool rsites_as_components = true;
+        bool rsite_numbers_as_maps = true;
+        bool write_atom_maps = false;
+        bool smarts_mode = false;
+        bool tolerate_unknown_hcount = true;
+
+        // Results of the last save. Position i of writtenAtoms is atom number i of the
+        // extended block; writtenBonds is in the order the bond symbols stand in the text.
+        const Array<int>& writtenAtoms() const;
+        const Array<int>& writtenBonds() const;
+        int writtenComponents() const;
+        const Array<int>& getSavedCisTransParities() const;
+
+        // Per atom slot of the last save: the written neighbour order (the order the
+        // chirality marks are read against), and the written position (-1 not written).
+        void getWrittenNeighbours(int atom, Array<int>& out) const;
+        int writtenAtomPosition(int atom) const;
+        // Per bond of the last save: set when its cis-trans parity goes to the block.
+        bool cisTransInBlock(int bond) const;
+        bool hasCisTransInBlock() const;
+        // The attachment-point numbers met in the body and the ring numbers given to them.
+        const Array<int>& attachmentIndices() const;
+        const Array<int>& attachmentCycles() const;
+        // The molecule of the current (or last) save.
+        BaseMolecule* molecule() const;
+        Output& output() const;
+
+        bool getComma() const;
+        void setComma(bool value);
+
+        void writeSpecialAtom(int atom, Output& output);
+        int findNonABSStereoCenter(MoleculeStereocenters& stereocenters);
+
+        static int parseFormatMode(const std::string& name);
+        static void saveFormatMode(SMILES_MODE mode, std::string& name);
+
+    protected:
+        struct _WriterAtom
+        {
+            explicit _WriterAtom(Pool<List<int>::Elem>& pool) : neighbours(pool)
+            {
+            }
+
+            List<int> neighbours;
+            int parent = -1;
+            bool aromatic = false;
+            bool lowercase = false;
+            int chirality = 0;
+            int branches_written = 0;
+            bool paren_open = false;
+            bool starts_unit = false;
+            bool ends_unit = false;
+        };
+
+        struct _WriterBond
+        {
+            int cis_trans_at_begin = -1;
+            int cis_trans_at_end = -1;
+            int direction = 0;
+        };
+
+        void _saveMolecule();
+        void _validate();
+        void _checkRGroupsAndAttachmentPoints();
+        void _checkSRU();
+        int _countRBonds();
+        void _writeCycleNumber(int n) const;
+        bool _shouldWriteAromaticBond(int bond);
+        void _startExtension();
+        void _writeBondDirs(const char* prefix, const Array<int>& pairs);
+
+        // Atoms and hydrogen counts.
+        void _calcHydrogensAndAromaticity();
+        void _writeAtom(int atom, bool aromatic, bool lowercase, int chirality) const;
+        void _writeCharge(int charge) const;
+        void _writeChirality(int chirality) const;
+
+        // Stereo.
+        void _markCisTrans();
+        void _filterCisTransParity();
+        void _banSlashes();
+        int _calcBondDirection(int bond, int from);
+        bool _updateSideBonds(int bond);
+        void _calcTetrahedralChirality();
+        void _calcAlleneChirality();
+        void _normalizeStereoGroups();
+
+        // The extended block after the body.
+        void _writeExtendedBlock();
+
+        Output& _output;
+        BaseMolecule* _bmol = nullptr;
+        Molecule* _mol = nullptr;
+        QueryMolecule* _qmol = nullptr;
+
+        Pool<List<int>::Elem> _neighbours_pool;
+        PtrArray<_WriterAtom> _atoms;
+
+        Array<int> _ignored_atoms;
+        Array<int> _hcount;
+        Array<int> _ignored_h_count;
+        Array<int> _polymer_indices;
+        Array<int> _written_atom_positions;
+
+        Array<int> _cis_trans_parity;
+        Array<int> _ban_slashes;
+        Array<int> _cis_trans_block;
+        bool _have_block_cis_trans = false;
+        Array<_WriterBond> _bonds;
+        int _touched_cistransbonds = 0;
+
+        Array<int> _written_atoms;
+        Array<int> _written_bonds;
+        int _written_components = 0;
+
+        Array<int> _attachment_indices;
+        Array<int> _attachment_cycles;
+
+        bool _comma = false;
+
+    private:
+        void _buildWrittenOrders(const DfsWalk& walk);
+        void _calcRingBonds(const DfsWalk& walk);
+        void _calcSmartsComponents(const DfsWalk& walk, Array<int>& components);
+        void _writeBody(const DfsWalk& walk, const Array<int>& components);
+        void _writeBond(int bond, int from, int to);
+        int _allocateCycleNumber(Array<int>& cycles, int atom, bool high, int highStart) const;
+
+        Array<int> _closing;
+        Array<int> _ring_bonds;
+        Array<int> _ring_low;
+    };
+}

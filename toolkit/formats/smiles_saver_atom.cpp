@@ -1,0 +1,276 @@
+// SmilesSaver: atom text, hydrogen counts and aromatic flags.
+#include <cctype>
+#include <cstring>
+
+#include "base/output.h"
+#include "formats/query_counts.h"
+#include "formats/smiles_saver.h"
+#include "molecule/element.h"
+#include "molecule/molecule.h"
+#include "search/query_molecule.h"
+
+using namespace velmor;
+
+namespace
+{
+    // Element numbers written in lower case when aromatic. Besides the classic aromatic
+    // symbols this holds B, Si and Te, so that an aromatic ring containing them is read
+    // back aromatic ("b", "[si]", "[te]") instead of as a broken Kekule structure.
+    const int LOWERCASE_ELEMENTS[] = {5, 6, 7, 8, 14, 15, 16, 33, 34, 52};
+    constexpr int LOWERCASE_COUNT = sizeof(LOWERCASE_ELEMENTS) / sizeof(LOWERCASE_ELEMENTS[0]);
+
+    // parseQueryAtom kinds.
+    enum
+    {
+        KIND_ANY_NOT_H = 1,
+        KIND_HALOGEN = 2,
+        KIND_HETERO = 3,
+        KIND_METAL = 4,
+        KIND_ANY = 5,
+        KIND_HALOGEN_H = 6,
+        KIND_HETERO_H = 7,
+        KIND_METAL_H = 8,
+        KIND_LIST = 9,
+        KIND_NOT_LIST = 10
+    };
+}
+
+void SmilesSaver::_calcHydrogensAndAromaticity()
+{
+    BaseMolecule& mol = *_bmol;
+    _hcount.resize(mol.vertexEnd());
+    _ignored_h_count.resize(mol.vertexEnd());
+    for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
+    {
+        int count = 0;
+        if (_qmol != nullptr)
+            count = saverHydrogenCount(mol, i, mol.getAtomNumber(i), mol.getAtomCharge(i));
+        else if (!mol.isPseudoAtom(i) && !mol.isTemplateAtom(i) && !mol.isRSite(i))
+            count = _mol->getImplicitH_NoThrow(i, -1);
+        _hcount[i] = count;
+
+        _ignored_h_count[i] = 0;
+        if (ignore_hydrogens && count >= 0)
+        {
+            const Vertex& vertex = mol.getVertex(i);
+            for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+            {
+                const int h = vertex.neiVertex(k);
+                if (_ignored_atoms[h] != 0 && mol.getAtomNumber(h) == 1 && mol.getAtomIsotope(h) == 0)
+                    _ignored_h_count[i]++;
+            }
+            _hcount[i] += _ignored_h_count[i];
+        }
+
+        if (mol.getAtomAromaticity(i) == 1)
+        {
+            _atoms[i].aromatic = true;
+            if (mol.atomNumberBelongs(i, LOWERCASE_ELEMENTS, LOWERCASE_COUNT))
+                _atoms[i].lowercase = true;
+        }
+    }
+}
+
+void SmilesSaver::_writeCharge(int charge) const
+{
+    if (charge > 1)
+        _output.printf("+%d", charge);
+    else if (charge < -1)
+        _output.printf("-%d", -charge);
+    else if (charge == 1)
+        _output.writeChar('+');
+    else if (charge == -1)
+        _output.writeChar('-');
+}
+
+void SmilesSaver::_writeChirality(int chirality) const
+{
+    if (chirality == 1)
+        _output.writeChar('@');
+    else if (chirality > 0)
+        _output.writeString("@@");
+}
+
+void SmilesSaver::_writeAtom(int atom, bool aromatic, bool lowercase, int chirality) const
+{
+    (void)aromatic;
+    BaseMolecule& mol = *_bmol;
+
+    if (mol.isRSite(atom))
+    {
+        if (rsite_numbers_as_maps && mol.getRSiteBits(atom) != 0)
+        {
+            Array<int> allowed;
+            mol.getAllowedRGroups(atom, allowed);
+            _output.printf("[*:%d]", allowed[0]);
+        }
+        else
+            _output.writeString("[*]");
+        return;
+    }
+
+    int charge = mol.getAtomCharge(atom);
+    if (charge == -100)
+        charge = 0;
+
+    if (mol.isPseudoAtom(atom) || mol.isTemplateAtom(atom))
+    {
+        if (chirality == 0 && charge == 0)
+            _output.writeChar('*');
+        else
+        {
+            _output.writeString("[*");
+            _writeChirality(chirality);
+            _writeCharge(charge);
+            _output.writeChar(']');
+        }
+        return;
+    }
+
+    const int number = mol.getAtomNumber(atom);
+    if (number >= 1)
+    {
+        const int isotope = mol.getAtomIsotope(atom);
+        int aam = 0;
+        if (write_atom_maps && atom < mol.aamArray.size())
+            aam = mol.aamArray[atom];
+
+        bool brackets = chirality > 0 || charge != 0 || isotope > 0 || aam > 0;
+        if (!brackets && !QueryMolecule::isOrganicSubset(number))
+            brackets = true;
+
+        int h = -1;
+        bool needed = false;
+        if (_mol != nullptr)
+        {
+            if (Molecule::shouldWriteHCountEx(*_mol, atom, _ignored_h_count[atom]))
+            {
+                h = _hcount[atom];
+                needed = true;
+            }
+        }
+        else
+        {
+            h = _hcount[atom];
+            int sure = 0;
+            if (_qmol->getAtom(atom).sureValue(QueryMolecule::OP_ATOM_TOTAL_H, sure))
+                h = sure;
+        }
+        if (h >= 0)
+            brackets = true;
+        if (_mol != nullptr && brackets && h == -1)
+        {
+            h = _hcount[atom];
+            needed = true;
+        }
+        if (_mol != nullptr && needed && h < 0)
+        {
+            if (!tolerate_unknown_hcount)
+            {
+                _mol->getImplicitH(atom);
+                throw Error("unsure hydrogen count on atom #%d, element %s, charge %d, connectivity %d", atom,
+                            Element::toString(number), charge, _mol->getAtomConnectivity_noImplH(atom));
+            }
+        }
+
+        if (chirality > 0 && h >= 2 && charge == 0 && isotope <= 0 && aam <= 0)
+        {
+            brackets = false;
+            chirality = 0;
+            h = -1;
+        }
+
+        const char* symbol = Element::toString(number);
+        char text[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 3 && symbol[k] != 0; k++)
+            text[k] = lowercase ? static_cast<char>(std::tolower(static_cast<unsigned char>(symbol[k]))) : symbol[k];
+
+        if (!brackets)
+        {
+            _output.writeString(text);
+            return;
+        }
+        _output.writeChar('[');
+        if (isotope > 0)
+            _output.printf("%d", isotope);
+        _output.writeString(text);
+        if (chirality > 0 && h < 2)
+            _writeChirality(chirality);
+        if (h > 1)
+            _output.printf("H%d", h);
+        else if (h == 1)
+            _output.writeChar('H');
+        _writeCharge(charge);
+        if (aam > 0)
+            _output.printf(":%d", aam);
+        _output.writeChar(']');
+        return;
+    }
+
+    if (_qmol != nullptr)
+    {
+        if (QueryMolecule::queryAtomIsSpecial(*_qmol, atom))
+        {
+            _output.writeChar('*');
+            return;
+        }
+        int value = 0;
+        if (_qmol->getAtom(atom).sureValueInv(QueryMolecule::OP_ATOM_ELEMENT, value) && value == 1)
+        {
+            if (chirality == 0 && charge == 0)
+                _output.writeChar('*');
+            else
+            {
+                _output.writeString("[*");
+                _writeChirality(chirality);
+                _writeCharge(charge);
+                _output.writeChar(']');
+            }
+            return;
+        }
+        Array<int> list;
+        const int kind = QueryMolecule::parseQueryAtom(*_qmol, atom, list);
+        if (kind == KIND_LIST || kind == KIND_NOT_LIST)
+            throw Error("atom list can be used only with smarts_mode");
+    }
+    _output.writeChar('*');
+}
+
+void SmilesSaver::writeSpecialAtom(int atom, Output& output)
+{
+    if (_qmol == nullptr)
+        return;
+    Array<int> list;
+    const int kind = QueryMolecule::parseQueryAtom(*_qmol, atom, list);
+    switch (kind)
+    {
+    case KIND_HALOGEN:
+        output.writeString("X_p");
+        break;
+    case KIND_HETERO:
+        output.writeString("Q_e");
+        break;
+    case KIND_METAL:
+        output.writeString("M_p");
+        break;
+    case KIND_ANY: {
+        const char* alias = _qmol->isAlias(atom) ? _qmol->getAlias(atom) : nullptr;
+        if (alias != nullptr && std::strcmp(alias, "*") == 0)
+            output.writeString("star_e");
+        else
+            output.writeString("AH_p");
+        break;
+    }
+    case KIND_HALOGEN_H:
+        output.writeString("XH_p");
+        break;
+    case KIND_HETERO_H:
+        output.writeString("QH_p");
+        break;
+    case KIND_METAL_H:
+        output.writeString("MH_p");
+        break;
+    default:
+        break;
+    }
+}

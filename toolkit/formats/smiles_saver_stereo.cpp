@@ -1,0 +1,439 @@
+// SmilesSaver: stereo preparation: which cis-trans bonds get "/" and "\" and on which
+// single bonds, and the "@"/"@@" marks of tetrahedral and allene centres.
+#include "formats/smiles_saver.h"
+#include "molecule/base_molecule.h"
+#include "molecule/molecule_allene_stereo.h"
+#include "molecule/molecule_cis_trans.h"
+#include "molecule/molecule_stereocenters.h"
+
+using namespace velmor;
+
+namespace
+{
+    constexpr int MAX_SMALL_RING = 7;
+}
+
+void SmilesSaver::_markCisTrans()
+{
+    BaseMolecule& mol = *_bmol;
+    const int bondEnd = mol.edgeEnd();
+    _bonds.resize(bondEnd);
+    for (int i = 0; i < bondEnd; i++)
+        _bonds[i] = _WriterBond{};
+    _cis_trans_block.resize(bondEnd);
+    _ban_slashes.resize(bondEnd);
+    for (int i = 0; i < bondEnd; i++)
+    {
+        _cis_trans_block[i] = 0;
+        _ban_slashes[i] = 0;
+    }
+    _have_block_cis_trans = false;
+    _touched_cistransbonds = 0;
+
+    _filterCisTransParity();
+
+    if (!mol.cisTrans.exists())
+        return;
+    bool anyKept = false;
+    for (int b = 0; b < _cis_trans_parity.size() && !anyKept; b++)
+        anyKept = _cis_trans_parity[b] != 0;
+    // Without a parity to express there is nothing to ban and nothing to record.
+    if (!anyKept)
+        return;
+
+    _banSlashes();
+
+    for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
+    {
+        if (_cis_trans_parity[b] == 0)
+            continue;
+        const Edge& edge = mol.getEdge(b);
+        const int ends[2] = {edge.beg, edge.end};
+        bool usable = true;
+        for (int side = 0; side < 2 && usable; side++)
+        {
+            const Vertex& vertex = mol.getVertex(ends[side]);
+            bool found = false;
+            for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+            {
+                const int e = vertex.neiEdge(k);
+                if (e == b || _ignored_atoms[vertex.neiVertex(k)] != 0 || _ban_slashes[e] != 0)
+                    continue;
+                if (mol.getBondOrder(e) == 1)
+                {
+                    found = true;
+                    break;
+                }
+            }
+            usable = found;
+        }
+        if (!usable)
+        {
+            _cis_trans_block[b] = 1;
+            _have_block_cis_trans = true;
+            continue;
+        }
+        for (int side = 0; side < 2; side++)
+        {
+            const Vertex& vertex = mol.getVertex(ends[side]);
+            for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+            {
+                const int e = vertex.neiEdge(k);
+                if (e == b || _ignored_atoms[vertex.neiVertex(k)] != 0)
+                    continue;
+                if (mol.getEdge(e).beg == ends[side])
+                    _bonds[e].cis_trans_at_begin = b;
+                else
+                    _bonds[e].cis_trans_at_end = b;
+            }
+        }
+    }
+}
+
+void SmilesSaver::_filterCisTransParity()
+{
+    BaseMolecule& mol = *_bmol;
+    _cis_trans_parity.resize(mol.edgeEnd());
+    for (int i = 0; i < _cis_trans_parity.size(); i++)
+        _cis_trans_parity[i] = 0;
+    if (!mol.cisTrans.exists())
+        return;
+
+    for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
+    {
+        const int parity = mol.cisTrans.getParity(b);
+        if (parity == 0)
+            continue;
+        const Edge& edge = mol.getEdge(b);
+        const int ends[2] = {edge.beg, edge.end};
+        bool ok = true;
+        for (int side = 0; side < 2 && ok; side++)
+        {
+            const Vertex& vertex = mol.getVertex(ends[side]);
+            bool found = false;
+            for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+            {
+                const int e = vertex.neiEdge(k);
+                if (e != b && _ignored_atoms[vertex.neiVertex(k)] == 0 && mol.getBondOrder(e) == 1)
+                {
+                    found = true;
+                    break;
+                }
+            }
+            ok = found;
+        }
+        if (!ok)
+            continue;
+        if (mol.getEdgeTopology(b) == 1 && mol.edgeSmallestRingSize(b) <= MAX_SMALL_RING)
+            continue;
+        _cis_trans_parity[b] = parity;
+    }
+}
+
+void SmilesSaver::_banSlashes()
+{
+    BaseMolecule& mol = *_bmol;
+    Array<int> carriers;
+    carriers.resize(mol.edgeEnd());
+    for (int i = 0; i < carriers.size(); i++)
+        carriers[i] = 0;
+
+    for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
+    {
+        if (_cis_trans_parity[b] == 0)
+            continue;
+        const bool chain = mol.getEdgeTopology(b) == 2;
+        const Edge& edge = mol.getEdge(b);
+        const int ends[2] = {edge.beg, edge.end};
+        for (int side = 0; side < 2; side++)
+        {
+            const Vertex& vertex = mol.getVertex(ends[side]);
+            for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+            {
+                const int e = vertex.neiEdge(k);
+                if (e == b || mol.getBondOrder(e) != 1)
+                    continue;
+                if (chain)
+                    carriers[e] = 1;
+                else
+                    _ban_slashes[e] = 1;
+            }
+        }
+    }
+
+    int substituents[4];
+    for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
+    {
+        if (mol.getBondOrder(b) != 2)
+            continue;
+        const Edge& edge = mol.getEdge(b);
+        const int ends[2] = {edge.beg, edge.end};
+        bool both = true;
+        for (int side = 0; side < 2 && both; side++)
+        {
+            const Vertex& vertex = mol.getVertex(ends[side]);
+            bool found = false;
+            for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+                if (carriers[vertex.neiEdge(k)] != 0)
+                {
+                    found = true;
+                    break;
+                }
+            both = found;
+        }
+        if (!both)
+            continue;
+        if (mol.getEdgeTopology(b) != 1 && _cis_trans_parity[b] != 0)
+            continue;
+        if (!MoleculeCisTrans::isGeomStereoBond(mol, b, substituents, false))
+            continue;
+        for (int side = 0; side < 2; side++)
+        {
+            const Vertex& vertex = mol.getVertex(ends[side]);
+            for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+                if (carriers[vertex.neiEdge(k)] != 0)
+                    _ban_slashes[vertex.neiEdge(k)] = 1;
+        }
+    }
+}
+
+int SmilesSaver::_calcBondDirection(int bond, int from)
+{
+    BaseMolecule& mol = *_bmol;
+    if (bond >= _bonds.size())
+        return 0;
+    _WriterBond& record = _bonds[bond];
+    if (record.cis_trans_at_begin < 0 && record.cis_trans_at_end < 0)
+        return 0;
+    if (mol.getBondOrder(bond) != 1)
+        throw Error("internal: directed bond order %d", mol.getBondOrder(bond));
+
+    while (true)
+    {
+        int count = 0;
+        for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
+            if (_cis_trans_parity[b] != 0 && _cis_trans_block[b] == 0 && mol.getEdgeTopology(b) == 2 &&
+                _updateSideBonds(b))
+                count++;
+        if (count == _touched_cistransbonds)
+            break;
+        _touched_cistransbonds = count;
+    }
+
+    if (record.direction == 0)
+        record.direction = mol.getEdge(bond).beg == from ? 1 : 2;
+    return record.direction;
+}
+
+bool SmilesSaver::_updateSideBonds(int bond)
+{
+    BaseMolecule& mol = *_bmol;
+    const Edge& edge = mol.getEdge(bond);
+    const int parity = _cis_trans_parity[bond];
+    int substituents[4];
+    mol.getSubstituents_All(bond, substituents);
+
+    int sides[4] = {-1, -1, -1, -1};
+    int centres[4] = {edge.beg, edge.beg, edge.end, edge.end};
+    for (int k = 0; k < 4; k++)
+        if (substituents[k] >= 0)
+            sides[k] = mol.findEdgeIndex(centres[k], substituents[k]);
+
+    // Outward marks of pattern A: 1 for "/", 2 for "\".
+    int pattern[4] = {1, 2, 1, 2};
+    if (parity == 2)
+    {
+        pattern[2] = 2;
+        pattern[3] = 1;
+    }
+
+    int agreeA = 0;
+    int agreeB = 0;
+    for (int k = 0; k < 4; k++)
+    {
+        if (sides[k] < 0)
+            continue;
+        const int direction = _bonds[sides[k]].direction;
+        if (direction == 0)
+            continue;
+        const bool atBegin = mol.getEdge(sides[k]).beg == centres[k];
+        const int outward = ((direction == 1) == atBegin) ? 1 : 2;
+        if (outward == pattern[k])
+            agreeA++;
+        else
+            agreeB++;
+    }
+
+    if (agreeA > 0 && agreeB > 0)
+        throw Error("incompatible cis-trans configuration");
+    if (agreeA == 0 && agreeB == 0)
+        return false;
+
+    for (int k = 0; k < 4; k++)
+    {
+        if (sides[k] < 0)
+            continue;
+        const int outward = agreeA > 0 ? pattern[k] : 3 - pattern[k];
+        const bool atBegin = mol.getEdge(sides[k]).beg == centres[k];
+        _bonds[sides[k]].direction = (outward == 1) == atBegin ? 1 : 2;
+    }
+    return true;
+}
+
+void SmilesSaver::_calcTetrahedralChirality()
+{
+    BaseMolecule& mol = *_bmol;
+    MoleculeStereocenters& centres = mol.stereocenters;
+    for (int s = centres.begin(); s != centres.end(); s = centres.next(s))
+    {
+        int atom, type, group;
+        int pyramid[4];
+        centres.get(s, atom, type, group, pyramid);
+        if (type <= MoleculeStereocenters::ATOM_ANY || !centres.isTetrahydral(atom))
+            continue;
+        if (_written_atom_positions[atom] < 0)
+            continue;
+
+        int implicitPlace = -1;
+        if (pyramid[3] == -1)
+            implicitPlace = 3;
+        else
+            for (int k = 0; k < 4; k++)
+                if (pyramid[k] >= 0 && _ignored_atoms[pyramid[k]] != 0)
+                {
+                    implicitPlace = k;
+                    break;
+                }
+
+        const _WriterAtom& record = _atoms[atom];
+        int order[4];
+        int count = 0;
+        auto placeOf = [&pyramid](int neighbour) {
+            for (int k = 0; k < 4; k++)
+                if (pyramid[k] == neighbour)
+                    return k;
+            return -1;
+        };
+        if (record.parent >= 0)
+        {
+            const int place = placeOf(record.parent);
+            if (place >= 0)
+                order[count++] = place;
+        }
+        if (implicitPlace >= 0)
+            order[count++] = implicitPlace;
+        const List<int>& list = record.neighbours;
+        for (int i = list.begin(); i != list.end(); i = list.next(i))
+        {
+            const int neighbour = list[i];
+            if (neighbour == record.parent)
+                continue;
+            const int place = placeOf(neighbour);
+            if (place < 0)
+                continue;
+            if (count == 4)
+                throw Error("internal: pyramid overflow");
+            order[count++] = place;
+        }
+
+        if (count == 3)
+        {
+            // A pyramid with two hydrogens left out (no real centre): the missing place
+            // goes last, which keeps the mark well defined.
+            const int missing = 0 + 1 + 2 + 3 - order[0] - order[1] - order[2];
+            order[count++] = missing;
+        }
+        if (count != 4)
+            throw Error("cannot calculate chirality");
+        const int first = order[0];
+        order[0] = order[1];
+        order[1] = order[2];
+        order[2] = order[3];
+        order[3] = first;
+
+        _atoms[atom].chirality = MoleculeStereocenters::isPyramidMappingRigid(order) ? 1 : 2;
+    }
+}
+
+void SmilesSaver::_calcAlleneChirality()
+{
+    BaseMolecule& mol = *_bmol;
+    MoleculeAlleneStereo& allenes = mol.alleneStereo;
+    for (int i = allenes.begin(); i != allenes.end(); i = allenes.next(i))
+    {
+        int atom, left, right, parity;
+        int substituents[4];
+        allenes.get(i, atom, left, right, substituents, parity);
+        if (_written_atom_positions[atom] < 0)
+            continue;
+        int positions[4];
+        for (int k = 0; k < 4; k++)
+            positions[k] = substituents[k] >= 0 ? _written_atom_positions[substituents[k]] : -1;
+        if (positions[0] < 0)
+            positions[0] = _written_atom_positions[left];
+        else if (positions[1] < 0)
+            positions[1] = _written_atom_positions[left];
+        if (positions[2] < 0)
+            positions[2] = _written_atom_positions[right];
+        else if (positions[3] < 0)
+            positions[3] = _written_atom_positions[right];
+        for (int k = 0; k < 4; k++)
+            if (positions[k] < 0)
+                throw Error("internal: allene subsituent not mapped");
+        if (positions[1] < positions[0])
+            parity = 3 - parity;
+        if (positions[3] < positions[2])
+            parity = 3 - parity;
+        _atoms[atom].chirality = 3 - parity;
+    }
+}
+
+void SmilesSaver::_normalizeStereoGroups()
+{
+    BaseMolecule& mol = *_bmol;
+    MoleculeStereocenters& centres = mol.stereocenters;
+    Array<int> handled;
+    handled.resize(mol.vertexEnd());
+    for (int i = 0; i < handled.size(); i++)
+        handled[i] = 0;
+    Array<int> members;
+    for (int i = 0; i < _written_atoms.size(); i++)
+    {
+        const int atom = _written_atoms[i];
+        if (handled[atom] != 0 || _atoms[atom].chirality == 0 || !centres.exists(atom) ||
+            !centres.isTetrahydral(atom))
+            continue;
+        const int type = centres.getType(atom);
+        if (type != MoleculeStereocenters::ATOM_AND && type != MoleculeStereocenters::ATOM_OR)
+            continue;
+        const int group = centres.getGroup(atom);
+        members.clear();
+        for (int j = i; j < _written_atoms.size(); j++)
+        {
+            const int other = _written_atoms[j];
+            if (_atoms[other].chirality == 0 || !centres.exists(other))
+                continue;
+            if (centres.getType(other) == type && centres.getGroup(other) == group)
+            {
+                members.push(other);
+                handled[other] = 1;
+            }
+        }
+        if (_atoms[members[0]].chirality == 1)
+            for (int k = 0; k < members.size(); k++)
+                _atoms[members[k]].chirality = 3 - _atoms[members[k]].chirality;
+    }
+}
+
+int SmilesSaver::findNonABSStereoCenter(MoleculeStereocenters& stereocenters)
+{
+    for (int i = stereocenters.begin(); i != stereocenters.end(); i = stereocenters.next(i))
+    {
+        int atom, type, group;
+        int pyramid[4];
+        stereocenters.get(i, atom, type, group, pyramid);
+        if (type != MoleculeStereocenters::ATOM_ABS)
+            return i;
+    }
+    return -1;
+}
