@@ -132,6 +132,18 @@ namespace velmor
         return _offset;
     }
 
+    const char* BufferScanner::_window(int& available)
+    {
+        // An unlimited buffer has no known end to stop a scan at.
+        if (_size == -1 || _offset >= _size)
+        {
+            available = 0;
+            return nullptr;
+        }
+        available = _size - _offset;
+        return _data + _offset;
+    }
+
     const char* BufferScanner::curptr()
     {
         return _data + _offset;

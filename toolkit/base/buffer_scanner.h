@@ -35,6 +35,9 @@ namespace velmor
 
         const char* curptr();
 
+    protected:
+        const char* _window(int& available) override;
+
     private:
         void _init(const char* data, int size);
 

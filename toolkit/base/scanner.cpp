@@ -1,6 +1,5 @@
 #include "base/scanner.h"
 
-#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -140,11 +139,55 @@ namespace velmor
                 scanner.read(static_cast<int>(n), _data(out));
         }
 
-        // Appends the characters up to the end of the line, consuming the terminator (LF,
-        // CR or CR LF). The caller has made sure the scanner is not at its end.
-        template <typename Text>
-        void _appendLineText(Scanner& scanner, Text& out)
+        inline void _append(Array<char>& out, const char* text, size_t n)
         {
+            if (n == 0)
+                return;
+            const int start = out.size();
+            out.resize(start + static_cast<int>(n));
+            std::memcpy(out.ptr() + start, text, n);
+        }
+
+        inline void _append(std::string& out, const char* text, size_t n)
+        {
+            out.append(text, n);
+        }
+
+        // Appends the characters up to the end of the line, consuming the terminator (LF,
+        // CR or CR LF). The caller has made sure the scanner is not at its end. window
+        // holds the next available bytes of the scanner, or is null.
+        template <typename Text>
+        void _appendLineText(Scanner& scanner, Text& out, const char* window, int available)
+        {
+            if (window != nullptr && available > 0)
+            {
+                size_t k = 0;
+                const size_t n = static_cast<size_t>(available);
+                while (k < n && window[k] != '\n' && window[k] != '\r')
+                    k++;
+                const size_t length = _textLength(out);
+                const size_t limit = static_cast<size_t>(Scanner::MAX_LINE_LENGTH);
+                if (length + k > limit)
+                {
+                    // Consumed up to the first character past the limit, as the byte reader does.
+                    const size_t take = length >= limit ? 1 : limit - length + 1;
+                    _append(out, window, take);
+                    scanner.skip(static_cast<int>(take));
+                    _checkTextLength(_textLength(out));
+                }
+                _append(out, window, k);
+                if (k < n)
+                {
+                    const bool cr = window[k] == '\r';
+                    scanner.skip(static_cast<int>(k) + 1);
+                    if (cr && scanner.lookNext() == '\n')
+                        scanner.skip(1);
+                    return;
+                }
+                scanner.skip(static_cast<int>(k));
+                if (scanner.isEOF())
+                    return;
+            }
             while (true)
             {
                 const char c = scanner.readChar();
@@ -186,8 +229,62 @@ namespace velmor
         }
     }
 
+    // Reads through the scanner's window while it lasts and byte by byte after it; flush()
+    // passes the bytes looked at in the window before the scanner is used directly again.
+    // The window gives the bytes that lookNext() gives: any that is not ASCII stops the
+    // number readers whichever value it reads as.
+    class Scanner::_Cursor
+    {
+    public:
+        explicit _Cursor(Scanner& scanner) : _scanner(scanner)
+        {
+            _window = scanner._window(_available);
+        }
+
+        int look()
+        {
+            if (_window != nullptr)
+            {
+                if (_used < _available)
+                    return static_cast<signed char>(_window[_used]);
+                flush();
+            }
+            return _scanner.lookNext();
+        }
+
+        void next()
+        {
+            if (_window != nullptr)
+                _used++;
+            else
+                _scanner.readChar();
+        }
+
+        void flush()
+        {
+            if (_window == nullptr)
+                return;
+            _window = nullptr;
+            if (_used > 0)
+                _scanner.skip(_used);
+            _used = 0;
+        }
+
+    private:
+        Scanner& _scanner;
+        const char* _window = nullptr;
+        int _available = 0;
+        int _used = 0;
+    };
+
     Scanner::~Scanner()
     {
+    }
+
+    const char* Scanner::_window(int& available)
+    {
+        available = 0;
+        return nullptr;
     }
 
     unsigned char Scanner::readByte()
@@ -221,7 +318,9 @@ namespace velmor
         // Continue a text that a previous call terminated rather than keeping its NUL.
         while (out.size() > 0 && out.top() == 0)
             out.pop();
-        _appendLineText(*this, out);
+        int available = 0;
+        const char* window = _window(available);
+        _appendLineText(*this, out, window, available);
         if (appendZero)
             out.push(0);
     }
@@ -231,7 +330,9 @@ namespace velmor
         out.clear();
         if (isEOF())
             throw Error("appendLine(): end of stream");
-        _appendLineText(*this, out);
+        int available = 0;
+        const char* window = _window(available);
+        _appendLineText(*this, out, window, available);
     }
 
     void Scanner::appendLine(std::string& out)
@@ -430,13 +531,31 @@ namespace velmor
         char field[20];
         read(digits, field);
         field[digits] = 0;
-        char* end = nullptr;
-        errno = 0;
-        const long long value = std::strtoll(field, &end, 10);
-        bool valid = end != field;
-        for (const char* p = end; valid && p < field + digits; p++)
+        // The "%lld" conversion of strtoll() in the "C" locale, written out: leading blanks,
+        // an optional sign, decimal digits. At most 18 digits cannot overflow.
+        const char* p = field;
+        while (_isSpace(static_cast<unsigned char>(*p)))
+            p++;
+        bool negative = false;
+        if (*p == '+' || *p == '-')
         {
-            if (!_isSpace(static_cast<unsigned char>(*p)))
+            negative = *p == '-';
+            p++;
+        }
+        long long value = 0;
+        const char* end = field;
+        if (_isDigit(*p))
+        {
+            while (_isDigit(*p))
+                value = value * 10 + (*p++ - '0');
+            if (negative)
+                value = -value;
+            end = p;
+        }
+        bool valid = end != field;
+        for (const char* q = end; valid && q < field + digits; q++)
+        {
+            if (!_isSpace(static_cast<unsigned char>(*q)))
                 valid = false;
         }
         if (!valid)
@@ -457,16 +576,20 @@ namespace velmor
         bool point = false;
         double divisor = 0;
         int consumed = 0;
+        _Cursor cursor(*this);
 
         while (maxChars <= 0 || consumed < maxChars)
         {
-            const int c = lookNext();
+            const int c = cursor.look();
             if (c == -1)
                 break;
             if (c == '+' || c == '-')
             {
                 if (plus || minus || digit || point)
+                {
+                    cursor.flush();
                     return false;
+                }
                 (c == '+' ? plus : minus) = true;
             }
             else if (_isDigit(c))
@@ -483,12 +606,16 @@ namespace velmor
             else if (c == '.')
             {
                 if (point)
+                {
+                    cursor.flush();
                     return false;
+                }
                 point = true;
                 divisor = 10;
             }
             else if (c == 'e' || c == 'E')
             {
+                cursor.flush();
                 readChar();
                 if (minus)
                     value = -value;
@@ -516,9 +643,10 @@ namespace velmor
             }
             else
                 break;
-            readChar();
+            cursor.next();
             consumed++;
         }
+        cursor.flush();
         if (minus)
             value = -value;
         return digit;

@@ -88,6 +88,11 @@ namespace velmor
         bool findWordIgnoreCase(const char* word);
 
     protected:
+        // The bytes from the current position on that the source already holds in memory,
+        // for the line and number readers to scan in place and then pass with skip().
+        // nullptr (the default) when there are none: the readers then go byte by byte.
+        virtual const char* _window(int& available);
+
         // The decimal parser: true when at least one digit was read. maxChars > 0 bounds
         // the characters consumed before an exponent.
         bool _readDouble(double& value, int maxChars);
@@ -96,6 +101,8 @@ namespace velmor
         static void _prefixFunction(Array<char>& word, Array<int>& pi);
 
     private:
+        class _Cursor;
+
         static void _prefixFunction(Array<char>& word, Array<int>& pi, bool ignoreCase);
         int _findWord(ReusableObjArray<Array<char>>& words, bool ignoreCase);
         bool _findWord(const char* word, bool ignoreCase);

@@ -22,6 +22,15 @@ namespace velmor
     {
         // Upper bound of the open query ranges ("n or more").
         constexpr int QUERY_RANGE_MAX = 100;
+
+        // array becomes n zeros.
+        void zeroFill(Array<int>& array, int n)
+        {
+            array.clear();
+            array.resize(n);
+            if (n > 0)
+                std::memset(array.ptr(), 0, sizeof(int) * static_cast<size_t>(n));
+        }
     }
 
     MolfileLoader::MolfileLoader(Scanner& scanner, MonomerTemplateLibrary* library)
@@ -277,28 +286,17 @@ namespace velmor
         _sgroup_types.clear();
         _sgroup_mapping.clear();
 
-        Array<int>* perAtom[] = {&_stereo_care_atoms, &_stereocenter_types, &_stereocenter_groups, &_stereo_parities};
+        Array<int>* perAtom[] = {&_stereo_care_atoms, &_stereocenter_types, &_stereocenter_groups, &_stereo_parities,
+                                 &_bmol->aamArray,    &_bmol->inversionArray, &_bmol->exactChangeArray};
         for (Array<int>* a : perAtom)
-        {
-            a->clear();
-            a->expandFill(_atoms_num, 0);
-        }
-        Array<int>* perBond[] = {&_stereo_care_bonds, &_sensible_bond_directions, &_ignore_cistrans};
+            zeroFill(*a, _atoms_num);
+        Array<int>* perBond[] = {&_stereo_care_bonds, &_sensible_bond_directions, &_ignore_cistrans,
+                                 &_bmol->reactingCenterArray};
         for (Array<int>* a : perBond)
-        {
-            a->clear();
-            a->expandFill(_bonds_num, 0);
-        }
-
-        Array<int>* molAtom[] = {&_bmol->aamArray, &_bmol->inversionArray, &_bmol->exactChangeArray};
-        for (Array<int>* a : molAtom)
-        {
-            a->clear();
-            a->expandFill(_atoms_num, 0);
-        }
-        _bmol->reactingCenterArray.clear();
-        _bmol->reactingCenterArray.expandFill(_bonds_num, 0);
+            zeroFill(*a, _bonds_num);
     }
+
+
 
     // ---------------------------------------------------------------- shared helpers
 
