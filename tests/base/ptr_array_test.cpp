@@ -119,3 +119,23 @@ TEST(PtrArray, OwnsItsObjects)
     }
     EXPECT_EQ(Counted::alive, 0);
 }
+
+TEST(PtrArray, ExpandAddsNullSlotsWithoutObjects)
+{
+    {
+        PtrArray<Counted> a;
+        a.add(std::make_unique<Counted>(1));
+        // Grown one slot at a time, as a molecule grows per atom.
+        for (int n = 2; n <= 1000; n++)
+            a.expand(n);
+        EXPECT_EQ(a.size(), 1000);
+        EXPECT_EQ(Counted::alive, 1) << "expand makes no objects";
+        EXPECT_EQ(a.at(0).value, 1);
+        EXPECT_EQ(a.getPtr(999), nullptr);
+        a.expand(10);
+        EXPECT_EQ(a.size(), 1000) << "expand never shrinks";
+        a.set(500, std::make_unique<Counted>(5));
+        EXPECT_EQ(a.at(500).value, 5);
+    }
+    EXPECT_EQ(Counted::alive, 0);
+}

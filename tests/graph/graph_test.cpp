@@ -429,3 +429,56 @@ TEST(GraphCaches, TopologyCanBeSetByALoader)
     EXPECT_EQ(TOPOLOGY_CHAIN, g.getEdgeTopology(0));
     EXPECT_EQ("array: invalid index 4 (size=4)", messageOf([&] { g.getEdgeTopology(4); }));
 }
+
+TEST(GraphCaches, RingEdgesAreExactlyTheEdgesThatAreNoBridge)
+{
+    struct Case
+    {
+        const char* name;
+        int vertices;
+        std::vector<std::pair<int, int>> edges;
+        std::vector<int> ring; // 1 per edge on a cycle
+    } cases[] = {
+        {"chain", 3, {{0, 1}, {1, 2}}, {0, 0}},
+        {"triangle with tail", 4, {{0, 1}, {1, 2}, {2, 0}, {2, 3}}, {1, 1, 1, 0}},
+        {"spiro", 5, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 2}}, {1, 1, 1, 1, 1, 1}},
+        {"two rings and a link", 6, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}, {4, 5}, {5, 3}}, {1, 1, 1, 0, 1, 1, 1}},
+        {"two components", 5, {{0, 1}, {1, 2}, {2, 0}, {3, 4}}, {1, 1, 1, 0}},
+        {"fused", 6, {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {2, 4}, {4, 5}, {5, 3}}, {1, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        Graph g;
+        buildGraph(g, c.vertices, c.edges);
+        for (int e = 0; e < (int)c.ring.size(); e++)
+            EXPECT_EQ(c.ring[e] ? TOPOLOGY_RING : TOPOLOGY_CHAIN, g.getEdgeTopology(e)) << c.name << " edge " << e;
+    }
+
+    // A removed edge turns its ring into a chain.
+    Graph g;
+    buildGraph(g, 4, {{0, 1}, {1, 2}, {2, 0}, {2, 3}});
+    EXPECT_EQ(TOPOLOGY_RING, g.getEdgeTopology(0));
+    g.removeEdge(2);
+    EXPECT_EQ(TOPOLOGY_CHAIN, g.getEdgeTopology(0));
+    EXPECT_EQ(TOPOLOGY_CHAIN, g.getEdgeTopology(3));
+}
+
+TEST(GraphEdges, FindsEdgesOfAStarFromEitherEnd)
+{
+    Graph g;
+    const int centre = g.addVertex();
+    for (int i = 1; i <= 10; i++)
+    {
+        g.addVertex();
+        EXPECT_EQ(i - 1, g.addEdge(centre, i));
+    }
+    for (int i = 1; i <= 10; i++)
+    {
+        EXPECT_EQ(i - 1, g.findEdgeIndex(centre, i));
+        EXPECT_EQ(i - 1, g.findEdgeIndex(i, centre));
+    }
+    g.addVertex();
+    EXPECT_EQ(-1, g.findEdgeIndex(centre, 11));
+    EXPECT_EQ(-1, g.findEdgeIndex(11, centre));
+    EXPECT_EQ(-1, g.findEdgeIndex(centre, 99));
+}

@@ -101,9 +101,18 @@ namespace velmor
                 _slots.resize(n);
                 return;
             }
-            _slots.reserve(n);
+            _reserve(n);
             for (int i = old; i < n; i++)
                 _slots.push_back(std::unique_ptr<T>(new T()));
+        }
+
+        // Grows the array with null slots up to n entries; never shrinks it.
+        void expand(int n)
+        {
+            if (n <= size())
+                return;
+            _reserve(n);
+            _slots.resize(n);
         }
 
         T& top()
@@ -134,6 +143,15 @@ namespace velmor
         }
 
     private:
+        // Growth by one slot at a time (one atom, one bond) must stay amortised: reserving
+        // exactly n would copy the whole array on every call.
+        void _reserve(int n)
+        {
+            const size_t wanted = static_cast<size_t>(n);
+            if (wanted > _slots.capacity())
+                _slots.reserve(wanted > 2 * _slots.capacity() ? wanted : 2 * _slots.capacity());
+        }
+
         void _check(const char* operation, int index) const
         {
             if (index < 0 || index >= size())

@@ -153,6 +153,8 @@ namespace velmor
         void _loadParsedMolecule();
         void _markAromaticBonds();
         void _markBondAromatic(int desc);
+        void _markAromaticRingBlocks();
+        void _markAromaticBlock(int first, int last);
         void _setRadicalsAndHCounts();
         void _readOtherStuff();
 
@@ -192,6 +194,18 @@ namespace velmor
         Array<char> _atom_text;
         Array<char> _bond_text;
         Array<int> _marks;
+        Array<int> _bond_indices;
+        // Block search of the aromatic-bond step.
+        Array<int> _block_disc;
+        Array<int> _block_low;
+        Array<int> _block_iter;
+        Array<int> _block_parent_edge;
+        Array<int> _block_stack;
+        Array<int> _block_edges;
+        Array<int> _block_local;
+        Array<int> _block_vertices;
+        Array<int> _block_bonds;
+        Array<int> _block_ring;
 
         friend class SmilesLoaderTestAccess;
     };

@@ -3,7 +3,6 @@
 #include "graph/cycle_basis.h"
 #include "graph/filter.h"
 #include "graph/graph_decomposer.h"
-#include "graph/spanning_tree.h"
 
 using namespace velmor;
 
@@ -272,10 +271,21 @@ bool Graph::hasEdge(int e) const
 
 int Graph::findEdgeIndex(int a, int b) const
 {
-    const Vertex& vertex = getVertex(a);
-    for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
-        if (vertex.neiVertex(i) == b)
-            return vertex.neiEdge(i);
+    // At most one edge joins two vertices, so either list finds it; the shorter one keeps
+    // adding many bonds to one atom (a star, a long run of SMILES branches) linear.
+    // A b that is no vertex simply matches nothing, as before.
+    const Vertex& va = getVertex(a);
+    if (va.degree() > 4 && hasVertex(b) && getVertex(b).degree() < va.degree())
+    {
+        const Vertex& vb = getVertex(b);
+        for (int i = vb.neiBegin(); i != vb.neiEnd(); i = vb.neiNext(i))
+            if (vb.neiVertex(i) == a)
+                return vb.neiEdge(i);
+        return -1;
+    }
+    for (int i = va.neiBegin(); i != va.neiEnd(); i = va.neiNext(i))
+        if (va.neiVertex(i) == b)
+            return va.neiEdge(i);
     return -1;
 }
 
@@ -720,13 +730,67 @@ bool Graph::isTree(Graph& graph)
 
 void Graph::_calculateTopology()
 {
-    SpanningTree tree(*this, nullptr, nullptr);
-
+    // An edge lies on a cycle exactly when it is not a bridge. Bridges come from one
+    // iterative depth-first search with low points (Tarjan): the tree edge into u is a
+    // bridge when nothing below u reaches above it. Cheaper than a spanning-tree graph,
+    // which this runs under for every molecule that asks for ring membership.
     _topology.resize(edgeEnd());
     for (int e = edgeBegin(); e != edgeEnd(); e = edgeNext(e))
-        _topology[e] = TOPOLOGY_CHAIN;
+        _topology[e] = TOPOLOGY_RING;
 
-    tree.markAllEdgesInCycles(_topology.ptr(), TOPOLOGY_RING);
+    const int n = vertexEnd();
+    Array<int> disc;
+    Array<int> low;
+    Array<int> iter;
+    Array<int> parentEdge;
+    Array<int> stack;
+    disc.expandFill(n, -1);
+    low.resize(n);
+    iter.resize(n);
+    parentEdge.resize(n);
+    int time = 0;
+
+    for (int root = vertexBegin(); root != vertexEnd(); root = vertexNext(root))
+    {
+        if (disc[root] >= 0)
+            continue;
+        disc[root] = low[root] = time++;
+        iter[root] = getVertex(root).neiBegin();
+        parentEdge[root] = -1;
+        stack.push(root);
+        while (stack.size() > 0)
+        {
+            const int u = stack.top();
+            const Vertex& vertex = getVertex(u);
+            const int k = iter[u];
+            if (k != vertex.neiEnd())
+            {
+                iter[u] = vertex.neiNext(k);
+                const int e = vertex.neiEdge(k);
+                if (e == parentEdge[u])
+                    continue;
+                const int w = vertex.neiVertex(k);
+                if (disc[w] < 0)
+                {
+                    disc[w] = low[w] = time++;
+                    iter[w] = getVertex(w).neiBegin();
+                    parentEdge[w] = e;
+                    stack.push(w);
+                }
+                else if (disc[w] < low[u])
+                    low[u] = disc[w];
+                continue;
+            }
+            stack.pop();
+            if (stack.size() == 0)
+                break;
+            const int parent = stack.top();
+            if (low[u] < low[parent])
+                low[parent] = low[u];
+            if (low[u] > disc[parent])
+                _topology[parentEdge[u]] = TOPOLOGY_CHAIN;
+        }
+    }
     _topologyValid = true;
 }
 

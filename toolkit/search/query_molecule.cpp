@@ -23,12 +23,7 @@ namespace
     // Grows an owning array with empty slots up to n entries.
     template <typename T> void coverWithNull(PtrArray<T>& array, int n)
     {
-        const int old = array.size();
-        if (old >= n)
-            return;
-        array.resize(n);
-        for (int i = old; i < n; i++)
-            array.reset(i);
+        array.expand(n);
     }
 
     [[noreturn]] void throwNullTree()
