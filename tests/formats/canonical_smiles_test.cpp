@@ -182,6 +182,36 @@ namespace
     // The shared drug-like set: every molecule shuffled and re-canonicalised gives the
     // same text, and its canonical SMILES read back gives it unchanged. A fixed prefix of
     // the set keeps the test within its time budget; the benchmark runs all of it.
+    // Savers share a recycled working copy and a saver keeps its own between saves; neither
+    // may leak anything from the previous molecule into the next text.
+    TEST(CanonicalSmilesTest, SameTextFromFreshAndReusedSavers)
+    {
+        const char* const inputs[] = {
+            "C/C=C/C(=O)O", "N[C@@H](C)C(=O)O", "c1ccccc1O", "[CH3:2]C(=O)[OH:1]", "CC(C)(C)c1ccc(cc1)[N+](=O)[O-]",
+            "C[C@H]1CC[C@@H](C)CC1", "OC(=O)/C=C\\C(O)=O", "[13CH4]", "C1CC2CCC1C2", "[Na+].[Cl-]",
+        };
+        std::vector<std::string> fresh;
+        for (const char* smiles : inputs)
+        {
+            Molecule mol;
+            load(smiles, mol);
+            fresh.push_back(canonical(mol));
+        }
+        std::string text;
+        StringOutput out(text);
+        CanonicalSmilesSaver reused(out);
+        for (size_t i = 0; i < fresh.size(); i++)
+        {
+            Molecule mol;
+            load(inputs[i], mol);
+            text.clear();
+            reused.saveMolecule(mol);
+            EXPECT_EQ(text, fresh[i]) << inputs[i];
+            // A second saver alive at the same time has a copy of its own.
+            EXPECT_EQ(canonical(mol), fresh[i]) << inputs[i];
+        }
+    }
+
     TEST(CanonicalSmilesTest, StableOverSharedSet)
     {
 #if defined(__SANITIZE_ADDRESS__)

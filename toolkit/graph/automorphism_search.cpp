@@ -23,6 +23,16 @@ namespace velmor
             CMD_OTHER_FROM_FIRST = 5,
             CMD_OTHER_NODE = 6
         };
+
+        // Sets the array to n copies of value in one pass; clear() and expandFill() would
+        // push the elements one by one, which shows in searches run thousands of times.
+        template <typename T, typename V> void fillTo(Array<T>& array, int n, V value)
+        {
+            if (n < 0)
+                n = 0;
+            array.resize(n);
+            std::fill(array.ptr(), array.ptr() + n, static_cast<T>(value));
+        }
     }
 
     AutomorphismSearch::AutomorphismSearch()
@@ -88,17 +98,16 @@ namespace velmor
         _graph = &graph;
         const int vertexEnd = graph.vertexEnd();
         _outer.clear();
-        _innerOf.clear();
-        _innerOf.expandFill(vertexEnd, -1);
-        _degree.clear();
-        _degree.expandFill(vertexEnd, 0);
+        fillTo(_innerOf, vertexEnd, -1);
+        fillTo(_degree, vertexEnd, 0);
 
         if (cb_vertex_rank != nullptr && cb_vertex_compare != nullptr)
             throw Error("both vertex rank and vertex compare callbacks specified");
 
         auto excluded = [this](int v) { return excluded_vertices != nullptr && excluded_vertices[v] != 0; };
 
-        Array<int> ranks;
+        Array<int>& ranks = _prepRanks;
+        ranks.clear();
         if (cb_vertex_compare == nullptr)
         {
             for (int v = graph.vertexBegin(); v != graph.vertexEnd(); v = graph.vertexNext(v))
@@ -139,8 +148,7 @@ namespace velmor
             _innerOf[_outer[i]] = i;
 
         // Flat adjacency of the inner graph, edges taken in ascending edge index.
-        _adjStart.clear();
-        _adjStart.expandFill(_n + 1, 0);
+        fillTo(_adjStart, _n + 1, 0);
         for (int e = graph.edgeBegin(); e != graph.edgeEnd(); e = graph.edgeNext(e))
         {
             const Edge& edge = graph.getEdge(e);
@@ -155,7 +163,7 @@ namespace velmor
             _adjStart[i + 1] += _adjStart[i];
         _adjVertex.resize(_adjStart[_n]);
         _adjEdge.resize(_adjStart[_n]);
-        Array<int> fill;
+        Array<int>& fill = _prepFill;
         fill.copy(_adjStart);
         for (int e = graph.edgeBegin(); e != graph.edgeEnd(); e = graph.edgeNext(e))
         {
@@ -172,7 +180,8 @@ namespace velmor
 
         // Initial partition by counting sort: cells in increasing rank, members in
         // increasing inner index. A negative rank fails on the histogram index.
-        Array<int> histogram;
+        Array<int>& histogram = _prepHistogram;
+        histogram.clear();
         for (int i = 0; i < _n; i++)
         {
             const int r = ranks[i];
@@ -180,19 +189,16 @@ namespace velmor
                 histogram.expandFill(r + 1, 0);
             histogram.at(r)++;
         }
-        Array<int> start;
-        start.clear();
-        start.expandFill(histogram.size(), 0);
+        Array<int>& start = _prepStart;
+        fillTo(start, histogram.size(), 0);
         int position = 0;
         for (int r = 0; r < histogram.size(); r++)
         {
             start[r] = position;
             position += histogram[r];
         }
-        _order.clear();
-        _order.expandFill(_n, 0);
-        _marks.clear();
-        _marks.expandFill(_n, NO_CELL_END);
+        fillTo(_order, _n, 0);
+        fillTo(_marks, _n, NO_CELL_END);
         for (int i = 0; i < _n; i++)
             _order[start[ranks[i]]++] = i;
         for (int r = 0; r < histogram.size(); r++)
@@ -206,8 +212,7 @@ namespace velmor
     {
         const int n = _n;
         auto sizeTo = [n](auto& array, auto value) {
-            array.clear();
-            array.expandFill(n, value);
+            fillTo(array, n, value);
         };
         _activeBits.assign(static_cast<size_t>((n + 63) / 64), 0);
         sizeTo(_nsNext, -1);
@@ -976,8 +981,7 @@ namespace velmor
         }
         if (cb_check_automorphism == nullptr)
             return true;
-        _mapping.clear();
-        _mapping.expandFill(_graph->vertexEnd(), -1);
+        fillTo(_mapping, _graph->vertexEnd(), -1);
         for (int x = 0; x < _n; x++)
             _mapping[_outer[x]] = _outer[perm[x]];
         return cb_check_automorphism(*_graph, _mapping, cb_context);
@@ -997,10 +1001,8 @@ namespace velmor
         Array<char>& fixedSet = *_fixedSets[_storedCount];
         Array<char>& representatives = *_representativeSets[_storedCount];
         _storedCount++;
-        fixedSet.clear();
-        fixedSet.expandFill(n, 0);
-        representatives.clear();
-        representatives.expandFill(n, 0);
+        fillTo(fixedSet, n, 0);
+        fillTo(representatives, n, 0);
         char* seen = _seen.ptr();
         for (int x = 0; x < n; x++)
             seen[x] = 0;
@@ -1050,8 +1052,7 @@ namespace velmor
     {
         if (cb_automorphism_found == nullptr)
             return;
-        _mapping.clear();
-        _mapping.expandFill(_graph->vertexEnd(), -1);
+        fillTo(_mapping, _graph->vertexEnd(), -1);
         for (int x = 0; x < _n; x++)
             _mapping[_outer[x]] = _outer[perm[x]];
         cb_automorphism_found(_mapping.ptr(), automorphism_context);
@@ -1103,12 +1104,11 @@ namespace velmor
 
     void AutomorphismSearch::getCanonicalOrbitRanks(Array<int>& ranks)
     {
-        ranks.clear();
-        ranks.expandFill(_graph != nullptr ? _graph->vertexEnd() : 0, -1);
+        fillTo(ranks, _graph != nullptr ? _graph->vertexEnd() : 0, -1);
         if (_n == 0 || _bestLeaf.size() < _n)
             return;
         Array<int> smallest;
-        smallest.expandFill(_n, -1);
+        fillTo(smallest, _n, -1);
         for (int p = 0; p < _n; p++)
         {
             const int root = _orbits[_bestLeaf[p]];

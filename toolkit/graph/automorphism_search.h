@@ -186,6 +186,11 @@ namespace velmor
         Array<int> _positionCount;
         Array<int> _bucket;
         Array<int> _histogram;
+        // Work arrays of the preparation, kept to save their allocations on the next run.
+        Array<int> _prepRanks;
+        Array<int> _prepFill;
+        Array<int> _prepHistogram;
+        Array<int> _prepStart;
         Array<int> _cellList;
         Array<int> _partStarts;
         Array<int> _partEnds;

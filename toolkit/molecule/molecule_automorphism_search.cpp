@@ -85,8 +85,8 @@ namespace
 
     void fillArray(Array<int>& array, int size, int value)
     {
-        array.clear();
-        array.expandFill(size, value);
+        array.resize(size > 0 ? size : 0);
+        std::fill(array.ptr(), array.ptr() + array.size(), value);
     }
 
     struct PlacedNeighbour
@@ -114,7 +114,7 @@ MoleculeAutomorphismSearch::MoleculeAutomorphismSearch()
     : mark_invalid_stereocenters(false), mark_invalid_cis_trans(false), want_canonical_order(false),
       unique_undetermined_hydrogens(false), _mol(nullptr), _mode(0), _stereocenterUnderTest(-1),
       _bondUnderTest(-1), _centreFoundInvalid(false), _bondFoundInvalid(false), _singledOutAtom(-1),
-      _handler(getCancellationHandler())
+      _plainLabels(false), _handler(getCancellationHandler())
 {
     cb_vertex_compare = _compareAtoms;
     cb_edge_rank = _edgeRank;
@@ -150,6 +150,7 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
     ExcludedRestorer excludedGuard(excluded_vertices);
 
     _singledOutAtom = -1;
+    _cacheAtomLabels(mol);
     _calculateHydrogensAndDegree(mol);
     fillArray(_orbitRanks, mol.vertexEnd(), -1);
 
@@ -214,6 +215,48 @@ void MoleculeAutomorphismSearch::_runSearch(Molecule& mol, bool first)
         VELMOR_PROFILING_TIMER(final, "mol_auto.final_search");
         AutomorphismSearch::process(mol);
     }
+}
+
+void MoleculeAutomorphismSearch::_cacheAtomLabels(Molecule& mol)
+{
+    _plainLabels = mol.attachmentPointCount() == 0;
+    _labels.clear();
+    _labels.resize(mol.vertexEnd());
+    for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+    {
+        _AtomLabel& label = _labels[v];
+        label.number = mol.getAtomNumber(v);
+        label.isotope = mol.getAtomIsotope(v);
+        label.charge = mol.getAtomCharge(v);
+        label.radical = -2;
+        label.nonElement = mol.isPseudoAtom(v) || mol.isTemplateAtom(v) || mol.isRSite(v);
+        label.highlighted = mol.isAtomHighlighted(v);
+    }
+}
+
+// Same order as Molecule::matchAtomsCmp, which still decides whenever a pseudo, template or
+// R-site atom or an attachment point is involved.
+int MoleculeAutomorphismSearch::_compareLabels(Graph& graph, int x, int y)
+{
+    _AtomLabel& a = _labels[x];
+    _AtomLabel& b = _labels[y];
+    if (!_plainLabels || a.nonElement || b.nonElement)
+        return Molecule::matchAtomsCmp(graph, graph, x, y, nullptr);
+    if (a.highlighted != b.highlighted)
+        return a.highlighted ? 1 : -1;
+    if (a.number != b.number)
+        return a.number > b.number ? 1 : -1;
+    if (a.isotope != b.isotope)
+        return a.isotope > b.isotope ? 1 : -1;
+    if (a.charge != b.charge)
+        return a.charge > b.charge ? 1 : -1;
+    if (a.radical == -2)
+        a.radical = _mol->getAtomRadical(x);
+    if (b.radical == -2)
+        b.radical = _mol->getAtomRadical(y);
+    if (a.radical != b.radical)
+        return a.radical > b.radical ? 1 : -1;
+    return 0;
 }
 
 void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
@@ -318,6 +361,12 @@ void MoleculeAutomorphismSearch::_applyRingSystemRule(Molecule& mol)
 {
     // Ring systems hang together through anything but acyclic single bonds; two undecided
     // centres in one system fix each other's configuration.
+    int undecidedAtoms = 0;
+    for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+        if (_atomStates[v] == STATE_UNDECIDED)
+            undecidedAtoms++;
+    if (undecidedAtoms < 2)
+        return;
     Array<int> inCycle;
     fillArray(inCycle, mol.edgeEnd(), 0);
     {
@@ -345,6 +394,25 @@ void MoleculeAutomorphismSearch::_applyRingSystemRule(Molecule& mol)
 
 void MoleculeAutomorphismSearch::_detectByComponents(Molecule& mol)
 {
+    // With nothing undecided every pass finds nothing; only the state the passes leave
+    // behind is set (a molecule with atoms has at least one component).
+    bool anyUndecided = false;
+    MoleculeStereocenters& centres = mol.stereocenters;
+    for (int i = centres.begin(); i != centres.end() && !anyUndecided; i = centres.next(i))
+        anyUndecided = _atomStates[centres.getAtomIndex(i)] == STATE_UNDECIDED;
+    for (int e = mol.edgeBegin(); e != mol.edgeEnd() && !anyUndecided; e = mol.edgeNext(e))
+        anyUndecided = _bondStates[e] == STATE_UNDECIDED && mol.cisTrans.getParity(e) != 0;
+    if (!anyUndecided)
+    {
+        if (mol.vertexCount() > 0)
+        {
+            _mode = 1;
+            _bondUnderTest = -1;
+            _stereocenterUnderTest = -1;
+        }
+        return;
+    }
+
     const int* callerExcluded = excluded_vertices;
     GraphDecomposer decomposer(mol);
     const int count = decomposer.decompose();
@@ -541,7 +609,7 @@ int MoleculeAutomorphismSearch::_compareAtoms(Graph& graph, int x, int y, void* 
     int diff = self._orbitRanks[x] - self._orbitRanks[y];
     if (diff != 0)
         return diff;
-    diff = Molecule::matchAtomsCmp(graph, graph, x, y, nullptr);
+    diff = self._compareLabels(graph, x, y);
     if (diff != 0)
         return diff;
     if (self._hcount[x] < self._hcount[y])
@@ -562,7 +630,7 @@ int MoleculeAutomorphismSearch::_compareAtoms(Graph& graph, int x, int y, void* 
         if (diff != 0)
             return diff;
     }
-    diff = (mol.isAtomHighlighted(x) ? 1 : 0) - (mol.isAtomHighlighted(y) ? 1 : 0);
+    diff = (self._labels[x].highlighted ? 1 : 0) - (self._labels[y].highlighted ? 1 : 0);
     if (diff != 0)
         return diff;
     return self._componentIds[x] - self._componentIds[y];

@@ -78,6 +78,21 @@ namespace velmor
         int _compareStereocenters(Molecule& mol, const Array<int>& current, const Array<int>& best,
                                   const Array<int>& p1, const Array<int>& p2);
         bool _isTerminal(int atom) const;
+        void _cacheAtomLabels(Molecule& mol);
+        int _compareLabels(Graph& graph, int x, int y);
+
+        // The atom fields the label comparison reads, taken once per process() so that the
+        // many comparisons of the vertex sorts do not go back to the molecule. The radical
+        // is fetched on first use only (-2 until then), as the comparison would fetch it.
+        struct _AtomLabel
+        {
+            int number;
+            int isotope;
+            int charge;
+            int radical;
+            bool nonElement;
+            bool highlighted;
+        };
 
         Molecule* _mol;
         int _mode;
@@ -94,6 +109,9 @@ namespace velmor
         bool _centreFoundInvalid;
         bool _bondFoundInvalid;
         int _singledOutAtom;
+        Array<_AtomLabel> _labels;
+        // False when attachment points take part in the comparison: it then goes to the molecule.
+        bool _plainLabels;
         std::shared_ptr<CancellationHandler> _handler;
     };
 }
