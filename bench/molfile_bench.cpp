@@ -10,11 +10,9 @@
 #include "base/array.h"
 #include "base/array_output.h"
 #include "base/buffer_scanner.h"
-#include "base/file_scanner.h"
-#include "base/gzip_scanner.h"
+#include "bench_support.h"
 #include "formats/molfile_loader.h"
 #include "formats/molfile_saver.h"
-#include "formats/smiles_loader.h"
 #include "molecule/molecule.h"
 
 using namespace velmor;
@@ -23,32 +21,7 @@ namespace
 {
     std::vector<std::unique_ptr<Molecule>>& molecules()
     {
-        static std::vector<std::unique_ptr<Molecule>> set;
-        if (!set.empty())
-            return set;
-        FileScanner file("%s", ZOLTA_SHARED_DATA "/znp.50k.smi.gz");
-        GZipScanner scanner(file);
-        Array<char> line;
-        while (!scanner.isEOF())
-        {
-            scanner.readLine(line, true);
-            std::string smiles(line.ptr());
-            const size_t blank = smiles.find_first_of(" \t");
-            if (blank != std::string::npos)
-                smiles.resize(blank);
-            auto mol = std::make_unique<Molecule>();
-            try
-            {
-                BufferScanner input(smiles.c_str());
-                SmilesLoader loader(input);
-                loader.loadMolecule(*mol);
-            }
-            catch (const Exception&)
-            {
-                continue;
-            }
-            set.push_back(std::move(mol));
-        }
+        static std::vector<std::unique_ptr<Molecule>> set = bench_support::loadDrugLikeSet([](Molecule&) {});
         return set;
     }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "base/buffer_scanner.h"
 #include "base/exception.h"
 #include "formats/molecule_auto_loader.h"
+#include "formats_test_support.h"
 #include "molecule/molecule.h"
 #include "search/query_molecule.h"
 
@@ -16,20 +16,7 @@ using namespace velmor;
 
 namespace
 {
-    std::string gzipText(const std::string& text)
-    {
-        z_stream zs{};
-        EXPECT_EQ(deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-        std::string out(deflateBound(&zs, text.size()) + 32, '\0');
-        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-        zs.avail_in = static_cast<uInt>(text.size());
-        zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-        zs.avail_out = static_cast<uInt>(out.size());
-        EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-        out.resize(zs.total_out);
-        deflateEnd(&zs);
-        return out;
-    }
+    using formats_test_support::gzipText;
 
     std::string base64(const std::string& bytes)
     {

@@ -1,74 +1,27 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "base/buffer_scanner.h"
-#include "base/exception.h"
 #include "formats/rdf_loader.h"
+#include "formats_test_support.h"
 
 using namespace velmor;
 
 namespace
 {
-    using Items = std::vector<std::pair<std::string, std::string>>;
-
-    struct Record
-    {
-        std::string data;
-        Items items;
-    };
-
-    bool operator==(const Record& a, const Record& b)
-    {
-        return a.data == b.data && a.items == b.items;
-    }
-
-    std::string gzipText(const std::string& text)
-    {
-        z_stream zs{};
-        EXPECT_EQ(deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-        std::string out(deflateBound(&zs, text.size()) + 32, '\0');
-        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-        zs.avail_in = static_cast<uInt>(text.size());
-        zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-        zs.avail_out = static_cast<uInt>(out.size());
-        EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-        out.resize(zs.total_out);
-        deflateEnd(&zs);
-        return out;
-    }
+    using formats_test_support::gzipText;
+    using formats_test_support::Record;
 
     std::vector<Record> readAll(const std::string& input)
     {
-        BufferScanner scanner(input.data(), static_cast<int>(input.size()));
-        RdfLoader loader(scanner);
-        std::vector<Record> records;
-        while (!loader.isEOF())
-        {
-            loader.readNext();
-            Record record;
-            record.data.assign(loader.data.ptr(), loader.data.size());
-            for (int i = 0; i < loader.properties.size(); i++)
-                record.items.emplace_back(loader.properties.key(i), loader.properties.value(i));
-            records.push_back(record);
-        }
-        return records;
+        return formats_test_support::readRecords<RdfLoader>(input);
     }
 
     std::string errorOf(const std::string& input)
     {
-        try
-        {
-            readAll(input);
-        }
-        catch (Exception& e)
-        {
-            return e.message();
-        }
-        return "no error";
+        return formats_test_support::recordsErrorOf<RdfLoader>(input);
     }
 
     struct Case

@@ -3,10 +3,20 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace velmor
 {
+    bool GZipScanner::startsWithMagic(Scanner& source)
+    {
+        const long long pos = source.tell();
+        unsigned char magic[2];
+        source.read(2, magic);
+        source.seek(pos, SEEK_SET);
+        return magic[0] == 0x1F && magic[1] == 0x8B;
+    }
+
     GZipScanner::GZipScanner(Scanner& source) : _source(source), _zstream(new z_stream_s())
     {
         _zstream->zalloc = Z_NULL;

@@ -19,6 +19,10 @@ namespace velmor
         static constexpr int BUFFER_SIZE = 32768;
 
         explicit GZipScanner(Scanner& source);
+
+        // True when the next two bytes of source are the gzip magic (RFC 1952); the
+        // position of source is left where it was.
+        static bool startsWithMagic(Scanner& source);
         ~GZipScanner() override;
 
         using Scanner::read;

@@ -89,26 +89,12 @@ void MoleculeAutoLoader::loadQueryMolecule(QueryMolecule& mol, MonomerTemplateLi
 
 LoaderOptions MoleculeAutoLoader::getOptions() const
 {
-    LoaderOptions options;
-    options.stereocenters_options = stereocenters_options;
-    options.valence_mode = valence_mode;
-    options.ignore_bad_valence = ignore_bad_valence;
-    options.assume_chiral_flag = assume_chiral_flag;
-    options.tolerate_query_features = tolerate_query_features;
-    options.skip_3d_stereocenters = skip_3d_stereocenters;
-    options.treat_x_as_pseudoatom = treat_x_as_pseudoatom;
-    return options;
+    return LoaderOptions::readFrom(*this);
 }
 
 void MoleculeAutoLoader::setOptions(const LoaderOptions& options)
 {
-    stereocenters_options = options.stereocenters_options;
-    valence_mode = options.valence_mode;
-    ignore_bad_valence = options.ignore_bad_valence;
-    assume_chiral_flag = options.assume_chiral_flag;
-    tolerate_query_features = options.tolerate_query_features;
-    skip_3d_stereocenters = options.skip_3d_stereocenters;
-    treat_x_as_pseudoatom = options.treat_x_as_pseudoatom;
+    options.copyTo(*this);
 }
 
 // Every reader downstream would turn a blank input into an empty molecule without a word;

@@ -59,15 +59,7 @@ bool MoleculeAutoLoader::tryMDLCT(Scanner& scanner, Array<char>& out)
 
 void MoleculeAutoLoader::readAllDataToString(Scanner& scanner, Array<char>& out)
 {
-    bool gzip = false;
-    if (scanner.length() - scanner.tell() >= 2)
-    {
-        const long long pos = scanner.tell();
-        unsigned char magic[2];
-        scanner.read(2, magic);
-        scanner.seek(pos, SEEK_SET);
-        gzip = magic[0] == 0x1F && magic[1] == 0x8B;
-    }
+    const bool gzip = scanner.length() - scanner.tell() >= 2 && GZipScanner::startsWithMagic(scanner);
     if (gzip)
         _inflate(scanner, out);
     else

@@ -46,37 +46,17 @@ namespace velmor
 
     LoaderOptions MolfileLoader::getOptions() const
     {
-        LoaderOptions options;
-        options.stereocenters_options = stereocenters_options;
-        options.valence_mode = valence_mode;
-        options.ignore_bad_valence = ignore_bad_valence;
-        options.assume_chiral_flag = assume_chiral_flag;
-        options.tolerate_query_features = tolerate_query_features;
-        options.skip_3d_stereocenters = skip_3d_stereocenters;
-        options.treat_x_as_pseudoatom = treat_x_as_pseudoatom;
-        return options;
+        return LoaderOptions::readFrom(*this);
     }
 
     void MolfileLoader::setOptions(const LoaderOptions& options)
     {
-        stereocenters_options = options.stereocenters_options;
-        valence_mode = options.valence_mode;
-        ignore_bad_valence = options.ignore_bad_valence;
-        assume_chiral_flag = options.assume_chiral_flag;
-        tolerate_query_features = options.tolerate_query_features;
-        skip_3d_stereocenters = options.skip_3d_stereocenters;
-        treat_x_as_pseudoatom = options.treat_x_as_pseudoatom;
+        options.copyTo(*this);
     }
 
     void MolfileLoader::copyProperties(const MolfileLoader& other)
     {
-        stereocenters_options = other.stereocenters_options;
-        treat_x_as_pseudoatom = other.treat_x_as_pseudoatom;
-        skip_3d_stereocenters = other.skip_3d_stereocenters;
-        assume_chiral_flag = other.assume_chiral_flag;
-        ignore_bad_valence = other.ignore_bad_valence;
-        valence_mode = other.valence_mode;
-        tolerate_query_features = other.tolerate_query_features;
+        setOptions(other.getOptions());
         abs_stereo_override = other.abs_stereo_override;
         _monomer_library = other._monomer_library;
     }
@@ -393,6 +373,45 @@ namespace velmor
         }
         if (label.size() <= 1)
             throw Error("empty pseudo-atom");
+    }
+
+    void MolfileLoader::_setTarget(BaseMolecule& fragment, bool query)
+    {
+        _bmol = &fragment;
+        if (query)
+        {
+            _qmol = &fragment.asQueryMolecule();
+            _mol = nullptr;
+        }
+        else
+        {
+            _mol = &fragment.asMolecule();
+            _qmol = nullptr;
+        }
+    }
+
+    int MolfileLoader::_addPlainBond(int beg, int end, int type)
+    {
+        switch (type)
+        {
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 9:
+        case 10:
+            return _mol->addBond_Silent(beg, end, type);
+        case 5:
+            throw Error("'single or double' bonds are allowed only for queries");
+        case 6:
+            throw Error("'single or aromatic' bonds are allowed only for queries");
+        case 7:
+            throw Error("'double or aromatic' bonds are allowed only for queries");
+        case 8:
+            throw Error("'any' bonds are allowed only for queries");
+        default:
+            throw Error("unknown bond type: %d", type);
+        }
     }
 
     void MolfileLoader::_fillSGroupsParentIndices()

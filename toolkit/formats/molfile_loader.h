@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/array.h"
@@ -143,6 +144,11 @@ namespace velmor
         void _buildStereocentersFromParity();
         void _fillSGroupsParentIndices();
         void _preparePseudoAtomLabel(Array<char>& label);
+        // Adds a bond of Molfile bond type between zero-based atoms of the plain molecule;
+        // the query-only types are refused. Returns the bond index.
+        int _addPlainBond(int beg, int end, int type);
+        // Makes fragment, read as a query or a plain molecule, the molecule being loaded.
+        void _setTarget(BaseMolecule& fragment, bool query);
 
         // ---- V2000 (molfile_loader_v2000.cpp)
         void _readCtab2000();
@@ -151,6 +157,12 @@ namespace velmor
         void _readProperties2000();
         // The property readers take a scanner over the current line (with its line feed).
         void _readAtomList2000(Scanner& line);
+        // One " aaa vvv" entry of a property line: the atom, made zero-based and checked
+        // against the atom table, and its value.
+        std::pair<int, int> _readAtomEntry2000(Scanner& line);
+        // For a query feature on a property line: false when a query is loaded; true (skip
+        // the feature) for a plain molecule with tolerate_query_features; throws error else.
+        bool _skipsQueryFeature(const char* error);
         void _readSmartsExtension2000(Scanner& line);
         void _readSGroupLine2000(const char* tag, Scanner& line);
         void _read3dFeature2000(Scanner& line);

@@ -42,17 +42,7 @@ namespace velmor
 
                         // Members are read with default options, whatever this loader's are.
                         MolfileLoader loader(_scanner, nullptr);
-                        loader._bmol = &fragment;
-                        if (_qmol != nullptr)
-                        {
-                            loader._qmol = &fragment.asQueryMolecule();
-                            loader._mol = nullptr;
-                        }
-                        else
-                        {
-                            loader._mol = &fragment.asMolecule();
-                            loader._qmol = nullptr;
-                        }
+                        loader._setTarget(fragment, _qmol != nullptr);
                         loader._readCtabHeader();
                         // A V3000 version tag here still gets the V2000 reader: members of
                         // a V2000 R-group file are V2000 tables.

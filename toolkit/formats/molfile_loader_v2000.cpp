@@ -99,6 +99,26 @@ namespace velmor
         {
             return std::strcmp(label, text) == 0;
         }
+
+        // Atom type of a generic label that only a query may carry, or -1. With
+        // treat_x_as_pseudoatom, 'X' is an ordinary pseudo-atom label.
+        int queryOnlyAtomType(const char* label, bool treat_x_as_pseudoatom)
+        {
+            struct QueryLabel
+            {
+                const char* text;
+                int type;
+            };
+            static const QueryLabel labels[] = {
+                {"AH", MolfileLoader::_ATOM_AH}, {"X", MolfileLoader::_ATOM_X},   {"XH", MolfileLoader::_ATOM_XH},
+                {"Q", MolfileLoader::_ATOM_Q},   {"QH", MolfileLoader::_ATOM_QH}, {"M", MolfileLoader::_ATOM_M},
+                {"MH", MolfileLoader::_ATOM_MH},
+            };
+            for (const QueryLabel& entry : labels)
+                if (isLabel(label, entry.text))
+                    return isLabel(label, "X") && treat_x_as_pseudoatom ? -1 : entry.type;
+            return -1;
+        }
     }
 
     void MolfileLoader::_readCtab2000()
@@ -154,47 +174,11 @@ namespace velmor
             }
             else if (isLabel(label, "A"))
                 atomType = _ATOM_A;
-            else if (isLabel(label, "AH"))
+            else if (const int queryType = queryOnlyAtomType(label, treat_x_as_pseudoatom); queryType >= 0)
             {
                 if (_qmol == nullptr)
-                    throw Error("'AH' label is allowed only for queries");
-                atomType = _ATOM_AH;
-            }
-            else if (isLabel(label, "X") && !treat_x_as_pseudoatom)
-            {
-                if (_qmol == nullptr)
-                    throw Error("'X' label is allowed only for queries");
-                atomType = _ATOM_X;
-            }
-            else if (isLabel(label, "XH"))
-            {
-                if (_qmol == nullptr)
-                    throw Error("'XH' label is allowed only for queries");
-                atomType = _ATOM_XH;
-            }
-            else if (isLabel(label, "Q"))
-            {
-                if (_qmol == nullptr)
-                    throw Error("'Q' label is allowed only for queries");
-                atomType = _ATOM_Q;
-            }
-            else if (isLabel(label, "QH"))
-            {
-                if (_qmol == nullptr)
-                    throw Error("'QH' label is allowed only for queries");
-                atomType = _ATOM_QH;
-            }
-            else if (isLabel(label, "M"))
-            {
-                if (_qmol == nullptr)
-                    throw Error("'M' label is allowed only for queries");
-                atomType = _ATOM_M;
-            }
-            else if (isLabel(label, "MH"))
-            {
-                if (_qmol == nullptr)
-                    throw Error("'MH' label is allowed only for queries");
-                atomType = _ATOM_MH;
+                    throw Error("'%s' label is allowed only for queries", label);
+                atomType = queryType;
             }
             else if (isLabel(label, "L"))
             {
@@ -385,29 +369,7 @@ namespace velmor
 
             int bond;
             if (_mol != nullptr)
-            {
-                switch (type)
-                {
-                case 1:
-                case 2:
-                case 3:
-                case 4:
-                case 9:
-                case 10:
-                    bond = _mol->addBond_Silent(first - 1, second - 1, type);
-                    break;
-                case 5:
-                    throw Error("'single or double' bonds are allowed only for queries");
-                case 6:
-                    throw Error("'single or aromatic' bonds are allowed only for queries");
-                case 7:
-                    throw Error("'double or aromatic' bonds are allowed only for queries");
-                case 8:
-                    throw Error("'any' bonds are allowed only for queries");
-                default:
-                    throw Error("unknown bond type: %d", type);
-                }
-            }
+                bond = _addPlainBond(first - 1, second - 1, type);
             else
             {
                 const int direction = stereo == 1 ? 1 : (stereo == 6 ? 2 : 0);
@@ -503,11 +465,7 @@ namespace velmor
                 const int n = s.readIntFix(3);
                 for (int k = 0; k < n; k++)
                 {
-                    s.skip(1);
-                    const int atom = s.readIntFix(3) - 1;
-                    s.skip(1);
-                    const int value = s.readIntFix(3);
-                    _atom_types.at(atom);
+                    const auto [atom, value] = _readAtomEntry2000(s);
                     if (_mol != nullptr)
                     {
                         if (kind == QueryMolecule::OP_ATOM_CHARGE)
@@ -534,11 +492,7 @@ namespace velmor
                 const int n = s.readIntFix(3);
                 for (int k = 0; k < n; k++)
                 {
-                    s.skip(1);
-                    const int atom = s.readIntFix(3) - 1;
-                    s.skip(1);
-                    const int value = s.readIntFix(3);
-                    _atom_types.at(atom);
+                    const auto [atom, value] = _readAtomEntry2000(s);
                     std::unique_ptr<QAtom> leaf;
                     if (value == -1)
                         leaf = std::make_unique<QAtom>(QueryMolecule::OP_ATOM_SUBSTITUENTS, 0);
@@ -556,20 +510,12 @@ namespace velmor
             }
             else if (isLabel(tag, "RBC"))
             {
-                if (_qmol == nullptr)
-                {
-                    if (tolerate_query_features)
-                        continue;
-                    throw Error("ring bond count is allowed only for queries");
-                }
+                if (_skipsQueryFeature("ring bond count is allowed only for queries"))
+                    continue;
                 const int n = s.readIntFix(3);
                 for (int k = 0; k < n; k++)
                 {
-                    s.skip(1);
-                    const int atom = s.readIntFix(3) - 1;
-                    s.skip(1);
-                    const int value = s.readIntFix(3);
-                    _atom_types.at(atom);
+                    const auto [atom, value] = _readAtomEntry2000(s);
                     std::unique_ptr<QAtom> leaf;
                     if (value == -1)
                         leaf = std::make_unique<QAtom>(QueryMolecule::OP_ATOM_RING_BONDS, 0);
@@ -595,20 +541,12 @@ namespace velmor
             }
             else if (isLabel(tag, "UNS"))
             {
-                if (_qmol == nullptr)
-                {
-                    if (tolerate_query_features)
-                        continue;
-                    throw Error("unaturated atoms are allowed only for queries");
-                }
+                if (_skipsQueryFeature("unaturated atoms are allowed only for queries"))
+                    continue;
                 const int n = s.readIntFix(3);
                 for (int k = 0; k < n; k++)
                 {
-                    s.skip(1);
-                    const int atom = s.readIntFix(3) - 1;
-                    s.skip(1);
-                    const int value = s.readIntFix(3);
-                    _atom_types.at(atom);
+                    const auto [atom, value] = _readAtomEntry2000(s);
                     if (value != 0)
                         _qmol->resetAtom(atom, QAtom::und(_qmol->releaseAtom(atom),
                                                           std::make_unique<QAtom>(QueryMolecule::OP_ATOM_UNSATURATION, 0)));
@@ -616,12 +554,8 @@ namespace velmor
             }
             else if (isLabel(tag, "$3D"))
             {
-                if (_qmol == nullptr)
-                {
-                    if (tolerate_query_features)
-                        continue;
-                    throw Error("3D features are allowed only for queries");
-                }
+                if (_skipsQueryFeature("3D features are allowed only for queries"))
+                    continue;
                 if (features3d == -1)
                     features3d = s.readIntFix(3);
                 else
@@ -653,11 +587,7 @@ namespace velmor
                 const int n = s.readIntFix(3);
                 for (int k = 0; k < n; k++)
                 {
-                    s.skip(1);
-                    const int atom = s.readIntFix(3) - 1;
-                    s.skip(1);
-                    const int number = s.readIntFix(3);
-                    _atom_types.at(atom);
+                    const auto [atom, number] = _readAtomEntry2000(s);
                     _bmol->allowRGroupOnRSite(atom, number);
                 }
             }
@@ -683,11 +613,7 @@ namespace velmor
                 const int n = s.readIntFix(3);
                 for (int k = 0; k < n; k++)
                 {
-                    s.skip(1);
-                    const int atom = s.readIntFix(3) - 1;
-                    s.skip(1);
-                    int value = s.readIntFix(3);
-                    _atom_types.at(atom);
+                    auto [atom, value] = _readAtomEntry2000(s);
                     if (value == -1)
                         value = 3;
                     if (value < 1)
@@ -708,6 +634,25 @@ namespace velmor
                      isLabel(tag, "SAP") || isLabel(tag, "SDS") || isLabel(tag, "SCN"))
                 _readSGroupLine2000(tag, s);
         }
+    }
+
+    bool MolfileLoader::_skipsQueryFeature(const char* error)
+    {
+        if (_qmol != nullptr)
+            return false;
+        if (tolerate_query_features)
+            return true;
+        throw Error("%s", error);
+    }
+
+    std::pair<int, int> MolfileLoader::_readAtomEntry2000(Scanner& s)
+    {
+        s.skip(1);
+        const int atom = s.readIntFix(3) - 1;
+        s.skip(1);
+        const int value = s.readIntFix(3);
+        _atom_types.at(atom);
+        return {atom, value};
     }
 
     void MolfileLoader::_readAtomList2000(Scanner& s)
@@ -774,12 +719,8 @@ namespace velmor
             s.read(3, subtag);
             if (!isLabel(subtag, "SMA"))
                 return;
-            if (_qmol == nullptr)
-            {
-                if (tolerate_query_features)
-                    return;
-                throw Error("SMARTS notation allowed only for query molecules");
-            }
+            if (_skipsQueryFeature("SMARTS notation allowed only for query molecules"))
+                return;
             s.skip(1);
             const int atom = s.readIntFix(3) - 1;
             s.skip(1);

@@ -49,6 +49,18 @@ namespace velmor
             return number == INT_MIN ? INT_MIN : number - 1;
         }
 
+        // Reads the next keyword of an ATOM or BOND line and the "=" after it; false at the
+        // end of the line.
+        bool _nextKeyword(Scanner& sc, Array<char>& keyword)
+        {
+            sc.skipSpace();
+            if (sc.isEOF())
+                return false;
+            sc.readWord(keyword, "=");
+            sc.skip(1);
+            return true;
+        }
+
         void _andAtom(QueryMolecule& q, int atom, std::unique_ptr<QAtom> leaf)
         {
             q.resetAtom(atom, QAtom::und(q.releaseAtom(atom), std::move(leaf)));
@@ -498,13 +510,8 @@ namespace velmor
         int exact_change = 0;
         Array<char> keyword;
         Array<char> value;
-        while (true)
+        while (_nextKeyword(sc, keyword))
         {
-            sc.skipSpace();
-            if (sc.isEOF())
-                break;
-            sc.readWord(keyword, "=");
-            sc.skip(1);
             const char* kw = keyword.ptr();
 
             if (std::strcmp(kw, "CHG") == 0)
@@ -679,29 +686,7 @@ namespace velmor
 
         int bond;
         if (_mol != nullptr)
-        {
-            switch (type)
-            {
-            case 1:
-            case 2:
-            case 3:
-            case 4:
-            case 9:
-            case 10:
-                bond = _mol->addBond_Silent(_zeroBased(a1), _zeroBased(a2), type);
-                break;
-            case 5:
-                throw Error("'single or double' bonds are allowed only for queries");
-            case 6:
-                throw Error("'single or aromatic' bonds are allowed only for queries");
-            case 7:
-                throw Error("'double or aromatic' bonds are allowed only for queries");
-            case 8:
-                throw Error("'any' bonds are allowed only for queries");
-            default:
-                throw Error("unknown bond type: %d", type);
-            }
-        }
+            bond = _addPlainBond(_zeroBased(a1), _zeroBased(a2), type);
         else
             bond = _qmol->addBond(_zeroBased(a1), _zeroBased(a2), QueryMolecule::createQueryMoleculeBond(type, 0, 0));
 
@@ -710,13 +695,8 @@ namespace velmor
         std::vector<int> endpoints;
         Array<char> keyword;
         Array<char> value;
-        while (true)
+        while (_nextKeyword(sc, keyword))
         {
-            sc.skipSpace();
-            if (sc.isEOF())
-                break;
-            sc.readWord(keyword, "=");
-            sc.skip(1);
             const char* kw = keyword.ptr();
 
             if (std::strcmp(kw, "CFG") == 0)
@@ -908,17 +888,7 @@ namespace velmor
                     _scanner.seek(pos, SEEK_SET);
                     BaseMolecule& fragment = rgroup.addFragment(BaseMolecule::poolFactoryLike(*_bmol));
                     MolfileLoader loader(_scanner, nullptr);
-                    loader._bmol = &fragment;
-                    if (_qmol != nullptr)
-                    {
-                        loader._qmol = &fragment.asQueryMolecule();
-                        loader._mol = nullptr;
-                    }
-                    else
-                    {
-                        loader._mol = &fragment.asMolecule();
-                        loader._qmol = nullptr;
-                    }
+                    loader._setTarget(fragment, _qmol != nullptr);
                     loader._readCtab3000();
                     loader._postLoad();
                 }

@@ -11,11 +11,7 @@ using namespace velmor;
 
 RdfLoader::RdfLoader(Scanner& scanner) : _scanner(&scanner)
 {
-    const long long pos = scanner.tell();
-    unsigned char magic[2];
-    scanner.read(2, magic);
-    scanner.seek(pos, SEEK_SET);
-    if (magic[0] == 0x1F && magic[1] == 0x8B)
+    if (GZipScanner::startsWithMagic(scanner))
     {
         _own_scanner = std::make_unique<GZipScanner>(scanner);
         _scanner = _own_scanner.get();

@@ -70,6 +70,19 @@ namespace velmor
         }
     }
 
+    // A list field is its prefix before the first item and commas between the items.
+    void SmilesExtendedBlockWriter::_startListItem(bool& started, const char* prefix)
+    {
+        if (started)
+        {
+            _output.writeChar(',');
+            return;
+        }
+        _startExtension();
+        _output.writeString(prefix);
+        started = true;
+    }
+
     int SmilesExtendedBlockWriter::_attachmentCount() const
     {
         return attachment_orders != nullptr ? attachment_orders->size() : 0;
@@ -401,14 +414,7 @@ namespace velmor
         {
             if (!_bmol.isAtomHighlighted(_written_atoms[i]))
                 continue;
-            if (started)
-                _output.writeChar(',');
-            else
-            {
-                _startExtension();
-                _output.writeString("ha:");
-                started = true;
-            }
+            _startListItem(started, "ha:");
             _output.printf("%d", i + atom_offset);
         }
         return started;
@@ -422,14 +428,7 @@ namespace velmor
         {
             if (!_bmol.isBondHighlighted(_written_bonds[i]))
                 continue;
-            if (started)
-                _output.writeChar(',');
-            else
-            {
-                _startExtension();
-                _output.writeString("hb:");
-                started = true;
-            }
+            _startListItem(started, "hb:");
             _output.printf("%d", i + bond_offset);
         }
         return started;
@@ -590,27 +589,7 @@ namespace velmor
 
     void SmilesExtendedBlockWriter::_writeRingBonds()
     {
-        if (_qmol == nullptr)
-            return;
-        bool started = false;
-        for (int i = 0; i < _written_atoms.size(); i++)
-        {
-            int value;
-            if (!saverRingBondCount(*_qmol, _written_atoms[i], value))
-                continue;
-            if (!started)
-            {
-                _startExtension();
-                _output.writeString("rb:");
-                started = true;
-            }
-            else
-                _output.writeChar(',');
-            if (value == -2)
-                _output.printf("%d:*", i);
-            else
-                _output.printf("%d:%d", i, value == -1 ? 0 : value);
-        }
+        _writeQueryCounts("rb:", saverRingBondCount);
     }
 
     void SmilesExtendedBlockWriter::_writeUnsaturated()
@@ -623,19 +602,17 @@ namespace velmor
             int value;
             if (!_qmol->getAtom(_written_atoms[i]).sureValue(QueryMolecule::OP_ATOM_UNSATURATION, value))
                 continue;
-            if (!started)
-            {
-                _startExtension();
-                _output.writeString("u:");
-                started = true;
-            }
-            else
-                _output.writeChar(',');
+            _startListItem(started, "u:");
             _output.printf("%d", i);
         }
     }
 
     void SmilesExtendedBlockWriter::_writeSubstitutionCounts()
+    {
+        _writeQueryCounts("s:", saverSubstitutionCount);
+    }
+
+    void SmilesExtendedBlockWriter::_writeQueryCounts(const char* prefix, bool (*count)(QueryMolecule&, int, int&))
     {
         if (_qmol == nullptr)
             return;
@@ -643,16 +620,9 @@ namespace velmor
         for (int i = 0; i < _written_atoms.size(); i++)
         {
             int value;
-            if (!saverSubstitutionCount(*_qmol, _written_atoms[i], value))
+            if (!count(*_qmol, _written_atoms[i], value))
                 continue;
-            if (!started)
-            {
-                _startExtension();
-                _output.writeString("s:");
-                started = true;
-            }
-            else
-                _output.writeChar(',');
+            _startListItem(started, prefix);
             if (value == -2)
                 _output.printf("%d:*", i);
             else
@@ -664,15 +634,10 @@ namespace velmor
 
     void SmilesExtendedBlockWriter::_writeBondDirs(const char* prefix, const Array<int>& pairs)
     {
+        bool started = false;
         for (int k = 0; k + 1 < pairs.size(); k += 2)
         {
-            if (k == 0)
-            {
-                _startExtension();
-                _output.writeString(prefix);
-            }
-            else
-                _output.writeChar(',');
+            _startListItem(started, prefix);
             _output.printf("%d.%d", pairs[k], pairs[k + 1]);
         }
     }

@@ -68,6 +68,8 @@ namespace velmor
 
     private:
         void _startExtension();
+        // Writes the extension start and prefix before the first item, a comma before later ones.
+        void _startListItem(bool& started, const char* prefix);
         void _writeStereogroups();
         void _writeRGroups();
         void _writeSGroups();
@@ -76,6 +78,8 @@ namespace velmor
         void _writeRingBonds();
         void _writeUnsaturated();
         void _writeSubstitutionCounts();
+        // "i:n" for each written atom i whose count is known; -2 is written "*" and -1 as 0.
+        void _writeQueryCounts(const char* prefix, bool (*count)(QueryMolecule&, int, int&));
         void _writeWedges();
         void _writeBondDirs(const char* prefix, const Array<int>& pairs);
         int _attachmentCount() const;

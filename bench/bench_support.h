@@ -1,0 +1,54 @@
+// Loading of the shared drug-like SMILES set, used by the benches that time work on
+// already parsed molecules. Header only: every bench/*.cpp is its own program.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/array.h"
+#include "base/buffer_scanner.h"
+#include "base/exception.h"
+#include "base/file_scanner.h"
+#include "base/gzip_scanner.h"
+#include "formats/smiles_loader.h"
+#include "molecule/molecule.h"
+
+namespace velmor
+{
+    namespace bench_support
+    {
+        // Reads the first field of each line of the shared set as SMILES. The prepare step
+        // runs on each loaded molecule; a record whose load or prepare step throws is skipped.
+        template <typename Prepare>
+        std::vector<std::unique_ptr<Molecule>> loadDrugLikeSet(Prepare prepare)
+        {
+            std::vector<std::unique_ptr<Molecule>> set;
+            FileScanner file("%s", ZOLTA_SHARED_DATA "/znp.50k.smi.gz");
+            GZipScanner scanner(file);
+            Array<char> line;
+            while (!scanner.isEOF())
+            {
+                scanner.readLine(line, true);
+                std::string smiles(line.ptr());
+                const size_t blank = smiles.find_first_of(" \t");
+                if (blank != std::string::npos)
+                    smiles.resize(blank);
+                auto mol = std::make_unique<Molecule>();
+                try
+                {
+                    BufferScanner input(smiles.c_str());
+                    SmilesLoader loader(input);
+                    loader.loadMolecule(*mol);
+                    prepare(*mol);
+                }
+                catch (const Exception&)
+                {
+                    continue;
+                }
+                set.push_back(std::move(mol));
+            }
+            return set;
+        }
+    }
+}
