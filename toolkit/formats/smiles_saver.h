@@ -124,6 +124,7 @@ namespace velmor
         void _writeAtom(int atom, bool aromatic, bool lowercase, int chirality) const;
         void _writeCharge(int charge) const;
         void _writeChirality(int chirality) const;
+        void _writeStarAtom(int chirality, int charge) const;
 
         // Stereo.
         void _markCisTrans();

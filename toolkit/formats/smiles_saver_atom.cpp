@@ -115,15 +115,7 @@ void SmilesSaver::_writeAtom(int atom, bool aromatic, bool lowercase, int chiral
 
     if (mol.isPseudoAtom(atom) || mol.isTemplateAtom(atom))
     {
-        if (chirality == 0 && charge == 0)
-            _output.writeChar('*');
-        else
-        {
-            _output.writeString("[*");
-            _writeChirality(chirality);
-            _writeCharge(charge);
-            _output.writeChar(']');
-        }
+        _writeStarAtom(chirality, charge);
         return;
     }
 
@@ -217,15 +209,7 @@ void SmilesSaver::_writeAtom(int atom, bool aromatic, bool lowercase, int chiral
         int value = 0;
         if (_qmol->getAtom(atom).sureValueInv(QueryMolecule::OP_ATOM_ELEMENT, value) && value == 1)
         {
-            if (chirality == 0 && charge == 0)
-                _output.writeChar('*');
-            else
-            {
-                _output.writeString("[*");
-                _writeChirality(chirality);
-                _writeCharge(charge);
-                _output.writeChar(']');
-            }
+            _writeStarAtom(chirality, charge);
             return;
         }
         Array<int> list;
@@ -273,4 +257,18 @@ void SmilesSaver::writeSpecialAtom(int atom, Output& output)
     default:
         break;
     }
+}
+
+// "*" alone, or in brackets when it carries a chirality mark or a charge.
+void SmilesSaver::_writeStarAtom(int chirality, int charge) const
+{
+    if (chirality == 0 && charge == 0)
+    {
+        _output.writeChar('*');
+        return;
+    }
+    _output.writeString("[*");
+    _writeChirality(chirality);
+    _writeCharge(charge);
+    _output.writeChar(']');
 }
