@@ -82,6 +82,12 @@ void SmilesLoader::_start(BaseMolecule& mol)
     _bonds.clear();
     _polymer_repetitions.clear();
     _neighbour_pool.clear();
+    // Room for a typical drug-sized molecule up front: a fresh loader per molecule (the
+    // common use) would otherwise regrow these arrays several times per load.
+    _atoms.reserve(48);
+    _bonds.reserve(56);
+    _neighbour_pool.reserve(128);
+    _atom_stack.reserve(16);
     // Per-load state: a previous load that failed or left a branch open must not leak
     // its parenthesis balance, component group or wedge flag into this one.
     _balance = 0;

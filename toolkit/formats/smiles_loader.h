@@ -153,8 +153,7 @@ namespace velmor
         void _loadParsedMolecule();
         void _markAromaticBonds();
         void _markBondAromatic(int desc);
-        void _markAromaticRingBlocks();
-        void _markAromaticBlock(int first, int last);
+        void _markAromaticCycleBonds();
         void _setRadicalsAndHCounts();
         void _readOtherStuff();
 
@@ -195,17 +194,20 @@ namespace velmor
         Array<char> _bond_text;
         Array<int> _marks;
         Array<int> _bond_indices;
-        // Block search of the aromatic-bond step.
-        Array<int> _block_disc;
-        Array<int> _block_low;
-        Array<int> _block_iter;
-        Array<int> _block_parent_edge;
-        Array<int> _block_stack;
-        Array<int> _block_edges;
-        Array<int> _block_local;
-        Array<int> _block_vertices;
-        Array<int> _block_bonds;
-        Array<int> _block_ring;
+        // Ring search of the aromatic-bond step: the bonds between lower-case atoms as
+        // neighbour runs (atom i's run is _adj[_adj_offset[i] .. _adj_offset[i + 1])).
+        struct _AdjElem
+        {
+            int atom;
+            int bond;
+        };
+        Array<_AdjElem> _adj;
+        Array<int> _adj_offset;
+        Array<int> _adj_fill;
+        Array<int> _cycle_disc;
+        Array<int> _cycle_low;
+        Array<int> _cycle_parent_bond;
+        Array<int> _cycle_stack;
 
         friend class SmilesLoaderTestAccess;
     };

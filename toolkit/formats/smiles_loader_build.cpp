@@ -2,7 +2,6 @@
 // written without a symbol become aromatic or single, hydrogens, map numbers, R-sites,
 // stereo, the extended block, the name and curly-brace polymers are settled.
 
-#include <algorithm>
 #include <cstring>
 
 #include "base/buffer_scanner.h"
@@ -146,159 +145,112 @@ void SmilesLoader::_loadParsedMolecule()
         _handlePolymerRepetition(i);
 }
 
-// Plain molecules only. Here no bond is excluded by a query tree, and the two passes over
-// the minimum cycle basis mark exactly the unwritten bonds that lie on a basis ring of
-// lower-case atoms, whatever the order of the rings. Rings live in blocks (biconnected
-// components) and the basis of a graph is the union of the bases of its blocks, so only
-// the blocks holding a candidate bond are solved: a block with as many bonds as atoms is
-// one ring; any other block is solved alone, built as the cycle basis builds it (atoms
-// and bonds in ascending order), which gives it the same rings; a block of lower-case atoms
-// needs no basis at all.
-void SmilesLoader::_markAromaticRingBlocks()
+// A bond written without a symbol between two lower-case atoms is aromatic when it lies
+// on a ring made only of lower-case atoms, that is when it is no bridge of the subgraph of
+// bonds joining two lower-case atoms (written bonds included: an explicit "-" or "=" in
+// such a ring does not break it). This holds for every ring of the minimum cycle basis
+// made of lower-case atoms, and also for an aromatic perimeter that no basis ring follows
+// alone, as in bridged annulenes whose basis rings all pass through the sp3 bridge: the
+// writer writes those perimeters in lower case and expects them back aromatic.
+//
+// The subgraph is walked over flat arrays built from the bond list, naming bonds by their
+// description; marking goes through the description's index.
+void SmilesLoader::_markAromaticCycleBonds()
 {
-    const Graph& graph = *_bmol;
-    const int vertex_end = graph.vertexEnd();
-    _block_disc.clear();
-    _block_disc.expandFill(vertex_end, -1);
-    _block_low.resize(vertex_end);
-    _block_iter.resize(vertex_end);
-    _block_local.clear();
-    _block_local.expandFill(vertex_end, -1);
-    _block_parent_edge.resize(vertex_end);
-    _block_stack.clear();
-    _block_edges.clear();
+    const int atom_count = _atoms.size();
+    const int bond_count = _bonds.size();
+
+    Array<int>& offset = _adj_offset;
+    offset.resizeDiscard(atom_count + 1);
+    for (int i = 0; i <= atom_count; i++)
+        offset[i] = 0;
+    for (int i = 0; i < bond_count; i++)
+    {
+        const _BondDesc& desc = _bonds[i];
+        if (_atoms[desc.begin].aromatic && _atoms[desc.end].aromatic)
+        {
+            offset[desc.begin + 1]++;
+            offset[desc.end + 1]++;
+        }
+    }
+    for (int i = 0; i < atom_count; i++)
+        offset[i + 1] += offset[i];
+    _adj_fill.copy(offset.ptr(), atom_count);
+    _adj.resizeDiscard(offset[atom_count]);
+    for (int i = 0; i < bond_count; i++)
+    {
+        const _BondDesc& desc = _bonds[i];
+        if (_atoms[desc.begin].aromatic && _atoms[desc.end].aromatic)
+        {
+            _adj[_adj_fill[desc.begin]++] = _AdjElem{desc.end, i};
+            _adj[_adj_fill[desc.end]++] = _AdjElem{desc.begin, i};
+        }
+    }
+
+    // Iterative bridge search (discovery times and low points); `_adj_fill` is reused as
+    // each atom's position in its neighbour run.
+    Array<int>& disc = _cycle_disc;
+    Array<int>& low = _cycle_low;
+    Array<int>& parent_bond = _cycle_parent_bond;
+    Array<int>& stack = _cycle_stack;
+    Array<int>& position = _adj_fill;
+    disc.resizeDiscard(atom_count);
+    low.resizeDiscard(atom_count);
+    parent_bond.resizeDiscard(atom_count);
+    for (int i = 0; i < atom_count; i++)
+        disc[i] = -1;
+    position.copy(offset.ptr(), atom_count);
+    stack.clear();
     int time = 0;
 
-    for (int root = graph.vertexBegin(); root != vertex_end; root = graph.vertexNext(root))
-    {
-        if (_block_disc[root] >= 0)
-            continue;
-        _block_disc[root] = _block_low[root] = time++;
-        _block_iter[root] = graph.getVertex(root).neiBegin();
-        _block_parent_edge[root] = -1;
-        _block_stack.push(root);
-
-        while (_block_stack.size() > 0)
-        {
-            const int u = _block_stack.top();
-            const Vertex& vertex = graph.getVertex(u);
-            const int k = _block_iter[u];
-            if (k != vertex.neiEnd())
-            {
-                _block_iter[u] = vertex.neiNext(k);
-                const int w = vertex.neiVertex(k);
-                const int e = vertex.neiEdge(k);
-                if (e == _block_parent_edge[u])
-                    continue;
-                if (_block_disc[w] < 0)
-                {
-                    _block_edges.push(e);
-                    _block_parent_edge[w] = e;
-                    _block_disc[w] = _block_low[w] = time++;
-                    _block_iter[w] = graph.getVertex(w).neiBegin();
-                    _block_stack.push(w);
-                }
-                else if (_block_disc[w] < _block_disc[u])
-                {
-                    _block_edges.push(e);
-                    if (_block_disc[w] < _block_low[u])
-                        _block_low[u] = _block_disc[w];
-                }
-                continue;
-            }
-
-            _block_stack.pop();
-            if (_block_stack.size() == 0)
-                break;
-            const int parent = _block_stack.top();
-            if (_block_low[u] < _block_low[parent])
-                _block_low[parent] = _block_low[u];
-            if (_block_low[u] < _block_disc[parent])
-                continue;
-
-            // The edges above the tree edge into u, and that edge, form one block.
-            int first = _block_edges.size() - 1;
-            while (_block_edges[first] != _block_parent_edge[u])
-                first--;
-            if (_block_edges.size() - first >= 3)
-                _markAromaticBlock(first, _block_edges.size());
-            _block_edges.resize(first);
-        }
-    }
-}
-
-void SmilesLoader::_markAromaticBlock(int first, int last)
-{
-    bool candidate = false;
-    for (int i = first; i < last && !candidate; i++)
-    {
-        const _BondDesc& desc = _bonds[_block_edges[i]];
-        candidate = desc.order == -1 && _atoms[desc.begin].aromatic && _atoms[desc.end].aromatic;
-    }
-    if (!candidate)
-        return;
-
-    _block_vertices.clear();
-    for (int i = first; i < last; i++)
-    {
-        const Edge& edge = _bmol->getEdge(_block_edges[i]);
-        for (const int v : {edge.beg, edge.end})
-        {
-            if (_block_local[v] == -1)
-            {
-                _block_local[v] = 0;
-                _block_vertices.push(v);
-            }
-        }
-    }
-
-    auto markRing = [&](const int* ring, int size) {
-        for (int k = 0; k < size; k++)
-        {
-            const _BondDesc& desc = _bonds[ring[k]];
-            if (!_atoms[desc.begin].aromatic || !_atoms[desc.end].aromatic)
-                return;
-        }
-        for (int k = 0; k < size; k++)
-            if (_bonds[ring[k]].order == -1)
-                _markBondAromatic(ring[k]);
+    // A query bond whose tree cannot be aromatic (a "/" written after a lower-case atom
+    // leaves no symbol but a single-bond leaf) stays as it is.
+    auto markCandidate = [&](int d) {
+        if (_bonds[d].order == -1 && (_qmol == nullptr || _qmol->possibleBondOrder(_bonds[d].index, 4)))
+            _markBondAromatic(d);
     };
 
-    bool all_aromatic = true;
-    for (int t = 0; t < _block_vertices.size() && all_aromatic; t++)
-        all_aromatic = _atoms[_block_vertices[t]].aromatic != 0;
-
-    // Every bond of a block lies on some ring of any cycle basis of it, so a block of
-    // lower-case atoms has all its rings qualify without the basis being built.
-    if (all_aromatic || _block_vertices.size() == last - first)
-        markRing(_block_edges.ptr() + first, last - first);
-    else
+    for (int root = 0; root < atom_count; root++)
     {
-        std::sort(_block_vertices.ptr(), _block_vertices.ptr() + _block_vertices.size());
-        _block_bonds.copy(_block_edges.ptr() + first, last - first);
-        std::sort(_block_bonds.ptr(), _block_bonds.ptr() + _block_bonds.size());
-        Graph block;
-        for (int t = 0; t < _block_vertices.size(); t++)
-            _block_local[_block_vertices[t]] = block.addVertex();
-        for (int i = 0; i < _block_bonds.size(); i++)
+        if (disc[root] >= 0 || offset[root] == offset[root + 1])
+            continue;
+        disc[root] = low[root] = time++;
+        parent_bond[root] = -1;
+        stack.push(root);
+        while (stack.size() > 0)
         {
-            const Edge& edge = _bmol->getEdge(_block_bonds[i]);
-            block.addEdge(_block_local[edge.beg], _block_local[edge.end]);
-        }
-        CycleBasis basis;
-        basis.create(block);
-        for (int c = 0; c < basis.getCyclesCount(); c++)
-        {
-            const Array<int>& ring = basis.getCycle(c);
-            _block_ring.clear();
-            for (int k = 0; k < ring.size(); k++)
-                _block_ring.push(_block_bonds[ring[k]]);
-            markRing(_block_ring.ptr(), _block_ring.size());
+            const int u = stack.top();
+            if (position[u] < offset[u + 1])
+            {
+                const _AdjElem& elem = _adj[position[u]++];
+                const int w = elem.atom;
+                if (elem.bond == parent_bond[u])
+                    continue;
+                if (disc[w] < 0)
+                {
+                    parent_bond[w] = elem.bond;
+                    disc[w] = low[w] = time++;
+                    stack.push(w);
+                }
+                else if (disc[w] < disc[u])
+                {
+                    // A back edge closes a ring.
+                    markCandidate(elem.bond);
+                    if (disc[w] < low[u])
+                        low[u] = disc[w];
+                }
+                continue;
+            }
+            stack.pop();
+            if (stack.size() == 0)
+                break;
+            const int parent = stack.top();
+            if (low[u] < low[parent])
+                low[parent] = low[u];
+            if (low[u] <= disc[parent])
+                markCandidate(parent_bond[u]);
         }
     }
-    // The mark doubles as the block-local atom number; it is all -1 again for the next block.
-    for (int t = 0; t < _block_vertices.size(); t++)
-        _block_local[_block_vertices[t]] = -1;
 }
 
 void SmilesLoader::_markBondAromatic(int d)
@@ -328,7 +280,7 @@ void SmilesLoader::_markAromaticBonds()
     }
 
     if (candidates && _mol != nullptr)
-        _markAromaticRingBlocks();
+        _markAromaticCycleBonds();
     else if (candidates)
     {
         // Description of each bond index; equals the position in the list by construction.
@@ -392,6 +344,8 @@ void SmilesLoader::_markAromaticBonds()
                     if (_bonds[desc_of[ring[k]]].order == -1)
                         _markBondAromatic(desc_of[ring[k]]);
         }
+        // Perimeters that no basis ring follows alone, as for plain molecules.
+        _markAromaticCycleBonds();
     }
 
     for (int i = 0; i < _bonds.size(); i++)
