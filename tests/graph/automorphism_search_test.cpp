@@ -454,6 +454,44 @@ namespace
         }
     }
 
+    TEST(AutomorphismSearchTest, VertexKeysGiveTheResultOfTheCompareCallback)
+    {
+        std::mt19937 rng(77);
+        std::vector<Labelled> graphs = symmetricGraphs();
+        for (int k = 0; k < 80; k++)
+            graphs.push_back(randomLabelled(rng, 1 + static_cast<int>(rng() % 14), 0.3, 1 + k % 4, 1 + k % 3, k % 3 == 2));
+        for (size_t index = 0; index < graphs.size(); index++)
+        {
+            const Labelled& g = graphs[index];
+            Graph graph;
+            build(graph, g);
+            for (const Mode& mode : modes)
+            {
+                if (!mode.compareMode)
+                    continue;
+                SCOPED_TRACE("graph " + std::to_string(index) + ", " + mode.name);
+                const Outcome expected = runSearch(g, graph, mode);
+
+                Context context;
+                context.g = &g;
+                context.graph = &graph;
+                AutomorphismSearch search;
+                configure(search, mode, context, g);
+                // vertexCompare returns the label difference, so the labels are such keys.
+                search.vertex_keys = g.vertexLabel.data();
+                search.process(graph);
+                Array<int> order;
+                search.getCanonicalOrder(order);
+                EXPECT_EQ(toVector(order), expected.order);
+                Array<int> ranks;
+                search.getCanonicalOrbitRanks(ranks);
+                EXPECT_EQ(orbitsFromRanks(ranks), expected.orbits);
+                EXPECT_EQ(context.found, expected.generators);
+                EXPECT_EQ(context.otherCalls, 0);
+            }
+        }
+    }
+
     TEST(AutomorphismSearchTest, EmptyOrFullyExcludedGraphFiresNoCallback)
     {
         struct Case

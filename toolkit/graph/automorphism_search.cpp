@@ -33,6 +33,68 @@ namespace velmor
             array.resize(n);
             std::fill(array.ptr(), array.ptr() + n, static_cast<T>(value));
         }
+
+        // Array<int>::qsort step for step (insertion pass below ten elements, then the
+        // first-element-pivot quicksort), on items that carry their sort key. Equal keys
+        // come out in the order that sort gives them, which the search result depends on.
+        template <typename Item> void sortLikeArrayQsort(Item* a, int length)
+        {
+            if (length < 2)
+                return;
+            if (length - 1 < 10)
+                for (int i = 1; i < length; i++)
+                    for (int j = i; j > 0 && a[j - 1].key > a[j].key; j--)
+                        std::swap(a[j - 1], a[j]);
+            struct Range
+            {
+                int lo, hi;
+            };
+            Range stack[32];
+            int depth = 0;
+            int lo = 0;
+            int hi = length;
+            while (true)
+            {
+                int i = lo;
+                int j = hi - 1;
+                int p = lo;
+                while (true)
+                {
+                    while (i < hi && i != p && a[i].key < a[p].key)
+                        i++;
+                    while (j > lo && (j == p || a[j].key >= a[p].key))
+                        j--;
+                    if (i >= j)
+                        break;
+                    std::swap(a[i], a[j]);
+                    if (p == i)
+                        p = j;
+                    else if (p == j)
+                        p = i;
+                    j--;
+                }
+                const int k = j + 1;
+                if (k == hi)
+                {
+                    if (depth == 0)
+                        return;
+                    depth--;
+                    lo = stack[depth].lo;
+                    hi = stack[depth].hi;
+                    continue;
+                }
+                if (k - lo > hi - k)
+                {
+                    stack[depth++] = Range{lo, k};
+                    lo = k;
+                }
+                else
+                {
+                    stack[depth++] = Range{k, hi};
+                    hi = k;
+                }
+            }
+        }
     }
 
     AutomorphismSearch::AutomorphismSearch()
@@ -44,6 +106,7 @@ namespace velmor
           cb_context(nullptr),
           excluded_vertices(nullptr),
           cb_vertex_compare(nullptr),
+          vertex_keys(nullptr),
           cb_vertex_rank(nullptr),
           cb_edge_rank(nullptr),
           cb_check_automorphism(nullptr),
@@ -53,6 +116,8 @@ namespace velmor
           _cancellationHandler(getCancellationHandler()),
           _graph(nullptr),
           _n(0),
+          _ranksCached(false),
+          _highestRank(-1),
           _nsHead(-1),
           _writeLevel(0),
           _memberCount(0),
@@ -75,11 +140,6 @@ namespace velmor
 
     // ---- preparation
 
-    int AutomorphismSearch::_compareForSort(int x, int y, void* context)
-    {
-        return static_cast<AutomorphismSearch*>(context)->_compareVertices(x, y);
-    }
-
     int AutomorphismSearch::_compareVertices(int x, int y)
     {
         const int d = _degree[x] - _degree[y];
@@ -98,6 +158,7 @@ namespace velmor
         _graph = &graph;
         const int vertexEnd = graph.vertexEnd();
         _outer.clear();
+        _outer.reserve(vertexEnd);
         fillTo(_innerOf, vertexEnd, -1);
         fillTo(_degree, vertexEnd, 0);
 
@@ -106,11 +167,27 @@ namespace velmor
 
         auto excluded = [this](int v) { return excluded_vertices != nullptr && excluded_vertices[v] != 0; };
 
+        // The edges between searched vertices, read once: the graph's accessors are calls.
+        Array<int>& edges = _prepEdges;
+        edges.clear();
+        edges.reserve(3 * graph.edgeCount());
+        for (int e = graph.edgeBegin(), end = graph.edgeEnd(); e != end; e = graph.edgeNext(e))
+        {
+            const Edge& edge = graph.getEdge(e);
+            if (excluded(edge.beg) || excluded(edge.end))
+                continue;
+            edges.push(e);
+            edges.push(edge.beg);
+            edges.push(edge.end);
+        }
+        const int edgeCount = edges.size() / 3;
+
         Array<int>& ranks = _prepRanks;
         ranks.clear();
+        ranks.reserve(vertexEnd);
         if (cb_vertex_compare == nullptr)
         {
-            for (int v = graph.vertexBegin(); v != graph.vertexEnd(); v = graph.vertexNext(v))
+            for (int v = graph.vertexBegin(); v != vertexEnd; v = graph.vertexNext(v))
             {
                 if (excluded(v))
                     continue;
@@ -120,26 +197,52 @@ namespace velmor
         }
         else
         {
-            for (int v = graph.vertexBegin(); v != graph.vertexEnd(); v = graph.vertexNext(v))
+            for (int v = graph.vertexBegin(); v != vertexEnd; v = graph.vertexNext(v))
                 if (!excluded(v))
                     _outer.push(v);
-            for (int e = graph.edgeBegin(); e != graph.edgeEnd(); e = graph.edgeNext(e))
+            int* degree = _degree.ptr();
+            for (int i = 0; i < edgeCount; i++)
             {
-                const Edge& edge = graph.getEdge(e);
-                if (!excluded(edge.beg) && !excluded(edge.end))
+                degree[edges[3 * i + 1]]++;
+                degree[edges[3 * i + 2]]++;
+            }
+            // The sort's order of equal vertices is part of the result, so the sort stays
+            // the same; only its comparisons become cheaper.
+            const int count = _outer.size();
+            if (vertex_keys != nullptr)
+            {
+                // One 64-bit key per vertex orders as _compareVertices does: degree and
+                // caller's key, in the order degree_first says.
+                _sortItems.resize(count);
+                SortItem* items = _sortItems.ptr();
+                for (int i = 0; i < count; i++)
                 {
-                    _degree[edge.beg]++;
-                    _degree[edge.end]++;
+                    const int v = _outer[i];
+                    const int64_t first = degree_first ? degree[v] : vertex_keys[v];
+                    const int64_t second = degree_first ? vertex_keys[v] : degree[v];
+                    items[i].key = first * (int64_t(1) << 32) + (second - int64_t(INT_MIN));
+                    items[i].vertex = v;
+                }
+                sortLikeArrayQsort(items, count);
+                int rank = 0;
+                for (int i = 0; i < count; i++)
+                {
+                    if (i > 0 && items[i].key != items[i - 1].key)
+                        rank++;
+                    ranks.push(rank);
+                    _outer[i] = items[i].vertex;
                 }
             }
-            _outer.qsort(_compareForSort, this);
-            const int count = _outer.size();
-            int rank = 0;
-            for (int i = 0; i < count; i++)
+            else
             {
-                if (i > 0 && _compareVertices(_outer[i], _outer[i - 1]) != 0)
-                    rank++;
-                ranks.push(rank);
+                _outer.qsort([this](int x, int y, void*) { return _compareVertices(x, y); }, nullptr);
+                int rank = 0;
+                for (int i = 0; i < count; i++)
+                {
+                    if (i > 0 && _compareVertices(_outer[i], _outer[i - 1]) != 0)
+                        rank++;
+                    ranks.push(rank);
+                }
             }
         }
 
@@ -149,46 +252,76 @@ namespace velmor
 
         // Flat adjacency of the inner graph, edges taken in ascending edge index.
         fillTo(_adjStart, _n + 1, 0);
-        for (int e = graph.edgeBegin(); e != graph.edgeEnd(); e = graph.edgeNext(e))
+        int* adjStart = _adjStart.ptr();
+        for (int i = 0; i < edgeCount; i++)
         {
-            const Edge& edge = graph.getEdge(e);
-            const int x = _innerOf[edge.beg];
-            const int y = _innerOf[edge.end];
-            if (x < 0 || y < 0)
-                continue;
-            _adjStart[x + 1]++;
-            _adjStart[y + 1]++;
+            adjStart[_innerOf[edges[3 * i + 1]] + 1]++;
+            adjStart[_innerOf[edges[3 * i + 2]] + 1]++;
         }
         for (int i = 0; i < _n; i++)
-            _adjStart[i + 1] += _adjStart[i];
-        _adjVertex.resize(_adjStart[_n]);
-        _adjEdge.resize(_adjStart[_n]);
+            adjStart[i + 1] += adjStart[i];
+        _adjVertex.resize(adjStart[_n]);
+        _adjEdge.resize(adjStart[_n]);
         Array<int>& fill = _prepFill;
         fill.copy(_adjStart);
-        for (int e = graph.edgeBegin(); e != graph.edgeEnd(); e = graph.edgeNext(e))
+        int* adjVertex = _adjVertex.ptr();
+        int* adjEdge = _adjEdge.ptr();
+        // Edge ranks are asked once per edge and kept per slot. A negative rank leaves
+        // them to be asked during the search, where the histogram fails on the first one.
+        _ranksCached = cb_edge_rank != nullptr;
+        _highestRank = -1;
+        _adjRank.resize(adjStart[_n]);
+        int* adjRank = _adjRank.ptr();
+        for (int i = 0; i < edgeCount; i++)
         {
-            const Edge& edge = graph.getEdge(e);
-            const int x = _innerOf[edge.beg];
-            const int y = _innerOf[edge.end];
-            if (x < 0 || y < 0)
-                continue;
-            _adjVertex[fill[x]] = y;
-            _adjEdge[fill[x]++] = e;
-            _adjVertex[fill[y]] = x;
-            _adjEdge[fill[y]++] = e;
+            const int e = edges[3 * i];
+            const int x = _innerOf[edges[3 * i + 1]];
+            const int y = _innerOf[edges[3 * i + 2]];
+            if (_ranksCached)
+            {
+                const int rank = cb_edge_rank(graph, e, cb_context);
+                if (rank < 0)
+                    _ranksCached = false;
+                _highestRank = std::max(_highestRank, rank);
+                adjRank[fill[x]] = rank;
+                adjRank[fill[y]] = rank;
+            }
+            adjVertex[fill[x]] = y;
+            adjEdge[fill[x]++] = e;
+            adjVertex[fill[y]] = x;
+            adjEdge[fill[y]++] = e;
         }
+        // Sized for every rank, so that counting never grows it; _highestRank then tracks
+        // the highest rank counted since the last reset.
+        _histogram.clear();
+        if (_ranksCached)
+            fillTo(_histogram, _highestRank + 1, 0);
+        _highestRank = -1;
 
         // Initial partition by counting sort: cells in increasing rank, members in
         // increasing inner index. A negative rank fails on the histogram index.
         Array<int>& histogram = _prepHistogram;
-        histogram.clear();
+        int highest = -1;
+        bool negative = false;
         for (int i = 0; i < _n; i++)
         {
-            const int r = ranks[i];
-            if (r >= histogram.size())
-                histogram.expandFill(r + 1, 0);
-            histogram.at(r)++;
+            highest = std::max(highest, ranks[i]);
+            negative = negative || ranks[i] < 0;
         }
+        if (negative)
+        {
+            histogram.clear();
+            for (int i = 0; i < _n; i++)
+            {
+                const int r = ranks[i];
+                if (r >= histogram.size())
+                    histogram.expandFill(r + 1, 0);
+                histogram.at(r)++;
+            }
+        }
+        fillTo(histogram, highest + 1, 0);
+        for (int i = 0; i < _n; i++)
+            histogram[ranks[i]]++;
         Array<int>& start = _prepStart;
         fillTo(start, histogram.size(), 0);
         int position = 0;
@@ -435,11 +568,23 @@ namespace velmor
         return p;
     }
 
-    bool AutomorphismSearch::_rankMatches(int edge, int rank)
+    bool AutomorphismSearch::_rankMatches(int slot, int rank)
     {
         if (cb_edge_rank == nullptr)
             return true;
-        const int k = cb_edge_rank(*_graph, edge, cb_context);
+        if (_ranksCached)
+        {
+            const int k = _adjRank.ptr()[slot];
+            if (rank == -1)
+            {
+                _histogram.ptr()[k]++;
+                if (k > _highestRank)
+                    _highestRank = k;
+                return true;
+            }
+            return k == rank;
+        }
+        const int k = cb_edge_rank(*_graph, _adjEdge.ptr()[slot], cb_context);
         if (rank == -1)
         {
             if (k >= _histogram.size())
@@ -599,13 +744,20 @@ namespace velmor
             }
             _setActive(start, false);
             const int end = _cellEnd(start, level);
-            _histogram.clear();
+            if (!_ranksCached)
+                _histogram.clear();
             _split(start, end, level, cells, hint, -1);
             // The highest rank seen needs no pass of its own.
-            const int ranks = _histogram.size();
+            const int ranks = _ranksCached ? _highestRank + 1 : _histogram.size();
             for (int r = 0; r < ranks - 1; r++)
                 if (_histogram[r] != 0)
                     _split(start, end, level, cells, hint, r);
+            if (_ranksCached)
+            {
+                // The passes by rank count nothing, so the counts are complete here.
+                _highestRank = -1;
+                std::fill(_histogram.ptr(), _histogram.ptr() + ranks, 0);
+            }
             last = start;
             if (cells >= n)
                 return;
@@ -629,7 +781,7 @@ namespace velmor
         const int adjFrom = _adjStart[w];
         const int adjTo = _adjStart[w + 1];
         for (int k = adjFrom; k < adjTo; k++)
-            neighborEdge[_adjVertex.ptr()[k]] = _adjEdge.ptr()[k];
+            neighborEdge[_adjVertex.ptr()[k]] = k;
 
         for (int start = _nsHead; start != -1;)
         {
@@ -705,7 +857,7 @@ namespace velmor
             for (int k = _adjStart.ptr()[x]; k < _adjStart.ptr()[x + 1]; k++)
             {
                 const int y = _adjVertex.ptr()[k];
-                if (inSplitCell[y] && _rankMatches(_adjEdge.ptr()[k], rank))
+                if (inSplitCell[y] && _rankMatches(k, rank))
                     vertexCount[y]++;
             }
         }

@@ -48,9 +48,15 @@ namespace velmor
 
         // Every callback gets the graph given to process() and its own indices.
         int (*cb_vertex_compare)(Graph& graph, int x, int y, void* context);
+        // Optional, with cb_vertex_compare: per vertex slot a key whose order agrees with
+        // cb_vertex_compare on every pair of searched vertices (smaller key exactly where it
+        // returns a negative value, equal keys exactly where it returns zero). The initial
+        // sort then compares keys and does not call back; the result is the same.
+        const int* vertex_keys;
         // Non-negative initial cell of a vertex; exclusive with cb_vertex_compare.
         int (*cb_vertex_rank)(Graph& graph, int x, void* context);
-        // Non-negative edge label; refinement counts neighbours per edge rank.
+        // Non-negative edge label; refinement counts neighbours per edge rank. The label of
+        // an edge must not change during process(): it is asked once per edge and kept.
         int (*cb_edge_rank)(Graph& graph, int e, void* context);
         // Extra test of a candidate automorphism (vertex-end entries, -1 for unsearched).
         bool (*cb_check_automorphism)(Graph& graph, const Array<int>& mapping, void* context);
@@ -81,13 +87,12 @@ namespace velmor
             int command;
         };
 
-        static int _compareForSort(int x, int y, void* context);
         int _compareVertices(int x, int y);
 
         void _prepare(Graph& graph);
         void _search();
 
-        bool _rankMatches(int edge, int rank);
+        bool _rankMatches(int slot, int rank);
         int _cellEnd(int start, int level) const;
         void _refine(int level, int& cells);
         void _split(int s1, int s2, int level, int& cells, int& hint, int rank);
@@ -135,6 +140,11 @@ namespace velmor
         Array<int> _adjStart;
         Array<int> _adjVertex;
         Array<int> _adjEdge;
+        // Edge rank per adjacency slot, when every rank could be taken in advance.
+        Array<int> _adjRank;
+        bool _ranksCached;
+        // Highest rank counted into _histogram since it was last cleared.
+        int _highestRank;
 
         // Position p ends a cell at level L when _marks[p] <= L; NO_CELL_END ends none.
         Array<int> _order;
@@ -191,9 +201,18 @@ namespace velmor
         Array<int> _prepFill;
         Array<int> _prepHistogram;
         Array<int> _prepStart;
+        // Edges between searched vertices, three entries each: index, begin, end.
+        Array<int> _prepEdges;
+        struct SortItem
+        {
+            int64_t key;
+            int vertex;
+        };
+        Array<SortItem> _sortItems;
         Array<int> _cellList;
         Array<int> _partStarts;
         Array<int> _partEnds;
+        // Per inner vertex: its adjacency slot from the vertex being split by, or -1.
         Array<int> _neighborEdge;
         Array<char> _inSplitCell;
         Array<char> _seen;

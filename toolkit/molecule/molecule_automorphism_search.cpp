@@ -3,6 +3,7 @@
 #include "molecule/molecule_automorphism_search.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -114,7 +115,7 @@ MoleculeAutomorphismSearch::MoleculeAutomorphismSearch()
     : mark_invalid_stereocenters(false), mark_invalid_cis_trans(false), want_canonical_order(false),
       unique_undetermined_hydrogens(false), _mol(nullptr), _mode(0), _stereocenterUnderTest(-1),
       _bondUnderTest(-1), _centreFoundInvalid(false), _bondFoundInvalid(false), _singledOutAtom(-1),
-      _plainLabels(false), _handler(getCancellationHandler())
+      _plainLabels(false), _handler(getCancellationHandler()), _keysUsable(false)
 {
     cb_vertex_compare = _compareAtoms;
     cb_edge_rank = _edgeRank;
@@ -150,8 +151,10 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
     ExcludedRestorer excludedGuard(excluded_vertices);
 
     _singledOutAtom = -1;
+    vertex_keys = nullptr;
     _cacheAtomLabels(mol);
     _calculateHydrogensAndDegree(mol);
+    _packLabels(mol);
     fillArray(_orbitRanks, mol.vertexEnd(), -1);
 
     // First search, without stereo.
@@ -208,12 +211,111 @@ void MoleculeAutomorphismSearch::_runSearch(Molecule& mol, bool first)
     if (first)
     {
         VELMOR_PROFILING_TIMER(first, "mol_auto.first_search");
-        AutomorphismSearch::process(mol);
+        _searchGraph(mol);
     }
     else
     {
         VELMOR_PROFILING_TIMER(final, "mol_auto.final_search");
-        AutomorphismSearch::process(mol);
+        _searchGraph(mol);
+    }
+}
+
+void MoleculeAutomorphismSearch::_searchGraph(Molecule& mol)
+{
+    vertex_keys = nullptr;
+    if (_keysUsable)
+    {
+        // The fields of _compareAtoms in its order, each oriented so that the smaller value
+        // comes first; the dense rank of an atom's fields is its key.
+        _keyFields.clear();
+        _keyFields.reserve(_keyAtoms.size());
+        const int singled = _singledOutAtom;
+        MoleculeStereocenters& centres = mol.stereocenters;
+        for (int i = 0; i < _keyAtoms.size(); i++)
+        {
+            const int v = _keyAtoms[i];
+            if (excluded_vertices != nullptr && excluded_vertices[v] != 0)
+                continue;
+            const int state = _eff(_atomStates[v]);
+            _keyFields.push_back(_KeyFields{_orbitRanks[v], _labelKeys[v], (singled >= 0 && v != singled) ? 1 : 0,
+                                            -state, state == 1 ? -centres.getType(v) : 0, _componentIds[v], v});
+        }
+        auto fieldsLess = [](const _KeyFields& a, const _KeyFields& b) {
+            if (a.orbit != b.orbit)
+                return a.orbit < b.orbit;
+            if (a.label != b.label)
+                return a.label < b.label;
+            if (a.singled != b.singled)
+                return a.singled < b.singled;
+            if (a.state != b.state)
+                return a.state < b.state;
+            if (a.type != b.type)
+                return a.type < b.type;
+            return a.component < b.component;
+        };
+        std::sort(_keyFields.begin(), _keyFields.end(), fieldsLess);
+        fillArray(_vertexKeys, mol.vertexEnd(), -1);
+        int key = 0;
+        for (size_t i = 0; i < _keyFields.size(); i++)
+        {
+            if (i > 0 && fieldsLess(_keyFields[i - 1], _keyFields[i]))
+                key++;
+            _vertexKeys[_keyFields[i].atom] = key;
+        }
+        vertex_keys = _vertexKeys.ptr();
+    }
+    AutomorphismSearch::process(mol);
+    vertex_keys = nullptr;
+}
+
+void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)
+{
+    _keysUsable = _plainLabels;
+    for (int i = 0; i < _keyAtoms.size() && _keysUsable; i++)
+        if (_labels[_keyAtoms[i]].nonElement)
+            _keysUsable = false;
+    // The comparison takes the radical only when everything before it ties; taking it for
+    // every atom gives the same values, but where it fails the comparison is left to
+    // decide, as it may never come to the radical of that atom.
+    for (int i = 0; i < _keyAtoms.size() && _keysUsable; i++)
+    {
+        _AtomLabel& label = _labels[_keyAtoms[i]];
+        if (label.radical != -2)
+            continue;
+        try
+        {
+            label.radical = mol.getAtomRadical(_keyAtoms[i]);
+        }
+        catch (Exception&)
+        {
+            _keysUsable = false;
+        }
+    }
+    if (!_keysUsable)
+        return;
+
+    // _compareLabels, then more hydrogens first, packed into one number per atom; values
+    // outside the fields' ranges leave the comparison to the callback.
+    _labelKeys.resize(mol.vertexEnd());
+    for (int i = 0; i < _keyAtoms.size(); i++)
+    {
+        const int v = _keyAtoms[i];
+        const _AtomLabel& label = _labels[v];
+        const int hydrogens = _hcount[v];
+        if (label.number < 0 || label.number > 255 || label.isotope < 0 || label.isotope > 65535 ||
+            label.charge < -127 || label.charge > 127 || label.radical < 0 || label.radical > 15 || hydrogens < 0 ||
+            hydrogens >= (1 << 24))
+        {
+            _keysUsable = false;
+            return;
+        }
+        int64_t key = label.highlighted ? 1 : 0;
+        key = (key << 8) | label.number;
+        key = (key << 16) | label.isotope;
+        key = (key << 8) | (label.charge + 127);
+        key = (key << 4) | label.radical;
+        key = (key << 24) | ((1 << 24) - 1 - hydrogens);
+        _labelKeys[v] = key;
     }
 }
 
@@ -261,9 +363,30 @@ int MoleculeAutomorphismSearch::_compareLabels(Graph& graph, int x, int y)
 
 void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
 {
-    fillArray(_hcount, mol.vertexEnd(), 0);
-    fillArray(_degree, mol.vertexEnd(), 0);
-    fillArray(_componentIds, mol.vertexEnd(), -1);
+    const int vertexEnd = mol.vertexEnd();
+    fillArray(_hcount, vertexEnd, 0);
+    fillArray(_degree, vertexEnd, 0);
+    fillArray(_componentIds, vertexEnd, -1);
+    fillArray(_neighbourStart, vertexEnd, 0);
+    fillArray(_neighbourEnd, vertexEnd, 0);
+    _keyAtoms.clear();
+    _keyAtoms.reserve(vertexEnd);
+    _neighbours.clear();
+    _neighbours.reserve(4 * mol.edgeCount());
+
+    const int edgeEnd = mol.edgeEnd();
+    _bonds.clear();
+    _bonds.reserve(mol.edgeCount());
+    fillArray(_bondEnds, 2 * edgeEnd, -1);
+    fillArray(_bondOrders, edgeEnd, 0);
+    for (int e = mol.edgeBegin(); e != edgeEnd; e = mol.edgeNext(e))
+    {
+        const Edge& edge = mol.getEdge(e);
+        _bonds.push(e);
+        _bondEnds[2 * e] = edge.beg;
+        _bondEnds[2 * e + 1] = edge.end;
+        _bondOrders[e] = mol.getBondOrder(e);
+    }
 
     for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
     {
@@ -294,15 +417,20 @@ void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
 
         if (excluded_vertices != nullptr && excluded_vertices[v] != 0)
             continue;
+        _keyAtoms.push(v);
+        _neighbourStart[v] = _neighbours.size();
         const Vertex& vertex = mol.getVertex(v);
         for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
         {
             const int nei = vertex.neiVertex(k);
-            if (mol.getAtomNumber(nei) == 1 && mol.getAtomIsotope(nei) == 0)
+            if (_labels[nei].number == 1 && _labels[nei].isotope == 0)
                 _hcount[v]++;
             if (excluded_vertices == nullptr || excluded_vertices[nei] == 0)
                 _degree[v]++;
+            _neighbours.push(nei);
+            _neighbours.push(vertex.neiEdge(k));
         }
+        _neighbourEnd[v] = _neighbours.size();
     }
 
     if (!want_canonical_order)
@@ -469,7 +597,7 @@ bool MoleculeAutomorphismSearch::_detectionPass(Molecule& mol)
                 centres.setType(other, MoleculeStereocenters::ATOM_ABS, -1);
         }
 
-        AutomorphismSearch::process(mol);
+        _searchGraph(mol);
 
         if (_centreFoundInvalid)
             invalid.push_back(atom);
@@ -501,7 +629,7 @@ bool MoleculeAutomorphismSearch::_bondDetection(Molecule& mol)
         _bondUnderTest = e;
         _bondFoundInvalid = false;
         _singledOutAtom = edge.beg;
-        AutomorphismSearch::process(mol);
+        _searchGraph(mol);
         _bondUnderTest = -1;
         _singledOutAtom = -1;
         if (_bondFoundInvalid)
@@ -640,13 +768,12 @@ int MoleculeAutomorphismSearch::_edgeRank(Graph&, int e, void* context)
 {
     MoleculeAutomorphismSearch& self = *static_cast<MoleculeAutomorphismSearch*>(context);
     Molecule& mol = *self._mol;
-    const Edge& edge = mol.getEdge(e);
     int rank;
-    if (self._pairSigns[e] != 0 && self._eff(self._atomStates[edge.beg]) == 1 &&
-        self._eff(self._atomStates[edge.end]) == 1)
+    if (self._pairSigns[e] != 0 && self._eff(self._atomStates[self._bondEnds[2 * e]]) == 1 &&
+        self._eff(self._atomStates[self._bondEnds[2 * e + 1]]) == 1)
         rank = self._pairSigns[e] == 1 ? 10 : 12;
     else
-        rank = 2 * mol.getBondOrder(e);
+        rank = 2 * self._bondOrders[e];
     if (mol.isBondHighlighted(e))
         rank++;
     return rank;
@@ -671,24 +798,38 @@ bool MoleculeAutomorphismSearch::_checkAutomorphism(Graph&, const Array<int>& ma
     if (self._handler != nullptr && self._handler->isCancelled())
         throw TimeoutException("%s", self._handler->cancelledRequestMessage());
 
-    for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+    // Mapped atoms are searched ones, whose neighbour lists were read in advance.
+    const int* bonds = self._bonds.ptr();
+    const int* ends = self._bondEnds.ptr();
+    const int* orders = self._bondOrders.ptr();
+    const int* neighbours = self._neighbours.ptr();
+    const int bondCount = self._bonds.size();
+    for (int i = 0; i < bondCount; i++)
     {
-        const Edge& edge = mol.getEdge(e);
-        if (mapping[edge.beg] < 0 || mapping[edge.end] < 0)
+        const int e = bonds[i];
+        const int a = mapping[ends[2 * e]];
+        const int b = mapping[ends[2 * e + 1]];
+        if (a < 0 || b < 0)
             continue;
-        const int image = mol.findEdgeIndex(mapping[edge.beg], mapping[edge.end]);
+        int image = -1;
+        for (int k = self._neighbourStart[a]; k < self._neighbourEnd[a]; k += 2)
+            if (neighbours[k] == b)
+            {
+                image = neighbours[k + 1];
+                break;
+            }
         if (image < 0)
             throw Error("internal error: this should be checked in AutomorphismSearch");
-        if (mol.getBondOrder(e) != mol.getBondOrder(image))
+        if (orders[e] != orders[image])
             return false;
     }
 
-    for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+    for (int i = 0; i < bondCount; i++)
     {
+        const int e = bonds[i];
         if (self._eff(self._bondStates[e]) != 1 || mol.cisTrans.getParity(e) == 0)
             continue;
-        const Edge& edge = mol.getEdge(e);
-        if (mapping[edge.beg] < 0 || mapping[edge.end] < 0)
+        if (mapping[ends[2 * e]] < 0 || mapping[ends[2 * e + 1]] < 0)
             continue;
         if (!self._parityKept(mol, e, mapping.ptr()))
             return false;
@@ -699,7 +840,7 @@ bool MoleculeAutomorphismSearch::_checkAutomorphism(Graph&, const Array<int>& ma
         Filter filter(self._atomStates.ptr(), self._mode == 1 ? Filter::NEQ : Filter::EQ, self._mode == 1 ? 0 : 1);
         if (!MoleculeStereocenters::checkSub(mol, mol, mapping.ptr(), false, &filter))
             return false;
-        Array<int> inverse;
+        Array<int>& inverse = self._inverse;
         fillArray(inverse, mol.vertexEnd(), -1);
         for (int v = 0; v < mapping.size(); v++)
             if (mapping[v] >= 0)

@@ -6,7 +6,9 @@
 // identifier layers.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/array.h"
 #include "base/exception.h"
@@ -62,6 +64,7 @@ namespace velmor
         static void _automorphismFound(const int* mapping, void* context);
 
         int _eff(int state) const;
+        // Also reads the bonds and the neighbour lists that the callbacks use.
         void _calculateHydrogensAndDegree(Molecule& mol);
         // The first (true) or the final search, each timed under its own profiling label.
         void _runSearch(Molecule& mol, bool first);
@@ -80,6 +83,11 @@ namespace velmor
         bool _isTerminal(int atom) const;
         void _cacheAtomLabels(Molecule& mol);
         int _compareLabels(Graph& graph, int x, int y);
+        // Packs the label fields of _compareAtoms once per process(); clears _keysUsable
+        // when the comparison has to go to the molecule.
+        void _packLabels(Molecule& mol);
+        // One run of the graph search, with vertex keys matching _compareAtoms when usable.
+        void _searchGraph(Molecule& mol);
 
         // The atom fields the label comparison reads, taken once per process() so that the
         // many comparisons of the vertex sorts do not go back to the molecule. The radical
@@ -92,6 +100,18 @@ namespace velmor
             int radical;
             bool nonElement;
             bool highlighted;
+        };
+
+        // The fields of _compareAtoms in its order, for the keys of one run.
+        struct _KeyFields
+        {
+            int orbit;
+            int64_t label;
+            int singled;
+            int state;
+            int type;
+            int component;
+            int atom;
         };
 
         Molecule* _mol;
@@ -113,5 +133,22 @@ namespace velmor
         // False when attachment points take part in the comparison: it then goes to the molecule.
         bool _plainLabels;
         std::shared_ptr<CancellationHandler> _handler;
+
+        // Per process(): the atoms the caller searches, their packed label fields and
+        // the vertex keys of the current run.
+        bool _keysUsable;
+        Array<int> _keyAtoms;
+        Array<int64_t> _labelKeys;
+        Array<int> _vertexKeys;
+        std::vector<_KeyFields> _keyFields;
+        // Per process(): the bonds, their ends and orders by bond index, and the neighbours
+        // (atom, bond) of every atom the caller searches, read once from the molecule.
+        Array<int> _bonds;
+        Array<int> _bondEnds;
+        Array<int> _bondOrders;
+        Array<int> _neighbourStart;
+        Array<int> _neighbourEnd;
+        Array<int> _neighbours;
+        Array<int> _inverse;
     };
 }
