@@ -21,38 +21,47 @@ namespace velmor
         {
             if (_first == -1)
             {
-                _items.push();
-                try
-                {
-                    _next.push(-2);
-                }
-                catch (...)
-                {
-                    _items.pop();
-                    throw;
-                }
+                // A pool of a small temporary graph starts with room for _FIRST_BLOCK
+                // slots instead of growing through several tiny blocks.
+                if (_slots.size() == 0)
+                    _slots.reserve(_FIRST_BLOCK);
+                _slots.push().next = -2;
                 _size++;
-                return _items.size() - 1;
+                return _slots.size() - 1;
             }
             const int index = _first;
-            if (_next[index] == -2)
+            _Slot& slot = _slots.ptr()[index];
+            if (slot.next == -2)
                 throw PoolError("internal error: index %d is used in add()", index);
-            _first = _next[index];
-            _next[index] = -2;
+            _first = slot.next;
+            slot.next = -2;
             _size++;
             return index;
         }
 
+        // A slot now in use holding a copy of value.
+        int add(const T& value)
+        {
+            const int index = add();
+            _slots.ptr()[index].item = value;
+            return index;
+        }
+
+        // An index outside the slots raises the array's own bounds error first.
         T& at(int index)
         {
-            _checkUsed(index);
-            return _items[index];
+            _Slot& slot = _slots[index];
+            if (slot.next != -2)
+                _throwUnused(index);
+            return slot.item;
         }
 
         const T& at(int index) const
         {
-            _checkUsed(index);
-            return _items[index];
+            const _Slot& slot = _slots[index];
+            if (slot.next != -2)
+                _throwUnused(index);
+            return slot.item;
         }
 
         T& operator[](int index)
@@ -67,9 +76,10 @@ namespace velmor
 
         void remove(int index)
         {
-            if (_next[index] != -2)
+            _Slot& slot = _slots[index];
+            if (slot.next != -2)
                 throw PoolError("trying to remove unused element #%d", index);
-            _next[index] = _first;
+            slot.next = _first;
             _first = index;
             _size--;
         }
@@ -81,7 +91,7 @@ namespace velmor
 
         bool hasElement(int index) const
         {
-            return _next[index] == -2;
+            return _slots[index].next == -2;
         }
 
         int begin() const
@@ -96,37 +106,51 @@ namespace velmor
 
         int end() const noexcept
         {
-            return _items.size();
+            return _slots.size();
         }
 
-        // Forgets every slot; the arrays keep their blocks.
+        // Room for n slots in all without growing again (a caller that knows the final size).
+        void reserve(int n)
+        {
+            _slots.reserve(n);
+        }
+
+        // Forgets every slot; the array keeps its block.
         void clear() noexcept
         {
-            _items.clear();
-            _next.clear();
+            _slots.clear();
             _size = 0;
             _first = -1;
         }
 
     private:
-        void _checkUsed(int index) const
+        enum
         {
-            if (_next[index] != -2)
-                throw PoolError("access to unused element %d", index);
+            _FIRST_BLOCK = 16
+        };
+
+        struct _Slot
+        {
+            T item;
+            int next; // -2: in use; else the next free slot, -1 ending the free list
+        };
+
+        [[noreturn]] static void _throwUnused(int index)
+        {
+            throw PoolError("access to unused element %d", index);
         }
 
         int _nextUsed(int from) const noexcept
         {
-            const int count = _next.size();
-            const int* next = _next.ptr();
+            const int count = _slots.size();
+            const _Slot* slots = _slots.ptr();
             for (int i = from; i < count; i++)
-                if (next[i] == -2)
+                if (slots[i].next == -2)
                     return i;
-            return _items.size();
+            return count;
         }
 
-        Array<T> _items;
-        Array<int> _next; // -2: in use; else the next free slot, -1 ending the free list
+        Array<_Slot> _slots;
         int _size;
         int _first;
     };

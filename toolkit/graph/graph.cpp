@@ -6,123 +6,20 @@
 
 using namespace velmor;
 
-// ---------------------------------------------------------------- range objects
-
-IndexIterator<NeighborsAuto> NeighborsAuto::begin() const
-{
-    return IndexIterator<NeighborsAuto>(*this, _owner->neiBegin());
-}
-
-IndexIterator<NeighborsAuto> NeighborsAuto::end() const
-{
-    return IndexIterator<NeighborsAuto>(*this, _owner->neiEnd());
-}
-
-int NeighborsAuto::next(int i) const
-{
-    return _owner->neiNext(i);
-}
-
-IndexIterator<VerticesAuto> VerticesAuto::begin() const
-{
-    return IndexIterator<VerticesAuto>(*this, _owner->vertexBegin());
-}
-
-IndexIterator<VerticesAuto> VerticesAuto::end() const
-{
-    return IndexIterator<VerticesAuto>(*this, _owner->vertexEnd());
-}
-
-int VerticesAuto::next(int i) const
-{
-    return _owner->vertexNext(i);
-}
-
-IndexIterator<EdgesAuto> EdgesAuto::begin() const
-{
-    return IndexIterator<EdgesAuto>(*this, _owner->edgeBegin());
-}
-
-IndexIterator<EdgesAuto> EdgesAuto::end() const
-{
-    return IndexIterator<EdgesAuto>(*this, _owner->edgeEnd());
-}
-
-int EdgesAuto::next(int i) const
-{
-    return _owner->edgeNext(i);
-}
-
 // ---------------------------------------------------------------- Vertex
 
-// A vertex outside a graph has no list at all; the accessors treat that as an empty list
-// over an empty pool, so a fresh vertex costs no allocation.
-Vertex::Vertex() = default;
-
-Vertex::~Vertex() = default;
-
-void Vertex::reuse()
+void Vertex::_throwUnused(int i)
 {
-    if (_neighbors)
-        _neighbors->clear();
-}
-
-void Vertex::reuse(NeighborPool& pool)
-{
-    if (_neighbors && _pool == &pool)
-    {
-        _neighbors->clear();
-        return;
-    }
-    // Destroying the old list gives its elements back and deletes a pool it owned.
-    _neighbors.reset();
-    _neighbors = std::make_unique<NeighborList>(pool);
-    _pool = &pool;
-}
-
-const VertexEdge& Vertex::_element(int i) const
-{
-    if (!_neighbors)
-        throw PoolError("access to unused element %d", i);
-    return _neighbors->at(i);
-}
-
-int Vertex::findNeiVertex(int v) const
-{
-    for (int i = neiBegin(); i != neiEnd(); i = neiNext(i))
-        if (_neighbors->at(i).v == v)
-            return i;
-    return -1;
-}
-
-int Vertex::findNeiEdge(int e) const
-{
-    for (int i = neiBegin(); i != neiEnd(); i = neiNext(i))
-        if (_neighbors->at(i).e == e)
-            return i;
-    return -1;
-}
-
-int Vertex::_addNeighbor(int v, int e)
-{
-    return _neighbors->add(VertexEdge{v, e});
-}
-
-void Vertex::_removeNeighborAt(int i)
-{
-    _neighbors->remove(i);
+    throw PoolError("access to unused element %d", i);
 }
 
 // ---------------------------------------------------------------- Graph: construction
 
-Graph::Graph() : _neighborsPool(std::make_unique<Vertex::NeighborPool>()), _vertices(std::make_unique<PtrReusablePool<Vertex>>())
-{
-}
+Graph::Graph() = default;
 
 Graph::~Graph()
 {
-    // Vertex lists refer to the neighbour pool: the vertices go first.
-    _vertices.reset();
+    // The ring lists refer to the SSSR pool: they go first.
     _sssrVertexLists.clear();
     _sssrEdgeLists.clear();
 }
@@ -143,26 +40,44 @@ void Graph::_invalidateCaches()
     _componentsValid = false;
 }
 
+// Every list dies with its vertex, so the neighbour pool is emptied whole; the vertex
+// blocks and all arrays keep their memory for the next build.
 void Graph::clear()
 {
-    _vertices->clear();
+    _neighborsPool.clear();
+    _vertexNext.clear();
+    _vertexFirstFree = -1;
+    _vertexCount = 0;
     _edges.clear();
     _invalidateCaches();
     changed();
 }
 
-// ---------------------------------------------------------------- editing
-
-Vertex& Graph::_vertex(int v)
+void Graph::_throwNoVertex(int v)
 {
-    return _vertices->at(v);
+    throw PtrReusablePoolError("access to unused element %d", v);
 }
+
+// ---------------------------------------------------------------- editing
 
 int Graph::addVertex()
 {
     changed();
-    int idx = _vertices->add();
-    _vertices->at(idx).reuse(*_neighborsPool);
+    int idx = _vertexFirstFree;
+    if (idx != -1)
+    {
+        _vertexFirstFree = _vertexNext[idx];
+        _vertexNext[idx] = -2;
+    }
+    else
+    {
+        idx = _vertexNext.size();
+        if (static_cast<size_t>(idx >> _VERTEX_BLOCK_BITS) == _vertexBlocks.size())
+            _vertexBlocks.push_back(std::make_unique<Vertex[]>(_VERTEX_BLOCK_SIZE));
+        _vertexNext.push(-2);
+    }
+    _vertexCount++;
+    _vertexAt(idx)._bind(_neighborsPool);
     _invalidateCaches();
     return idx;
 }
@@ -178,13 +93,9 @@ int Graph::addEdge(int beg, int end)
     if (findEdgeIndex(beg, end) != -1)
         throw Error("already have edge between vertices %d and %d", beg, end);
 
-    int e = _edges.add();
+    int e = _edges.add(Edge{beg, end});
     vbeg._addNeighbor(end, e);
     vend._addNeighbor(beg, e);
-
-    Edge& edge = _edges.at(e);
-    edge.beg = beg;
-    edge.end = end;
 
     _invalidateCaches();
     changed();
@@ -208,24 +119,23 @@ void Graph::removeEdge(int e)
 
 void Graph::removeVertex(int v)
 {
-    const Vertex& vertex = _vertex(v);
+    // Edges go in neighbour order: always the first one left.
+    Vertex& vertex = _vertex(v);
+    while (vertex.degree() > 0)
+        removeEdge(vertex.neiEdge(vertex.neiBegin()));
 
-    Array<int> edges;
-    for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
-        edges.push(vertex.neiEdge(i));
-
-    for (int i = 0; i < edges.size(); i++)
-        removeEdge(edges[i]);
-
-    _vertices->remove(v);
+    _vertexNext[v] = _vertexFirstFree;
+    _vertexFirstFree = v;
+    _vertexCount--;
     _invalidateCaches();
     changed();
 }
 
 void Graph::removeAllEdges()
 {
-    for (int i = _vertices->begin(); i != _vertices->end(); i = _vertices->next(i))
-        _vertices->at(i).reuse();
+    _neighborsPool.clear();
+    for (int i = vertexBegin(); i != vertexEnd(); i = vertexNext(i))
+        _vertexAt(i)._bind(_neighborsPool);
     _edges.clear();
     _invalidateCaches();
     changed();
@@ -239,45 +149,11 @@ void Graph::swapEdgeEnds(int e)
 
 // ---------------------------------------------------------------- access
 
-const Vertex& Graph::getVertex(int v) const
+int Graph::_findEdgeIndexOfBusyVertex(const Vertex& va, int a, int b) const
 {
-    return _vertices->at(v);
-}
-
-const Edge& Graph::getEdge(int e) const
-{
-    return _edges.at(e);
-}
-
-int Graph::vertexCount() const
-{
-    return _vertices->size();
-}
-
-int Graph::edgeCount() const
-{
-    return _edges.size();
-}
-
-bool Graph::hasVertex(int v) const
-{
-    return _vertices->hasElement(v);
-}
-
-bool Graph::hasEdge(int e) const
-{
-    return _edges.hasElement(e);
-}
-
-int Graph::findEdgeIndex(int a, int b) const
-{
-    // At most one edge joins two vertices, so either list finds it; the shorter one keeps
-    // adding many bonds to one atom (a star, a long run of SMILES branches) linear.
-    // A b that is no vertex simply matches nothing, as before.
-    const Vertex& va = getVertex(a);
-    if (va.degree() > 4 && hasVertex(b) && getVertex(b).degree() < va.degree())
+    if (hasVertex(b) && _vertexAt(b).degree() < va.degree())
     {
-        const Vertex& vb = getVertex(b);
+        const Vertex& vb = _vertexAt(b);
         for (int i = vb.neiBegin(); i != vb.neiEnd(); i = vb.neiNext(i))
             if (vb.neiVertex(i) == a)
                 return vb.neiEdge(i);
@@ -287,11 +163,6 @@ int Graph::findEdgeIndex(int a, int b) const
         if (va.neiVertex(i) == b)
             return va.neiEdge(i);
     return -1;
-}
-
-bool Graph::haveEdge(int a, int b) const
-{
-    return findEdgeIndex(a, b) != -1;
 }
 
 int Graph::getEdgeEnd(int v, int e) const
@@ -325,66 +196,51 @@ int Graph::findMappedEdge(const Graph& g, const Graph& other, int e, const int* 
     return other.findEdgeIndex(beg, end);
 }
 
-int Graph::vertexBegin() const
-{
-    return _vertices->begin();
-}
-
-int Graph::vertexNext(int i) const
-{
-    return _vertices->next(i);
-}
-
-int Graph::vertexEnd() const
-{
-    return _vertices->end();
-}
-
-int Graph::edgeBegin() const
-{
-    return _edges.begin();
-}
-
-int Graph::edgeNext(int i) const
-{
-    return _edges.next(i);
-}
-
-int Graph::edgeEnd() const
-{
-    return _edges.end();
-}
-
 // ---------------------------------------------------------------- copying and subgraphs
 
 void Graph::cloneGraph(const Graph& other, Array<int>* mapping)
 {
-    Array<int> vertices;
-    for (int i = other.vertexBegin(); i != other.vertexEnd(); i = other.vertexNext(i))
-        vertices.push(i);
+    if (&other == this)
+    {
+        // The source is emptied before the copy starts: keep its old vertex list.
+        Array<int> vertices;
+        for (int i = other.vertexBegin(); i != other.vertexEnd(); i = other.vertexNext(i))
+            vertices.push(i);
+        clear();
+        _mergeVertices(other, &vertices, nullptr, mapping, nullptr);
+        return;
+    }
     clear();
-    _mergeWithSubgraph(other, vertices, nullptr, mapping, nullptr);
+    _reserveFor(other.vertexCount(), other.edgeCount());
+    _mergeVertices(other, nullptr, nullptr, mapping, nullptr);
 }
 
 void Graph::mergeWith(const Graph& other, Array<int>* mapping)
 {
-    Array<int> vertices;
-    for (int i = other.vertexBegin(); i != other.vertexEnd(); i = other.vertexNext(i))
-        vertices.push(i);
-    _mergeWithSubgraph(other, vertices, nullptr, mapping, nullptr);
+    if (&other == this)
+    {
+        Array<int> vertices;
+        for (int i = other.vertexBegin(); i != other.vertexEnd(); i = other.vertexNext(i))
+            vertices.push(i);
+        _mergeVertices(other, &vertices, nullptr, mapping, nullptr);
+        return;
+    }
+    _mergeVertices(other, nullptr, nullptr, mapping, nullptr);
 }
 
 void Graph::makeSubgraph(const Graph& other, const Array<int>& vertices, Array<int>* vertexMapping)
 {
     clear();
-    _mergeWithSubgraph(other, vertices, nullptr, vertexMapping, nullptr);
+    _reserveFor(vertices.size(), other.edgeCount());
+    _mergeVertices(other, &vertices, nullptr, vertexMapping, nullptr);
 }
 
 void Graph::makeSubgraph(const Graph& other, const Array<int>& vertices, Array<int>* vertexMapping, const Array<int>* edges,
                          Array<int>* edgeMapping)
 {
     clear();
-    _mergeWithSubgraph(other, vertices, edges, vertexMapping, edgeMapping);
+    _reserveFor(vertices.size(), edges != nullptr ? edges->size() : other.edgeCount());
+    _mergeVertices(other, &vertices, edges, vertexMapping, edgeMapping);
 }
 
 void Graph::makeSubgraph(const Graph& other, const Filter& filter, Array<int>* vertexList, Array<int>* vertexMapping)
@@ -393,11 +249,35 @@ void Graph::makeSubgraph(const Graph& other, const Filter& filter, Array<int>* v
     Array<int>& list = vertexList != nullptr ? *vertexList : local;
     filter.collectGraphVertices(other, list);
     clear();
-    _mergeWithSubgraph(other, list, nullptr, vertexMapping, nullptr);
+    _reserveFor(list.size(), other.edgeCount());
+    _mergeVertices(other, &list, nullptr, vertexMapping, nullptr);
 }
 
 void Graph::_mergeWithSubgraph(const Graph& other, const Array<int>& vertices, const Array<int>* edges, Array<int>* vertexMapping,
                                Array<int>* edgeMapping)
+{
+    _mergeVertices(other, &vertices, edges, vertexMapping, edgeMapping);
+}
+
+// Room for a graph built from nothing: an upper bound is fine, the memory stays for reuse.
+void Graph::_reserveFor(int vertices, int edges)
+{
+    if (_vertexNext.size() != 0)
+        return;
+    _vertexNext.reserve(vertices);
+    const size_t blocks = (static_cast<size_t>(vertices) + _VERTEX_BLOCK_SIZE - 1) >> _VERTEX_BLOCK_BITS;
+    _vertexBlocks.reserve(blocks);
+    while (_vertexBlocks.size() < blocks)
+        _vertexBlocks.push_back(std::make_unique<Vertex[]>(_VERTEX_BLOCK_SIZE));
+    if (_edges.end() == 0)
+        _edges.reserve(edges);
+    if (_neighborsPool.end() == 0)
+        _neighborsPool.reserve(2 * edges);
+}
+
+// Null vertices: every vertex of other, ascending (other is not this graph).
+void Graph::_mergeVertices(const Graph& other, const Array<int>* vertices, const Array<int>* edges, Array<int>* vertexMapping,
+                           Array<int>* edgeMapping)
 {
     Array<int> localMapping;
     Array<int>& mapping = vertexMapping != nullptr ? *vertexMapping : localMapping;
@@ -413,12 +293,20 @@ void Graph::_mergeWithSubgraph(const Graph& other, const Array<int>& vertices, c
             (*edgeMapping)[i] = -1;
     }
 
-    for (int i = 0; i < vertices.size(); i++)
+    if (vertices != nullptr)
     {
-        int v = vertices[i];
-        if (mapping.at(v) != -1)
-            throw Error("makeSubgraph(): repeated vertex #%d", v);
-        mapping[v] = addVertex();
+        for (int i = 0; i < vertices->size(); i++)
+        {
+            int v = (*vertices)[i];
+            if (mapping.at(v) != -1)
+                throw Error("makeSubgraph(): repeated vertex #%d", v);
+            mapping[v] = addVertex();
+        }
+    }
+    else
+    {
+        for (int v = other.vertexBegin(); v != other.vertexEnd(); v = other.vertexNext(v))
+            mapping[v] = addVertex();
     }
 
     if (edges != nullptr)
@@ -739,75 +627,59 @@ void Graph::_calculateTopology()
         _topology[e] = TOPOLOGY_RING;
 
     const int n = vertexEnd();
-    Array<int> disc;
-    Array<int> low;
-    Array<int> iter;
-    Array<int> parentEdge;
-    Array<int> stack;
-    disc.expandFill(n, -1);
-    low.resize(n);
-    iter.resize(n);
-    parentEdge.resize(n);
+    _topologyVisits.resize(n);
+    _TopologyVisit* visits = _topologyVisits.ptr();
+    for (int v = 0; v < n; v++)
+        visits[v].disc = -1;
+    Array<int>& stack = _topologyStack;
+    stack.clear();
+    int* topology = _topology.ptr();
     int time = 0;
 
     for (int root = vertexBegin(); root != vertexEnd(); root = vertexNext(root))
     {
-        if (disc[root] >= 0)
+        if (visits[root].disc >= 0)
             continue;
-        disc[root] = low[root] = time++;
-        iter[root] = getVertex(root).neiBegin();
-        parentEdge[root] = -1;
+        visits[root].disc = visits[root].low = time++;
+        visits[root].iter = _vertexAt(root).neiBegin();
+        visits[root].parentEdge = -1;
         stack.push(root);
         while (stack.size() > 0)
         {
             const int u = stack.top();
-            const Vertex& vertex = getVertex(u);
-            const int k = iter[u];
+            const Vertex& vertex = _vertexAt(u);
+            _TopologyVisit& visit = visits[u];
+            const int k = visit.iter;
             if (k != vertex.neiEnd())
             {
-                iter[u] = vertex.neiNext(k);
-                const int e = vertex.neiEdge(k);
-                if (e == parentEdge[u])
+                visit.iter = vertex.neiNext(k);
+                const VertexEdge& item = vertex._element(k);
+                const int e = item.e;
+                if (e == visit.parentEdge)
                     continue;
-                const int w = vertex.neiVertex(k);
-                if (disc[w] < 0)
+                const int w = item.v;
+                if (visits[w].disc < 0)
                 {
-                    disc[w] = low[w] = time++;
-                    iter[w] = getVertex(w).neiBegin();
-                    parentEdge[w] = e;
+                    visits[w].disc = visits[w].low = time++;
+                    visits[w].iter = _vertexAt(w).neiBegin();
+                    visits[w].parentEdge = e;
                     stack.push(w);
                 }
-                else if (disc[w] < low[u])
-                    low[u] = disc[w];
+                else if (visits[w].disc < visit.low)
+                    visit.low = visits[w].disc;
                 continue;
             }
             stack.pop();
             if (stack.size() == 0)
                 break;
             const int parent = stack.top();
-            if (low[u] < low[parent])
-                low[parent] = low[u];
-            if (low[u] > disc[parent])
-                _topology[parentEdge[u]] = TOPOLOGY_CHAIN;
+            if (visit.low < visits[parent].low)
+                visits[parent].low = visit.low;
+            if (visit.low > visits[parent].disc)
+                topology[visit.parentEdge] = TOPOLOGY_CHAIN;
         }
     }
     _topologyValid = true;
-}
-
-int Graph::getEdgeTopology(int e)
-{
-    if (!_topologyValid)
-        _calculateTopology();
-    return _topology.at(e);
-}
-
-bool Graph::vertexInRing(int v)
-{
-    const Vertex& vertex = getVertex(v);
-    for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
-        if (getEdgeTopology(vertex.neiEdge(i)) == TOPOLOGY_RING)
-            return true;
-    return false;
 }
 
 void Graph::setEdgeTopology(int e, int topology)

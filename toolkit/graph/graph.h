@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "base/array.h"
 #include "base/exception.h"
@@ -60,42 +61,62 @@ namespace velmor
         const Vertex* _owner;
     };
 
-    class Vertex : public Reusable
+    // A vertex is a doubly linked list of neighbour elements threaded through the pool
+    // of its graph, which all vertices of the graph share: it holds only the ends of the
+    // list, so vertices sit by value in the graph and adding one allocates nothing.
+    class Vertex
     {
     public:
         using NeighborList = List<VertexEdge>;
         using NeighborPool = Pool<NeighborList::Elem>;
 
         // A fresh vertex has an empty list bound to no shared pool.
-        Vertex();
-        ~Vertex() override;
+        Vertex() = default;
 
         // Empties the neighbour list, giving its elements back to their pool.
-        void reuse() override;
+        void reuse()
+        {
+            while (_tail != -1)
+            {
+                const int prev = (*_pool)[_tail].prev;
+                _pool->remove(_tail);
+                _tail = prev;
+            }
+            _head = -1;
+            _size = 0;
+        }
 
         // Rebinds the vertex to an empty list over the given pool; the old list is
-        // emptied (and a pool it owned deleted).
-        void reuse(NeighborPool& pool);
+        // emptied first.
+        void reuse(NeighborPool& pool)
+        {
+            if (_pool != nullptr)
+                reuse();
+            _bind(pool);
+        }
 
         // Inline: these sit in the inner loop of every graph algorithm.
         int degree() const
         {
-            return _neighbors ? _neighbors->size() : 0;
+            return _size;
         }
 
         // Neighbour positions are pool indices, not 0-based counters; neiEnd is the end of
         // the shared pool and is the same value for every vertex of a graph.
         int neiBegin() const
         {
-            return _neighbors ? _neighbors->begin() : 0;
+            if (_pool == nullptr)
+                return 0;
+            return _head == -1 ? _pool->end() : _head;
         }
         int neiNext(int i) const
         {
-            return _neighbors->next(i);
+            const int following = (*_pool)[i].next;
+            return following == -1 ? _pool->end() : following;
         }
         int neiEnd() const
         {
-            return _neighbors ? _neighbors->end() : 0;
+            return _pool == nullptr ? 0 : _pool->end();
         }
 
         // An element not in use raises the pool's "access to unused element %d".
@@ -109,8 +130,20 @@ namespace velmor
         }
 
         // Position of the first element with that neighbour (edge), or -1.
-        int findNeiVertex(int v) const;
-        int findNeiEdge(int e) const;
+        int findNeiVertex(int v) const
+        {
+            for (int i = neiBegin(); i != neiEnd(); i = neiNext(i))
+                if (_element(i).v == v)
+                    return i;
+            return -1;
+        }
+        int findNeiEdge(int e) const
+        {
+            for (int i = neiBegin(); i != neiEnd(); i = neiNext(i))
+                if (_element(i).e == e)
+                    return i;
+            return -1;
+        }
 
         NeighborsAuto neighbors() const
         {
@@ -120,15 +153,77 @@ namespace velmor
     private:
         friend class Graph;
 
-        const VertexEdge& _element(int i) const;
+        const VertexEdge& _element(int i) const
+        {
+            if (_pool == nullptr)
+                _throwUnused(i);
+            return _pool->at(i).item;
+        }
+
+        [[noreturn]] static void _throwUnused(int i);
+
+        // An empty list over pool; whatever the vertex held before is forgotten, not
+        // given back (the graph calls this on slots whose pool it has just emptied).
+        void _bind(NeighborPool& pool)
+        {
+            _pool = &pool;
+            _head = -1;
+            _tail = -1;
+            _size = 0;
+        }
 
         // Appends at the tail (neighbour order is edge-addition order); returns the position.
-        int _addNeighbor(int v, int e);
-        void _removeNeighborAt(int i);
+        int _addNeighbor(int v, int e)
+        {
+            NeighborPool& pool = *_pool;
+            const int index = pool.add(NeighborList::Elem{_tail, -1, VertexEdge{v, e}});
+            if (_tail == -1)
+                _head = index;
+            else
+                pool[_tail].next = index;
+            _tail = index;
+            _size++;
+            return index;
+        }
 
-        std::unique_ptr<NeighborList> _neighbors;
+        void _removeNeighborAt(int i)
+        {
+            NeighborPool& pool = *_pool;
+            const NeighborList::Elem& elem = pool[i];
+            const int prev = elem.prev;
+            const int next = elem.next;
+            if (prev == -1)
+                _head = next;
+            else
+                pool[prev].next = next;
+            if (next == -1)
+                _tail = prev;
+            else
+                pool[next].prev = prev;
+            pool.remove(i);
+            _size--;
+        }
+
         NeighborPool* _pool = nullptr;
+        int _head = -1;
+        int _tail = -1;
+        int _size = 0;
     };
+
+    inline IndexIterator<NeighborsAuto> NeighborsAuto::begin() const
+    {
+        return IndexIterator<NeighborsAuto>(*this, _owner->neiBegin());
+    }
+
+    inline IndexIterator<NeighborsAuto> NeighborsAuto::end() const
+    {
+        return IndexIterator<NeighborsAuto>(*this, _owner->neiEnd());
+    }
+
+    inline int NeighborsAuto::next(int i) const
+    {
+        return _owner->neiNext(i);
+    }
 
     class Graph;
 
@@ -187,18 +282,59 @@ namespace velmor
         void removeAllEdges();
         void swapEdgeEnds(int e);
 
-        // ---- access
-        const Vertex& getVertex(int v) const;
-        const Edge& getEdge(int e) const;
+        // ---- access (inline: every graph algorithm calls these in its inner loops)
 
-        int vertexCount() const;
-        int edgeCount() const;
+        // A vertex stays at its address until the graph is destroyed: adding vertices
+        // never moves the others.
+        const Vertex& getVertex(int v) const
+        {
+            if (!hasVertex(v))
+                _throwNoVertex(v);
+            return _vertexAt(v);
+        }
+        const Edge& getEdge(int e) const
+        {
+            return _edges.at(e);
+        }
 
-        bool hasVertex(int v) const;
-        bool hasEdge(int e) const;
+        int vertexCount() const
+        {
+            return _vertexCount;
+        }
+        int edgeCount() const
+        {
+            return _edges.size();
+        }
 
-        int findEdgeIndex(int a, int b) const;
-        bool haveEdge(int a, int b) const;
+        bool hasVertex(int v) const
+        {
+            return static_cast<unsigned>(v) < static_cast<unsigned>(_vertexNext.size()) && _vertexNext.ptr()[v] == -2;
+        }
+        bool hasEdge(int e) const
+        {
+            return _edges.hasElement(e);
+        }
+
+        int findEdgeIndex(int a, int b) const
+        {
+            // At most one edge joins two vertices, so either list finds it; the shorter one
+            // keeps adding many bonds to one atom (a star, a long run of SMILES branches)
+            // linear. A b that is no vertex simply matches nothing.
+            const Vertex& va = getVertex(a);
+            if (va.degree() > 4)
+                return _findEdgeIndexOfBusyVertex(va, a, b);
+            for (int i = va.neiBegin(); i != va.neiEnd(); i = va.neiNext(i))
+            {
+                const VertexEdge& item = va._element(i);
+                if (item.v == b)
+                    return item.e;
+            }
+            return -1;
+        }
+        bool haveEdge(int a, int b) const
+        {
+            return findEdgeIndex(a, b) != -1;
+        }
         int getEdgeEnd(int v, int e) const;
 
         bool isTerminalVertex(int v) const;
@@ -207,13 +343,31 @@ namespace velmor
         static int findMappedEdge(const Graph& g, const Graph& other, int e, const int* mapping);
 
         // ---- iteration over used slots, ascending
-        int vertexBegin() const;
-        int vertexNext(int i) const;
-        int vertexEnd() const;
+        int vertexBegin() const
+        {
+            return _nextUsedVertex(0);
+        }
+        int vertexNext(int i) const
+        {
+            return _nextUsedVertex(i + 1);
+        }
+        int vertexEnd() const
+        {
+            return _vertexNext.size();
+        }
 
-        int edgeBegin() const;
-        int edgeNext(int i) const;
-        int edgeEnd() const;
+        int edgeBegin() const
+        {
+            return _edges.begin();
+        }
+        int edgeNext(int i) const
+        {
+            return _edges.next(i);
+        }
+        int edgeEnd() const
+        {
+            return _edges.end();
+        }
 
         VerticesAuto vertices() const
         {
@@ -261,8 +415,21 @@ namespace velmor
         static bool isTree(Graph& graph);
 
         // ---- topology cache
-        int getEdgeTopology(int e);
-        bool vertexInRing(int v);
+        int getEdgeTopology(int e)
+        {
+            if (!_topologyValid)
+                _calculateTopology();
+            return _topology.at(e);
+        }
+        // The topology is computed only when the vertex has a neighbour to ask about.
+        bool vertexInRing(int v)
+        {
+            const Vertex& vertex = getVertex(v);
+            for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+                if (getEdgeTopology(vertex._element(i).e) == TOPOLOGY_RING)
+                    return true;
+            return false;
+        }
         void setEdgeTopology(int e, int topology);
         void validateEdgeTopologies();
 
@@ -287,9 +454,18 @@ namespace velmor
         void _calculateSSSRByCycleBasis(const CycleBasis& basis);
         void _calculateComponents(const VertexGroups& groups);
 
-        // Declaration order matters: the vertex pool is destroyed before the neighbour pool.
-        std::unique_ptr<Vertex::NeighborPool> _neighborsPool;
-        std::unique_ptr<PtrReusablePool<Vertex>> _vertices;
+        // Every vertex's neighbour list lives here. A graph is neither copied nor moved,
+        // so the vertices may point at it.
+        Vertex::NeighborPool _neighborsPool;
+
+        // Vertex slots: the vertices themselves in fixed-size blocks (addresses stay put
+        // while the graph grows; clear() keeps the blocks for the next build), and per
+        // slot -2 when in use, else the next free slot (-1 ends the free list), as in Pool.
+        std::vector<std::unique_ptr<Vertex[]>> _vertexBlocks;
+        Array<int> _vertexNext;
+        int _vertexFirstFree = -1;
+        int _vertexCount = 0;
+
         Pool<Edge> _edges;
 
         Array<int> _topology;
@@ -313,6 +489,83 @@ namespace velmor
         int _componentsCount = 0;
 
     private:
-        Vertex& _vertex(int v);
+        enum
+        {
+            _VERTEX_BLOCK_BITS = 5,
+            _VERTEX_BLOCK_SIZE = 1 << _VERTEX_BLOCK_BITS
+        };
+
+        // Work arrays of _calculateTopology, kept so that a graph rebuilt again and again
+        // (a molecule reloaded by the same reader) computes its topology without allocating.
+        struct _TopologyVisit
+        {
+            int disc;
+            int low;
+            int iter;
+            int parentEdge;
+        };
+        Array<_TopologyVisit> _topologyVisits;
+        Array<int> _topologyStack;
+
+        const Vertex& _vertexAt(int v) const
+        {
+            return _vertexBlocks[static_cast<unsigned>(v) >> _VERTEX_BLOCK_BITS][v & (_VERTEX_BLOCK_SIZE - 1)];
+        }
+        Vertex& _vertexAt(int v)
+        {
+            return _vertexBlocks[static_cast<unsigned>(v) >> _VERTEX_BLOCK_BITS][v & (_VERTEX_BLOCK_SIZE - 1)];
+        }
+        Vertex& _vertex(int v)
+        {
+            if (!hasVertex(v))
+                _throwNoVertex(v);
+            return _vertexAt(v);
+        }
+
+        int _nextUsedVertex(int from) const
+        {
+            const int count = _vertexNext.size();
+            const int* next = _vertexNext.ptr();
+            for (int i = from; i < count; i++)
+                if (next[i] == -2)
+                    return i;
+            return count;
+        }
+
+        [[noreturn]] static void _throwNoVertex(int v);
+        int _findEdgeIndexOfBusyVertex(const Vertex& va, int a, int b) const;
+        void _reserveFor(int vertices, int edges);
+        void _mergeVertices(const Graph& other, const Array<int>* vertices, const Array<int>* edges,
+                            Array<int>* vertexMapping, Array<int>* edgeMapping);
     };
+
+    inline IndexIterator<VerticesAuto> VerticesAuto::begin() const
+    {
+        return IndexIterator<VerticesAuto>(*this, _owner->vertexBegin());
+    }
+
+    inline IndexIterator<VerticesAuto> VerticesAuto::end() const
+    {
+        return IndexIterator<VerticesAuto>(*this, _owner->vertexEnd());
+    }
+
+    inline int VerticesAuto::next(int i) const
+    {
+        return _owner->vertexNext(i);
+    }
+
+    inline IndexIterator<EdgesAuto> EdgesAuto::begin() const
+    {
+        return IndexIterator<EdgesAuto>(*this, _owner->edgeBegin());
+    }
+
+    inline IndexIterator<EdgesAuto> EdgesAuto::end() const
+    {
+        return IndexIterator<EdgesAuto>(*this, _owner->edgeEnd());
+    }
+
+    inline int EdgesAuto::next(int i) const
+    {
+        return _owner->edgeNext(i);
+    }
 }
