@@ -12,10 +12,15 @@ namespace
     // Grows a per-atom or per-bond array to cover index, new entries 0 (capacity 2i + 4).
     void coverIndexWithZeros(Array<int>& array, int index)
     {
-        if (array.size() <= index)
+        const int size = array.size();
+        if (size == index)
+            array.push(0);
+        else if (size < index)
         {
             array.reserve(2 * index + 4);
-            array.expandFill(index + 1, 0);
+            array.resize(index + 1);
+            for (int i = size; i <= index; i++)
+                array[i] = 0;
         }
     }
 
@@ -439,11 +444,6 @@ DovAnnotation& BaseMolecule::addAnnotation()
 }
 
 // ---------------------------------------------------------------- revision, flags
-
-void BaseMolecule::updateEditRevision()
-{
-    editRevision++;
-}
 
 int BaseMolecule::getEditRevision() const
 {

@@ -269,7 +269,10 @@ namespace velmor
         DovAnnotation& addAnnotation();
 
         // ---------------------------------------------------------------- edit revision, flags
-        void updateEditRevision();
+        void updateEditRevision()
+        {
+            editRevision++;
+        }
         int getEditRevision() const;
 
         int getChiralFlag() const;
@@ -622,7 +625,16 @@ namespace velmor
 
         void _checkHapticEndpoint(const HapticBond::Endpoint& endpoint);
 
+        // While _mergeWithSubmolecule runs: the source bond -> new bond mapping of the
+        // merge (-1 for bonds not copied), else null.
+        const Array<int>* _mergeEdgeMapping() const
+        {
+            return _mergeBondMapping;
+        }
+
     private:
+        const Array<int>* _mergeBondMapping = nullptr;
+
         _TemplateOccurrence& _occurrence(int atom);
         const _TemplateOccurrence& _occurrence(int atom) const;
         // Moves the end old of the bond pivot-old to new, keeping the bond index.

@@ -1,6 +1,7 @@
 // Moving hydrogens between their implicit form (a count on the heavy atom) and explicit
 // hydrogen atoms, and small atom tests that writers and structure checks ask.
 #include "molecule/base_molecule.h"
+#include "molecule/molecule.h"
 #include "molecule/molecule_dearomatizer.h"
 
 using namespace velmor;
@@ -96,6 +97,24 @@ bool BaseMolecule::isPiBonded(int atom) const
 
 bool BaseMolecule::restoreAromaticHydrogens(bool uniqueOnly)
 {
+    // Nothing to restore unless an aromatic atom has no hydrogen count: the dearomatizer
+    // asks every atom the same questions first and gives up then. The answers fill only
+    // caches that it would fill the same way.
+    if (!isQueryMolecule())
+    {
+        Molecule& plain = asMolecule();
+        bool aromaticOpenAtom = false;
+        for (int v = plain.vertexBegin(); v != plain.vertexEnd() && !aromaticOpenAtom; v = plain.vertexNext(v))
+        {
+            if (plain.isRSite(v) || plain.isPseudoAtom(v) || plain.isTemplateAtom(v))
+                continue;
+            if (plain.getImplicitH_NoThrow(v, -1) != -1)
+                continue;
+            aromaticOpenAtom = plain.getAtomAromaticity(v) == 1;
+        }
+        if (!aromaticOpenAtom)
+            return false;
+    }
     return MoleculeDearomatizer::restoreHydrogensByDearomatization(*this, uniqueOnly);
 }
 

@@ -14,8 +14,33 @@ namespace
 {
     void extendWithZeros(Array<int>& array, int size)
     {
-        array.expandFill(size, 0);
+        const int old = array.size();
+        if (old >= size)
+            return;
+        array.resize(size);
+        for (int i = old; i < size; i++)
+            array[i] = 0;
     }
+
+    // Sets the merge's bond mapping for the subclass hook and clears it on every way out.
+    class EdgeMappingScope
+    {
+    public:
+        EdgeMappingScope(const Array<int>*& slot, const Array<int>& mapping) : _slot(slot), _saved(slot)
+        {
+            _slot = &mapping;
+        }
+        ~EdgeMappingScope()
+        {
+            _slot = _saved;
+        }
+        EdgeMappingScope(const EdgeMappingScope&) = delete;
+        EdgeMappingScope& operator=(const EdgeMappingScope&) = delete;
+
+    private:
+        const Array<int>*& _slot;
+        const Array<int>* _saved;
+    };
 }
 
 void BaseMolecule::mergeWithSubmolecule(BaseMolecule& source, const Array<int>& vertices, const Array<int>* edges,
@@ -148,8 +173,13 @@ void BaseMolecule::_mergeWithSubmolecule_Sub(BaseMolecule& source, const Array<i
                                              int skipFlags)
 {
     // 1. Coordinates.
-    while (xyz.size() < vertexEnd())
-        xyz.push(Vec3f(0, 0, 0));
+    const int oldXyz = xyz.size();
+    if (oldXyz < vertexEnd())
+    {
+        xyz.resize(vertexEnd());
+        for (int i = oldXyz; i < xyz.size(); i++)
+            xyz[i] = Vec3f(0, 0, 0);
+    }
     if (skipFlags & OMIT_XYZ)
     {
         for (int i = 0; i < xyz.size(); i++)
@@ -204,7 +234,10 @@ void BaseMolecule::_mergeWithSubmolecule_Sub(BaseMolecule& source, const Array<i
     extendWithZeros(reactingCenterArray, edgeEnd());
     extendWithZeros(bondDirections, edgeEnd());
 
-    // 5. Atom data.
+    // 5. Atom data. Empty flag arrays and maps mark nothing: their lookups are skipped.
+    const bool atomSelection = source.selectedAtoms.size() > 0;
+    const bool atomHighlighting = source.highlightedAtoms.size() > 0;
+    const bool atomAnnotations = !source.templateAtomAnnotations.empty();
     for (int i = source.vertexBegin(); i != source.vertexEnd(); i = source.vertexNext(i))
     {
         const int target = mapping[i];
@@ -213,16 +246,22 @@ void BaseMolecule::_mergeWithSubmolecule_Sub(BaseMolecule& source, const Array<i
         aamArray[target] = source.aamArray[i];
         inversionArray[target] = source.inversionArray[i];
         exactChangeArray[target] = source.exactChangeArray[i];
-        if (source.isAtomSelected(i))
+        if (atomSelection && source.isAtomSelected(i))
             selectAtom(target);
-        if (source.isAtomHighlighted(i))
+        if (atomHighlighting && source.isAtomHighlighted(i))
             highlightAtom(target);
-        auto annotation = source.templateAtomAnnotations.find(i);
-        if (annotation != source.templateAtomAnnotations.end())
-            templateAtomAnnotations[target] = annotation->second;
+        if (atomAnnotations)
+        {
+            auto annotation = source.templateAtomAnnotations.find(i);
+            if (annotation != source.templateAtomAnnotations.end())
+                templateAtomAnnotations[target] = annotation->second;
+        }
     }
 
     // 6. Bond data.
+    const bool bondSelection = source.selectedBonds.size() > 0;
+    const bool bondHighlighting = source.highlightedBonds.size() > 0;
+    const bool bondAnnotationsPresent = !source.bondAnnotations.empty();
     for (int e = source.edgeBegin(); e != source.edgeEnd(); e = source.edgeNext(e))
     {
         const int target = bondMapping[e];
@@ -230,13 +269,16 @@ void BaseMolecule::_mergeWithSubmolecule_Sub(BaseMolecule& source, const Array<i
             continue;
         reactingCenterArray[target] = source.reactingCenterArray[e];
         bondDirections[target] = source.getBondDirection(e);
-        if (source.isBondSelected(e))
+        if (bondSelection && source.isBondSelected(e))
             selectBond(target);
-        if (source.isBondHighlighted(e))
+        if (bondHighlighting && source.isBondHighlighted(e))
             highlightBond(target);
-        auto annotation = source.bondAnnotations.find(e);
-        if (annotation != source.bondAnnotations.end())
-            bondAnnotations[target] = annotation->second;
+        if (bondAnnotationsPresent)
+        {
+            auto annotation = source.bondAnnotations.find(e);
+            if (annotation != source.bondAnnotations.end())
+                bondAnnotations[target] = annotation->second;
+        }
     }
 
     // 7. R-groups and R-site attachment orders.
@@ -309,8 +351,9 @@ void BaseMolecule::_mergeWithSubmolecule_Sub(BaseMolecule& source, const Array<i
     if (!(skipFlags & OMIT_HAPTIC_BONDS))
         hapticBonds.mergeWithSubmolecule(source.hapticBonds, mapping, groupMapping);
 
-    // 14. Highlighting through the mapping.
-    highlightSubmolecule(source, mapping.ptr(), false);
+    // 14. Highlighting through the mapping (nothing to carry without highlighted atoms or bonds).
+    if (source.highlightedAtoms.size() > 0 || source.highlightedBonds.size() > 0)
+        highlightSubmolecule(source, mapping.ptr(), false);
 
     // 15. Aliases.
     for (int k = 0; k < vertices.size(); k++)
@@ -321,7 +364,10 @@ void BaseMolecule::_mergeWithSubmolecule_Sub(BaseMolecule& source, const Array<i
     }
 
     // 16. The subclass's own atom and bond records.
-    _mergeWithSubmolecule(source, vertices, edges, mapping, skipFlags);
+    {
+        EdgeMappingScope scope(_mergeBondMapping, bondMapping);
+        _mergeWithSubmolecule(source, vertices, edges, mapping, skipFlags);
+    }
 
     // 17-19. Stereo stores over the copied atoms and bonds.
     if (skipFlags & OMIT_STEREOCENTERS)
@@ -332,7 +378,7 @@ void BaseMolecule::_mergeWithSubmolecule_Sub(BaseMolecule& source, const Array<i
     if (skipFlags & OMIT_CIS_TRANS)
         cisTrans.clear();
     else
-        buildOnSubmoleculeCisTrans(source, mapping.ptr());
+        cisTrans.buildOnSubmolecule(*this, source, mapping.ptr(), &bondMapping);
 
     buildOnSubmoleculeAlleneStereo(source, mapping.ptr());
 

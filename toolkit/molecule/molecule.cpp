@@ -80,11 +80,6 @@ PtrReusablePool<BaseMolecule>::Factory Molecule::poolFactory()
     return PtrReusablePool<BaseMolecule>::Factory{std::type_index(typeid(Molecule)), createMolecule, nullptr};
 }
 
-bool Molecule::isAromatized() const
-{
-    return _aromatized;
-}
-
 void Molecule::saveBondOrders(Molecule& molecule, Array<int>& orders)
 {
     orders.copy(molecule._bondOrders);
@@ -272,19 +267,11 @@ int Molecule::matchAtomsCmp(Graph& g1, Graph& g2, int atom1, int atom2, void*)
 
 // ---------------------------------------------------------------- atom records
 
-Molecule::_Atom& Molecule::_atom(int atom)
-{
-    return _atoms.at(atom);
-}
-
-const Molecule::_Atom& Molecule::_atom(int atom) const
-{
-    return _atoms.at(atom);
-}
-
 void Molecule::_writeNewAtom(int atom, int number)
 {
-    if (_atoms.size() <= atom)
+    if (_atoms.size() == atom)
+        _atoms.push();
+    else if (_atoms.size() < atom)
     {
         _atoms.reserve(2 * (atom + 1) + 2);
         _atoms.resize(atom + 1);
@@ -406,36 +393,6 @@ void Molecule::allowRGroupOnRSite(int atom, int rgroup)
         throw Error("allowRGroupOnRSite(): rgroup number %d is invalid", rgroup);
     record.rgroupBits |= 1u << (rgroup - 1);
     updateEditRevision();
-}
-
-int Molecule::getAtomNumber(int atom)
-{
-    return _atom(atom).number;
-}
-
-int Molecule::getAtomCharge(int atom)
-{
-    return _atom(atom).charge;
-}
-
-int Molecule::getAtomIsotope(int atom)
-{
-    return _atom(atom).isotope;
-}
-
-bool Molecule::isPseudoAtom(int atom)
-{
-    return _atom(atom).number == ELEM_PSEUDO;
-}
-
-bool Molecule::isRSite(int atom)
-{
-    return _atom(atom).number == ELEM_RSITE;
-}
-
-bool Molecule::isTemplateAtom(int atom) const
-{
-    return _atom(atom).number == ELEM_TEMPLATE;
 }
 
 const char* Molecule::getPseudoAtom(int atom)
@@ -572,11 +529,8 @@ bool Molecule::isSaturatedAtom(int atom)
     return true;
 }
 
-int Molecule::getAtomAromaticity(int atom)
+int Molecule::_calcAtomAromaticity(int atom)
 {
-    if (atom < _aromaticity.size() && _aromaticity[atom] >= 0)
-        return _aromaticity[atom];
-
     int value = 2;
     const Vertex& vertex = getVertex(atom);
     for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
@@ -600,16 +554,6 @@ int Molecule::getAtomMaxH(int atom)
 int Molecule::getAtomMinH(int atom)
 {
     return getAtomTotalH(atom);
-}
-
-bool Molecule::isExplicitValenceSet(int atom)
-{
-    return _atom(atom).explicitValence;
-}
-
-bool Molecule::isImplicitHSet(int atom)
-{
-    return _atom(atom).explicitImplH;
 }
 
 void Molecule::setAtomCharge(int atom, int charge)
@@ -715,7 +659,12 @@ void Molecule::invalidateAtom(int atom, int flags)
 
 void Molecule::_storeBondOrder(int bond, int order)
 {
-    if (_bondOrders.size() <= bond)
+    if (_bondOrders.size() == bond)
+    {
+        _bondOrders.push(order);
+        return;
+    }
+    if (_bondOrders.size() < bond)
     {
         _bondOrders.reserve(2 * bond + 4);
         _bondOrders.resize(bond + 1);
@@ -776,16 +725,6 @@ void Molecule::setBondOrder_Silent(int bond, int order)
     updateEditRevision();
 }
 
-int Molecule::getBondOrder(int bond) const
-{
-    return _bondOrders.at(bond);
-}
-
-bool Molecule::possibleBondOrder(int bond, int order)
-{
-    return _bondOrders.at(bond) == order;
-}
-
 int Molecule::getBondTopology(int bond)
 {
     return getEdgeTopology(bond);
@@ -827,25 +766,55 @@ void Molecule::_mergeWithSubmolecule(BaseMolecule& source, const Array<int>& ver
     _ignoreBadValence = other._ignoreBadValence;
     _valenceMode = other._valenceMode;
 
+    // Every array grows once to its final size; records between old and new ends that no
+    // copied atom fills stay as growth leaves them, as with one growth per atom.
+    int atomEnd = _atoms.size();
+    for (int i = 0; i < vertices.size(); i++)
+    {
+        const int d = mapping[vertices[i]];
+        if (d >= atomEnd)
+            atomEnd = d + 1;
+    }
+    if (atomEnd > _atoms.size())
+        _atoms.resize(atomEnd);
+
+    Array<int>* caches[] = {&_connectivity, &_valence, &_implicitH, &_radicals};
+    const Array<int>* sourceCaches[] = {&other._connectivity, &other._valence, &other._implicitH, &other._radicals};
+    for (int c = 0; c < 4; c++)
+    {
+        // A cache covers the image of every source atom that the source cache covers.
+        const int sourceSize = sourceCaches[c]->size();
+        int cacheEnd = caches[c]->size();
+        for (int i = 0; i < vertices.size(); i++)
+        {
+            const int v = vertices[i];
+            if (v < sourceSize && mapping[v] >= cacheEnd)
+                cacheEnd = mapping[v] + 1;
+        }
+        Array<int>& cache = *caches[c];
+        const int oldSize = cache.size();
+        if (cacheEnd > oldSize)
+        {
+            cache.resize(cacheEnd);
+            for (int k = oldSize; k < cacheEnd; k++)
+                cache[k] = -1;
+        }
+    }
+
     for (int i = 0; i < vertices.size(); i++)
     {
         const int v = vertices[i];
         const int d = mapping[v];
 
-        if (_atoms.size() <= d)
-        {
-            _atoms.reserve(2 * (d + 1) + 2);
-            _atoms.resize(d + 1);
-        }
-        _atoms[d] = other._atoms.at(v);
+        const _Atom& record = other._atoms.at(v);
+        _atoms[d] = record;
 
-        if (other.isPseudoAtom(v))
+        if (record.number == ELEM_PSEUDO)
         {
             _atoms[d].pseudoAtomValue = _pseudoAtomValues.add(other.getPseudoAtom(v));
-            _atoms[d].number = ELEM_PSEUDO;
             updateEditRevision();
         }
-        else if (other.isTemplateAtom(v))
+        else if (record.number == ELEM_TEMPLATE)
         {
             setTemplateAtom(d, other.getTemplateAtom(v));
             const char* templateClass = other.getTemplateAtomClass(v);
@@ -860,21 +829,16 @@ void Molecule::_mergeWithSubmolecule(BaseMolecule& source, const Array<int>& ver
         }
 
         // A value derived from bonds is only valid when the copy keeps all of them.
-        const bool sameDegree = getVertex(d).degree() == other.getVertex(v).degree();
-        Array<int>* caches[] = {&_connectivity, &_valence, &_implicitH, &_radicals};
-        const Array<int>* sourceCaches[] = {&other._connectivity, &other._valence, &other._implicitH,
-                                            &other._radicals};
+        if (getVertex(d).degree() != other.getVertex(v).degree())
+            continue;
         for (int c = 0; c < 4; c++)
         {
             if (v < sourceCaches[c]->size())
-            {
-                coverWithUnknown(*caches[c], d);
-                if (sameDegree)
-                    (*caches[c])[d] = (*sourceCaches[c])[v];
-            }
+                (*caches[c])[d] = (*sourceCaches[c])[v];
         }
     }
 
+    const Array<int>* edgeMapping = _mergeEdgeMapping();
     if (edges != nullptr)
     {
         for (int i = 0; i < edges->size(); i++)
@@ -884,8 +848,30 @@ void Molecule::_mergeWithSubmolecule(BaseMolecule& source, const Array<int>& ver
             const int end = mapping[edge.end];
             if (beg == -1 || end == -1)
                 throw Error("_mergeWithSubmolecule: internal");
-            const int bond = findEdgeIndex(beg, end);
+            const int bond = edgeMapping != nullptr ? edgeMapping->at((*edges)[i]) : findEdgeIndex(beg, end);
             _storeBondOrder(bond, other._bondOrders.at((*edges)[i]));
+        }
+    }
+    else if (edgeMapping != nullptr)
+    {
+        // The images were made from exactly these source bonds: both ends mapped.
+        // Bonds beyond the mapping were added by this merge itself (a molecule merged
+        // with itself): their ends are new atoms, outside the atom mapping.
+        const int mapped = edgeMapping->size();
+        int bondEnd = _bondOrders.size();
+        for (int e = other.edgeBegin(); e != other.edgeEnd(); e = other.edgeNext(e))
+        {
+            const int bond = e < mapped ? (*edgeMapping)[e] : -1;
+            if (bond >= bondEnd)
+                bondEnd = bond + 1;
+        }
+        if (bondEnd > _bondOrders.size())
+            _bondOrders.resize(bondEnd);
+        for (int e = other.edgeBegin(); e != other.edgeEnd(); e = other.edgeNext(e))
+        {
+            const int bond = e < mapped ? (*edgeMapping)[e] : -1;
+            if (bond >= 0)
+                _bondOrders[bond] = other._bondOrders.at(e);
         }
     }
     else

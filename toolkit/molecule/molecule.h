@@ -16,7 +16,9 @@ namespace velmor
 {
     class DativeModel;
 
-    class Molecule : public BaseMolecule
+    // Nothing derives from Molecule: calls through a Molecule reference bind statically and
+    // the small accessors below inline.
+    class Molecule final : public BaseMolecule
     {
     public:
         // Atom codes beyond the chemical elements.
@@ -48,7 +50,10 @@ namespace velmor
 
         bool aromatize(const AromaticityOptions& options) override;
         bool dearomatize(const AromaticityOptions& options) override;
-        bool isAromatized() const;
+        bool isAromatized() const
+        {
+            return _aromatized;
+        }
 
         static void saveBondOrders(Molecule& molecule, Array<int>& orders);
         // Replaces the bond orders; no cache is reset.
@@ -74,13 +79,31 @@ namespace velmor
         void setRSiteBits(int atom, int bits);
         void allowRGroupOnRSite(int atom, int rgroup) override;
 
-        int getAtomNumber(int atom) override;
-        int getAtomCharge(int atom) override;
-        int getAtomIsotope(int atom) override;
+        int getAtomNumber(int atom) override
+        {
+            return _atom(atom).number;
+        }
+        int getAtomCharge(int atom) override
+        {
+            return _atom(atom).charge;
+        }
+        int getAtomIsotope(int atom) override
+        {
+            return _atom(atom).isotope;
+        }
 
-        bool isPseudoAtom(int atom) override;
-        bool isRSite(int atom) override;
-        bool isTemplateAtom(int atom) const override;
+        bool isPseudoAtom(int atom) override
+        {
+            return _atom(atom).number == ELEM_PSEUDO;
+        }
+        bool isRSite(int atom) override
+        {
+            return _atom(atom).number == ELEM_RSITE;
+        }
+        bool isTemplateAtom(int atom) const override
+        {
+            return _atom(atom).number == ELEM_TEMPLATE;
+        }
         const char* getPseudoAtom(int atom) override;
         unsigned getRSiteBits(int atom) override;
         int getTemplateAtomOccurrence(int atom) const override;
@@ -98,12 +121,23 @@ namespace velmor
         int getAtomSubstCount(int atom) override;
         int getAtomRingBondsCount(int atom) override;
         bool isSaturatedAtom(int atom) override;
-        int getAtomAromaticity(int atom) override;
+        int getAtomAromaticity(int atom) override
+        {
+            if (atom < _aromaticity.size() && _aromaticity[atom] >= 0)
+                return _aromaticity[atom];
+            return _calcAtomAromaticity(atom);
+        }
         int getAtomMaxH(int atom) override;
         int getAtomMinH(int atom) override;
 
-        bool isExplicitValenceSet(int atom);
-        bool isImplicitHSet(int atom);
+        bool isExplicitValenceSet(int atom)
+        {
+            return _atom(atom).explicitValence;
+        }
+        bool isImplicitHSet(int atom)
+        {
+            return _atom(atom).explicitImplH;
+        }
 
         void setAtomCharge(int atom, int charge);
         void setAtomCharge_Silent(int atom, int charge);
@@ -132,8 +166,14 @@ namespace velmor
         void setBondOrder(int bond, int order, bool keepConnectivity = false);
         void setBondOrder_Silent(int bond, int order);
 
-        int getBondOrder(int bond) const override;
-        bool possibleBondOrder(int bond, int order) override;
+        int getBondOrder(int bond) const override
+        {
+            return _bondOrders.at(bond);
+        }
+        bool possibleBondOrder(int bond, int order) override
+        {
+            return _bondOrders.at(bond) == order;
+        }
         int getBondTopology(int bond) override;
         bool bondStereoCare(int bond) override;
         void getBondDescription(int bond, Array<char>& description) override;
@@ -141,14 +181,27 @@ namespace velmor
         // ---------------------------------------------------------------- hydrogens and valence
         // Sum of bond orders plus attachment points; -1 when the atom has an aromatic bond.
         int calcAtomConnectivity_noImplH(int atom);
-        int getAtomConnectivity_noImplH(int atom);
+        int getAtomConnectivity_noImplH(int atom)
+        {
+            if (atom < _connectivity.size() && _connectivity[atom] >= 0)
+                return _connectivity[atom];
+            return _storeAtomConnectivity_noImplH(atom);
+        }
         void calcAromaticAtomConnectivity(int atom, int& aromaticBonds, int& minConnectivity);
 
         // Throws BaseMolecule::Error for atoms without a hydrogen rule and Element::Error
         // for impossible valences.
-        int getImplicitH(int atom);
+        int getImplicitH(int atom)
+        {
+            const int hydrogens = _knownImplicitH(atom);
+            return hydrogens >= 0 ? hydrogens : _getImplicitHForConnectivity(atom, getAtomConnectivity_noImplH(atom), true);
+        }
         // Catches Element::Error only.
-        int getImplicitH_NoThrow(int atom, int fallback);
+        int getImplicitH_NoThrow(int atom, int fallback)
+        {
+            const int hydrogens = _knownImplicitH(atom);
+            return hydrogens >= 0 ? hydrogens : _getImplicitH_NoThrow(atom, fallback);
+        }
         int getImplicitH(int atom, bool noThrow) override;
         // Does not touch the implicit-hydrogen cache; -1 for an impossible valence.
         int calcImplicitHForConnectivity(int atom, int connectivity);
@@ -200,8 +253,14 @@ namespace velmor
             int templateOccurrence;  // into templateOccurrences; code 122 only
         };
 
-        _Atom& _atom(int atom);
-        const _Atom& _atom(int atom) const;
+        _Atom& _atom(int atom)
+        {
+            return _atoms.at(atom);
+        }
+        const _Atom& _atom(int atom) const
+        {
+            return _atoms.at(atom);
+        }
         void _writeNewAtom(int atom, int number);
 
         // The reset and keep steps of one atom's caches (both bump the edit revision).
@@ -213,6 +272,21 @@ namespace velmor
         void _storeBondOrder(int bond, int order);
 
         int _getImplicitHForConnectivity(int atom, int connectivity, bool useCache);
+        // The cached count of an atom with a hydrogen rule whose connectivity is cached
+        // too, else -1: exactly the case in which getImplicitH computes nothing.
+        int _knownImplicitH(int atom) const
+        {
+            if (atom >= _implicitH.size() || _implicitH[atom] < 0 || atom >= _connectivity.size() ||
+                _connectivity[atom] < 0)
+                return -1;
+            const int number = _atoms.at(atom).number;
+            if (number == ELEM_PSEUDO || number == ELEM_RSITE || number == ELEM_TEMPLATE)
+                return -1;
+            return _implicitH[atom];
+        }
+        int _getImplicitH_NoThrow(int atom, int fallback);
+        int _storeAtomConnectivity_noImplH(int atom);
+        int _calcAtomAromaticity(int atom);
         int _aromaticImplicitH(int atom, int radical);
         int _countAttachmentPositions(int atom) const;
 

@@ -161,6 +161,12 @@ namespace velmor
 
     void MoleculeCisTrans::buildOnSubmolecule(BaseMolecule& sub, const BaseMolecule& super, const int* mapping)
     {
+        buildOnSubmolecule(sub, super, mapping, nullptr);
+    }
+
+    void MoleculeCisTrans::buildOnSubmolecule(BaseMolecule& sub, const BaseMolecule& super, const int* mapping,
+                                              const Array<int>* edgeMapping)
+    {
         const MoleculeCisTrans& source = super.cisTrans;
         if (!source.exists())
             return;
@@ -179,10 +185,13 @@ namespace velmor
 
         for (int bond = super.edgeBegin(); bond != super.edgeEnd(); bond = super.edgeNext(bond))
         {
-            const int image = mappedEdge(super, sub, bond, mapping);
+            const int image = (edgeMapping != nullptr && bond < edgeMapping->size())
+                                  ? (*edgeMapping)[bond]
+                                  : mappedEdge(super, sub, bond, mapping);
             if (image < 0)
                 continue;
-            _ensureRecord(image);
+            if (image >= _bonds.size())
+                _ensureRecord(image);
             const bool inRange = bond < records->size();
             CisTransBond& target = _bonds[image];
             target.ignored = (inRange && (*records)[bond].ignored == 1) ? 1 : 0;

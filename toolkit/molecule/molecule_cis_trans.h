@@ -71,6 +71,10 @@ namespace velmor
         // unmapped) onto sub, the molecule owning this object. sub and super may be the same
         // molecule (atom removal with indices kept).
         void buildOnSubmolecule(BaseMolecule& sub, const BaseMolecule& super, const int* mapping);
+        // The same with the bond mapping of the merge that made sub (super bond -> sub bond,
+        // -1 when not copied), which saves looking each image up.
+        void buildOnSubmolecule(BaseMolecule& sub, const BaseMolecule& super, const int* mapping,
+                                const Array<int>* edgeMapping);
 
         int applyMapping(int bond, const int* mapping, bool sort) const;
         bool sameside(int bond, int x, int y) const;

@@ -66,11 +66,8 @@ int Molecule::calcAtomConnectivity_noImplH(int atom)
     return connectivity + _countAttachmentPositions(atom);
 }
 
-int Molecule::getAtomConnectivity_noImplH(int atom)
+int Molecule::_storeAtomConnectivity_noImplH(int atom)
 {
-    const int cached = known(_connectivity, atom);
-    if (cached >= 0)
-        return cached;
     const int connectivity = calcAtomConnectivity_noImplH(atom);
     store(_connectivity, atom, connectivity);
     return connectivity;
@@ -207,16 +204,11 @@ int Molecule::_getImplicitHForConnectivity(int atom, int connectivity, bool useC
     return hydrogens;
 }
 
-int Molecule::getImplicitH(int atom)
-{
-    return _getImplicitHForConnectivity(atom, getAtomConnectivity_noImplH(atom), true);
-}
-
-int Molecule::getImplicitH_NoThrow(int atom, int fallback)
+int Molecule::_getImplicitH_NoThrow(int atom, int fallback)
 {
     try
     {
-        return getImplicitH(atom);
+        return _getImplicitHForConnectivity(atom, getAtomConnectivity_noImplH(atom), true);
     }
     catch (Element::Error&)
     {
@@ -476,7 +468,9 @@ bool Molecule::shouldWriteHCountEx(Molecule& molecule, int atom, int hydrogensTo
 {
     if (molecule.isPseudoAtom(atom) || molecule.isRSite(atom) || molecule.isTemplateAtom(atom))
         return false;
-    if (molecule.getAtomRadical_NoThrow(atom, -1) >= 1)
+    // getAtomRadical answers a known radical straight from its cache.
+    const int knownRadical = known(molecule._radicals, atom);
+    if ((knownRadical >= 0 ? knownRadical : molecule.getAtomRadical_NoThrow(atom, -1)) >= 1)
         return true;
 
     const int number = molecule.getAtomNumber(atom);
@@ -496,15 +490,18 @@ bool Molecule::shouldWriteHCountEx(Molecule& molecule, int atom, int hydrogensTo
 
     const int hydrogens = molecule.getImplicitH_NoThrow(atom, -1);
     const int given = hydrogens < 0 ? hydrogens : hydrogens + hydrogensToIgnore;
+    // The hydrogen count above has asked for the connectivity already and cached it
+    // unless it is -1 (an aromatic bond); asking again changes nothing.
+    const int bondConnectivity = molecule.getAtomConnectivity_noImplH(atom);
 
     int expected;
-    if (molecule.isNitrogenV5(atom))
+    if (molecule.isNitrogenV5ForConnectivity(atom, bondConnectivity))
         expected = 0;
     else
     {
         if (given < 0)
             return false;
-        const int connectivity = molecule.getAtomConnectivity_noImplH(atom) - hydrogensToIgnore;
+        const int connectivity = bondConnectivity - hydrogensToIgnore;
         if (connectivity < 0)
             return false;
         int valence;
