@@ -9,7 +9,6 @@
 namespace velmor
 {
     class Filter;
-    class SpanningTree;
 
     class GraphCycleEnumerator
     {
@@ -39,14 +38,59 @@ namespace velmor
         bool (*cb_handle_cycle)(Graph& graph, const Array<int>& vertices, const Array<int>& edges, void* context);
 
     private:
-        bool _pathSearch(SpanningTree& tree, int extBeg, int extEnd, int extEdge);
+        // One neighbour of a flat adjacency list.
+        struct Neighbor
+        {
+            int vertex;
+            int edge;
+        };
+
+        // A non-tree edge of the depth-first forest; `beg` is the end entered later.
+        struct ExtEdge
+        {
+            int beg;
+            int end;
+            int edge;
+        };
+
+        void _buildAdjacency();
+        void _walkForest();
+        void _addTreeEdge(int beg, int end, int edge);
+        bool _pathSearch(int extBeg, int extEnd, int extEdge);
 
         Graph& _graph;
 
-        // Work arrays of the path search, kept across non-tree edges.
+        // The tree graph in flat storage: vertex v owns the slots from `begin` on, as many
+        // as its degree in the graph, filled up to treeEnd with the forest edges in walk
+        // order and then with each non-tree edge once its search is done. A vertex's tree
+        // neighbours are a subset of its graph neighbours, so its slots never overflow.
+        // Unused and filtered-out vertices own empty ranges.
+        struct VertexState
+        {
+            int begin;
+            int treeEnd;
+            int entry;  // depth-first entry number, 0 before the walk enters the vertex
+            int onPath; // on the current search path
+        };
+
+        // A frame of the depth-first walk: the vertex, its next neighbour position in the
+        // graph and its walk parent.
+        struct Frame
+        {
+            const Vertex* vertex;
+            int index;
+            int position;
+            int parent;
+        };
+
+        Array<VertexState> _vertices;
+        Array<Neighbor> _tree;
+        Array<Frame> _stack;
+        Array<ExtEdge> _extEdges; // non-tree edges in the order the walk meets them
+
+        // Path of the current search; the callbacks receive the first two.
         Array<int> _pathVertices;
         Array<int> _pathEdges;
-        Array<int> _onPath;    // by source vertex
-        Array<int> _positions; // per path vertex from the second on: next tree neighbour position
+        Array<int> _positions; // per path vertex from the second on: next tree neighbour slot
     };
 }

@@ -21,10 +21,13 @@ namespace
 }
 
 MoleculeAromatizer::MoleculeAromatizer(Molecule& molecule, const AromaticityOptions& options)
-    : AromatizerBase(molecule), _mol(molecule), _options(options)
+    : AromatizerBase(molecule), _mol(molecule), _options(options), _ringAtomsReady(false)
 {
     _piLabels.clear();
-    _piLabels.expandFill(molecule.vertexEnd(), -1);
+    _piLabels.resize(molecule.vertexEnd());
+    int* labels = _piLabels.ptr();
+    for (int v = 0; v < _piLabels.size(); v++)
+        labels[v] = -1;
 }
 
 MoleculeAromatizer::~MoleculeAromatizer() = default;
@@ -68,20 +71,25 @@ bool MoleculeAromatizer::_acceptOutgoingDoubleBond(int atom, int bond)
 
 int MoleculeAromatizer::_getPiLabel(int v)
 {
-    if (!_mol.vertexInRing(v))
+    // Every test before the bond walk only rules the atom out, so the cheap ones go first
+    // and the ring test, which needs the graph's ring topology, last. Pseudo-atoms, R-sites
+    // and template atoms carry atom numbers that no aromatic element has.
+    const int number = _mol.getAtomNumber(v);
+    if (!Element::canBeAromatic(number))
+        return -1;
+    const Vertex& vertex = _mol.getVertex(v);
+    // A ring atom has at least two bonds.
+    if (vertex.degree() < 2)
         return -1;
     if (_options.ignore_superatoms && _inside_superatoms.find(v))
         return -1;
-    if (_mol.isPseudoAtom(v) || _mol.isTemplateAtom(v) || _mol.isRSite(v))
-        return -1;
-    if (!Element::canBeAromatic(_mol.getAtomNumber(v)))
+    if (!_isRingAtom(v))
         return -1;
 
     int ringDouble = 0;
     int acceptedExternalDouble = 0;
     int aromaticBonds = 0;
     int nonAromaticBonds = 0;
-    const Vertex& vertex = _mol.getVertex(v);
     for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
     {
         const int bond = vertex.neiEdge(k);
@@ -104,17 +112,28 @@ int MoleculeAromatizer::_getPiLabel(int v)
             nonAromaticBonds++;
     }
 
-    if (aromaticBonds == 0 && _mol.getImplicitH_NoThrow(v, -1) == -1)
-        return -1;
+    int implicitH = -1;
+    if (aromaticBonds == 0)
+    {
+        implicitH = _mol.getImplicitH_NoThrow(v, -1);
+        if (implicitH == -1)
+            return -1;
+    }
 
     if (ringDouble > 0)
         return 1;
     if (acceptedExternalDouble > 1)
         return -1;
     if (acceptedExternalDouble == 1)
-        return _mol.getAtomNumber(v) == ELEM_S ? 2 : 0;
+        return number == ELEM_S ? 2 : 0;
 
-    const int conn = _mol.getAtomConnectivity_NoThrow(v, -1);
+    // The connectivity is the plain connectivity plus the implicit hydrogens; without
+    // aromatic bonds the hydrogens were just computed (and cached) above, so they are not
+    // asked for again. The plain connectivity raises no element error.
+    const int plain = _mol.getAtomConnectivity_noImplH(v);
+    if (plain < 0)
+        return -1;
+    const int conn = aromaticBonds == 0 ? plain + implicitH : _mol.getAtomConnectivity_NoThrow(v, -1);
     if (conn == -1)
         return -1;
 
@@ -141,6 +160,31 @@ int MoleculeAromatizer::_getPiLabel(int v)
     if (mValid)
         return (m1Valid || moreValid) ? -1 : _getPiLabelByConn(v, m);
     return (m1Valid && !moreValid) ? 1 : -1;
+}
+
+bool MoleculeAromatizer::_isRingAtom(int v)
+{
+    // Ring membership of every atom from one pass over the bonds' ring topology, made
+    // when the first atom needs it: a molecule without candidate atoms never asks the
+    // graph for its rings.
+    if (!_ringAtomsReady)
+    {
+        _ringAtoms.clear();
+        _ringAtoms.resize(_mol.vertexEnd());
+        char* marks = _ringAtoms.ptr();
+        for (int i = 0; i < _ringAtoms.size(); i++)
+            marks[i] = 0;
+        for (int e = _mol.edgeBegin(); e != _mol.edgeEnd(); e = _mol.edgeNext(e))
+        {
+            if (_mol.getEdgeTopology(e) != TOPOLOGY_RING)
+                continue;
+            const Edge& edge = _mol.getEdge(e);
+            marks[edge.beg] = 1;
+            marks[edge.end] = 1;
+        }
+        _ringAtomsReady = true;
+    }
+    return _ringAtoms[v] != 0;
 }
 
 int MoleculeAromatizer::_getPiLabelByConn(int v, int connectivity)

@@ -34,9 +34,13 @@ namespace velmor
 
         int _getPiLabel(int v);
         int _getPiLabelByConn(int v, int connectivity);
+        // Graph::vertexInRing of the molecule, read from marks filled on the first call.
+        bool _isRingAtom(int v);
 
         Molecule& _mol;
         AromaticityOptions _options;
         Array<int> _piLabels;
+        Array<char> _ringAtoms; // by vertex: on some ring
+        bool _ringAtomsReady;
     };
 }

@@ -3,20 +3,30 @@
 #include "molecule/aromatizer_base.h"
 
 #include "base/bit_array.h"
+#include "graph/filter.h"
 #include "graph/graph_cycle_enumerator.h"
 #include "molecule/base_molecule.h"
 #include "molecule/sgroup.h"
 
 using namespace velmor;
 
+namespace
+{
+    template <typename T> void zeroFill(Array<T>& array, int size)
+    {
+        array.clear();
+        array.resize(size);
+        T* items = array.ptr();
+        for (int i = 0; i < size; i++)
+            items[i] = 0;
+    }
+}
+
 AromatizerBase::AromatizerBase(BaseMolecule& molecule) : _molecule(molecule)
 {
-    _bondsAromatic.clear();
-    _bondsAromatic.expandFill(bitGetSize(molecule.edgeEnd()), 0);
-    _bondsAromaticCount.clear();
-    _bondsAromaticCount.expandFill(molecule.edgeEnd(), 0);
-    _cyclesMarks.clear();
-    _cyclesMarks.expandFill(molecule.vertexEnd(), 0);
+    zeroFill(_bondsAromatic, bitGetSize(molecule.edgeEnd()));
+    zeroFill(_bondsAromaticCount, molecule.edgeEnd());
+    zeroFill(_cyclesMarks, molecule.vertexEnd());
     _unsureCycles.clear();
     _cyclesMarksCounter = 1;
     _unsureCyclesCount = 0;
@@ -51,12 +61,37 @@ bool AromatizerBase::_acceptOutgoingDoubleBond(int, int)
 
 void AromatizerBase::aromatize()
 {
-    GraphCycleEnumerator enumerator(_molecule);
-    enumerator.max_length = MAX_CYCLE_LENGTH;
-    enumerator.cb_check_vertex = _cb_check_vertex;
-    enumerator.cb_handle_cycle = _cb_handle_cycle;
-    enumerator.context = this;
-    enumerator.process();
+    // Cycles pass only through atoms that pass _checkVertex, so the others are hidden from
+    // the enumerator altogether: its spanning forest then covers just the candidate ring
+    // systems, and each atom is tested once. This changes the order (and starting atom) in
+    // which the cycles arrive, never the outcome: aromatizing a cycle only raises bond
+    // counts, a cycle's double-bond test only gets easier as counts rise and ignores where
+    // the cycle starts, and the pending cycles are retried until nothing changes, so every
+    // order ends with the same cycles aromatized.
+    const int end = _molecule.vertexEnd();
+    Array<int> candidates;
+    zeroFill(candidates, end);
+    int count = 0;
+    for (int v = _molecule.vertexBegin(); v != end; v = _molecule.vertexNext(v))
+    {
+        if (_checkVertex(v))
+        {
+            candidates[v] = 1;
+            count++;
+        }
+    }
+
+    // A cycle needs three atoms.
+    if (count >= 3)
+    {
+        Filter filter(candidates.ptr(), Filter::EQ, 1);
+        GraphCycleEnumerator enumerator(_molecule);
+        enumerator.max_length = MAX_CYCLE_LENGTH;
+        enumerator.vertex_filter = &filter;
+        enumerator.cb_handle_cycle = _cb_handle_cycle;
+        enumerator.context = this;
+        enumerator.process();
+    }
 
     handleUnsureCycles();
 }
@@ -66,9 +101,13 @@ bool AromatizerBase::_cb_check_vertex(Graph&, int v, void* context)
     return static_cast<AromatizerBase*>(context)->_checkVertex(v);
 }
 
-bool AromatizerBase::_cb_handle_cycle(Graph&, const Array<int>& vertices, const Array<int>&, void* context)
+bool AromatizerBase::_cb_handle_cycle(Graph&, const Array<int>& vertices, const Array<int>& edges, void* context)
 {
-    static_cast<AromatizerBase*>(context)->_handleCycle(vertices);
+    AromatizerBase& self = *static_cast<AromatizerBase*>(context);
+    // The enumerator's edge i joins vertices i and i + 1, which is the bond _aromatizeCycle
+    // would look up: a molecule has at most one bond between two atoms.
+    if (self._isCycleAromatic(vertices.ptr(), vertices.size()))
+        self._addAromaticCycle(-1, vertices.ptr(), edges.ptr(), vertices.size());
     return true;
 }
 
@@ -107,9 +146,14 @@ bool AromatizerBase::_checkDoubleBonds(const int* cycle, int length)
 
 void AromatizerBase::_aromatizeCycle(const int* cycle, int length)
 {
+    _aromatizeCycle(cycle, nullptr, length);
+}
+
+void AromatizerBase::_aromatizeCycle(const int* cycle, const int* bonds, int length)
+{
     for (int i = 0; i < length; i++)
     {
-        const int bond = _molecule.findEdgeIndex(cycle[i], cycle[(i + 1) % length]);
+        const int bond = bonds != nullptr ? bonds[i] : _molecule.findEdgeIndex(cycle[i], cycle[(i + 1) % length]);
         if (bond < 0)
             continue;
         _bondsAromaticCount[bond]++;
@@ -142,9 +186,14 @@ void AromatizerBase::_aromatizeCycle(const int* cycle, int length)
 
 void AromatizerBase::addAromaticCycle(int id, const int* cycle, int length)
 {
+    _addAromaticCycle(id, cycle, nullptr, length);
+}
+
+void AromatizerBase::_addAromaticCycle(int id, const int* cycle, const int* bonds, int length)
+{
     if (_checkDoubleBonds(cycle, length))
     {
-        _aromatizeCycle(cycle, length);
+        _aromatizeCycle(cycle, bonds, length);
         return;
     }
     // A pending record holds at most MAX_CYCLE_LENGTH atoms; a longer cycle cannot be

@@ -59,6 +59,9 @@ namespace velmor
         void _handleCycle(const Array<int>& vertices);
         bool _checkDoubleBonds(const int* cycle, int length);
         void _aromatizeCycle(const int* cycle, int length);
+        // bonds[i] joins cycle[i] and cycle[i + 1 mod length]; null looks each bond up.
+        void _aromatizeCycle(const int* cycle, const int* bonds, int length);
+        void _addAromaticCycle(int id, const int* cycle, const int* bonds, int length);
 
         static bool _cb_check_vertex(Graph& graph, int v, void* context);
         static bool _cb_handle_cycle(Graph& graph, const Array<int>& vertices, const Array<int>& edges,
