@@ -125,6 +125,94 @@ namespace
         }
     }
 
+    int cisTransCount(Molecule& mol)
+    {
+        int count = 0;
+        for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
+            if (mol.cisTrans.getParity(b) != 0)
+                count++;
+        return count;
+    }
+
+    // A double bond in a ring of 8 or more atoms has a configuration of its own; without a
+    // block the canonical text must carry it with slashes, so E and Z differ, every atom
+    // order gives the same text and reading it back keeps the parities.
+    TEST(CanonicalSmilesTest, KeepsCisTransInLargeRings)
+    {
+        const struct
+        {
+            const char* e;
+            const char* z;
+        } cases[] = {
+            {"C1CCC/C=C/CCC1", "C1CCC/C=C\\CCC1"},
+            {"C1CCCC/C=C/CCCC1", "C1CCCC/C=C\\CCCC1"},
+            {"OC1CCC/C=C/CCC1", "OC1CCC/C=C\\CCC1"},
+            {"C/C1=C/CCCCCC1", "C/C1=C\\CCCCCC1"},
+            {"OC(=O)C1CCCC/C=C/CCC1", "OC(=O)C1CCCC/C=C\\CCC1"},
+            {"C1CCCCCC/C=C\\CCCC/C=C/1", "C1CCCCCC/C=C\\CCCC/C=C\\1"},
+        };
+        std::mt19937 random(5);
+        for (const auto& c : cases)
+        {
+            std::string texts[2];
+            const char* inputs[2] = {c.e, c.z};
+            for (int side = 0; side < 2; side++)
+            {
+                Molecule mol;
+                load(inputs[side], mol);
+                ASSERT_GT(cisTransCount(mol), 0) << inputs[side];
+                texts[side] = canonical(mol);
+                EXPECT_NE(texts[side].find('/'), std::string::npos) << inputs[side] << " -> " << texts[side];
+                for (int k = 0; k < 20; k++)
+                {
+                    Molecule other;
+                    shuffled(mol, other, random);
+                    EXPECT_EQ(canonical(other), texts[side]) << inputs[side];
+                }
+                Molecule again;
+                load(texts[side], again);
+                EXPECT_EQ(cisTransCount(again), cisTransCount(mol)) << texts[side];
+                EXPECT_EQ(canonical(again), texts[side]) << inputs[side];
+            }
+            EXPECT_NE(texts[0], texts[1]) << c.e << " / " << c.z;
+        }
+    }
+
+    // Ring parities around a fully conjugated ring can contradict each other (an odd number
+    // of trans bonds in cyclooctatetraene): no slashes satisfy them all, so they are left
+    // out instead of failing, and the text still does not depend on the atom order.
+    TEST(CanonicalSmilesTest, ContradictoryRingParitiesAreLeftOut)
+    {
+        std::mt19937 random(3);
+        for (int flips = 0; flips < 16; flips++)
+        {
+            Molecule mol;
+            load("C1=C\\C=C/C=C\\C=C/1", mol);
+            int trans = 0;
+            int k = 0;
+            for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
+            {
+                const int parity = mol.cisTrans.getParity(b);
+                if (parity == 0)
+                    continue;
+                if ((flips & (1 << k)) != 0)
+                    mol.cisTrans.setParity(b, 3 - parity);
+                if (mol.cisTrans.getParity(b) == 2)
+                    trans++;
+                k++;
+            }
+            ASSERT_EQ(k, 4);
+            const std::string text = canonical(mol);
+            EXPECT_EQ(text.find('/') == std::string::npos, trans % 2 == 1) << flips << " -> " << text;
+            for (int n = 0; n < 5; n++)
+            {
+                Molecule other;
+                shuffled(mol, other, random);
+                EXPECT_EQ(canonical(other), text) << flips;
+            }
+        }
+    }
+
     TEST(CanonicalSmilesTest, AndGroupStartsWithDoubleAt)
     {
         Molecule first;
@@ -179,11 +267,71 @@ namespace
                   "block (probably because you are saving reaction SMILES)");
     }
 
-    // The shared drug-like set: every molecule shuffled and re-canonicalised gives the
-    // same text, and its canonical SMILES read back gives it unchanged. A fixed prefix of
-    // the set keeps the test within its time budget; the benchmark runs all of it.
-    // Savers share a recycled working copy and a saver keeps its own between saves; neither
-    // may leak anything from the previous molecule into the next text.
+    // The text is written from the caller's molecule when nothing has to be taken out of
+    // it, and from a copy otherwise; either way the caller's stereo and atom maps stay as
+    // they were, and a molecule with holes in its indices gives the text of a packed one.
+    TEST(CanonicalSmilesTest, LeavesTheMoleculeAsItWas)
+    {
+        const struct
+        {
+            const char* input;
+            bool maps;
+        } cases[] = {
+            {"C[C@H](C)O", false},      // meaningless centre removed from the copy
+            {"C/C=C(/C)C", false},      // meaningless parity dropped
+            {"C1CC/C=C\\CC1", false}, // small-ring parity the writer cannot express
+            {"CC=[C@]=CC", false},      // allene stereo cleared
+            {"N[C@@H](C)C(=O)O", false},
+            {"[CH3:7][OH:3]", true},    // atom maps renumbered
+            {"[CH3:1][OH:2]", true},
+        };
+        for (const auto& c : cases)
+        {
+            Molecule mol;
+            load(c.input, mol);
+            std::string before;
+            {
+                StringOutput out(before);
+                SmilesSaver plain(out);
+                plain.write_atom_maps = true;
+                plain.saveMolecule(mol);
+            }
+            const int centres = mol.stereocenters.size();
+            const int parities = cisTransCount(mol);
+            const int allenes = mol.alleneStereo.size();
+            std::string text;
+            StringOutput out(text);
+            CanonicalSmilesSaver saver(out);
+            saver.write_atom_maps = c.maps;
+            saver.saveMolecule(mol);
+            std::string after;
+            {
+                StringOutput plainOut(after);
+                SmilesSaver plain(plainOut);
+                plain.write_atom_maps = true;
+                plain.saveMolecule(mol);
+            }
+            EXPECT_EQ(after, before) << c.input;
+            EXPECT_EQ(mol.stereocenters.size(), centres) << c.input;
+            EXPECT_EQ(cisTransCount(mol), parities) << c.input;
+            EXPECT_EQ(mol.alleneStereo.size(), allenes) << c.input;
+        }
+
+        Molecule packed;
+        load("OC(=O)[C@@H](N)C/C=C/C", packed);
+        Molecule holes;
+        load("Cl.OC(=O)[C@@H](N)C/C=C/C.Br", holes);
+        Array<int> removed;
+        for (int i = holes.vertexBegin(); i != holes.vertexEnd(); i = holes.vertexNext(i))
+            if (holes.getAtomNumber(i) == 17 || holes.getAtomNumber(i) == 35)
+                removed.push(i);
+        holes.removeAtoms(removed);
+        EXPECT_EQ(canonical(holes), canonical(packed));
+    }
+
+    // A saver keeps its working copy and its work arrays between saves and writes either
+    // the caller's molecule or that copy; nothing may leak from one molecule into the next
+    // text.
     TEST(CanonicalSmilesTest, SameTextFromFreshAndReusedSavers)
     {
         const char* const inputs[] = {
@@ -212,12 +360,17 @@ namespace
         }
     }
 
+    // The shared drug-like set: every molecule shuffled and re-canonicalised gives the
+    // same text, and its canonical SMILES read back gives it unchanged. An optimised build
+    // runs all of it; debug and sanitizer builds a fixed prefix, to stay within their time.
     TEST(CanonicalSmilesTest, StableOverSharedSet)
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         constexpr int SAMPLE = 1000;
-#else
+#elif !defined(NDEBUG)
         constexpr int SAMPLE = 6000;
+#else
+        constexpr int SAMPLE = 50000;
 #endif
         FileScanner file("%s", ZOLTA_SHARED_DATA "/znp.50k.smi.gz");
         GZipScanner scanner(file);

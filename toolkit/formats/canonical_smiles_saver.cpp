@@ -1,6 +1,5 @@
 #include "formats/canonical_smiles_saver.h"
 
-#include "base/null_output.h"
 #include "molecule/molecule.h"
 #include "molecule/molecule_automorphism_search.h"
 #include "molecule/molecule_stereocenters.h"
@@ -13,6 +12,7 @@ CanonicalSmilesSaver::CanonicalSmilesSaver(Output& output) : SmilesSaver(output)
     normalize_stereo_groups = true;
     extended_block_allowed = false;
     tolerate_unknown_hcount = false;
+    _ring_cis_trans_in_body = true;
     _aam_to_second_side.insert(0, 0);
 }
 
@@ -28,6 +28,26 @@ void CanonicalSmilesSaver::copyAAM(CanonicalSmilesSaver& other)
     _initial_to_aam = other._initial_to_aam;
 }
 
+Molecule& CanonicalSmilesSaver::_workingCopy(Molecule& molecule)
+{
+    if (!_mol_copy)
+        _mol_copy = std::make_unique<Molecule>();
+    Molecule& copy = *_mol_copy;
+    copy.clone(molecule, nullptr, nullptr, 0);
+    copy.alleneStereo.clear();
+    return copy;
+}
+
+void CanonicalSmilesSaver::_markHydrogens(Molecule& mol)
+{
+    _hydrogens.resize(mol.vertexEnd());
+    for (int i = 0; i < _hydrogens.size(); i++)
+        _hydrogens[i] = 0;
+    for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
+        if (mol.convertableToImplicitHydrogen(i))
+            _hydrogens[i] = 1;
+}
+
 void CanonicalSmilesSaver::saveMolecule(Molecule& molecule)
 {
     if (molecule.vertexCount() == 0)
@@ -37,34 +57,35 @@ void CanonicalSmilesSaver::saveMolecule(Molecule& molecule)
 
     molecule.restoreAromaticHydrogens(true);
 
-    if (!_mol_copy)
-        _mol_copy = std::make_unique<Molecule>();
-    Molecule& mol = *_mol_copy;
-    mol.clone(molecule, nullptr, nullptr, 0);
-    mol.alleneStereo.clear();
+    // The text is written from the caller's molecule itself unless something has to be
+    // taken out of it first (allene stereo, parities the writer cannot express, stereo
+    // that symmetry makes meaningless, renumbered atom maps); only then is a working copy
+    // made. A copy packs the atom and bond indices, so a molecule with holes in them is
+    // always copied up front: the ranks and the written orders then index the copy.
+    // Everything read from the molecule before a late copy (ranks, the search's verdicts)
+    // stays valid on that copy because its indices are the same.
+    Molecule* target = &molecule;
+    const bool packed = molecule.vertexCount() == molecule.vertexEnd() && molecule.edgeCount() == molecule.edgeEnd();
+    if (!packed || molecule.alleneStereo.size() > 0)
+        target = &_workingCopy(molecule);
 
-    _hydrogens.resize(mol.vertexEnd());
-    for (int i = 0; i < _hydrogens.size(); i++)
-        _hydrogens[i] = 0;
-    for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
-        if (mol.convertableToImplicitHydrogen(i))
-            _hydrogens[i] = 1;
+    _markHydrogens(*target);
 
     // Parities the plain writer would not express (no single bonds to carry slashes, or a
     // small ring) must not take part in the canonical numbering either.
-    if (mol.cisTrans.count() > 0)
+    if (target->cisTrans.count() > 0)
     {
-        NullOutput discard;
-        SmilesSaver prerun(discard);
-        prerun.ignore_hydrogens = true;
-        // Only the kept parities are wanted; the block adds nothing to them. Attachment
-        // points fail the final write with the same message either way.
-        prerun.extended_block_allowed = false;
-        prerun.saveMolecule(mol);
-        const Array<int>& kept = prerun.getSavedCisTransParities();
-        for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
-            if (mol.cisTrans.getParity(b) != 0 && (b >= kept.size() || kept[b] == 0))
-                mol.cisTrans.setParity(b, 0);
+        _dropped.clear();
+        for (int b = target->edgeBegin(); b != target->edgeEnd(); b = target->edgeNext(b))
+            if (target->cisTrans.getParity(b) != 0 && !_cisTransExpressible(*target, b, _hydrogens.ptr()))
+                _dropped.push(b);
+        if (_dropped.size() > 0)
+        {
+            if (target == &molecule)
+                target = &_workingCopy(molecule);
+            for (int k = 0; k < _dropped.size(); k++)
+                target->cisTrans.setParity(_dropped[k], 0);
+        }
     }
 
     MoleculeAutomorphismSearch search;
@@ -72,38 +93,47 @@ void CanonicalSmilesSaver::saveMolecule(Molecule& molecule)
     search.want_canonical_order = true;
     search.mark_invalid_stereocenters = find_invalid_stereo;
     search.mark_invalid_cis_trans = find_invalid_stereo;
-    search.process(mol);
+    search.process(*target);
     search.getCanonicalOrder(_order);
 
     if (find_invalid_stereo)
     {
-        for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
-            if (mol.cisTrans.getParity(b) != 0 && search.cisTransBondIsInvalid(b))
-                mol.cisTrans.setParity(b, 0);
-        Array<int> invalid;
-        for (int s = mol.stereocenters.begin(); s != mol.stereocenters.end(); s = mol.stereocenters.next(s))
+        _dropped.clear();
+        for (int b = target->edgeBegin(); b != target->edgeEnd(); b = target->edgeNext(b))
+            if (target->cisTrans.getParity(b) != 0 && search.cisTransBondIsInvalid(b))
+                _dropped.push(b);
+        _invalid_centres.clear();
+        MoleculeStereocenters& centres = target->stereocenters;
+        for (int s = centres.begin(); s != centres.end(); s = centres.next(s))
         {
-            const int atom = mol.stereocenters.getAtomIndex(s);
-            if (mol.stereocenters.getType(atom) > MoleculeStereocenters::ATOM_ANY && search.stereocenterIsInvalid(atom))
-                invalid.push(atom);
+            const int atom = centres.getAtomIndex(s);
+            if (centres.getType(atom) > MoleculeStereocenters::ATOM_ANY && search.stereocenterIsInvalid(atom))
+                _invalid_centres.push(atom);
         }
-        for (int k = 0; k < invalid.size(); k++)
-            mol.stereocenters.remove(invalid[k]);
+        if ((_dropped.size() > 0 || _invalid_centres.size() > 0) && target == &molecule)
+            target = &_workingCopy(molecule);
+        for (int k = 0; k < _dropped.size(); k++)
+            target->cisTrans.setParity(_dropped[k], 0);
+        for (int k = 0; k < _invalid_centres.size(); k++)
+            target->stereocenters.remove(_invalid_centres[k]);
     }
 
-    _ranks.resize(mol.vertexEnd());
-    for (int i = 0; i < _ranks.size(); i++)
-        _ranks[i] = mol.vertexEnd() + i;
+    Molecule* mol = target;
+    const int vertexEnd = mol->vertexEnd();
+    _ranks.resize(vertexEnd);
+    for (int i = 0; i < vertexEnd; i++)
+        _ranks[i] = vertexEnd + i;
     for (int k = 0; k < _order.size(); k++)
         _ranks[_order[k]] = k;
 
-    _aam.resize(mol.vertexEnd());
-    for (int i = 0; i < _aam.size(); i++)
+    _aam.resize(vertexEnd);
+    for (int i = 0; i < vertexEnd; i++)
         _aam[i] = 0;
+    const int aamSize = mol->aamArray.size();
     for (int k = 0; k < _order.size(); k++)
     {
         const int atom = _order[k];
-        const int number = atom < mol.aamArray.size() ? mol.aamArray[atom] : 0;
+        const int number = atom < aamSize ? mol->aamArray[atom] : 0;
         if (number == 0)
             continue;
         const int* mapped = _aam_to_second_side.findValue(number);
@@ -116,13 +146,24 @@ void CanonicalSmilesSaver::saveMolecule(Molecule& molecule)
             _aam[atom] = _initial_to_aam;
         }
     }
-    for (int i = 0; i < mol.aamArray.size() && i < _aam.size(); i++)
-        mol.aamArray[i] = _aam[i];
+    // The writer reads mapping numbers only when it writes them, so only then must the
+    // renumbered ones stand in the molecule written.
+    const int aamCount = aamSize < vertexEnd ? aamSize : vertexEnd;
+    bool renumber = false;
+    for (int i = 0; i < aamCount && !renumber; i++)
+        renumber = mol->aamArray[i] != _aam[i];
+    if (renumber && (write_atom_maps || mol != &molecule))
+    {
+        if (mol == &molecule)
+            mol = &_workingCopy(molecule);
+        for (int i = 0; i < aamCount; i++)
+            mol->aamArray[i] = _aam[i];
+    }
 
     vertex_ranks = _ranks.ptr();
     try
     {
-        SmilesSaver::saveMolecule(mol);
+        SmilesSaver::saveMolecule(*mol);
     }
     catch (...)
     {

@@ -38,7 +38,14 @@ namespace velmor
         int _initial_to_aam = 0;
 
     private:
+        // A fresh working copy of the molecule (allene stereo cleared), same indices when
+        // the molecule has no holes.
+        Molecule& _workingCopy(Molecule& molecule);
+        void _markHydrogens(Molecule& mol);
+
         Array<int> _ranks;
+        Array<int> _dropped;
+        Array<int> _invalid_centres;
         Array<int> _hydrogens;
         Array<int> _order;
     };

@@ -64,9 +64,9 @@ const Array<int>& SmilesSaver::getSavedCisTransParities() const
 void SmilesSaver::getWrittenNeighbours(int atom, Array<int>& out) const
 {
     out.clear();
-    const List<int>& list = _atoms.at(atom).neighbours;
-    for (int i = list.begin(); i != list.end(); i = list.next(i))
-        out.push(list[i]);
+    const _WriterAtom& record = _atoms.at(atom);
+    for (int k = 0; k < record.neighbours_count; k++)
+        out.push(_written_neighbours[record.neighbours_begin + k]);
 }
 
 int SmilesSaver::writtenAtomPosition(int atom) const
@@ -308,39 +308,41 @@ void SmilesSaver::_saveMolecule()
     _ignored_atoms.resize(mol.vertexEnd());
     for (int i = 0; i < _ignored_atoms.size(); i++)
         _ignored_atoms[i] = 0;
+    _any_ignored = false;
     if (ignore_hydrogens)
     {
         if (_qmol != nullptr)
             throw Error("ignore_hydrogens does not make sense for query molecules");
         for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
             if (mol.convertableToImplicitHydrogen(i))
+            {
                 _ignored_atoms[i] = 1;
+                _any_ignored = true;
+            }
     }
 
     _checkRGroupsAndAttachmentPoints();
     _checkSRU();
     _markCisTrans();
 
-    while (_atoms.size() < mol.vertexEnd())
-        _atoms.add(std::make_unique<_WriterAtom>(_neighbours_pool));
-    for (int i = 0; i < mol.vertexEnd(); i++)
+    const int vertexEnd = mol.vertexEnd();
+    _atoms.resize(vertexEnd);
+    for (int i = 0; i < vertexEnd; i++)
+        _atoms[i] = _WriterAtom{};
+    int slots = 0;
+    for (int i = mol.vertexBegin(); i != vertexEnd; i = mol.vertexNext(i))
     {
-        _WriterAtom& record = _atoms[i];
-        record.neighbours.clear();
-        record.parent = -1;
-        record.aromatic = false;
-        record.lowercase = false;
-        record.chirality = 0;
-        record.branches_written = 0;
-        record.paren_open = false;
-        record.starts_unit = false;
-        record.ends_unit = false;
+        _atoms[i].neighbours_begin = slots;
+        slots += mol.getVertex(i).degree();
     }
+    _written_neighbours.resize(slots);
     _written_atoms.clear();
     _written_bonds.clear();
+    _written_atoms.reserve(vertexEnd);
+    _written_bonds.reserve(mol.edgeEnd());
     _written_components = 0;
-    _written_atom_positions.resize(mol.vertexEnd());
-    for (int i = 0; i < _written_atom_positions.size(); i++)
+    _written_atom_positions.resize(vertexEnd);
+    for (int i = 0; i < vertexEnd; i++)
         _written_atom_positions[i] = -1;
 
     _calcHydrogensAndAromaticity();
@@ -424,25 +426,25 @@ void SmilesSaver::_buildWrittenOrders(const DfsWalk& walk)
         {
             if (closure)
             {
-                List<int>& list = atom.neighbours;
-                int slot = list.begin();
-                while (slot != list.end() && list[slot] != -1)
-                    slot = list.next(slot);
-                if (slot == list.end())
+                int* slot = _written_neighbours.ptr() + atom.neighbours_begin;
+                int* const end = slot + atom.neighbours_count;
+                while (slot != end && *slot != -1)
+                    slot++;
+                if (slot == end)
                     throw Error("internal: can not put closing bond to its place");
-                list[slot] = p;
-                _atoms[p].neighbours.add(v);
+                *slot = p;
+                _addWrittenNeighbour(p, v);
             }
             else
             {
-                atom.neighbours.add(p);
+                _addWrittenNeighbour(v, p);
                 atom.parent = p;
-                _atoms[p].neighbours.add(v);
+                _addWrittenNeighbour(p, v);
             }
         }
         if (!closure)
             for (int k = walk.numOpenings(v); k > 0; k--)
-                atom.neighbours.add(-1);
+                _addWrittenNeighbour(v, -1);
 
         if (polymer)
         {
@@ -465,6 +467,13 @@ void SmilesSaver::_buildWrittenOrders(const DfsWalk& walk)
             _written_bonds.push(b);
     }
     (void)mol;
+}
+
+void SmilesSaver::_addWrittenNeighbour(int atom, int neighbour)
+{
+    _WriterAtom& record = _atoms[atom];
+    _written_neighbours[record.neighbours_begin + record.neighbours_count] = neighbour;
+    record.neighbours_count++;
 }
 
 int SmilesSaver::_allocateCycleNumber(Array<int>& cycles, int atom, bool high, int highStart) const
@@ -545,7 +554,8 @@ void SmilesSaver::_writeBody(const DfsWalk& walk, const Array<int>& components)
     if (highStart < 1)
         highStart = 1;
 
-    Array<int> cycles;
+    Array<int>& cycles = _cycles;
+    cycles.clear();
     cycles.push(-1); // slot 0 is never used
 
     for (int i = 0; i < sequence.size(); i++)

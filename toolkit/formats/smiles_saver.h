@@ -85,13 +85,15 @@ namespace velmor
         static void saveFormatMode(SMILES_MODE mode, std::string& name);
 
     protected:
+        // Per atom slot; trivially copyable so that the records live in one array that is
+        // reused from save to save.
         struct _WriterAtom
         {
-            explicit _WriterAtom(Pool<List<int>::Elem>& pool) : neighbours(pool)
-            {
-            }
-
-            List<int> neighbours;
+            // The written neighbour order: _written_neighbours[neighbours_begin] onwards,
+            // neighbours_count entries. The range holds as many slots as the atom has bonds,
+            // which is enough: every walked bond puts exactly one entry at each of its atoms.
+            int neighbours_begin = 0;
+            int neighbours_count = 0;
             int parent = -1;
             bool aromatic = false;
             bool lowercase = false;
@@ -125,10 +127,17 @@ namespace velmor
         void _writeCharge(int charge) const;
         void _writeChirality(int chirality) const;
         void _writeStarAtom(int chirality, int charge) const;
+        bool _hydrogenCountWanted(int atom, int number, int charge) const;
 
         // Stereo.
         void _markCisTrans();
+        void _prepareCisTrans();
+        bool _directionsConsistent();
         void _filterCisTransParity();
+        // Whether the writer keeps the parity of this cis-trans bond: each end has another
+        // single bond to an atom not left out (ignored: per-atom flags, may be null), and
+        // the bond is in no ring of up to 7 atoms.
+        static bool _cisTransExpressible(BaseMolecule& mol, int bond, const int* ignored);
         void _banSlashes();
         int _calcBondDirection(int bond, int from);
         bool _updateSideBonds(int bond);
@@ -144,11 +153,15 @@ namespace velmor
         Molecule* _mol = nullptr;
         QueryMolecule* _qmol = nullptr;
 
-        Pool<List<int>::Elem> _neighbours_pool;
-        PtrArray<_WriterAtom> _atoms;
+        Array<_WriterAtom> _atoms;
+        Array<int> _written_neighbours;
 
         Array<int> _ignored_atoms;
+        bool _any_ignored = false;
         Array<int> _hcount;
+        // The implicit hydrogen count of each element atom of a plain molecule as the
+        // molecule reports it (-1 unknown), before left-out hydrogens are added.
+        Array<int> _implicit_h;
         Array<int> _ignored_h_count;
         Array<int> _polymer_indices;
         Array<int> _written_atom_positions;
@@ -159,6 +172,8 @@ namespace velmor
         bool _have_block_cis_trans = false;
         Array<_WriterBond> _bonds;
         int _touched_cistransbonds = 0;
+        // Some kept parity exists, so _bonds and _ban_slashes are set for this save.
+        bool _slashes_possible = false;
 
         Array<int> _written_atoms;
         Array<int> _written_bonds;
@@ -169,6 +184,14 @@ namespace velmor
 
         bool _comma = false;
 
+        // Cis-trans parities of ring bonds (rings of 8 or more atoms) are written with "/" and
+        // "\" in the body instead of the block's "c:"/"t:" field. Set by writers that never
+        // write a block, so that such a parity is not lost.
+        bool _ring_cis_trans_in_body = false;
+        // The same for the current save: cleared when the ring parities cannot all be
+        // written with slashes at once.
+        bool _ring_slashes = false;
+
     private:
         void _buildWrittenOrders(const DfsWalk& walk);
         void _calcRingBonds(const DfsWalk& walk);
@@ -177,7 +200,13 @@ namespace velmor
         void _writeBond(int bond, int from, int to);
         int _allocateCycleNumber(Array<int>& cycles, int atom, bool high, int highStart) const;
 
+        void _addWrittenNeighbour(int atom, int neighbour);
+
         Array<int> _closing;
+        Array<int> _cycles;
+        Array<int> _carriers;
+        Array<int> _handled;
+        Array<int> _members;
         Array<int> _ring_bonds;
         Array<int> _ring_low;
     };

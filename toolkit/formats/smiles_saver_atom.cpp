@@ -7,6 +7,7 @@
 #include "formats/smiles_saver.h"
 #include "molecule/element.h"
 #include "molecule/molecule.h"
+#include "molecule/valence_model.h"
 #include "search/query_molecule.h"
 
 using namespace velmor;
@@ -39,6 +40,7 @@ void SmilesSaver::_calcHydrogensAndAromaticity()
 {
     BaseMolecule& mol = *_bmol;
     _hcount.resize(mol.vertexEnd());
+    _implicit_h.resize(mol.vertexEnd());
     _ignored_h_count.resize(mol.vertexEnd());
     for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
     {
@@ -48,9 +50,10 @@ void SmilesSaver::_calcHydrogensAndAromaticity()
         else if (!mol.isPseudoAtom(i) && !mol.isTemplateAtom(i) && !mol.isRSite(i))
             count = _mol->getImplicitH_NoThrow(i, -1);
         _hcount[i] = count;
+        _implicit_h[i] = count;
 
         _ignored_h_count[i] = 0;
-        if (ignore_hydrogens && count >= 0)
+        if (_any_ignored && count >= 0)
         {
             const Vertex& vertex = mol.getVertex(i);
             for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
@@ -109,7 +112,8 @@ void SmilesSaver::_writeAtom(int atom, bool aromatic, bool lowercase, int chiral
         return;
     }
 
-    int charge = mol.getAtomCharge(atom);
+    const int storedCharge = mol.getAtomCharge(atom);
+    int charge = storedCharge;
     if (charge == -100)
         charge = 0;
 
@@ -135,7 +139,9 @@ void SmilesSaver::_writeAtom(int atom, bool aromatic, bool lowercase, int chiral
         bool needed = false;
         if (_mol != nullptr)
         {
-            if (Molecule::shouldWriteHCountEx(*_mol, atom, _ignored_h_count[atom]))
+            // An atom already in brackets gets its count whatever the answer (see below),
+            // so the question is only asked for atoms that could stay bare.
+            if (brackets || _hydrogenCountWanted(atom, number, storedCharge))
             {
                 h = _hcount[atom];
                 needed = true;
@@ -218,6 +224,57 @@ void SmilesSaver::_writeAtom(int atom, bool aromatic, bool lowercase, int chiral
             throw Error("atom list can be used only with smarts_mode");
     }
     _output.writeChar('*');
+}
+
+// Molecule::shouldWriteHCountEx(molecule, atom, left-out hydrogens) for an element atom of
+// a plain molecule (not a pseudo, template or R-site atom), answered from what this save
+// has computed already: the implicit hydrogen count and the aromatic flag. The questions
+// that cannot change the answer are not asked: the aromatic connectivity of a carbon with
+// at most three bonds (only a carbon with more than three counts) and the five-valent
+// nitrogen test of any other element.
+bool SmilesSaver::_hydrogenCountWanted(int atom, int number, int charge) const
+{
+    Molecule& mol = *_mol;
+    if (mol.getAtomRadical_NoThrow(atom, -1) >= 1)
+        return true;
+
+    if (_atoms[atom].aromatic)
+    {
+        if (!((number == 6 || number == 8) && charge == 0))
+            return true;
+        if (number == 8 || mol.getVertex(atom).degree() > 3)
+        {
+            int aromaticBonds, minConnectivity;
+            mol.calcAromaticAtomConnectivity(atom, aromaticBonds, minConnectivity);
+            if (number == 8 && minConnectivity != 2)
+                return true;
+            if (number == 6 && minConnectivity > 3)
+                return true;
+        }
+    }
+
+    const int ignored = _ignored_h_count[atom];
+    const int hydrogens = _implicit_h[atom];
+    const int given = hydrogens < 0 ? hydrogens : hydrogens + ignored;
+
+    int expected;
+    if (number == 7 && mol.isNitrogenV5(atom))
+        expected = 0;
+    else
+    {
+        if (given < 0)
+            return false;
+        const int connectivity = mol.getAtomConnectivity_noImplH(atom) - ignored;
+        if (connectivity < 0)
+            return false;
+        int valence;
+        bool incorrect = false;
+        if (!ValenceModel::instance(mol.getValenceMode())
+                 .calcValence(number, charge, 0, connectivity, valence, expected, false, &incorrect) ||
+            incorrect)
+            return true;
+    }
+    return given != expected;
 }
 
 void SmilesSaver::writeSpecialAtom(int atom, Output& output)

@@ -15,20 +15,70 @@ namespace
 
 void SmilesSaver::_markCisTrans()
 {
+    _ring_slashes = _ring_cis_trans_in_body;
+    _prepareCisTrans();
+    if (!_ring_slashes || !_slashes_possible)
+        return;
+    // Slashes around a ring can close a cycle of side bonds whose parities contradict
+    // each other, which no choice of marks satisfies. Whether that happens does not depend
+    // on the order in which the text meets the bonds, so trying all directions here once
+    // decides it; ring parities then stay unwritten, as they do for a writer with a block
+    // that is not written.
+    bool ringCarried = false;
+    for (int b = _bmol->edgeBegin(); b != _bmol->edgeEnd() && !ringCarried; b = _bmol->edgeNext(b))
+        ringCarried = _cis_trans_parity[b] != 0 && _cis_trans_block[b] == 0 && _bmol->getEdgeTopology(b) == 1;
+    if (ringCarried && !_directionsConsistent())
+    {
+        _ring_slashes = false;
+        _prepareCisTrans();
+    }
+}
+
+bool SmilesSaver::_directionsConsistent()
+{
+    BaseMolecule& mol = *_bmol;
+    bool consistent = true;
+    try
+    {
+        for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+        {
+            _WriterBond& record = _bonds[e];
+            if ((record.cis_trans_at_begin < 0 && record.cis_trans_at_end < 0) || record.direction != 0 ||
+                mol.getBondOrder(e) != 1)
+                continue;
+            record.direction = 1;
+            while (true)
+            {
+                int count = 0;
+                for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
+                    if (_cis_trans_parity[b] != 0 && _cis_trans_block[b] == 0 && _updateSideBonds(b))
+                        count++;
+                if (count == _touched_cistransbonds)
+                    break;
+                _touched_cistransbonds = count;
+            }
+        }
+    }
+    catch (const Error&)
+    {
+        consistent = false;
+    }
+    for (int e = 0; e < _bonds.size(); e++)
+        _bonds[e].direction = 0;
+    _touched_cistransbonds = 0;
+    return consistent;
+}
+
+void SmilesSaver::_prepareCisTrans()
+{
     BaseMolecule& mol = *_bmol;
     const int bondEnd = mol.edgeEnd();
-    _bonds.resize(bondEnd);
-    for (int i = 0; i < bondEnd; i++)
-        _bonds[i] = _WriterBond{};
     _cis_trans_block.resize(bondEnd);
-    _ban_slashes.resize(bondEnd);
     for (int i = 0; i < bondEnd; i++)
-    {
         _cis_trans_block[i] = 0;
-        _ban_slashes[i] = 0;
-    }
     _have_block_cis_trans = false;
     _touched_cistransbonds = 0;
+    _slashes_possible = false;
 
     _filterCisTransParity();
 
@@ -40,6 +90,16 @@ void SmilesSaver::_markCisTrans()
     // Without a parity to express there is nothing to ban and nothing to record.
     if (!anyKept)
         return;
+
+    // The direction records and bans are needed (and read) only from here on.
+    _slashes_possible = true;
+    _bonds.resize(bondEnd);
+    _ban_slashes.resize(bondEnd);
+    for (int i = 0; i < bondEnd; i++)
+    {
+        _bonds[i] = _WriterBond{};
+        _ban_slashes[i] = 0;
+    }
 
     _banSlashes();
 
@@ -102,38 +162,38 @@ void SmilesSaver::_filterCisTransParity()
     for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
     {
         const int parity = mol.cisTrans.getParity(b);
-        if (parity == 0)
-            continue;
-        const Edge& edge = mol.getEdge(b);
-        const int ends[2] = {edge.beg, edge.end};
-        bool ok = true;
-        for (int side = 0; side < 2 && ok; side++)
-        {
-            const Vertex& vertex = mol.getVertex(ends[side]);
-            bool found = false;
-            for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
-            {
-                const int e = vertex.neiEdge(k);
-                if (e != b && _ignored_atoms[vertex.neiVertex(k)] == 0 && mol.getBondOrder(e) == 1)
-                {
-                    found = true;
-                    break;
-                }
-            }
-            ok = found;
-        }
-        if (!ok)
-            continue;
-        if (mol.getEdgeTopology(b) == 1 && mol.edgeSmallestRingSize(b) <= MAX_SMALL_RING)
-            continue;
-        _cis_trans_parity[b] = parity;
+        if (parity != 0 && _cisTransExpressible(mol, b, _ignored_atoms.ptr()))
+            _cis_trans_parity[b] = parity;
     }
+}
+
+bool SmilesSaver::_cisTransExpressible(BaseMolecule& mol, int bond, const int* ignored)
+{
+    const Edge& edge = mol.getEdge(bond);
+    const int ends[2] = {edge.beg, edge.end};
+    for (int side = 0; side < 2; side++)
+    {
+        const Vertex& vertex = mol.getVertex(ends[side]);
+        bool found = false;
+        for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+        {
+            const int e = vertex.neiEdge(k);
+            if (e != bond && (ignored == nullptr || ignored[vertex.neiVertex(k)] == 0) && mol.getBondOrder(e) == 1)
+            {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    return !(mol.getEdgeTopology(bond) == 1 && mol.edgeSmallestRingSize(bond) <= MAX_SMALL_RING);
 }
 
 void SmilesSaver::_banSlashes()
 {
     BaseMolecule& mol = *_bmol;
-    Array<int> carriers;
+    Array<int>& carriers = _carriers;
     carriers.resize(mol.edgeEnd());
     for (int i = 0; i < carriers.size(); i++)
         carriers[i] = 0;
@@ -142,7 +202,9 @@ void SmilesSaver::_banSlashes()
     {
         if (_cis_trans_parity[b] == 0)
             continue;
-        const bool chain = mol.getEdgeTopology(b) == 2;
+        // A kept ring parity (ring of 8 or more) normally goes to the block, so its single
+        // bonds must stay unmarked; a writer without a block carries it with slashes instead.
+        const bool chain = _ring_slashes || mol.getEdgeTopology(b) == 2;
         const Edge& edge = mol.getEdge(b);
         const int ends[2] = {edge.beg, edge.end};
         for (int side = 0; side < 2; side++)
@@ -183,7 +245,7 @@ void SmilesSaver::_banSlashes()
         }
         if (!both)
             continue;
-        if (mol.getEdgeTopology(b) != 1 && _cis_trans_parity[b] != 0)
+        if (_cis_trans_parity[b] != 0 && (_ring_slashes || mol.getEdgeTopology(b) != 1))
             continue;
         if (!MoleculeCisTrans::isGeomStereoBond(mol, b, substituents, false))
             continue;
@@ -200,7 +262,7 @@ void SmilesSaver::_banSlashes()
 int SmilesSaver::_calcBondDirection(int bond, int from)
 {
     BaseMolecule& mol = *_bmol;
-    if (bond >= _bonds.size())
+    if (!_slashes_possible || bond >= _bonds.size())
         return 0;
     _WriterBond& record = _bonds[bond];
     if (record.cis_trans_at_begin < 0 && record.cis_trans_at_end < 0)
@@ -212,8 +274,9 @@ int SmilesSaver::_calcBondDirection(int bond, int from)
     {
         int count = 0;
         for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
-            if (_cis_trans_parity[b] != 0 && _cis_trans_block[b] == 0 && mol.getEdgeTopology(b) == 2 &&
-                _updateSideBonds(b))
+            // Every kept parity outside the block has usable slash carriers: a chain bond,
+            // or a ring bond of a writer that carries ring parities in the body.
+            if (_cis_trans_parity[b] != 0 && _cis_trans_block[b] == 0 && _updateSideBonds(b))
                 count++;
         if (count == _touched_cistransbonds)
             break;
@@ -322,10 +385,9 @@ void SmilesSaver::_calcTetrahedralChirality()
         }
         if (implicitPlace >= 0)
             order[count++] = implicitPlace;
-        const List<int>& list = record.neighbours;
-        for (int i = list.begin(); i != list.end(); i = list.next(i))
+        for (int i = 0; i < record.neighbours_count; i++)
         {
-            const int neighbour = list[i];
+            const int neighbour = _written_neighbours[record.neighbours_begin + i];
             if (neighbour == record.parent)
                 continue;
             const int place = placeOf(neighbour);
@@ -392,11 +454,13 @@ void SmilesSaver::_normalizeStereoGroups()
 {
     BaseMolecule& mol = *_bmol;
     MoleculeStereocenters& centres = mol.stereocenters;
-    Array<int> handled;
+    if (centres.begin() == centres.end())
+        return;
+    Array<int>& handled = _handled;
     handled.resize(mol.vertexEnd());
     for (int i = 0; i < handled.size(); i++)
         handled[i] = 0;
-    Array<int> members;
+    Array<int>& members = _members;
     for (int i = 0; i < _written_atoms.size(); i++)
     {
         const int atom = _written_atoms[i];
