@@ -482,3 +482,89 @@ TEST(GraphEdges, FindsEdgesOfAStarFromEitherEnd)
     EXPECT_EQ(-1, g.findEdgeIndex(11, centre));
     EXPECT_EQ(-1, g.findEdgeIndex(centre, 99));
 }
+
+TEST(GraphEditing, RebuildsAndGrowsKeepingIndicesOrderAndVertexAddresses)
+{
+    struct Case
+    {
+        const char* name;
+        int vertices; // a star around vertex 0, then a path 1-2-...-(n-1)
+        int removedVertex;
+    };
+    const Case cases[] = {
+        {"one block", 5, 3},
+        {"past a block boundary", 70, 40},
+        {"several blocks", 300, 299},
+    };
+    for (const Case& c : cases)
+    {
+        Graph g;
+        for (int round = 0; round < 3; round++)
+        {
+            // Round 0 builds a fresh graph, round 1 one after clear(), round 2 one after
+            // removeAllEdges(): all of them must look the same.
+            if (round == 1)
+                g.clear();
+            const int first = round == 2 ? g.vertexEnd() : 0;
+            if (round < 2)
+                for (int i = 0; i < c.vertices; i++)
+                    EXPECT_EQ(i, g.addVertex()) << c.name;
+            else
+                g.removeAllEdges();
+            EXPECT_EQ(round == 2 ? c.vertices : 0, first) << c.name;
+
+            const Vertex* centre = &g.getVertex(0);
+            for (int i = 1; i < c.vertices; i++)
+                g.addEdge(0, i);
+            for (int i = 2; i < c.vertices; i++)
+                g.addEdge(i - 1, i);
+            EXPECT_EQ(centre, &g.getVertex(0)) << c.name << ": adding never moves a vertex";
+
+            std::vector<int> expected;
+            for (int i = 1; i < c.vertices; i++)
+                expected.push_back(i);
+            EXPECT_EQ(expected, neighbours(g, 0)) << c.name << " round " << round;
+            EXPECT_EQ(2 * c.vertices - 3, g.edgeCount()) << c.name;
+            EXPECT_EQ(c.vertices - 2, g.findEdgeIndex(c.vertices - 1, 0)) << c.name;
+            EXPECT_EQ(c.vertices - 1, g.findEdgeIndex(1, 2)) << c.name;
+            EXPECT_EQ(c.vertices > 3 ? TOPOLOGY_RING : TOPOLOGY_CHAIN, g.getEdgeTopology(0)) << c.name;
+            EXPECT_TRUE(g.vertexInRing(1) || c.vertices <= 3) << c.name;
+        }
+
+        // Removing a vertex frees its slot and its edges; the slot comes back first.
+        const int degree = g.getVertex(c.removedVertex).degree();
+        const int edges = g.edgeCount();
+        g.removeVertex(c.removedVertex);
+        EXPECT_EQ(edges - degree, g.edgeCount()) << c.name;
+        EXPECT_FALSE(g.hasVertex(c.removedVertex)) << c.name;
+        EXPECT_EQ("ptr reusable pool: access to unused element " + std::to_string(c.removedVertex),
+                  messageOf([&] { g.getVertex(c.removedVertex); }))
+            << c.name;
+        EXPECT_EQ(c.removedVertex, g.addVertex()) << c.name;
+        EXPECT_EQ(0, g.getVertex(c.removedVertex).degree()) << c.name;
+        EXPECT_EQ(c.vertices, g.addVertex()) << c.name;
+
+        Graph copy;
+        Array<int> mapping;
+        copy.cloneGraph(g, &mapping);
+        EXPECT_EQ(g.vertexCount(), copy.vertexCount()) << c.name;
+        EXPECT_EQ(g.edgeCount(), copy.edgeCount()) << c.name;
+        EXPECT_EQ(neighbours(g, 0), neighbours(copy, 0)) << c.name;
+    }
+}
+
+TEST(GraphEditing, LoneVertexHasAnEmptyListOverNoPool)
+{
+    Vertex lone;
+    EXPECT_EQ(0, lone.degree());
+    EXPECT_EQ(lone.neiBegin(), lone.neiEnd());
+    EXPECT_EQ(-1, lone.findNeiVertex(0));
+    EXPECT_EQ("pool: access to unused element 0", messageOf([&] { lone.neiVertex(0); }));
+
+    Vertex::NeighborPool pool;
+    lone.reuse(pool);
+    EXPECT_EQ(0, lone.degree());
+    EXPECT_EQ(0, lone.neiEnd());
+    lone.reuse();
+    EXPECT_EQ(0, pool.size());
+}
