@@ -111,11 +111,46 @@ TEST(SmartsLoader, RefusesWithItsMessage)
         {"[C;]", false, "SMILES loader: empty atom?"},
         {"[C$(CC]", false, "scanner: BufferScanner::read() error"},
         {"C-,C", true, "SMILES loader: ',' is allowed only with smarts_mode queries"},
+        {"C-&C", true, "SMILES loader: '&' is allowed only with smarts_mode queries"},
+        {"[#6]", true, "SMILES loader: #num notation can be used only with smarts_mode"},
+        {"C%(0)C", false, "SMILES loader: cycle number 0 is not allowed"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(std::string(c.message), smartsError(c.text, c.smiles_query));
+    }
+}
+
+TEST(SmartsLoader, StandAloneAtomTextsRefuseWithTheirMessage)
+{
+    struct Case
+    {
+        const char* text;
+        const char* message;
+    };
+    // A missing ']' is the loader's own error, never a bare string.
+    const Case cases[] = {
+        {"[C", "SMILES loader: Error: '[' without corrsponding ']'"},
+        {"[", "SMILES loader: Error: '[' without corrsponding ']'"},
+        {"[C]", ""},
+        {"C", ""},
+        {"[]", "SMILES loader: empty atom?"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        std::string message;
+        try
+        {
+            std::unique_ptr<QueryMolecule::Atom> tree;
+            SmilesLoader::readSmartsAtomStr(c.text, tree);
+        }
+        catch (const Exception& e)
+        {
+            message = e.what();
+        }
+        EXPECT_EQ(std::string(c.message), message);
     }
 }
 
