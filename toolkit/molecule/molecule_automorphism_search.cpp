@@ -115,7 +115,7 @@ MoleculeAutomorphismSearch::MoleculeAutomorphismSearch()
     : mark_invalid_stereocenters(false), mark_invalid_cis_trans(false), want_canonical_order(false),
       unique_undetermined_hydrogens(false), _mol(nullptr), _mode(0), _stereocenterUnderTest(-1),
       _bondUnderTest(-1), _centreFoundInvalid(false), _bondFoundInvalid(false), _singledOutAtom(-1),
-      _plainLabels(false), _handler(getCancellationHandler()), _keysUsable(false)
+      _plainLabels(false), _handler(getCancellationHandler()), _keysUsable(false), _searchRuns(0)
 {
     cb_vertex_compare = _compareAtoms;
     cb_edge_rank = _edgeRank;
@@ -170,8 +170,18 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
     _mode = 0;
     _stereocenterUnderTest = -1;
     _bondUnderTest = -1;
+    _searchRuns = 0;
     _runSearch(mol, true);
     getCanonicalOrbitRanks(_orbitRanks);
+    // Singleton orbits give every searched atom an orbit rank of its own, its position in
+    // the best leaf. The final search then starts from a discrete partition sorted by
+    // degree and orbit rank, which is that leaf again (every leaf keeps the degree-sorted
+    // cells of the initial partition), and it neither compares leaves nor polls for
+    // cancellation: the first search's result stands for it while no other search ran.
+    getCanonicalOrder(_firstOrder);
+    bool singletonOrbits = true;
+    for (int p = 0; p < _firstOrder.size() && singletonOrbits; p++)
+        singletonOrbits = _orbitRanks[_firstOrder[p]] == p;
     _findPairSigns(mol);
 
     if (mark_invalid_stereocenters || mark_invalid_cis_trans)
@@ -202,7 +212,7 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
         }
     }
 
-    if (want_canonical_order)
+    if (want_canonical_order && !(singletonOrbits && _searchRuns == 1))
         _runSearch(mol, false);
 }
 
@@ -222,6 +232,7 @@ void MoleculeAutomorphismSearch::_runSearch(Molecule& mol, bool first)
 
 void MoleculeAutomorphismSearch::_searchGraph(Molecule& mol)
 {
+    _searchRuns++;
     vertex_keys = nullptr;
     if (_keysUsable)
     {

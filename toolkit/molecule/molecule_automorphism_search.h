@@ -150,5 +150,8 @@ namespace velmor
         Array<int> _neighbourEnd;
         Array<int> _neighbours;
         Array<int> _inverse;
+        // Graph searches run by the current process(), and the first one's canonical order.
+        int _searchRuns;
+        Array<int> _firstOrder;
     };
 }
