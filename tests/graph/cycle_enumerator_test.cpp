@@ -240,6 +240,63 @@ TEST(GraphCycleEnumerator, MatchesBruteForceOnRandomGraphs)
     }
 }
 
+TEST(GraphCycleEnumerator, CountsCyclesAroundRemovedVertices)
+{
+    // The fixture graph sits between removed vertices, so its vertex indices have gaps
+    // before, inside and after it; with a filter a further vertex is hidden.
+    struct Case
+    {
+        const char* name;
+        int vertices;
+        Edges edges;
+        int hidden; // fixture vertex hidden by a filter, -1: none
+        std::map<int, int> expected;
+    };
+    const Case cases[] = {
+        {"naphthalene", 10, naphthalene, -1, {{6, 2}, {10, 1}}},
+        {"naphthalene, bridgehead hidden", 10, naphthalene, 4, {}},
+        {"naphthalene, vertex of one ring hidden", 10, naphthalene, 7, {{6, 1}}},
+        {"cube", 8, prism(4), -1, {{4, 6}, {6, 16}, {8, 6}}},
+        {"cube, one corner hidden", 8, prism(4), 0, {{4, 3}, {6, 4}}},
+        {"Petersen", 10, petersen(), -1, {{5, 12}, {6, 10}, {8, 15}, {9, 20}}},
+    };
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Fixture vertex i becomes graph vertex 2 + i + i / 3 (every third is followed by
+        // a gap); two removed vertices lead and one trails.
+        auto place = [](int i) { return 2 + i + i / 3; };
+        Graph g;
+        const int slots = place(c.vertices - 1) + 2;
+        for (int i = 0; i < slots; i++)
+            g.addVertex();
+        std::vector<bool> used(slots, false);
+        for (int i = 0; i < c.vertices; i++)
+            used[place(i)] = true;
+        for (const auto& e : c.edges)
+            g.addEdge(place(e.first), place(e.second));
+        for (int v = 0; v < slots; v++)
+            if (!used[v])
+                g.removeVertex(v);
+
+        Filter filter;
+        filter.initAll(g.vertexEnd());
+        if (c.hidden >= 0)
+            filter.hide(place(c.hidden));
+
+        Collector got;
+        GraphCycleEnumerator enumerator(g);
+        enumerator.context = &got;
+        enumerator.cb_handle_cycle = collect;
+        enumerator.vertex_filter = &filter;
+        EXPECT_FALSE(enumerator.process());
+        EXPECT_EQ(got.byLength, c.expected);
+        EXPECT_TRUE(got.valid);
+        EXPECT_TRUE(unique(got));
+    }
+}
+
 TEST(GraphCycleEnumerator, StopsWhenCallbackReturnsFalse)
 {
     Graph g;

@@ -59,6 +59,15 @@ namespace
         {"benzene drawn aromatic already", "[CH]1:[CH]:[CH]:[CH]:[CH]:[CH]:1", 6, 6},
         {"biphenyl keeps its link single", "C1=CC=CC=C1C1=CC=CC=C1", 12, 12},
         {"cyclohexane", "C1CCCCC1", 0, 0},
+        // Ring systems whose rings are joined through atoms that cannot be aromatic.
+        {"fluorene", "C1=CC=C2C(=C1)CC3=CC=CC=C32", 12, 12},
+        {"anthraquinone", "C1=CC=C2C(=C1)C(=O)C3=CC=CC=C3C2=O", 12, 12},
+        {"naphthoquinone", "O=C1C=CC(=O)C2=CC=CC=C12", 6, 6},
+        {"phthalimide", "O=C1NC(=O)C2=CC=CC=C12", 6, 6},
+        {"phenothiazine", "C1=CC=C2C(=C1)NC3=CC=CC=C3S2", 12, 12},
+        {"aryl furan with a saturated ring", "CC1=CC=C(C=C1)C2=CC=C(O2)C3CCNCC3", 11, 11},
+        {"pyrene", "C1=CC2=CC=C3C=CC=C4C=CC(=C1)C2=C34", 19, 19},
+        {"chrysene", "C1=CC=C2C(=C1)C=CC3=C2C=CC4=CC=CC=C43", 21, 21},
     };
 }
 
