@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "mini_smiles.h"
 #include "molecule/molecule.h"
 
 using namespace velmor;
@@ -393,5 +394,109 @@ namespace
         EXPECT_FALSE(mol.isSaturatedAtom(ring[1]));
         EXPECT_TRUE(mol.isSaturatedAtom(mol.addAtom(6)));
         EXPECT_EQ(2, mol.getAtomAromaticity(ring[0]));
+    }
+
+    // A whole-molecule clone copies records and caches in blocks; a clone of a molecule
+    // with a hole in its atom indices goes atom by atom. Both must give the answers of the
+    // source, including cached values that a silent bond-order change left behind.
+    TEST(MoleculeEditing, CloneWithAndWithoutHolesAnswersLikeTheSource)
+    {
+        struct Case
+        {
+            const char* smiles;
+            bool silentEdit;
+        };
+        const Case cases[] = {
+            {"CC(=O)[O-]", false},
+            {"C1=CC=CC=C1C[NH3+]", false},
+            {"C1:C:C:C:C:C:1O", false},
+            {"C1:C:C:N:C:C:1N(=O)=O", false},
+            {"C1=CC=CC=C1", true},
+            {"CC=CC(C)C#N", true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.smiles);
+            Molecule source;
+            test::readMiniSmiles(c.smiles, source);
+            const int extra = source.addAtom(6);
+            source.addBond(0, extra, 1);
+            for (int i = source.vertexBegin(); i != source.vertexEnd(); i = source.vertexNext(i))
+                source.getImplicitH_NoThrow(i, -1);
+            if (c.silentEdit)
+                source.setBondOrder_Silent(source.findEdgeIndex(1, 2), 1);
+
+            Molecule dense;
+            dense.clone(source, nullptr, nullptr);
+
+            Molecule holed;
+            holed.clone(source, nullptr, nullptr);
+            holed.removeAtom(holed.vertexEnd() - 1);
+            for (int i = holed.vertexBegin(); i != holed.vertexEnd(); i = holed.vertexNext(i))
+                holed.getImplicitH_NoThrow(i, -1);
+            const int hole = holed.addAtom(6);
+            holed.removeAtom(0);
+            Molecule sparse;
+            sparse.clone(holed, nullptr, nullptr);
+            (void)hole;
+
+            for (int i = source.vertexBegin(); i != source.vertexEnd(); i = source.vertexNext(i))
+            {
+                EXPECT_EQ(source.getAtomNumber(i), dense.getAtomNumber(i));
+                EXPECT_EQ(source.getAtomCharge(i), dense.getAtomCharge(i));
+                EXPECT_EQ(source.getImplicitH_NoThrow(i, -1), dense.getImplicitH_NoThrow(i, -1));
+                EXPECT_EQ(source.getAtomConnectivity_noImplH(i), dense.getAtomConnectivity_noImplH(i));
+                EXPECT_EQ(source.getAtomValence_NoThrow(i, -1), dense.getAtomValence_NoThrow(i, -1));
+                EXPECT_EQ(source.getAtomAromaticity(i), dense.getAtomAromaticity(i));
+                EXPECT_EQ(Molecule::shouldWriteHCount(source, i), Molecule::shouldWriteHCount(dense, i));
+            }
+            for (int e = source.edgeBegin(); e != source.edgeEnd(); e = source.edgeNext(e))
+                EXPECT_EQ(source.getBondOrder(e), dense.getBondOrder(e));
+
+            // holed keeps atoms 1 .. n-2 of the source (0 and the extra atom are gone, an
+            // unbonded carbon was added), and sparse renumbers them from 0. The removals
+            // adjust stale cached values on their own terms, so only fresh ones compare.
+            if (c.silentEdit)
+                continue;
+            Molecule reference;
+            Array<int> kept;
+            for (int i = 1; i < source.vertexEnd() - 1; i++)
+                kept.push(i);
+            Array<int> mapping;
+            reference.makeSubmolecule(source, kept, &mapping);
+            for (int k = 0; k < kept.size(); k++)
+            {
+                const int i = mapping[kept[k]];
+                EXPECT_EQ(reference.getAtomNumber(i), sparse.getAtomNumber(k));
+                EXPECT_EQ(reference.getImplicitH_NoThrow(i, -1), sparse.getImplicitH_NoThrow(k, -1));
+                EXPECT_EQ(reference.getAtomConnectivity_noImplH(i), sparse.getAtomConnectivity_noImplH(k));
+            }
+        }
+    }
+
+    // With no aromatic atom lacking a hydrogen count the restore has nothing to do and
+    // leaves every count as it was.
+    TEST(MoleculeEditing, RestoringAromaticHydrogensWithNothingOpenChangesNothing)
+    {
+        const char* cases[] = {"CCO", "C1=CC=CC=C1", "C1:C:C:C:C:C:1", "C1:C:C:C:C:C:1C(=O)[O-]"};
+        for (const char* smiles : cases)
+        {
+            SCOPED_TRACE(smiles);
+            Molecule mol;
+            test::readMiniSmiles(smiles, mol);
+            Array<int> before;
+            Array<int> setBefore;
+            for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
+            {
+                before.push(mol.getImplicitH_NoThrow(i, -1));
+                setBefore.push(mol.isImplicitHSet(i) ? 1 : 0);
+            }
+            EXPECT_FALSE(mol.restoreAromaticHydrogens(true));
+            for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
+            {
+                EXPECT_EQ(before[i], mol.getImplicitH_NoThrow(i, -1));
+                EXPECT_EQ(setBefore[i], mol.isImplicitHSet(i) ? 1 : 0);
+            }
+        }
     }
 }

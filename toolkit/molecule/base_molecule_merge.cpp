@@ -3,6 +3,7 @@
 // bond mappings before the subclass copies its own atom and bond records.
 #include "molecule/base_molecule.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "graph/filter.h"
@@ -18,8 +19,7 @@ namespace
         if (old >= size)
             return;
         array.resize(size);
-        for (int i = old; i < size; i++)
-            array[i] = 0;
+        std::fill(array.ptr() + old, array.ptr() + size, 0);
     }
 
     // Sets the merge's bond mapping for the subclass hook and clears it on every way out.

@@ -17,7 +17,9 @@ namespace
     // Grows a per-atom cache so that index is inside it; new entries are unknown (-1).
     void coverWithUnknown(Array<int>& cache, int index)
     {
-        if (cache.size() <= index)
+        if (cache.size() == index)
+            cache.push(-1);
+        else if (cache.size() < index)
             cache.expandFill(index + 1, -1);
     }
 
@@ -759,12 +761,100 @@ void Molecule::getBondDescription(int bond, Array<char>& description)
 
 // ---------------------------------------------------------------- merge, flip and removal hooks
 
+bool Molecule::_isIdentityCopy(const Molecule& other, const Array<int>& vertices, const Array<int>* edges,
+                               const Array<int>& mapping) const
+{
+    // Every source atom, without holes, lands on its own index, and every bond comes along
+    // on its own index: records and caches then copy as blocks.
+    const Array<int>* edgeMapping = _mergeEdgeMapping();
+    const int atoms = other.vertexEnd();
+    const int bonds = other.edgeEnd();
+    if (edges != nullptr || edgeMapping == nullptr || &other == this || other.vertexCount() != atoms ||
+        other.edgeCount() != bonds || vertices.size() != atoms || mapping.size() < atoms ||
+        edgeMapping->size() < bonds || other._atoms.size() < atoms || other._bondOrders.size() < bonds)
+        return false;
+    for (int i = 0; i < atoms; i++)
+    {
+        if (vertices[i] != i || mapping[i] != i)
+            return false;
+    }
+    for (int e = 0; e < bonds; e++)
+    {
+        if ((*edgeMapping)[e] != e)
+            return false;
+    }
+    return true;
+}
+
+void Molecule::_copyIdentity(Molecule& other)
+{
+    const int atoms = other.vertexEnd();
+    if (_atoms.size() < atoms)
+        _atoms.resize(atoms);
+    if (atoms > 0)
+        std::memcpy(_atoms.ptr(), other._atoms.ptr(), sizeof(_Atom) * static_cast<size_t>(atoms));
+
+    for (int d = 0; d < atoms; d++)
+    {
+        const int number = _atoms[d].number;
+        if (number == ELEM_PSEUDO)
+        {
+            _atoms[d].pseudoAtomValue = _pseudoAtomValues.add(other.getPseudoAtom(d));
+            updateEditRevision();
+        }
+        else if (number == ELEM_TEMPLATE)
+            _copyTemplateAtom(other, d, d);
+    }
+
+    // All bonds are kept, so every cached value stays valid for its atom.
+    Array<int>* caches[] = {&_connectivity, &_valence, &_implicitH, &_radicals};
+    const Array<int>* sourceCaches[] = {&other._connectivity, &other._valence, &other._implicitH, &other._radicals};
+    for (int c = 0; c < 4; c++)
+    {
+        Array<int>& cache = *caches[c];
+        const int covered = sourceCaches[c]->size() < atoms ? sourceCaches[c]->size() : atoms;
+        const int oldSize = cache.size();
+        if (covered > oldSize)
+            cache.resize(covered);
+        if (covered > 0)
+            std::memcpy(cache.ptr(), sourceCaches[c]->ptr(), sizeof(int) * static_cast<size_t>(covered));
+    }
+
+    const int bonds = other.edgeEnd();
+    if (_bondOrders.size() < bonds)
+        _bondOrders.resize(bonds);
+    if (bonds > 0)
+        std::memcpy(_bondOrders.ptr(), other._bondOrders.ptr(), sizeof(int) * static_cast<size_t>(bonds));
+
+    _aromaticity.clear();
+}
+
+void Molecule::_copyTemplateAtom(Molecule& other, int v, int d)
+{
+    setTemplateAtom(d, other.getTemplateAtom(v));
+    const char* templateClass = other.getTemplateAtomClass(v);
+    if (templateClass != nullptr)
+        setTemplateAtomClass(d, templateClass);
+    setTemplateAtomSeqid(d, other.getTemplateAtomSeqid(v));
+    setTemplateAtomTemplateIndex(d, other.getTemplateAtomTemplateIndex(v));
+    setTemplateAtomDisplayOption(d, other.getTemplateAtomDisplayOption(v));
+    setTemplateAtomTransform(d, other.getTemplateAtomTransform(v));
+    if (other.hasTemplateAtomAnnotation(v))
+        setTemplateAtomAnnotation(d, other.getTemplateAtomAnnotation(v));
+}
+
 void Molecule::_mergeWithSubmolecule(BaseMolecule& source, const Array<int>& vertices, const Array<int>* edges,
                                      const Array<int>& mapping, int)
 {
     Molecule& other = source.asMolecule();
     _ignoreBadValence = other._ignoreBadValence;
     _valenceMode = other._valenceMode;
+
+    if (_isIdentityCopy(other, vertices, edges, mapping))
+    {
+        _copyIdentity(other);
+        return;
+    }
 
     // Every array grows once to its final size; records between old and new ends that no
     // copied atom fills stay as growth leaves them, as with one growth per atom.
@@ -815,18 +905,7 @@ void Molecule::_mergeWithSubmolecule(BaseMolecule& source, const Array<int>& ver
             updateEditRevision();
         }
         else if (record.number == ELEM_TEMPLATE)
-        {
-            setTemplateAtom(d, other.getTemplateAtom(v));
-            const char* templateClass = other.getTemplateAtomClass(v);
-            if (templateClass != nullptr)
-                setTemplateAtomClass(d, templateClass);
-            setTemplateAtomSeqid(d, other.getTemplateAtomSeqid(v));
-            setTemplateAtomTemplateIndex(d, other.getTemplateAtomTemplateIndex(v));
-            setTemplateAtomDisplayOption(d, other.getTemplateAtomDisplayOption(v));
-            setTemplateAtomTransform(d, other.getTemplateAtomTransform(v));
-            if (other.hasTemplateAtomAnnotation(v))
-                setTemplateAtomAnnotation(d, other.getTemplateAtomAnnotation(v));
-        }
+            _copyTemplateAtom(other, v, d);
 
         // A value derived from bonds is only valid when the copy keeps all of them.
         if (getVertex(d).degree() != other.getVertex(v).degree())

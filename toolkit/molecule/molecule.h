@@ -262,6 +262,11 @@ namespace velmor
             return _atoms.at(atom);
         }
         void _writeNewAtom(int atom, int number);
+        // Merge helpers: the whole-molecule copy onto the same indices, and one template atom.
+        bool _isIdentityCopy(const Molecule& other, const Array<int>& vertices, const Array<int>* edges,
+                             const Array<int>& mapping) const;
+        void _copyIdentity(Molecule& other);
+        void _copyTemplateAtom(Molecule& other, int v, int d);
 
         // The reset and keep steps of one atom's caches (both bump the edit revision).
         void _validateVertexConnectivity(int atom, bool keep);

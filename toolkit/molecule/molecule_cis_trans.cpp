@@ -59,6 +59,9 @@ namespace velmor
 
     void MoleculeCisTrans::_ensureRecord(int bond)
     {
+        // A jump of several records takes one allocation; single steps grow as pushes do.
+        if (_bonds.size() < bond)
+            _bonds.reserve(bond + 1);
         while (_bonds.size() <= bond)
         {
             CisTransBond& record = _bonds.push();

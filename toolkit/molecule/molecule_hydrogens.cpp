@@ -12,7 +12,9 @@ namespace
 {
     void coverWithUnknown(Array<int>& cache, int index)
     {
-        if (cache.size() <= index)
+        if (cache.size() == index)
+            cache.push(-1);
+        else if (cache.size() < index)
             cache.expandFill(index + 1, -1);
     }
 
