@@ -148,3 +148,73 @@ TEST(DfsWalk, RefusesRanksWithClasses)
         EXPECT_STREQ("array: invalid index 2 (size=2)", e.message());
     }
 }
+
+// Fragment roots follow ascending rank, equal ranks by ascending index, however many
+// fragments there are.
+TEST(DfsWalk, FragmentRootsByRankThenIndex)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> ranks;
+        std::vector<int> roots;
+    };
+    // Ten vertices in five two-vertex fragments {0,1} {2,3} ... {8,9}, and ten isolated
+    // vertices 10..19 for the many-fragment cases.
+    const std::vector<Case> cases = {
+        {"distinct", {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, {9, 7, 5, 3, 1}},
+        {"ties", {1, 1, 0, 1, 1, 0, 2, 2, 0, 0}, {2, 5, 8, 0, 6}},
+        {"all equal", {3, 3, 3, 3, 3, 3, 3, 3, 3, 3}, {0, 2, 4, 6, 8}},
+        {"many fragments",
+         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 4, 3, 4, 3, 2, 9, 0, 2, 1, 7},
+         {16, 18, 14, 17, 11, 13, 10, 12, 0, 2, 4, 6, 8, 19, 15}},
+    };
+    for (const Case& c : cases)
+    {
+        Graph g;
+        const int n = static_cast<int>(c.ranks.size());
+        buildGraph(g, n, {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}});
+        DfsWalk walk(g);
+        walk.vertex_ranks = c.ranks.data();
+        walk.walk();
+        std::vector<int> roots;
+        const Array<DfsWalk::SeqElem>& seq = walk.getSequence();
+        for (int i = 0; i < seq.size(); i++)
+            if (seq[i].parent_vertex < 0)
+                roots.push_back(seq[i].idx);
+        EXPECT_EQ(c.roots, roots) << c.name;
+        EXPECT_EQ(n, seq.size()) << c.name;
+    }
+}
+
+// The closing neighbours of a vertex come in the order the walk found the closures.
+TEST(DfsWalk, ClosingNeighboursInWalkOrder)
+{
+    Graph g;
+    // A wheel: hub 0 joined to the ring 1-2-3-4-5.
+    buildGraph(g, 6, {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}});
+    DfsWalk walk(g);
+    walk.walk();
+    Array<int> mapping;
+    walk.calcMapping(mapping);
+    int closures = 0;
+    for (int v = 0; v < 6; v++)
+    {
+        Array<int> out;
+        walk.getClosingNeighbors(v, out);
+        EXPECT_EQ(walk.numOpenings(v), out.size()) << v;
+        for (int k = 0; k < out.size(); k++)
+        {
+            EXPECT_GT(mapping[out[k]], mapping[v]) << v;
+            if (k > 0)
+            {
+                EXPECT_LT(mapping[out[k - 1]], mapping[out[k]]) << v;
+            }
+        }
+        closures += out.size();
+    }
+    EXPECT_EQ(10 - 5, closures);
+    Array<int> none;
+    walk.getClosingNeighbors(17, none);
+    EXPECT_EQ(0, none.size());
+}

@@ -1,5 +1,7 @@
 #include "formats/smiles_saver.h"
 
+#include <algorithm>
+
 #include "base/output.h"
 #include "formats/canonical_smiles_saver.h"
 #include "formats/smiles_extended_block_writer.h"
@@ -157,8 +159,7 @@ void SmilesSaver::_checkSRU()
 {
     BaseMolecule& mol = *_bmol;
     _polymer_indices.resize(mol.vertexEnd());
-    for (int i = 0; i < _polymer_indices.size(); i++)
-        _polymer_indices[i] = -1;
+    std::fill(_polymer_indices.ptr(), _polymer_indices.ptr() + _polymer_indices.size(), -1);
     if (polymers_in_block)
         return;
 
@@ -234,40 +235,42 @@ void SmilesSaver::_calcRingBonds(const DfsWalk& walk)
     // ancestors: a tree bond lies in a ring exactly when some closure from the subtree
     // below it reaches above its lower atom. One backward pass over the sequence gives
     // that lowest reach per atom; this spares computing the whole graph's topology.
-    const Array<DfsWalk::SeqElem>& sequence = walk.getSequence();
+    const DfsWalk::SeqElem* const sequence = walk.getSequence().ptr();
+    const int length = walk.getSequence().size();
     _ring_bonds.resize(_bmol->edgeEnd());
-    for (int i = 0; i < _ring_bonds.size(); i++)
-        _ring_bonds[i] = 0;
-    Array<int>& low = _ring_low;
-    low.resize(_bmol->vertexEnd());
-    for (int i = 0; i < sequence.size(); i++)
+    int* const ring = _ring_bonds.ptr();
+    std::fill(ring, ring + _ring_bonds.size(), 0);
+    _ring_low.resize(_bmol->vertexEnd());
+    int* const low = _ring_low.ptr();
+    const int* const position = _written_atom_positions.ptr();
+    for (int i = 0; i < length; i++)
     {
         const int bond = sequence[i].parent_edge;
         if (bond >= 0 && walk.isClosure(bond))
             continue;
-        low[sequence[i].idx] = _written_atom_positions[sequence[i].idx];
+        low[sequence[i].idx] = position[sequence[i].idx];
     }
-    for (int i = 0; i < sequence.size(); i++)
+    for (int i = 0; i < length; i++)
     {
         const int bond = sequence[i].parent_edge;
         if (bond >= 0 && walk.isClosure(bond))
         {
-            _ring_bonds[bond] = 1;
+            ring[bond] = 1;
             const int later = sequence[i].parent_vertex;
-            const int target = _written_atom_positions[sequence[i].idx];
+            const int target = position[sequence[i].idx];
             if (target < low[later])
                 low[later] = target;
         }
     }
-    for (int i = sequence.size() - 1; i >= 0; i--)
+    for (int i = length - 1; i >= 0; i--)
     {
         const int bond = sequence[i].parent_edge;
         if (bond < 0 || walk.isClosure(bond))
             continue;
         const int v = sequence[i].idx;
         const int p = sequence[i].parent_vertex;
-        if (low[v] < _written_atom_positions[v])
-            _ring_bonds[bond] = 1;
+        if (low[v] < position[v])
+            ring[bond] = 1;
         if (low[v] < low[p])
             low[p] = low[v];
     }
@@ -306,8 +309,7 @@ void SmilesSaver::_saveMolecule()
     _validate();
 
     _ignored_atoms.resize(mol.vertexEnd());
-    for (int i = 0; i < _ignored_atoms.size(); i++)
-        _ignored_atoms[i] = 0;
+    std::fill(_ignored_atoms.ptr(), _ignored_atoms.ptr() + _ignored_atoms.size(), 0);
     _any_ignored = false;
     if (ignore_hydrogens)
     {
@@ -327,12 +329,12 @@ void SmilesSaver::_saveMolecule()
 
     const int vertexEnd = mol.vertexEnd();
     _atoms.resize(vertexEnd);
-    for (int i = 0; i < vertexEnd; i++)
-        _atoms[i] = _WriterAtom{};
+    _WriterAtom* const atoms = _atoms.ptr();
+    std::fill(atoms, atoms + vertexEnd, _WriterAtom{});
     int slots = 0;
     for (int i = mol.vertexBegin(); i != vertexEnd; i = mol.vertexNext(i))
     {
-        _atoms[i].neighbours_begin = slots;
+        atoms[i].neighbours_begin = slots;
         slots += mol.getVertex(i).degree();
     }
     _written_neighbours.resize(slots);
@@ -342,8 +344,7 @@ void SmilesSaver::_saveMolecule()
     _written_bonds.reserve(mol.edgeEnd());
     _written_components = 0;
     _written_atom_positions.resize(vertexEnd);
-    for (int i = 0; i < vertexEnd; i++)
-        _written_atom_positions[i] = -1;
+    std::fill(_written_atom_positions.ptr(), _written_atom_positions.ptr() + vertexEnd, -1);
 
     _calcHydrogensAndAromaticity();
 
@@ -410,17 +411,19 @@ void SmilesSaver::_calcSmartsComponents(const DfsWalk& walk, Array<int>& compone
 
 void SmilesSaver::_buildWrittenOrders(const DfsWalk& walk)
 {
-    BaseMolecule& mol = *_bmol;
-    const Array<DfsWalk::SeqElem>& sequence = walk.getSequence();
+    const DfsWalk::SeqElem* const sequence = walk.getSequence().ptr();
+    const int length = walk.getSequence().size();
     const bool polymer = !polymers_in_block;
+    _WriterAtom* const atoms = _atoms.ptr();
+    int* const positions = _written_atom_positions.ptr();
 
-    for (int i = 0; i < sequence.size(); i++)
+    for (int i = 0; i < length; i++)
     {
         const int v = sequence[i].idx;
         const int p = sequence[i].parent_vertex;
         const int b = sequence[i].parent_edge;
         const bool closure = b >= 0 && walk.isClosure(b);
-        _WriterAtom& atom = _atoms[v];
+        _WriterAtom& atom = atoms[v];
 
         if (b >= 0)
         {
@@ -460,20 +463,12 @@ void SmilesSaver::_buildWrittenOrders(const DfsWalk& walk)
 
         if (!closure)
         {
-            _written_atom_positions[v] = _written_atoms.size();
+            positions[v] = _written_atoms.size();
             _written_atoms.push(v);
         }
         if (b >= 0)
             _written_bonds.push(b);
     }
-    (void)mol;
-}
-
-void SmilesSaver::_addWrittenNeighbour(int atom, int neighbour)
-{
-    _WriterAtom& record = _atoms[atom];
-    _written_neighbours[record.neighbours_begin + record.neighbours_count] = neighbour;
-    record.neighbours_count++;
 }
 
 int SmilesSaver::_allocateCycleNumber(Array<int>& cycles, int atom, bool high, int highStart) const
@@ -543,7 +538,8 @@ void SmilesSaver::_writeBody(const DfsWalk& walk, const Array<int>& components)
 
     int highStart = HIGH_CYCLE_START;
     int attachmentEntries = 0;
-    for (int n = 1; n <= mol.attachmentPointCount(); n++)
+    const int attachmentPoints = mol.attachmentPointCount();
+    for (int n = 1; n <= attachmentPoints; n++)
         for (int k = 0; mol.getAttachmentPoint(n, k) != -1; k++)
             attachmentEntries++;
     const int highCount = _countRBonds() + attachmentEntries;
@@ -647,7 +643,7 @@ void SmilesSaver::_writeBody(const DfsWalk& walk, const Array<int>& components)
             _writeAtom(v, atom.aromatic, atom.lowercase, atom.chirality);
 
         walk.getClosingNeighbors(v, _closing);
-        for (int n = 1; n <= mol.attachmentPointCount(); n++)
+        for (int n = 1; n <= attachmentPoints; n++)
             for (int k = 0; mol.getAttachmentPoint(n, k) != -1; k++)
                 if (mol.getAttachmentPoint(n, k) == v)
                     _closing.push(ATTACHMENT_ENTRY_BASE + n);

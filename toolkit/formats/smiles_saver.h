@@ -102,6 +102,12 @@ namespace velmor
             bool paren_open = false;
             bool starts_unit = false;
             bool ends_unit = false;
+            // Hydrogens written for the atom (-1 unknown); the implicit count as the
+            // molecule reports it, before left-out hydrogens are added; the number of
+            // left-out hydrogens on it.
+            int hcount = 0;
+            int implicit_h = 0;
+            int ignored_h = 0;
         };
 
         struct _WriterBond
@@ -158,11 +164,6 @@ namespace velmor
 
         Array<int> _ignored_atoms;
         bool _any_ignored = false;
-        Array<int> _hcount;
-        // The implicit hydrogen count of each element atom of a plain molecule as the
-        // molecule reports it (-1 unknown), before left-out hydrogens are added.
-        Array<int> _implicit_h;
-        Array<int> _ignored_h_count;
         Array<int> _polymer_indices;
         Array<int> _written_atom_positions;
 
@@ -200,7 +201,12 @@ namespace velmor
         void _writeBond(int bond, int from, int to);
         int _allocateCycleNumber(Array<int>& cycles, int atom, bool high, int highStart) const;
 
-        void _addWrittenNeighbour(int atom, int neighbour);
+        void _addWrittenNeighbour(int atom, int neighbour)
+        {
+            _WriterAtom& record = _atoms.ptr()[atom];
+            _written_neighbours[record.neighbours_begin + record.neighbours_count] = neighbour;
+            record.neighbours_count++;
+        }
 
         Array<int> _closing;
         Array<int> _cycles;

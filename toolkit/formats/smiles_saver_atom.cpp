@@ -38,40 +38,49 @@ namespace
 
 void SmilesSaver::_calcHydrogensAndAromaticity()
 {
-    BaseMolecule& mol = *_bmol;
-    _hcount.resize(mol.vertexEnd());
-    _implicit_h.resize(mol.vertexEnd());
-    _ignored_h_count.resize(mol.vertexEnd());
-    for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
-    {
-        int count = 0;
-        if (_qmol != nullptr)
-            count = saverHydrogenCount(mol, i, mol.getAtomNumber(i), mol.getAtomCharge(i));
-        else if (!mol.isPseudoAtom(i) && !mol.isTemplateAtom(i) && !mol.isRSite(i))
-            count = _mol->getImplicitH_NoThrow(i, -1);
-        _hcount[i] = count;
-        _implicit_h[i] = count;
-
-        _ignored_h_count[i] = 0;
-        if (_any_ignored && count >= 0)
+    // One body for both kinds of molecule: through Molecule (a final class) the atom
+    // questions of the plain case are direct inline calls instead of virtual ones.
+    auto run = [this](auto& mol, bool query) {
+        const int vertexEnd = mol.vertexEnd();
+        const int* const ignored = _ignored_atoms.ptr();
+        _WriterAtom* const atoms = _atoms.ptr();
+        for (int i = mol.vertexBegin(); i != vertexEnd; i = mol.vertexNext(i))
         {
-            const Vertex& vertex = mol.getVertex(i);
-            for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+            int count = 0;
+            if (query)
+                count = saverHydrogenCount(*_bmol, i, mol.getAtomNumber(i), mol.getAtomCharge(i));
+            else if (!mol.isPseudoAtom(i) && !mol.isTemplateAtom(i) && !mol.isRSite(i))
+                count = _mol->getImplicitH_NoThrow(i, -1);
+            _WriterAtom& record = atoms[i];
+            record.implicit_h = count;
+
+            int left = 0;
+            if (_any_ignored && count >= 0)
             {
-                const int h = vertex.neiVertex(k);
-                if (_ignored_atoms[h] != 0 && mol.getAtomNumber(h) == 1 && mol.getAtomIsotope(h) == 0)
-                    _ignored_h_count[i]++;
+                const Vertex& vertex = mol.getVertex(i);
+                for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+                {
+                    const int h = vertex.neiVertex(k);
+                    if (ignored[h] != 0 && mol.getAtomNumber(h) == 1 && mol.getAtomIsotope(h) == 0)
+                        left++;
+                }
+                count += left;
             }
-            _hcount[i] += _ignored_h_count[i];
-        }
+            record.ignored_h = left;
+            record.hcount = count;
 
-        if (mol.getAtomAromaticity(i) == 1)
-        {
-            _atoms[i].aromatic = true;
-            if (mol.atomNumberBelongs(i, LOWERCASE_ELEMENTS, LOWERCASE_COUNT))
-                _atoms[i].lowercase = true;
+            if (mol.getAtomAromaticity(i) == 1)
+            {
+                record.aromatic = true;
+                if (mol.atomNumberBelongs(i, LOWERCASE_ELEMENTS, LOWERCASE_COUNT))
+                    record.lowercase = true;
+            }
         }
-    }
+    };
+    if (_qmol != nullptr)
+        run(*_bmol, true);
+    else
+        run(*_mol, false);
 }
 
 void SmilesSaver::_writeCharge(int charge) const
@@ -97,133 +106,139 @@ void SmilesSaver::_writeChirality(int chirality) const
 void SmilesSaver::_writeAtom(int atom, bool aromatic, bool lowercase, int chirality) const
 {
     (void)aromatic;
-    BaseMolecule& mol = *_bmol;
+    // Through Molecule (a final class) the atom questions are direct inline calls.
+    auto write = [&](auto& mol) {
 
-    if (mol.isRSite(atom))
-    {
-        if (rsite_numbers_as_maps && mol.getRSiteBits(atom) != 0)
+        if (mol.isRSite(atom))
         {
-            Array<int> allowed;
-            mol.getAllowedRGroups(atom, allowed);
-            _output.printf("[*:%d]", allowed[0]);
-        }
-        else
-            _output.writeString("[*]");
-        return;
-    }
-
-    const int storedCharge = mol.getAtomCharge(atom);
-    int charge = storedCharge;
-    if (charge == -100)
-        charge = 0;
-
-    if (mol.isPseudoAtom(atom) || mol.isTemplateAtom(atom))
-    {
-        _writeStarAtom(chirality, charge);
-        return;
-    }
-
-    const int number = mol.getAtomNumber(atom);
-    if (number >= 1)
-    {
-        const int isotope = mol.getAtomIsotope(atom);
-        int aam = 0;
-        if (write_atom_maps && atom < mol.aamArray.size())
-            aam = mol.aamArray[atom];
-
-        bool brackets = chirality > 0 || charge != 0 || isotope > 0 || aam > 0;
-        if (!brackets && !QueryMolecule::isOrganicSubset(number))
-            brackets = true;
-
-        int h = -1;
-        bool needed = false;
-        if (_mol != nullptr)
-        {
-            // An atom already in brackets gets its count whatever the answer (see below),
-            // so the question is only asked for atoms that could stay bare.
-            if (brackets || _hydrogenCountWanted(atom, number, storedCharge))
+            if (rsite_numbers_as_maps && mol.getRSiteBits(atom) != 0)
             {
-                h = _hcount[atom];
-                needed = true;
+                Array<int> allowed;
+                mol.getAllowedRGroups(atom, allowed);
+                _output.printf("[*:%d]", allowed[0]);
             }
-        }
-        else
-        {
-            h = _hcount[atom];
-            int sure = 0;
-            if (_qmol->getAtom(atom).sureValue(QueryMolecule::OP_ATOM_TOTAL_H, sure))
-                h = sure;
-        }
-        if (h >= 0)
-            brackets = true;
-        if (_mol != nullptr && brackets && h == -1)
-        {
-            h = _hcount[atom];
-            needed = true;
-        }
-        if (_mol != nullptr && needed && h < 0)
-        {
-            if (!tolerate_unknown_hcount)
-            {
-                _mol->getImplicitH(atom);
-                throw Error("unsure hydrogen count on atom #%d, element %s, charge %d, connectivity %d", atom,
-                            Element::toString(number), charge, _mol->getAtomConnectivity_noImplH(atom));
-            }
-        }
-
-        if (chirality > 0 && h >= 2 && charge == 0 && isotope <= 0 && aam <= 0)
-        {
-            brackets = false;
-            chirality = 0;
-            h = -1;
-        }
-
-        const char* symbol = Element::toString(number);
-        char text[4] = {0, 0, 0, 0};
-        for (int k = 0; k < 3 && symbol[k] != 0; k++)
-            text[k] = lowercase ? static_cast<char>(std::tolower(static_cast<unsigned char>(symbol[k]))) : symbol[k];
-
-        if (!brackets)
-        {
-            _output.writeString(text);
+            else
+                _output.writeString("[*]");
             return;
         }
-        _output.writeChar('[');
-        if (isotope > 0)
-            _output.printf("%d", isotope);
-        _output.writeString(text);
-        if (chirality > 0 && h < 2)
-            _writeChirality(chirality);
-        if (h > 1)
-            _output.printf("H%d", h);
-        else if (h == 1)
-            _output.writeChar('H');
-        _writeCharge(charge);
-        if (aam > 0)
-            _output.printf(":%d", aam);
-        _output.writeChar(']');
-        return;
-    }
 
-    if (_qmol != nullptr)
-    {
-        if (QueryMolecule::queryAtomIsSpecial(*_qmol, atom))
-        {
-            _output.writeChar('*');
-            return;
-        }
-        int value = 0;
-        if (_qmol->getAtom(atom).sureValueInv(QueryMolecule::OP_ATOM_ELEMENT, value) && value == 1)
+        const int storedCharge = mol.getAtomCharge(atom);
+        int charge = storedCharge;
+        if (charge == -100)
+            charge = 0;
+
+        if (mol.isPseudoAtom(atom) || mol.isTemplateAtom(atom))
         {
             _writeStarAtom(chirality, charge);
             return;
         }
-        Array<int> list;
-        const int kind = QueryMolecule::parseQueryAtom(*_qmol, atom, list);
-        if (kind == KIND_LIST || kind == KIND_NOT_LIST)
-            throw Error("atom list can be used only with smarts_mode");
-    }
-    _output.writeChar('*');
+
+        const int number = mol.getAtomNumber(atom);
+        if (number >= 1)
+        {
+            const int isotope = mol.getAtomIsotope(atom);
+            int aam = 0;
+            if (write_atom_maps && atom < mol.aamArray.size())
+                aam = mol.aamArray[atom];
+
+            bool brackets = chirality > 0 || charge != 0 || isotope > 0 || aam > 0;
+            if (!brackets && !QueryMolecule::isOrganicSubset(number))
+                brackets = true;
+
+            int h = -1;
+            bool needed = false;
+            if (_mol != nullptr)
+            {
+                // An atom already in brackets gets its count whatever the answer (see below),
+                // so the question is only asked for atoms that could stay bare.
+                if (brackets || _hydrogenCountWanted(atom, number, storedCharge))
+                {
+                    h = _atoms[atom].hcount;
+                    needed = true;
+                }
+            }
+            else
+            {
+                h = _atoms[atom].hcount;
+                int sure = 0;
+                if (_qmol->getAtom(atom).sureValue(QueryMolecule::OP_ATOM_TOTAL_H, sure))
+                    h = sure;
+            }
+            if (h >= 0)
+                brackets = true;
+            if (_mol != nullptr && brackets && h == -1)
+            {
+                h = _atoms[atom].hcount;
+                needed = true;
+            }
+            if (_mol != nullptr && needed && h < 0)
+            {
+                if (!tolerate_unknown_hcount)
+                {
+                    _mol->getImplicitH(atom);
+                    throw Error("unsure hydrogen count on atom #%d, element %s, charge %d, connectivity %d", atom,
+                                Element::toString(number), charge, _mol->getAtomConnectivity_noImplH(atom));
+                }
+            }
+
+            if (chirality > 0 && h >= 2 && charge == 0 && isotope <= 0 && aam <= 0)
+            {
+                brackets = false;
+                chirality = 0;
+                h = -1;
+            }
+
+            const char* symbol = Element::toString(number);
+            char text[4] = {0, 0, 0, 0};
+            for (int k = 0; k < 3 && symbol[k] != 0; k++)
+                text[k] = lowercase ? static_cast<char>(std::tolower(static_cast<unsigned char>(symbol[k]))) : symbol[k];
+
+            if (!brackets)
+            {
+                _output.writeString(text);
+                return;
+            }
+            _output.writeChar('[');
+            if (isotope > 0)
+                _output.printf("%d", isotope);
+            _output.writeString(text);
+            if (chirality > 0 && h < 2)
+                _writeChirality(chirality);
+            if (h > 1)
+                _output.printf("H%d", h);
+            else if (h == 1)
+                _output.writeChar('H');
+            _writeCharge(charge);
+            if (aam > 0)
+                _output.printf(":%d", aam);
+            _output.writeChar(']');
+            return;
+        }
+
+        if (_qmol != nullptr)
+        {
+            if (QueryMolecule::queryAtomIsSpecial(*_qmol, atom))
+            {
+                _output.writeChar('*');
+                return;
+            }
+            int value = 0;
+            if (_qmol->getAtom(atom).sureValueInv(QueryMolecule::OP_ATOM_ELEMENT, value) && value == 1)
+            {
+                _writeStarAtom(chirality, charge);
+                return;
+            }
+            Array<int> list;
+            const int kind = QueryMolecule::parseQueryAtom(*_qmol, atom, list);
+            if (kind == KIND_LIST || kind == KIND_NOT_LIST)
+                throw Error("atom list can be used only with smarts_mode");
+        }
+        _output.writeChar('*');
+    };
+    if (_mol != nullptr)
+        write(*_mol);
+    else
+        write(*_bmol);
 }
 
 // Molecule::shouldWriteHCountEx(molecule, atom, left-out hydrogens) for an element atom of
@@ -253,8 +268,8 @@ bool SmilesSaver::_hydrogenCountWanted(int atom, int number, int charge) const
         }
     }
 
-    const int ignored = _ignored_h_count[atom];
-    const int hydrogens = _implicit_h[atom];
+    const int ignored = _atoms[atom].ignored_h;
+    const int hydrogens = _atoms[atom].implicit_h;
     const int given = hydrogens < 0 ? hydrogens : hydrogens + ignored;
 
     int expected;

@@ -8,32 +8,19 @@ using namespace velmor;
 
 DfsWalk::DfsWalk(const Graph& graph) : _graph(graph)
 {
-    _noEntry.resize(graph.vertexEnd());
-    for (int i = 0; i < _noEntry.size(); i++)
-        _noEntry[i] = 0;
 }
 
 DfsWalk::~DfsWalk() = default;
 
 void DfsWalk::setNoEntry(int v)
 {
+    // Most walks have no such vertex, so the marks exist only once one is set.
+    if (_noEntry.size() == 0)
+    {
+        _noEntry.resize(_graph.vertexEnd());
+        std::fill(_noEntry.ptr(), _noEntry.ptr() + _noEntry.size(), 0);
+    }
     _noEntry.at(v) = 1;
-}
-
-int DfsWalk::_compareRanks(const Candidate& a, const Candidate& b, void* context)
-{
-    const DfsWalk* self = static_cast<const DfsWalk*>(context);
-    return self->vertex_ranks[b.v] - self->vertex_ranks[a.v];
-}
-
-int DfsWalk::_compareClasses(const Candidate& a, const Candidate& b, void* context)
-{
-    const DfsWalk* self = static_cast<const DfsWalk*>(context);
-    if (self->vertex_classes[a.v] == self->_current_class)
-        return 1;
-    if (self->vertex_classes[b.v] == self->_current_class)
-        return -1;
-    return 0;
 }
 
 void DfsWalk::walk()
@@ -41,46 +28,56 @@ void DfsWalk::walk()
     if (vertex_ranks != nullptr && vertex_classes != nullptr)
         throw Error("you can not specify both vertex_ranks and vertex_classes");
 
-    _vertices.resize(_graph.vertexEnd());
-    for (int i = 0; i < _vertices.size(); i++)
-        _vertices[i] = VertexRecord{0, 0, 0, 0, 0};
-    _closures.resize(_graph.edgeEnd());
-    for (int i = 0; i < _closures.size(); i++)
-        _closures[i] = 0;
+    const int vertexEnd = _graph.vertexEnd();
+    const int edgeEnd = _graph.edgeEnd();
+    _vertices.resize(vertexEnd);
+    VertexRecord* const records = _vertices.ptr();
+    std::fill(records, records + vertexEnd, VertexRecord{0, 0, 0, 0, 0, -1, -1, -1});
+    _closures.resize(edgeEnd);
+    std::fill(_closures.ptr(), _closures.ptr() + edgeEnd, 0);
+    int* const closures = _closures.ptr();
     _closureList.clear();
     _sequence.clear();
+    // Every vertex enters the sequence once and every closure once more.
+    _sequence.reserve(vertexEnd + edgeEnd);
+
+    const int* const ignored = ignored_vertices;
+    const int* const noEntry = _noEntry.size() > 0 ? _noEntry.ptr() : nullptr;
+    const int* const ranks = vertex_ranks;
+    const int* const classes = vertex_classes;
 
     // The stack is explicit so that long chains cannot exhaust the call stack. Moving a
     // vertex to the top is done lazily: the old entry stays and is skipped when popped,
-    // because only the entry recorded in `live` counts. The order of the remaining
-    // entries is exactly that of removing the old entry from the middle.
-    Array<int> stack;
-    Array<int> live;
-    live.resize(_graph.vertexEnd());
-    for (int i = 0; i < live.size(); i++)
-        live[i] = -1;
+    // because only the entry recorded in VertexRecord::live counts. The order of the
+    // remaining entries is exactly that of removing the old entry from the middle.
+    Array<int>& stack = _stack;
+    stack.clear();
+    stack.reserve(vertexEnd + edgeEnd);
     int liveCount = 0;
 
-    Array<Candidate> candidates;
+    Array<Candidate>& candidates = _candidates;
+    candidates.clear();
 
     // Root candidates in the order the root rule prefers them: ascending index, or with
     // ranks ascending rank and then index. States only grow, so a cursor over this list
     // finds each next root without rescanning every vertex for every fragment.
-    Array<int> roots;
-    for (int i = _graph.vertexBegin(); i != _graph.vertexEnd(); i = _graph.vertexNext(i))
+    Array<int>& roots = _roots;
+    roots.clear();
+    roots.reserve(vertexEnd);
+    for (int i = _graph.vertexBegin(); i != vertexEnd; i = _graph.vertexNext(i))
     {
-        if (ignored_vertices != nullptr && ignored_vertices[i] != 0)
+        if (ignored != nullptr && ignored[i] != 0)
             continue;
-        if (vertex_classes != nullptr && vertex_classes[i] >= 0)
+        if (classes != nullptr && classes[i] >= 0)
             continue;
         roots.push(i);
     }
-    if (vertex_ranks != nullptr)
-    {
-        const int* ranks = vertex_ranks;
-        std::sort(roots.ptr(), roots.ptr() + roots.size(),
-                  [ranks](int a, int b) { return ranks[a] != ranks[b] ? ranks[a] < ranks[b] : a < b; });
-    }
+    // With ranks, the first few fragments find their root by a scan for the lowest
+    // (rank, index) among the roots not yet reached, which spares sorting all of them for
+    // the usual molecule of one or two fragments; after that the rest is sorted once.
+    constexpr int ROOT_SCANS = 4;
+    int scans = 0;
+    bool ordered = ranks == nullptr;
     int rootCursor = 0;
 
     while (true)
@@ -88,26 +85,46 @@ void DfsWalk::walk()
         if (liveCount == 0)
         {
             stack.clear();
-            while (rootCursor < roots.size() && _vertices[roots[rootCursor]].state != 0)
+            while (rootCursor < roots.size() && records[roots[rootCursor]].state != 0)
                 rootCursor++;
             if (rootCursor == roots.size())
                 break;
-            const int root = roots[rootCursor];
-            _vertices[root].parent_vertex = -1;
-            _vertices[root].parent_edge = -1;
-            _vertices[root].state = 1;
-            live[root] = stack.size();
+            if (!ordered && scans == ROOT_SCANS)
+            {
+                std::sort(roots.ptr() + rootCursor, roots.ptr() + roots.size(),
+                          [ranks](int a, int b) { return ranks[a] != ranks[b] ? ranks[a] < ranks[b] : a < b; });
+                ordered = true;
+                while (records[roots[rootCursor]].state != 0)
+                    rootCursor++;
+            }
+            int root = roots[rootCursor];
+            if (!ordered)
+            {
+                // roots holds ascending indices here, so a strictly lower rank alone decides.
+                scans++;
+                const int* const list = roots.ptr();
+                for (int k = rootCursor + 1; k < roots.size(); k++)
+                {
+                    const int candidate = list[k];
+                    if (ranks[candidate] < ranks[root] && records[candidate].state == 0)
+                        root = candidate;
+                }
+            }
+            records[root].parent_vertex = -1;
+            records[root].parent_edge = -1;
+            records[root].state = 1;
+            records[root].live = stack.size();
             stack.push(root);
             liveCount++;
         }
 
         const int v = stack.pop();
-        if (live[v] != stack.size())
+        VertexRecord& record = records[v];
+        if (record.live != stack.size())
             continue; // a stale entry of a vertex moved to the top
-        live[v] = -1;
+        record.live = -1;
         liveCount--;
 
-        VertexRecord& record = _vertices[v];
         _sequence.push(SeqElem{v, record.parent_vertex, record.parent_edge});
         record.state = 2;
 
@@ -116,85 +133,101 @@ void DfsWalk::walk()
         for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
         {
             const int w = vertex.neiVertex(i);
-            if (ignored_vertices != nullptr && ignored_vertices[w] != 0)
+            if (ignored != nullptr && ignored[w] != 0)
                 continue;
-            if (_noEntry[w] != 0 && _vertices[w].state == 0)
+            if (noEntry != nullptr && noEntry[w] != 0 && records[w].state == 0)
                 continue;
             candidates.push(Candidate{w, vertex.neiEdge(i)});
         }
 
-        if (vertex_ranks != nullptr)
-            candidates.qsort(_compareRanks, this);
-        else if (vertex_classes != nullptr && vertex_classes[v] >= 0)
+        // Array::qsort is not stable, and among equal keys the text follows the order it
+        // leaves, so these sorts must give exactly its result. Below ten elements it runs
+        // an insertion pass and then its quicksort; on the sorted range the insertion pass
+        // leaves, that quicksort swaps nothing as long as the comparison is a consistent
+        // order, which a difference of ranks is. So for ranks the insertion pass alone
+        // gives the same order. The class comparison is not such an order (two members of
+        // the current class each compare greater than the other), so it keeps the full sort.
+        if (ranks != nullptr)
         {
-            _current_class = vertex_classes[v];
-            candidates.qsort(_compareClasses, this);
+            if (candidates.size() < 10)
+            {
+                Candidate* const items = candidates.ptr();
+                for (int i = 1; i < candidates.size(); i++)
+                    for (int j = i; j > 0 && ranks[items[j].v] - ranks[items[j - 1].v] > 0; j--)
+                        std::swap(items[j - 1], items[j]);
+            }
+            else
+                candidates.qsort(
+                    [ranks](const Candidate& a, const Candidate& b, void*) { return ranks[b.v] - ranks[a.v]; },
+                    nullptr);
+        }
+        else if (classes != nullptr && classes[v] >= 0)
+        {
+            const int current = classes[v];
+            candidates.qsort(
+                [classes, current](const Candidate& a, const Candidate& b, void*) {
+                    if (classes[a.v] == current)
+                        return 1;
+                    if (classes[b.v] == current)
+                        return -1;
+                    return 0;
+                },
+                nullptr);
         }
 
-        for (int i = 0; i < candidates.size(); i++)
+        const Candidate* const list = candidates.ptr();
+        const int count = candidates.size();
+        for (int i = 0; i < count; i++)
         {
-            const int w = candidates[i].v;
-            const int e = candidates[i].e;
-            if (w == _vertices[v].parent_vertex)
+            const int w = list[i].v;
+            const int e = list[i].e;
+            if (w == record.parent_vertex)
                 continue;
 
-            VertexRecord& target = _vertices[w];
+            VertexRecord& target = records[w];
             if (target.state == 2)
             {
-                _closures[e] = 1;
-                _closureList.push(Closure{v, w});
+                closures[e] = 1;
+                const int index = _closureList.size();
+                _closureList.push(Closure{v, -1});
+                if (target.last_closure < 0)
+                    target.first_closure = index;
+                else
+                    _closureList[target.last_closure].next = index;
+                target.last_closure = index;
                 target.openings++;
-                _vertices[v].branches++;
+                record.branches++;
                 _sequence.push(SeqElem{w, v, e});
                 continue;
             }
 
             if (target.state == 1)
             {
-                if (live[w] < 0 || live[w] >= stack.size() || stack[live[w]] != w)
+                if (target.live < 0 || target.live >= stack.size() || stack[target.live] != w)
                     throw Error("internal: removing vertex from stack");
-                live[w] = -1;
+                target.live = -1;
                 liveCount--;
                 if (target.parent_vertex >= 0)
-                    _vertices[target.parent_vertex].branches--;
+                    records[target.parent_vertex].branches--;
             }
-            _vertices[v].branches++;
+            record.branches++;
             target.parent_vertex = v;
             target.parent_edge = e;
             target.state = 1;
-            live[w] = stack.size();
+            target.live = stack.size();
             stack.push(w);
             liveCount++;
         }
     }
 }
 
-const Array<DfsWalk::SeqElem>& DfsWalk::getSequence() const
-{
-    return _sequence;
-}
-
-bool DfsWalk::isClosure(int e) const
-{
-    return _closures.at(e) != 0;
-}
-
-int DfsWalk::numBranches(int v) const
-{
-    return _vertices.at(v).branches;
-}
-
-int DfsWalk::numOpenings(int v) const
-{
-    return _vertices.at(v).openings;
-}
-
 void DfsWalk::getClosingNeighbors(int v, Array<int>& out) const
 {
     out.clear();
-    for (int i = 0; i < _closureList.size(); i++)
-        if (_closureList[i].earlier == v)
-            out.push(_closureList[i].later);
+    if (v < 0 || v >= _vertices.size())
+        return;
+    for (int i = _vertices[v].first_closure; i >= 0; i = _closureList[i].next)
+        out.push(_closureList[i].later);
 }
 
 void DfsWalk::calcMapping(Array<int>& mapping) const

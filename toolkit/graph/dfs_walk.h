@@ -42,10 +42,22 @@ namespace velmor
 
         void walk();
 
-        const Array<SeqElem>& getSequence() const;
-        bool isClosure(int e) const;
-        int numBranches(int v) const;
-        int numOpenings(int v) const;
+        const Array<SeqElem>& getSequence() const
+        {
+            return _sequence;
+        }
+        bool isClosure(int e) const
+        {
+            return _closures.at(e) != 0;
+        }
+        int numBranches(int v) const
+        {
+            return _vertices.at(v).branches;
+        }
+        int numOpenings(int v) const
+        {
+            return _vertices.at(v).openings;
+        }
         void getClosingNeighbors(int v, Array<int>& out) const;
         void calcMapping(Array<int>& mapping) const;
 
@@ -57,12 +69,18 @@ namespace velmor
             int parent_edge;
             int branches;
             int openings;
+            // Position of the vertex's live entry on the stack, or -1.
+            int live;
+            // The ring closures that start at this vertex, in the order they were found:
+            // a chain through Closure::next (-1 ends it).
+            int first_closure;
+            int last_closure;
         };
 
         struct Closure
         {
             int later;
-            int earlier;
+            int next;
         };
 
         struct Candidate
@@ -71,15 +89,14 @@ namespace velmor
             int e;
         };
 
-        static int _compareRanks(const Candidate& a, const Candidate& b, void* context);
-        static int _compareClasses(const Candidate& a, const Candidate& b, void* context);
-
-        int _current_class = -1;
         const Graph& _graph;
         Array<VertexRecord> _vertices;
         Array<int> _closures;
         Array<SeqElem> _sequence;
         Array<int> _noEntry;
         Array<Closure> _closureList;
+        Array<int> _stack;
+        Array<int> _roots;
+        Array<Candidate> _candidates;
     };
 }
