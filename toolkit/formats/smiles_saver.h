@@ -138,6 +138,7 @@ namespace velmor
         // Stereo.
         void _markCisTrans();
         void _prepareCisTrans();
+        void _spreadSideBondDirections();
         bool _directionsConsistent();
         void _filterCisTransParity();
         // Whether the writer keeps the parity of this cis-trans bond: each end has another

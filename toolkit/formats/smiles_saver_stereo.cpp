@@ -34,6 +34,25 @@ void SmilesSaver::_markCisTrans()
     }
 }
 
+// Sets the slash directions that the directions already chosen imply, round after round,
+// until a round touches no new cis-trans bond.
+void SmilesSaver::_spreadSideBondDirections()
+{
+    BaseMolecule& mol = *_bmol;
+    while (true)
+    {
+        int count = 0;
+        for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
+            // Every kept parity outside the block has usable slash carriers: a chain bond,
+            // or a ring bond of a writer that carries ring parities in the body.
+            if (_cis_trans_parity[b] != 0 && _cis_trans_block[b] == 0 && _updateSideBonds(b))
+                count++;
+        if (count == _touched_cistransbonds)
+            break;
+        _touched_cistransbonds = count;
+    }
+}
+
 bool SmilesSaver::_directionsConsistent()
 {
     BaseMolecule& mol = *_bmol;
@@ -47,16 +66,7 @@ bool SmilesSaver::_directionsConsistent()
                 mol.getBondOrder(e) != 1)
                 continue;
             record.direction = 1;
-            while (true)
-            {
-                int count = 0;
-                for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
-                    if (_cis_trans_parity[b] != 0 && _cis_trans_block[b] == 0 && _updateSideBonds(b))
-                        count++;
-                if (count == _touched_cistransbonds)
-                    break;
-                _touched_cistransbonds = count;
-            }
+            _spreadSideBondDirections();
         }
     }
     catch (const Error&)
@@ -270,18 +280,7 @@ int SmilesSaver::_calcBondDirection(int bond, int from)
     if (mol.getBondOrder(bond) != 1)
         throw Error("internal: directed bond order %d", mol.getBondOrder(bond));
 
-    while (true)
-    {
-        int count = 0;
-        for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
-            // Every kept parity outside the block has usable slash carriers: a chain bond,
-            // or a ring bond of a writer that carries ring parities in the body.
-            if (_cis_trans_parity[b] != 0 && _cis_trans_block[b] == 0 && _updateSideBonds(b))
-                count++;
-        if (count == _touched_cistransbonds)
-            break;
-        _touched_cistransbonds = count;
-    }
+    _spreadSideBondDirections();
 
     if (record.direction == 0)
         record.direction = mol.getEdge(bond).beg == from ? 1 : 2;
