@@ -377,6 +377,68 @@ namespace
         }
     }
 
+    int failingEdgeRank(Graph&, int, void*)
+    {
+        // A negative rank leaves the ranks to be asked during refinement, where the first
+        // neighbour counted fails in the middle of a split.
+        return -1;
+    }
+
+    // One search object runs a sequence of graphs of changing size, some of which fail part
+    // way through a split; every successful run must give what a fresh object gives.
+    TEST(AutomorphismSearchTest, ReusedSearchGivesTheResultsOfAFreshOne)
+    {
+        std::mt19937 rng(515);
+        struct Step
+        {
+            Labelled g;
+            bool fails;
+        };
+        std::vector<Step> steps;
+        steps.push_back({randomLabelled(rng, 14, 0.3, 2, 2, false), false});
+        steps.push_back({cycle(6), false});
+        steps.push_back({randomLabelled(rng, 9, 0.4, 1, 2, false), true});
+        steps.push_back({randomLabelled(rng, 20, 0.2, 2, 1, true), false});
+        steps.push_back({randomLabelled(rng, 20, 0.2, 3, 2, false), true});
+        steps.push_back({unlabelled(8, {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}}), false});
+        steps.push_back({unlabelled(5, {}), false});
+        steps.push_back({randomLabelled(rng, 24, 0.15, 2, 2, true), false});
+        for (const Mode& mode : modes)
+        {
+            SCOPED_TRACE(mode.name);
+            AutomorphismSearch reused;
+            for (size_t index = 0; index < steps.size(); index++)
+            {
+                SCOPED_TRACE("step " + std::to_string(index));
+                const Labelled& g = steps[index].g;
+                Graph graph;
+                build(graph, g);
+                Context context;
+                context.g = &g;
+                context.graph = &graph;
+                configure(reused, mode, context, g);
+                if (steps[index].fails)
+                {
+                    reused.cb_edge_rank = failingEdgeRank;
+                    EXPECT_THROW(reused.process(graph), ArrayError);
+                    continue;
+                }
+                reused.process(graph);
+                Array<int> order;
+                reused.getCanonicalOrder(order);
+                const Outcome fresh = runSearch(g, graph, mode);
+                EXPECT_EQ(toVector(order), fresh.order);
+                EXPECT_EQ(context.found, fresh.generators);
+                if (mode.canonical)
+                {
+                    Array<int> ranks;
+                    reused.getCanonicalOrbitRanks(ranks);
+                    EXPECT_EQ(orbitsFromRanks(ranks), fresh.orbits);
+                }
+            }
+        }
+    }
+
     Labelled relabel(const Labelled& g, const std::vector<int>& perm, std::mt19937& rng)
     {
         Labelled h;

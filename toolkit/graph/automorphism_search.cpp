@@ -126,7 +126,8 @@ namespace velmor
           _firstPathLevel(0),
           _bestPathLevel(0),
           _cosetVertex(-1),
-          _shortPruneFlag(false)
+          _shortPruneFlag(false),
+          _scratchClean(false)
     {
     }
 
@@ -157,49 +158,55 @@ namespace velmor
     {
         _graph = &graph;
         const int vertexEnd = graph.vertexEnd();
-        _outer.clear();
-        _outer.reserve(vertexEnd);
         fillTo(_innerOf, vertexEnd, -1);
         fillTo(_degree, vertexEnd, 0);
 
         if (cb_vertex_rank != nullptr && cb_vertex_compare != nullptr)
             throw Error("both vertex rank and vertex compare callbacks specified");
 
-        auto excluded = [this](int v) { return excluded_vertices != nullptr && excluded_vertices[v] != 0; };
+        const int* excludedList = excluded_vertices;
+        auto excluded = [excludedList](int v) { return excludedList != nullptr && excludedList[v] != 0; };
 
         // The edges between searched vertices, read once: the graph's accessors are calls.
-        Array<int>& edges = _prepEdges;
-        edges.clear();
-        edges.reserve(3 * graph.edgeCount());
+        // Written through raw pointers into arrays sized for every edge and vertex, as
+        // these loops run on every search.
+        Array<int>& edgeList = _prepEdges;
+        edgeList.resize(3 * graph.edgeCount());
+        int* edges = edgeList.ptr();
+        int edgeCount = 0;
         for (int e = graph.edgeBegin(), end = graph.edgeEnd(); e != end; e = graph.edgeNext(e))
         {
             const Edge& edge = graph.getEdge(e);
             if (excluded(edge.beg) || excluded(edge.end))
                 continue;
-            edges.push(e);
-            edges.push(edge.beg);
-            edges.push(edge.end);
+            edges[3 * edgeCount] = e;
+            edges[3 * edgeCount + 1] = edge.beg;
+            edges[3 * edgeCount + 2] = edge.end;
+            edgeCount++;
         }
-        const int edgeCount = edges.size() / 3;
 
-        Array<int>& ranks = _prepRanks;
-        ranks.clear();
-        ranks.reserve(vertexEnd);
+        _outer.resize(vertexEnd);
+        _prepRanks.resize(vertexEnd);
+        int* outer = _outer.ptr();
+        int* ranks = _prepRanks.ptr();
+        int count = 0;
         if (cb_vertex_compare == nullptr)
         {
             for (int v = graph.vertexBegin(); v != vertexEnd; v = graph.vertexNext(v))
             {
                 if (excluded(v))
                     continue;
-                ranks.push(cb_vertex_rank != nullptr ? cb_vertex_rank(graph, v, cb_context) : 0);
-                _outer.push(v);
+                ranks[count] = cb_vertex_rank != nullptr ? cb_vertex_rank(graph, v, cb_context) : 0;
+                outer[count++] = v;
             }
+            _outer.resize(count);
         }
         else
         {
             for (int v = graph.vertexBegin(); v != vertexEnd; v = graph.vertexNext(v))
                 if (!excluded(v))
-                    _outer.push(v);
+                    outer[count++] = v;
+            _outer.resize(count);
             int* degree = _degree.ptr();
             for (int i = 0; i < edgeCount; i++)
             {
@@ -208,18 +215,18 @@ namespace velmor
             }
             // The sort's order of equal vertices is part of the result, so the sort stays
             // the same; only its comparisons become cheaper.
-            const int count = _outer.size();
             if (vertex_keys != nullptr)
             {
                 // One 64-bit key per vertex orders as _compareVertices does: degree and
                 // caller's key, in the order degree_first says.
                 _sortItems.resize(count);
                 SortItem* items = _sortItems.ptr();
+                const int* keys = vertex_keys;
                 for (int i = 0; i < count; i++)
                 {
-                    const int v = _outer[i];
-                    const int64_t first = degree_first ? degree[v] : vertex_keys[v];
-                    const int64_t second = degree_first ? vertex_keys[v] : degree[v];
+                    const int v = outer[i];
+                    const int64_t first = degree_first ? degree[v] : keys[v];
+                    const int64_t second = degree_first ? keys[v] : degree[v];
                     items[i].key = first * (int64_t(1) << 32) + (second - int64_t(INT_MIN));
                     items[i].vertex = v;
                 }
@@ -229,54 +236,58 @@ namespace velmor
                 {
                     if (i > 0 && items[i].key != items[i - 1].key)
                         rank++;
-                    ranks.push(rank);
-                    _outer[i] = items[i].vertex;
+                    ranks[i] = rank;
+                    outer[i] = items[i].vertex;
                 }
             }
             else
             {
                 _outer.qsort([this](int x, int y, void*) { return _compareVertices(x, y); }, nullptr);
+                outer = _outer.ptr();
                 int rank = 0;
                 for (int i = 0; i < count; i++)
                 {
-                    if (i > 0 && _compareVertices(_outer[i], _outer[i - 1]) != 0)
+                    if (i > 0 && _compareVertices(outer[i], outer[i - 1]) != 0)
                         rank++;
-                    ranks.push(rank);
+                    ranks[i] = rank;
                 }
             }
         }
+        _prepRanks.resize(count);
 
-        _n = _outer.size();
-        for (int i = 0; i < _n; i++)
-            _innerOf[_outer[i]] = i;
+        _n = count;
+        const int n = _n;
+        int* innerOf = _innerOf.ptr();
+        for (int i = 0; i < n; i++)
+            innerOf[outer[i]] = i;
 
         // Flat adjacency of the inner graph, edges taken in ascending edge index.
-        fillTo(_adjStart, _n + 1, 0);
+        fillTo(_adjStart, n + 1, 0);
         int* adjStart = _adjStart.ptr();
         for (int i = 0; i < edgeCount; i++)
         {
-            adjStart[_innerOf[edges[3 * i + 1]] + 1]++;
-            adjStart[_innerOf[edges[3 * i + 2]] + 1]++;
+            adjStart[innerOf[edges[3 * i + 1]] + 1]++;
+            adjStart[innerOf[edges[3 * i + 2]] + 1]++;
         }
-        for (int i = 0; i < _n; i++)
+        for (int i = 0; i < n; i++)
             adjStart[i + 1] += adjStart[i];
-        _adjVertex.resize(adjStart[_n]);
-        _adjEdge.resize(adjStart[_n]);
-        Array<int>& fill = _prepFill;
-        fill.copy(_adjStart);
+        _adjVertex.resize(adjStart[n]);
+        _adjEdge.resize(adjStart[n]);
+        _prepFill.copy(_adjStart);
+        int* fill = _prepFill.ptr();
         int* adjVertex = _adjVertex.ptr();
         int* adjEdge = _adjEdge.ptr();
         // Edge ranks are asked once per edge and kept per slot. A negative rank leaves
         // them to be asked during the search, where the histogram fails on the first one.
         _ranksCached = cb_edge_rank != nullptr;
         _highestRank = -1;
-        _adjRank.resize(adjStart[_n]);
+        _adjRank.resize(adjStart[n]);
         int* adjRank = _adjRank.ptr();
         for (int i = 0; i < edgeCount; i++)
         {
             const int e = edges[3 * i];
-            const int x = _innerOf[edges[3 * i + 1]];
-            const int y = _innerOf[edges[3 * i + 2]];
+            const int x = innerOf[edges[3 * i + 1]];
+            const int y = innerOf[edges[3 * i + 2]];
             if (_ranksCached)
             {
                 const int rank = cb_edge_rank(graph, e, cb_context);
@@ -300,43 +311,47 @@ namespace velmor
 
         // Initial partition by counting sort: cells in increasing rank, members in
         // increasing inner index. A negative rank fails on the histogram index.
-        Array<int>& histogram = _prepHistogram;
+        Array<int>& histogramList = _prepHistogram;
         int highest = -1;
         bool negative = false;
-        for (int i = 0; i < _n; i++)
+        for (int i = 0; i < n; i++)
         {
             highest = std::max(highest, ranks[i]);
             negative = negative || ranks[i] < 0;
         }
         if (negative)
         {
-            histogram.clear();
-            for (int i = 0; i < _n; i++)
+            histogramList.clear();
+            for (int i = 0; i < n; i++)
             {
                 const int r = ranks[i];
-                if (r >= histogram.size())
-                    histogram.expandFill(r + 1, 0);
-                histogram.at(r)++;
+                if (r >= histogramList.size())
+                    histogramList.expandFill(r + 1, 0);
+                histogramList.at(r)++;
             }
         }
-        fillTo(histogram, highest + 1, 0);
-        for (int i = 0; i < _n; i++)
+        const int rankCount = highest + 1;
+        fillTo(histogramList, rankCount, 0);
+        int* histogram = histogramList.ptr();
+        for (int i = 0; i < n; i++)
             histogram[ranks[i]]++;
-        Array<int>& start = _prepStart;
-        fillTo(start, histogram.size(), 0);
+        _prepStart.resize(rankCount);
+        int* start = _prepStart.ptr();
         int position = 0;
-        for (int r = 0; r < histogram.size(); r++)
+        for (int r = 0; r < rankCount; r++)
         {
             start[r] = position;
             position += histogram[r];
         }
-        fillTo(_order, _n, 0);
-        fillTo(_marks, _n, NO_CELL_END);
-        for (int i = 0; i < _n; i++)
-            _order[start[ranks[i]]++] = i;
-        for (int r = 0; r < histogram.size(); r++)
+        _order.resize(n);
+        fillTo(_marks, n, NO_CELL_END);
+        int* order = _order.ptr();
+        int* marks = _marks.ptr();
+        for (int i = 0; i < n; i++)
+            order[start[ranks[i]]++] = i;
+        for (int r = 0; r < rankCount; r++)
             if (histogram[r] > 0)
-                _marks[start[r] - 1] = 0;
+                marks[start[r] - 1] = 0;
     }
 
     // ---- search
@@ -348,21 +363,31 @@ namespace velmor
             fillTo(array, n, value);
         };
         _activeBits.assign(static_cast<size_t>((n + 63) / 64), 0);
-        sizeTo(_nsNext, -1);
-        sizeTo(_nsPrev, -1);
-        sizeTo(_nsEnd, -1);
+        // Written before they are read (the cell list entries of every listed cell, the
+        // leaves, the orbits, the scratch of the splits and of the leaf tests), so only
+        // their size is set.
+        _nsNext.resize(n);
+        _nsPrev.resize(n);
+        _nsEnd.resize(n);
         _nsHead = -1;
-        sizeTo(_fixed, char(0));
-        sizeTo(_inSplitCell, char(0));
-        sizeTo(_seen, char(0));
-        sizeTo(_firstLeaf, 0);
+        _fixed.resize(n);
+        _seen.resize(n);
+        _firstLeaf.resize(n);
+        _orbits.resize(n);
+        _perm.resize(n);
+        _buffer.resize(n);
+        _positionCount.resize(n);
         sizeTo(_bestLeaf, 0);
-        sizeTo(_orbits, 0);
-        sizeTo(_perm, 0);
-        sizeTo(_buffer, 0);
-        sizeTo(_vertexCount, 0);
-        sizeTo(_positionCount, 0);
-        sizeTo(_neighborEdge, -1);
+        // The splits put these back to their rest values; only a search that ended by an
+        // exception, or a larger graph, needs them filled.
+        const bool clean = _scratchClean;
+        _scratchClean = false;
+        if (!clean || _inSplitCell.size() < n)
+            fillTo(_inSplitCell, std::max(n, _inSplitCell.size()), char(0));
+        if (!clean || _vertexCount.size() < n)
+            fillTo(_vertexCount, std::max(n, _vertexCount.size()), 0);
+        if (!clean || _neighborEdge.size() < n)
+            fillTo(_neighborEdge, std::max(n, _neighborEdge.size()), -1);
         _fixedPath.clear();
         _storedCount = 0;
         _memberCount = 0;
@@ -371,7 +396,10 @@ namespace velmor
         _bestPathLevel = 0;
         _cosetVertex = -1;
         if (n == 0)
+        {
+            _scratchClean = true;
             return;
+        }
 
         _orbitCount = n;
         _shortPruneFlag = false;
@@ -515,6 +543,7 @@ namespace velmor
                 throw Error("internal: bad command %d", F.command);
             }
         }
+        _scratchClean = true;
     }
 
     bool AutomorphismSearch::_leaveChild(Array<int>& list, int& i, int level, int returnLevel)
@@ -595,6 +624,18 @@ namespace velmor
         return k == rank;
     }
 
+    inline bool AutomorphismSearch::_cachedRankMatches(int k, int rank, int* histogram)
+    {
+        if (rank == -1)
+        {
+            histogram[k]++;
+            if (k > _highestRank)
+                _highestRank = k;
+            return true;
+        }
+        return k == rank;
+    }
+
     // ---- active flags: one bit per position
 
     bool AutomorphismSearch::_isActive(int p) const
@@ -661,7 +702,7 @@ namespace velmor
         }
     }
 
-    void AutomorphismSearch::_writeCellList(int* slot, int value)
+    inline void AutomorphismSearch::_writeCellList(int* slot, int value)
     {
         if (*slot == value)
             return;
@@ -671,11 +712,11 @@ namespace velmor
 
     void AutomorphismSearch::_replaceCell(int start, const int* partStarts, const int* partEnds, int count)
     {
-        int prev = _nsPrev[start];
-        const int next = _nsNext[start];
         int* nsNext = _nsNext.ptr();
         int* nsPrev = _nsPrev.ptr();
         int* nsEnd = _nsEnd.ptr();
+        int prev = nsPrev[start];
+        const int next = nsNext[start];
         for (int k = 0; k < count; k++)
         {
             const int s = partStarts[k];
@@ -749,8 +790,9 @@ namespace velmor
             _split(start, end, level, cells, hint, -1);
             // The highest rank seen needs no pass of its own.
             const int ranks = _ranksCached ? _highestRank + 1 : _histogram.size();
+            const int* histogram = _histogram.ptr();
             for (int r = 0; r < ranks - 1; r++)
-                if (_histogram[r] != 0)
+                if (histogram[r] != 0)
                     _split(start, end, level, cells, hint, r);
             if (_ranksCached)
             {
@@ -777,16 +819,24 @@ namespace velmor
         int* order = _order.ptr();
         int* marks = _marks.ptr();
         int* neighborEdge = _neighborEdge.ptr();
+        const int* adjVertex = _adjVertex.ptr();
+        const int* nsNext = _nsNext.ptr();
+        const int* nsEnd = _nsEnd.ptr();
         const int w = order[position];
-        const int adjFrom = _adjStart[w];
-        const int adjTo = _adjStart[w + 1];
+        const int adjFrom = _adjStart.ptr()[w];
+        const int adjTo = _adjStart.ptr()[w + 1];
         for (int k = adjFrom; k < adjTo; k++)
-            neighborEdge[_adjVertex.ptr()[k]] = k;
+            neighborEdge[adjVertex[k]] = k;
+        // With ranks kept per slot, neither a test by one rank nor the counting of all
+        // ranks (rank -1) needs a call.
+        const bool direct = _ranksCached;
+        const int* adjRank = _adjRank.ptr();
+        int* histogram = _histogram.ptr();
 
         for (int start = _nsHead; start != -1;)
         {
-            const int nextCell = _nsNext[start];
-            const int end = _nsEnd[start];
+            const int nextCell = nsNext[start];
+            const int end = nsEnd[start];
             // Neighbours of w to the front. The exchange sequence is part of the result:
             // even a cell without neighbours comes out rotated by one.
             int a = start;
@@ -794,7 +844,7 @@ namespace velmor
             while (a <= b)
             {
                 const int e = neighborEdge[order[a]];
-                if (e >= 0 && _rankMatches(e, rank))
+                if (e >= 0 && (direct ? _cachedRankMatches(adjRank[e], rank, histogram) : _rankMatches(e, rank)))
                     a++;
                 else
                 {
@@ -828,7 +878,7 @@ namespace velmor
         }
 
         for (int k = adjFrom; k < adjTo; k++)
-            neighborEdge[_adjVertex.ptr()[k]] = -1;
+            neighborEdge[adjVertex[k]] = -1;
     }
 
     void AutomorphismSearch::_splitByCell(int s1, int s2, int level, int& cells, int& hint, int rank)
@@ -837,14 +887,26 @@ namespace velmor
         int* marks = _marks.ptr();
         char* inSplitCell = _inSplitCell.ptr();
         int* vertexCount = _vertexCount.ptr();
+        const int* nsNext = _nsNext.ptr();
+        const int* nsEnd = _nsEnd.ptr();
+        const int* adjStart = _adjStart.ptr();
+        const int* adjVertex = _adjVertex.ptr();
+        const int* adjRank = _adjRank.ptr();
+        int* histogram = _histogram.ptr();
+        const bool direct = _ranksCached;
 
         // The cells that can split; only their members are counted, as only they are tested.
-        _cellList.clear();
-        for (int start = _nsHead; start != -1; start = _nsNext[start])
+        int listed = 0;
+        for (int start = _nsHead; start != -1; start = nsNext[start])
+            listed++;
+        _cellList.resize(2 * listed);
+        int* cellList = _cellList.ptr();
+        listed = 0;
+        for (int start = _nsHead; start != -1; start = nsNext[start])
         {
-            const int end = _nsEnd[start];
-            _cellList.push(start);
-            _cellList.push(end);
+            const int end = nsEnd[start];
+            cellList[listed++] = start;
+            cellList[listed++] = end;
             for (int p = start; p <= end; p++)
                 inSplitCell[order[p]] = 1;
         }
@@ -854,36 +916,40 @@ namespace velmor
         for (int q = s1; q <= s2; q++)
         {
             const int x = order[q];
-            for (int k = _adjStart.ptr()[x]; k < _adjStart.ptr()[x + 1]; k++)
+            for (int k = adjStart[x]; k < adjStart[x + 1]; k++)
             {
-                const int y = _adjVertex.ptr()[k];
-                if (inSplitCell[y] && _rankMatches(k, rank))
+                const int y = adjVertex[k];
+                if (inSplitCell[y] && (direct ? _cachedRankMatches(adjRank[k], rank, histogram) : _rankMatches(k, rank)))
                     vertexCount[y]++;
             }
         }
 
         int* count = _positionCount.ptr();
         int* buffer = _buffer.ptr();
-        for (int k = 0; k < _cellList.size(); k += 2)
+        for (int k = 0; k < listed; k += 2)
         {
-            const int start = _cellList[k];
-            const int end = _cellList[k + 1];
-            _bucket.clear();
+            const int start = cellList[k];
+            const int end = cellList[k + 1];
+            // A count is at most the number of positions at s1 .. s2, so that many plus
+            // one counters hold every value.
+            int maxCount = 0;
             int minCount = INT_MAX;
             for (int p = start; p <= end; p++)
             {
                 const int value = vertexCount[order[p]];
                 count[p] = value;
-                if (value >= _bucket.size())
-                    _bucket.expandFill(value + 1, 0);
-                _bucket[value]++;
+                if (value > maxCount)
+                    maxCount = value;
                 if (value < minCount)
                     minCount = value;
             }
-            int bucketSize = _bucket.size();
-            if (minCount == bucketSize - 1)
+            if (minCount == maxCount)
                 continue;
+            fillTo(_bucket, maxCount + 1, 0);
             int* bucket = _bucket.ptr();
+            for (int p = start; p <= end; p++)
+                bucket[count[p]]++;
+            int bucketSize = maxCount + 1;
             if (reverse_split_order)
             {
                 for (int p = start; p <= end; p++)
@@ -905,8 +971,11 @@ namespace velmor
             int largestSize = 0;
             int lastStart = start;
             bool firstPart = true;
-            _partStarts.clear();
-            _partEnds.clear();
+            _partStarts.resize(bucketSize);
+            _partEnds.resize(bucketSize);
+            int* partStarts = _partStarts.ptr();
+            int* partEnds = _partEnds.ptr();
+            int parts = 0;
             for (int value = minCount; value < bucketSize; value++)
             {
                 const int size = bucket[value];
@@ -929,8 +998,9 @@ namespace velmor
                 firstPart = false;
                 if (position + size <= end)
                     marks[position + size - 1] = level;
-                _partStarts.push(position);
-                _partEnds.push(position + size - 1);
+                partStarts[parts] = position;
+                partEnds[parts] = position + size - 1;
+                parts++;
                 position += size;
             }
 
@@ -944,11 +1014,11 @@ namespace velmor
                 _setActive(start, true);
                 _setActive(refine_in_batches ? lastStart : largestStart, false);
             }
-            _replaceCell(start, _partStarts.ptr(), _partEnds.ptr(), _partStarts.size());
+            _replaceCell(start, partStarts, partEnds, parts);
         }
 
-        for (int k = 0; k < _cellList.size(); k += 2)
-            for (int p = _cellList[k]; p <= _cellList[k + 1]; p++)
+        for (int k = 0; k < listed; k += 2)
+            for (int p = cellList[k]; p <= cellList[k + 1]; p++)
             {
                 inSplitCell[order[p]] = 0;
                 vertexCount[order[p]] = 0;
@@ -961,10 +1031,15 @@ namespace velmor
         int bestStart = -1;
         int bestEnd = -1;
         int bestDegree = 0;
-        for (int start = _nsHead; start != -1; start = _nsNext[start])
+        const int* nsNext = _nsNext.ptr();
+        const int* nsEnd = _nsEnd.ptr();
+        const int* degree = _degree.ptr();
+        const int* outer = _outer.ptr();
+        const int* order = _order.ptr();
+        for (int start = _nsHead; start != -1; start = nsNext[start])
         {
-            const int end = _nsEnd[start];
-            const int d = _degree[_outer[_order[start]]];
+            const int end = nsEnd[start];
+            const int d = degree[outer[order[start]]];
             if (bestStart == -1 || (d == 0 && bestDegree != 0) ||
                 (d != 0 && bestDegree != 0 && end - start > bestEnd - bestStart))
             {
@@ -1065,8 +1140,10 @@ namespace velmor
             throw TimeoutException("%s", _cancellationHandler->cancelledRequestMessage());
 
         int* perm = _perm.ptr();
+        const int* firstLeaf = _firstLeaf.ptr();
+        const int* order = _order.ptr();
         for (int p = 0; p < n; p++)
-            perm[_firstLeaf[p]] = _order[p];
+            perm[firstLeaf[p]] = order[p];
         if (_isAutomorphism(perm))
         {
             _recordAutomorphism(perm);
@@ -1091,8 +1168,9 @@ namespace velmor
             return level - 1;
 
         // Equivalent to the best leaf: the map between them is an automorphism.
+        const int* bestLeaf = _bestLeaf.ptr();
         for (int p = 0; p < n; p++)
-            perm[_bestLeaf[p]] = _order[p];
+            perm[bestLeaf[p]] = order[p];
         _recordAutomorphism(perm);
         const int before = _orbitCount;
         _joinOrbits(perm);
@@ -1134,8 +1212,10 @@ namespace velmor
         if (cb_check_automorphism == nullptr)
             return true;
         fillTo(_mapping, _graph->vertexEnd(), -1);
+        int* mapping = _mapping.ptr();
+        const int* outer = _outer.ptr();
         for (int x = 0; x < _n; x++)
-            _mapping[_outer[x]] = _outer[perm[x]];
+            mapping[outer[x]] = outer[perm[x]];
         return cb_check_automorphism(*_graph, _mapping, cb_context);
     }
 
@@ -1155,6 +1235,8 @@ namespace velmor
         _storedCount++;
         fillTo(fixedSet, n, 0);
         fillTo(representatives, n, 0);
+        char* fixedFlags = fixedSet.ptr();
+        char* representativeFlags = representatives.ptr();
         char* seen = _seen.ptr();
         for (int x = 0; x < n; x++)
             seen[x] = 0;
@@ -1162,12 +1244,12 @@ namespace velmor
         {
             if (perm[x] == x)
             {
-                fixedSet[x] = 1;
-                representatives[x] = 1;
+                fixedFlags[x] = 1;
+                representativeFlags[x] = 1;
             }
             else if (!seen[x])
             {
-                representatives[x] = 1;
+                representativeFlags[x] = 1;
                 for (int y = x; !seen[y]; y = perm[y])
                     seen[y] = 1;
             }
@@ -1205,8 +1287,10 @@ namespace velmor
         if (cb_automorphism_found == nullptr)
             return;
         fillTo(_mapping, _graph->vertexEnd(), -1);
+        int* mapping = _mapping.ptr();
+        const int* outer = _outer.ptr();
         for (int x = 0; x < _n; x++)
-            _mapping[_outer[x]] = _outer[perm[x]];
+            mapping[outer[x]] = outer[perm[x]];
         cb_automorphism_found(_mapping.ptr(), automorphism_context);
     }
 
@@ -1249,9 +1333,13 @@ namespace velmor
 
     void AutomorphismSearch::getCanonicalOrder(Array<int>& order)
     {
-        order.clear();
-        for (int p = 0; p < _n && p < _bestLeaf.size(); p++)
-            order.push(_outer[_bestLeaf[p]]);
+        const int count = std::min(_n, _bestLeaf.size());
+        order.resize(count);
+        int* out = order.ptr();
+        const int* outer = _outer.ptr();
+        const int* bestLeaf = _bestLeaf.ptr();
+        for (int p = 0; p < count; p++)
+            out[p] = outer[bestLeaf[p]];
     }
 
     void AutomorphismSearch::getCanonicalOrbitRanks(Array<int>& ranks)
@@ -1259,15 +1347,21 @@ namespace velmor
         fillTo(ranks, _graph != nullptr ? _graph->vertexEnd() : 0, -1);
         if (_n == 0 || _bestLeaf.size() < _n)
             return;
-        Array<int> smallest;
-        fillTo(smallest, _n, -1);
+        // The split buffer is free once the search is over.
+        Array<int>& smallestList = _buffer;
+        fillTo(smallestList, _n, -1);
+        int* smallest = smallestList.ptr();
+        const int* orbits = _orbits.ptr();
+        const int* bestLeaf = _bestLeaf.ptr();
+        const int* outer = _outer.ptr();
+        int* out = ranks.ptr();
         for (int p = 0; p < _n; p++)
         {
-            const int root = _orbits[_bestLeaf[p]];
+            const int root = orbits[bestLeaf[p]];
             if (smallest[root] == -1)
                 smallest[root] = p;
         }
         for (int x = 0; x < _n; x++)
-            ranks[_outer[x]] = smallest[_orbits[x]];
+            out[outer[x]] = smallest[orbits[x]];
     }
 }

@@ -93,6 +93,8 @@ namespace velmor
         void _search();
 
         bool _rankMatches(int slot, int rank);
+        // _rankMatches on a rank k kept per slot (the ranks are cached); counts into histogram.
+        bool _cachedRankMatches(int k, int rank, int* histogram);
         int _cellEnd(int start, int level) const;
         void _refine(int level, int& cells);
         void _split(int s1, int s2, int level, int& cells, int& hint, int rank);
@@ -215,6 +217,9 @@ namespace velmor
         // Per inner vertex: its adjacency slot from the vertex being split by, or -1.
         Array<int> _neighborEdge;
         Array<char> _inSplitCell;
+        // _inSplitCell, _vertexCount and _neighborEdge hold their rest values (0, 0, -1)
+        // over their whole size: the last search ended normally.
+        bool _scratchClean;
         Array<char> _seen;
         Array<int> _mapping;
         Array<int> _currentOuter;

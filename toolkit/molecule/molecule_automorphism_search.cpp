@@ -282,20 +282,23 @@ void MoleculeAutomorphismSearch::_searchGraph(Molecule& mol)
 void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)
 {
     _keysUsable = _plainLabels;
-    for (int i = 0; i < _keyAtoms.size() && _keysUsable; i++)
-        if (_labels[_keyAtoms[i]].nonElement)
+    const int* keyAtoms = _keyAtoms.ptr();
+    const int keyAtomCount = _keyAtoms.size();
+    _AtomLabel* labels = _labels.ptr();
+    for (int i = 0; i < keyAtomCount && _keysUsable; i++)
+        if (labels[keyAtoms[i]].nonElement)
             _keysUsable = false;
     // The comparison takes the radical only when everything before it ties; taking it for
     // every atom gives the same values, but where it fails the comparison is left to
     // decide, as it may never come to the radical of that atom.
-    for (int i = 0; i < _keyAtoms.size() && _keysUsable; i++)
+    for (int i = 0; i < keyAtomCount && _keysUsable; i++)
     {
-        _AtomLabel& label = _labels[_keyAtoms[i]];
+        _AtomLabel& label = labels[keyAtoms[i]];
         if (label.radical != -2)
             continue;
         try
         {
-            label.radical = mol.getAtomRadical(_keyAtoms[i]);
+            label.radical = mol.getAtomRadical(keyAtoms[i]);
         }
         catch (Exception&)
         {
@@ -308,11 +311,13 @@ void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)
     // _compareLabels, then more hydrogens first, packed into one number per atom; values
     // outside the fields' ranges leave the comparison to the callback.
     _labelKeys.resize(mol.vertexEnd());
-    for (int i = 0; i < _keyAtoms.size(); i++)
+    int64_t* labelKeys = _labelKeys.ptr();
+    const int* hcount = _hcount.ptr();
+    for (int i = 0; i < keyAtomCount; i++)
     {
-        const int v = _keyAtoms[i];
-        const _AtomLabel& label = _labels[v];
-        const int hydrogens = _hcount[v];
+        const int v = keyAtoms[i];
+        const _AtomLabel& label = labels[v];
+        const int hydrogens = hcount[v];
         if (label.number < 0 || label.number > 255 || label.isotope < 0 || label.isotope > 65535 ||
             label.charge < -127 || label.charge > 127 || label.radical < 0 || label.radical > 15 || hydrogens < 0 ||
             hydrogens >= (1 << 24))
@@ -326,7 +331,7 @@ void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)
         key = (key << 8) | (label.charge + 127);
         key = (key << 4) | label.radical;
         key = (key << 24) | ((1 << 24) - 1 - hydrogens);
-        _labelKeys[v] = key;
+        labelKeys[v] = key;
     }
 }
 
@@ -380,29 +385,41 @@ void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
     fillArray(_componentIds, vertexEnd, -1);
     fillArray(_neighbourStart, vertexEnd, 0);
     fillArray(_neighbourEnd, vertexEnd, 0);
-    _keyAtoms.clear();
-    _keyAtoms.reserve(vertexEnd);
-    _neighbours.clear();
-    _neighbours.reserve(4 * mol.edgeCount());
+    _keyAtoms.resize(vertexEnd);
+    // Two entries per bond end: room for every searched atom's neighbours.
+    _neighbours.resize(4 * mol.edgeCount());
 
     const int edgeEnd = mol.edgeEnd();
     _bonds.clear();
     _bonds.reserve(mol.edgeCount());
     fillArray(_bondEnds, 2 * edgeEnd, -1);
     fillArray(_bondOrders, edgeEnd, 0);
+    int* bondEnds = _bondEnds.ptr();
+    int* bondOrders = _bondOrders.ptr();
     for (int e = mol.edgeBegin(); e != edgeEnd; e = mol.edgeNext(e))
     {
         const Edge& edge = mol.getEdge(e);
         _bonds.push(e);
-        _bondEnds[2 * e] = edge.beg;
-        _bondEnds[2 * e + 1] = edge.end;
-        _bondOrders[e] = mol.getBondOrder(e);
+        bondEnds[2 * e] = edge.beg;
+        bondEnds[2 * e + 1] = edge.end;
+        bondOrders[e] = mol.getBondOrder(e);
     }
 
-    for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+    int* hcount = _hcount.ptr();
+    int* degree = _degree.ptr();
+    int* keyAtoms = _keyAtoms.ptr();
+    int* neighbours = _neighbours.ptr();
+    int* neighbourStart = _neighbourStart.ptr();
+    int* neighbourEnd = _neighbourEnd.ptr();
+    const _AtomLabel* labels = _labels.ptr();
+    const int* excluded = excluded_vertices;
+    int keyAtomCount = 0;
+    int neighbourCount = 0;
+    for (int v = mol.vertexBegin(); v != vertexEnd; v = mol.vertexNext(v))
     {
         int h = 0;
-        if (!mol.isRSite(v) && !mol.isPseudoAtom(v) && !mol.isTemplateAtom(v))
+        // The label cache holds whether the atom is an R-site, pseudo or template atom.
+        if (!labels[v].nonElement)
         {
             h = mol.getImplicitH_NoThrow(v, -1);
             if (h < 0)
@@ -424,25 +441,27 @@ void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
                     h = mol.getImplicitH(v);
             }
         }
-        _hcount[v] = h;
+        hcount[v] = h;
 
-        if (excluded_vertices != nullptr && excluded_vertices[v] != 0)
+        if (excluded != nullptr && excluded[v] != 0)
             continue;
-        _keyAtoms.push(v);
-        _neighbourStart[v] = _neighbours.size();
+        keyAtoms[keyAtomCount++] = v;
+        neighbourStart[v] = neighbourCount;
         const Vertex& vertex = mol.getVertex(v);
         for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
         {
             const int nei = vertex.neiVertex(k);
-            if (_labels[nei].number == 1 && _labels[nei].isotope == 0)
-                _hcount[v]++;
-            if (excluded_vertices == nullptr || excluded_vertices[nei] == 0)
-                _degree[v]++;
-            _neighbours.push(nei);
-            _neighbours.push(vertex.neiEdge(k));
+            if (labels[nei].number == 1 && labels[nei].isotope == 0)
+                hcount[v]++;
+            if (excluded == nullptr || excluded[nei] == 0)
+                degree[v]++;
+            neighbours[neighbourCount++] = nei;
+            neighbours[neighbourCount++] = vertex.neiEdge(k);
         }
-        _neighbourEnd[v] = _neighbours.size();
+        neighbourEnd[v] = neighbourCount;
     }
+    _keyAtoms.resize(keyAtomCount);
+    _neighbours.resize(neighbourCount);
 
     if (!want_canonical_order)
     {
@@ -779,12 +798,15 @@ int MoleculeAutomorphismSearch::_edgeRank(Graph&, int e, void* context)
 {
     MoleculeAutomorphismSearch& self = *static_cast<MoleculeAutomorphismSearch*>(context);
     Molecule& mol = *self._mol;
+    // e is a bond of the molecule, read into these arrays by process().
+    const int* atomStates = self._atomStates.ptr();
+    const int* ends = self._bondEnds.ptr();
+    const int pairSign = self._pairSigns.ptr()[e];
     int rank;
-    if (self._pairSigns[e] != 0 && self._eff(self._atomStates[self._bondEnds[2 * e]]) == 1 &&
-        self._eff(self._atomStates[self._bondEnds[2 * e + 1]]) == 1)
-        rank = self._pairSigns[e] == 1 ? 10 : 12;
+    if (pairSign != 0 && self._eff(atomStates[ends[2 * e]]) == 1 && self._eff(atomStates[ends[2 * e + 1]]) == 1)
+        rank = pairSign == 1 ? 10 : 12;
     else
-        rank = 2 * self._bondOrders[e];
+        rank = 2 * self._bondOrders.ptr()[e];
     if (mol.isBondHighlighted(e))
         rank++;
     return rank;
@@ -814,16 +836,20 @@ bool MoleculeAutomorphismSearch::_checkAutomorphism(Graph&, const Array<int>& ma
     const int* ends = self._bondEnds.ptr();
     const int* orders = self._bondOrders.ptr();
     const int* neighbours = self._neighbours.ptr();
+    const int* neighbourStart = self._neighbourStart.ptr();
+    const int* neighbourEnd = self._neighbourEnd.ptr();
+    // The mapping has an entry per atom slot, and bond ends are atom slots.
+    const int* map = mapping.ptr();
     const int bondCount = self._bonds.size();
     for (int i = 0; i < bondCount; i++)
     {
         const int e = bonds[i];
-        const int a = mapping[ends[2 * e]];
-        const int b = mapping[ends[2 * e + 1]];
+        const int a = map[ends[2 * e]];
+        const int b = map[ends[2 * e + 1]];
         if (a < 0 || b < 0)
             continue;
         int image = -1;
-        for (int k = self._neighbourStart[a]; k < self._neighbourEnd[a]; k += 2)
+        for (int k = neighbourStart[a], kEnd = neighbourEnd[a]; k < kEnd; k += 2)
             if (neighbours[k] == b)
             {
                 image = neighbours[k + 1];
@@ -840,7 +866,7 @@ bool MoleculeAutomorphismSearch::_checkAutomorphism(Graph&, const Array<int>& ma
         const int e = bonds[i];
         if (self._eff(self._bondStates[e]) != 1 || mol.cisTrans.getParity(e) == 0)
             continue;
-        if (mapping[ends[2 * e]] < 0 || mapping[ends[2 * e + 1]] < 0)
+        if (map[ends[2 * e]] < 0 || map[ends[2 * e + 1]] < 0)
             continue;
         if (!self._parityKept(mol, e, mapping.ptr()))
             return false;
