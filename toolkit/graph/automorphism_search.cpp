@@ -33,68 +33,6 @@ namespace velmor
             array.resize(n);
             std::fill(array.ptr(), array.ptr() + n, static_cast<T>(value));
         }
-
-        // Array<int>::qsort step for step (insertion pass below ten elements, then the
-        // first-element-pivot quicksort), on items that carry their sort key. Equal keys
-        // come out in the order that sort gives them, which the search result depends on.
-        template <typename Item> void sortLikeArrayQsort(Item* a, int length)
-        {
-            if (length < 2)
-                return;
-            if (length - 1 < 10)
-                for (int i = 1; i < length; i++)
-                    for (int j = i; j > 0 && a[j - 1].key > a[j].key; j--)
-                        std::swap(a[j - 1], a[j]);
-            struct Range
-            {
-                int lo, hi;
-            };
-            Range stack[32];
-            int depth = 0;
-            int lo = 0;
-            int hi = length;
-            while (true)
-            {
-                int i = lo;
-                int j = hi - 1;
-                int p = lo;
-                while (true)
-                {
-                    while (i < hi && i != p && a[i].key < a[p].key)
-                        i++;
-                    while (j > lo && (j == p || a[j].key >= a[p].key))
-                        j--;
-                    if (i >= j)
-                        break;
-                    std::swap(a[i], a[j]);
-                    if (p == i)
-                        p = j;
-                    else if (p == j)
-                        p = i;
-                    j--;
-                }
-                const int k = j + 1;
-                if (k == hi)
-                {
-                    if (depth == 0)
-                        return;
-                    depth--;
-                    lo = stack[depth].lo;
-                    hi = stack[depth].hi;
-                    continue;
-                }
-                if (k - lo > hi - k)
-                {
-                    stack[depth++] = Range{lo, k};
-                    lo = k;
-                }
-                else
-                {
-                    stack[depth++] = Range{k, hi};
-                    hi = k;
-                }
-            }
-        }
     }
 
     AutomorphismSearch::AutomorphismSearch()
@@ -230,7 +168,11 @@ namespace velmor
                     items[i].key = first * (int64_t(1) << 32) + (second - int64_t(INT_MIN));
                     items[i].vertex = v;
                 }
-                sortLikeArrayQsort(items, count);
+                // The project sort with an inlined comparison: equal keys come out in the
+                // order that sort gives them, which the search result depends on.
+                _sortItems.qsort(
+                    [](const SortItem& x, const SortItem& y, void*) { return x.key < y.key ? -1 : (x.key > y.key ? 1 : 0); },
+                    nullptr);
                 int rank = 0;
                 for (int i = 0; i < count; i++)
                 {
