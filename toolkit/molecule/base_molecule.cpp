@@ -596,23 +596,7 @@ void BaseMolecule::unselectAll()
 
 void BaseMolecule::highlightSubmolecule(BaseMolecule& sub, const int* mapping, bool entire)
 {
-    for (int i = sub.vertexBegin(); i != sub.vertexEnd(); i = sub.vertexNext(i))
-        if (mapping[i] >= 0 && (entire || sub.isAtomHighlighted(i)))
-            highlightAtom(mapping[i]);
-
-    for (int e = sub.edgeBegin(); e != sub.edgeEnd(); e = sub.edgeNext(e))
-    {
-        if (!entire && !sub.isBondHighlighted(e))
-            continue;
-        const Edge& edge = sub.getEdge(e);
-        const int beg = mapping[edge.beg];
-        const int end = mapping[edge.end];
-        if (beg < 0 || end < 0)
-            continue;
-        const int bond = findEdgeIndex(beg, end);
-        if (bond >= 0)
-            highlightBond(bond);
-    }
+    _markMappedSubmolecule(sub, mapping, entire, false);
 }
 
 // ---------------------------------------------------------------- stereo flags, wedges

@@ -633,6 +633,7 @@ namespace velmor
         }
 
     private:
+        void _markMappedSubmolecule(BaseMolecule& sub, const int* mapping, bool entire, bool selection);
         const Array<int>* _mergeBondMapping = nullptr;
 
         _TemplateOccurrence& _occurrence(int atom);

@@ -61,15 +61,27 @@ void BaseMolecule::selectBonds(const Filter& filter)
 
 void BaseMolecule::selectSubmolecule(BaseMolecule& sub, const int* mapping, bool entire)
 {
+    _markMappedSubmolecule(sub, mapping, entire, true);
+}
+
+// Marks the images of the submolecule's atoms and bonds (all of them, or only those marked
+// there): selected when `selection` is set, highlighted otherwise. A bond is marked only when
+// both ends are mapped and joined here.
+void BaseMolecule::_markMappedSubmolecule(BaseMolecule& sub, const int* mapping, bool entire, bool selection)
+{
     for (int i = sub.vertexBegin(); i != sub.vertexEnd(); i = sub.vertexNext(i))
     {
-        if (mapping[i] >= 0 && (entire || sub.isAtomSelected(i)))
+        if (mapping[i] < 0 || !(entire || (selection ? sub.isAtomSelected(i) : sub.isAtomHighlighted(i))))
+            continue;
+        if (selection)
             selectAtom(mapping[i]);
+        else
+            highlightAtom(mapping[i]);
     }
 
     for (int e = sub.edgeBegin(); e != sub.edgeEnd(); e = sub.edgeNext(e))
     {
-        if (!entire && !sub.isBondSelected(e))
+        if (!entire && !(selection ? sub.isBondSelected(e) : sub.isBondHighlighted(e)))
             continue;
         const Edge& edge = sub.getEdge(e);
         const int beg = mapping[edge.beg];
@@ -77,8 +89,12 @@ void BaseMolecule::selectSubmolecule(BaseMolecule& sub, const int* mapping, bool
         if (beg < 0 || end < 0)
             continue;
         const int bond = findEdgeIndex(beg, end);
-        if (bond >= 0)
+        if (bond < 0)
+            continue;
+        if (selection)
             selectBond(bond);
+        else
+            highlightBond(bond);
     }
 }
 
