@@ -12,6 +12,7 @@
 #include "base/gzip_scanner.h"
 #include "base/string_output.h"
 #include "formats/canonical_smiles_saver.h"
+#include "formats_test_support.h"
 #include "formats/smiles_loader.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
@@ -22,14 +23,7 @@ using namespace velmor;
 
 namespace
 {
-    std::string canonical(Molecule& mol)
-    {
-        std::string text;
-        StringOutput out(text);
-        CanonicalSmilesSaver saver(out);
-        saver.saveMolecule(mol);
-        return text;
-    }
+    using formats_test_support::canonicalSmiles;
 
     void load(const std::string& smiles, Molecule& mol)
     {
@@ -53,7 +47,7 @@ namespace
     {
         try
         {
-            canonical(mol);
+            canonicalSmiles(mol);
         }
         catch (const Exception& e)
         {
@@ -85,16 +79,16 @@ namespace
         {
             Molecule mol;
             load(input, mol);
-            const std::string expected = canonical(mol);
+            const std::string expected = canonicalSmiles(mol);
             for (int k = 0; k < 20; k++)
             {
                 Molecule other;
                 shuffled(mol, other, random);
-                EXPECT_EQ(canonical(other), expected) << input;
+                EXPECT_EQ(canonicalSmiles(other), expected) << input;
             }
             Molecule again;
             load(expected, again);
-            EXPECT_EQ(canonical(again), expected) << input;
+            EXPECT_EQ(canonicalSmiles(again), expected) << input;
         }
     }
 
@@ -113,14 +107,14 @@ namespace
         {
             Molecule mol;
             load(c.input, mol);
-            const std::string text = canonical(mol);
+            const std::string text = canonicalSmiles(mol);
             EXPECT_EQ(text.find('@'), std::string::npos) << c.input << " -> " << text;
             EXPECT_EQ(text.find('/'), std::string::npos) << c.input << " -> " << text;
             if (c.plain != nullptr)
             {
                 Molecule plain;
                 load(c.plain, plain);
-                EXPECT_EQ(text, canonical(plain)) << c.input;
+                EXPECT_EQ(text, canonicalSmiles(plain)) << c.input;
             }
         }
     }
@@ -161,18 +155,18 @@ namespace
                 Molecule mol;
                 load(inputs[side], mol);
                 ASSERT_GT(cisTransCount(mol), 0) << inputs[side];
-                texts[side] = canonical(mol);
+                texts[side] = canonicalSmiles(mol);
                 EXPECT_NE(texts[side].find('/'), std::string::npos) << inputs[side] << " -> " << texts[side];
                 for (int k = 0; k < 20; k++)
                 {
                     Molecule other;
                     shuffled(mol, other, random);
-                    EXPECT_EQ(canonical(other), texts[side]) << inputs[side];
+                    EXPECT_EQ(canonicalSmiles(other), texts[side]) << inputs[side];
                 }
                 Molecule again;
                 load(texts[side], again);
                 EXPECT_EQ(cisTransCount(again), cisTransCount(mol)) << texts[side];
-                EXPECT_EQ(canonical(again), texts[side]) << inputs[side];
+                EXPECT_EQ(canonicalSmiles(again), texts[side]) << inputs[side];
             }
             EXPECT_NE(texts[0], texts[1]) << c.e << " / " << c.z;
         }
@@ -202,13 +196,13 @@ namespace
                 k++;
             }
             ASSERT_EQ(k, 4);
-            const std::string text = canonical(mol);
+            const std::string text = canonicalSmiles(mol);
             EXPECT_EQ(text.find('/') == std::string::npos, trans % 2 == 1) << flips << " -> " << text;
             for (int n = 0; n < 5; n++)
             {
                 Molecule other;
                 shuffled(mol, other, random);
-                EXPECT_EQ(canonical(other), text) << flips;
+                EXPECT_EQ(canonicalSmiles(other), text) << flips;
             }
         }
     }
@@ -222,8 +216,8 @@ namespace
         for (Molecule* mol : {&first, &second})
             for (int s = mol->stereocenters.begin(); s != mol->stereocenters.end(); s = mol->stereocenters.next(s))
                 mol->stereocenters.setType(mol->stereocenters.getAtomIndex(s), MoleculeStereocenters::ATOM_AND, 1);
-        const std::string text = canonical(first);
-        EXPECT_EQ(text, canonical(second));
+        const std::string text = canonicalSmiles(first);
+        EXPECT_EQ(text, canonicalSmiles(second));
         const size_t at = text.find('@');
         ASSERT_NE(at, std::string::npos) << text;
         EXPECT_EQ(text.substr(at, 2), "@@") << text;
@@ -252,7 +246,7 @@ namespace
     TEST(CanonicalSmilesTest, EmptyPolymerAndAttachmentPoints)
     {
         Molecule empty;
-        EXPECT_EQ(canonical(empty), "");
+        EXPECT_EQ(canonicalSmiles(empty), "");
 
         Molecule polymer;
         load("CCC", polymer);
@@ -326,7 +320,7 @@ namespace
             if (holes.getAtomNumber(i) == 17 || holes.getAtomNumber(i) == 35)
                 removed.push(i);
         holes.removeAtoms(removed);
-        EXPECT_EQ(canonical(holes), canonical(packed));
+        EXPECT_EQ(canonicalSmiles(holes), canonicalSmiles(packed));
     }
 
     // A saver keeps its working copy and its work arrays between saves and writes either
@@ -343,7 +337,7 @@ namespace
         {
             Molecule mol;
             load(smiles, mol);
-            fresh.push_back(canonical(mol));
+            fresh.push_back(canonicalSmiles(mol));
         }
         std::string text;
         StringOutput out(text);
@@ -356,7 +350,7 @@ namespace
             reused.saveMolecule(mol);
             EXPECT_EQ(text, fresh[i]) << inputs[i];
             // A second saver alive at the same time has a copy of its own.
-            EXPECT_EQ(canonical(mol), fresh[i]) << inputs[i];
+            EXPECT_EQ(canonicalSmiles(mol), fresh[i]) << inputs[i];
         }
     }
 
@@ -404,7 +398,7 @@ namespace
             std::string expected;
             try
             {
-                expected = canonical(mol);
+                expected = canonicalSmiles(mol);
             }
             catch (const Exception&)
             {
@@ -417,7 +411,7 @@ namespace
             {
                 Molecule other;
                 shuffled(mol, other, random);
-                const std::string permuted = canonical(other);
+                const std::string permuted = canonicalSmiles(other);
                 if (permuted != expected)
                 {
                     if (failures < 10)
@@ -426,7 +420,7 @@ namespace
                 }
                 Molecule again;
                 load(expected, again);
-                const std::string reread = canonical(again);
+                const std::string reread = canonicalSmiles(again);
                 if (reread != expected)
                 {
                     std::printf("re-read differs: %s\n  canonical %s\n  re-read   %s\n", smiles.c_str(),

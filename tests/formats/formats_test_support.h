@@ -1,5 +1,5 @@
-// Test helpers shared by the formats tests: gzip compression of a text, and the record
-// list that the record stream readers (SdfLoader, RdfLoader) produce from a text.
+// Test helpers shared by the formats tests: gzip compression of a text, a molecule's
+// canonical SMILES, and the record list that the record stream readers (SdfLoader, RdfLoader) produce from a text.
 // Header only: every tests/formats/*.cpp is its own program.
 #pragma once
 
@@ -12,9 +12,22 @@
 
 #include "base/buffer_scanner.h"
 #include "base/exception.h"
+#include "base/string_output.h"
+#include "formats/canonical_smiles_saver.h"
+#include "molecule/molecule.h"
 
 namespace formats_test_support
 {
+    // The canonical SMILES of mol, written by a fresh saver.
+    inline std::string canonicalSmiles(velmor::Molecule& mol)
+    {
+        std::string text;
+        velmor::StringOutput out(text);
+        velmor::CanonicalSmilesSaver saver(out);
+        saver.saveMolecule(mol);
+        return text;
+    }
+
     // A gzip stream (RFC 1952) of text.
     inline std::string gzipText(const std::string& text)
     {

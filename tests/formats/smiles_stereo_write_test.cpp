@@ -9,6 +9,7 @@
 #include "base/buffer_scanner.h"
 #include "base/string_output.h"
 #include "formats/canonical_smiles_saver.h"
+#include "formats_test_support.h"
 #include "formats/smiles_loader.h"
 #include "formats/smiles_saver.h"
 #include "molecule/molecule.h"
@@ -30,14 +31,7 @@ namespace
         return text;
     }
 
-    std::string canonical(Molecule& mol)
-    {
-        std::string text;
-        StringOutput out(text);
-        CanonicalSmilesSaver saver(out);
-        saver.saveMolecule(mol);
-        return text;
-    }
+    using formats_test_support::canonicalSmiles;
 
     void load(const std::string& smiles, Molecule& mol)
     {
@@ -136,7 +130,7 @@ namespace
             const std::string text = save(first);
             Molecule second;
             load(text, second);
-            EXPECT_EQ(canonical(second), canonical(first)) << input << " -> " << text;
+            EXPECT_EQ(canonicalSmiles(second), canonicalSmiles(first)) << input << " -> " << text;
             EXPECT_EQ(second.stereocenters.size(), first.stereocenters.size()) << input << " -> " << text;
             EXPECT_EQ(second.alleneStereo.size(), first.alleneStereo.size()) << input << " -> " << text;
             EXPECT_EQ(second.cisTrans.count(), first.cisTrans.count()) << input << " -> " << text;
