@@ -73,7 +73,8 @@ void CanonicalSmilesSaver::saveMolecule(Molecule& molecule)
 
     // Parities the plain writer would not express (no single bonds to carry slashes, or a
     // small ring) must not take part in the canonical numbering either.
-    if (target->cisTrans.count() > 0)
+    const bool cisTrans = target->cisTrans.count() > 0;
+    if (cisTrans)
     {
         _dropped.clear();
         for (int b = target->edgeBegin(); b != target->edgeEnd(); b = target->edgeNext(b))
@@ -99,9 +100,10 @@ void CanonicalSmilesSaver::saveMolecule(Molecule& molecule)
     if (find_invalid_stereo)
     {
         _dropped.clear();
-        for (int b = target->edgeBegin(); b != target->edgeEnd(); b = target->edgeNext(b))
-            if (target->cisTrans.getParity(b) != 0 && search.cisTransBondIsInvalid(b))
-                _dropped.push(b);
+        if (cisTrans)
+            for (int b = target->edgeBegin(); b != target->edgeEnd(); b = target->edgeNext(b))
+                if (target->cisTrans.getParity(b) != 0 && search.cisTransBondIsInvalid(b))
+                    _dropped.push(b);
         _invalid_centres.clear();
         MoleculeStereocenters& centres = target->stereocenters;
         for (int s = centres.begin(); s != centres.end(); s = centres.next(s))
