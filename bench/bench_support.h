@@ -2,6 +2,9 @@
 // already parsed molecules. Header only: every bench/*.cpp is its own program.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,13 +21,27 @@ namespace velmor
 {
     namespace bench_support
     {
+        // Path of a file of the shared data folder beside the checkout; the benchmarks read the
+        // larger sets from there. Ends the program with a clear message when the file is absent.
+        inline std::string sharedData(const char* name)
+        {
+            std::string path = std::string(ZOLTA_SHARED_DATA) + "/" + name;
+            if (!std::ifstream(path).good())
+            {
+                std::fprintf(stderr, "benchmark data %s is missing: this benchmark reads ../shared/data/%s\n",
+                             path.c_str(), name);
+                std::exit(2);
+            }
+            return path;
+        }
+
         // Reads the first field of each line of the shared set as SMILES. The prepare step
         // runs on each loaded molecule; a record whose load or prepare step throws is skipped.
         template <typename Prepare>
         std::vector<std::unique_ptr<Molecule>> loadDrugLikeSet(Prepare prepare)
         {
             std::vector<std::unique_ptr<Molecule>> set;
-            FileScanner file("%s", ZOLTA_SHARED_DATA "/znp.50k.smi.gz");
+            FileScanner file("%s", sharedData("znp.50k.smi.gz").c_str());
             GZipScanner scanner(file);
             Array<char> line;
             while (!scanner.isEOF())

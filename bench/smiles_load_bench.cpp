@@ -11,6 +11,7 @@
 #include "base/exception.h"
 #include "base/file_scanner.h"
 #include "base/gzip_scanner.h"
+#include "bench_support.h"
 #include "formats/smiles_loader.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
@@ -24,7 +25,7 @@ namespace
         static std::vector<std::string> lines;
         if (lines.empty())
         {
-            FileScanner file(ZOLTA_SHARED_DATA "/znp.50k.smi.gz");
+            FileScanner file("%s", bench_support::sharedData("znp.50k.smi.gz").c_str());
             GZipScanner scanner(file);
             Array<char> line;
             while (!scanner.isEOF())

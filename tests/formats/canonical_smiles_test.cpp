@@ -366,7 +366,7 @@ namespace
 #else
         constexpr int SAMPLE = 50000;
 #endif
-        FileScanner file("%s", ZOLTA_SHARED_DATA "/znp.50k.smi.gz");
+        FileScanner file("%s", ZOLTA_TEST_DATA "/znp.50k.smi.gz");
         GZipScanner scanner(file);
         std::mt19937 random(11);
         Array<char> line;

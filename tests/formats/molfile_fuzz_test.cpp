@@ -136,7 +136,7 @@ namespace
 
     std::vector<std::string> samples()
     {
-        return {SGROUP_FILE, QUERY_FILE, RGROUP_FILE, V3000_FILE, firstRecord(std::string(ZOLTA_SHARED_DATA) + "/nci-200.sdf")};
+        return {SGROUP_FILE, QUERY_FILE, RGROUP_FILE, V3000_FILE, firstRecord(std::string(ZOLTA_TEST_DATA) + "/nci-200.sdf")};
     }
 }
 

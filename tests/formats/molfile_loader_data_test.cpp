@@ -59,7 +59,7 @@ class MolfileLoaderDataTest : public ::testing::TestWithParam<const char*>
 
 TEST_P(MolfileLoaderDataTest, EveryRecordLoads)
 {
-    const std::vector<std::string> records = readRecords(std::string(ZOLTA_SHARED_DATA) + GetParam());
+    const std::vector<std::string> records = readRecords(std::string(ZOLTA_TEST_DATA) + GetParam());
     ASSERT_EQ(200u, records.size());
     for (size_t i = 0; i < records.size(); i++)
     {

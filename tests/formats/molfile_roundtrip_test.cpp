@@ -69,10 +69,10 @@ TEST(MolfileRoundtripTest, WriteReadWriteIsStable)
         const char* path;
         int mode;
     } cases[] = {
-        {ZOLTA_SHARED_DATA "/nci-200.sdf", MolfileSaver::MODE_AUTO},
-        {ZOLTA_SHARED_DATA "/nci-200.sdf", MolfileSaver::MODE_3000},
-        {ZOLTA_SHARED_DATA "/pubchem-200.sdf", MolfileSaver::MODE_AUTO},
-        {ZOLTA_SHARED_DATA "/pubchem-200.sdf", MolfileSaver::MODE_3000},
+        {ZOLTA_TEST_DATA "/nci-200.sdf", MolfileSaver::MODE_AUTO},
+        {ZOLTA_TEST_DATA "/nci-200.sdf", MolfileSaver::MODE_3000},
+        {ZOLTA_TEST_DATA "/pubchem-200.sdf", MolfileSaver::MODE_AUTO},
+        {ZOLTA_TEST_DATA "/pubchem-200.sdf", MolfileSaver::MODE_3000},
     };
     for (const Case& c : cases)
     {

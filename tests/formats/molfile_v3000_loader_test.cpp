@@ -1081,7 +1081,7 @@ namespace
     {
         for (const char* name : {"/nci-200.sdf", "/pubchem-200.sdf"})
         {
-            std::ifstream file(std::string(ZOLTA_SHARED_DATA) + name, std::ios::binary);
+            std::ifstream file(std::string(ZOLTA_TEST_DATA) + name, std::ios::binary);
             ASSERT_TRUE(file.good()) << name;
             std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
             int compared = 0;

@@ -172,10 +172,10 @@ TEST(SdfLoaderTest, ReadsSharedFilesRecordByRecord)
         const char* name;
         const char* value;
     } files[] = {
-        {ZOLTA_SHARED_DATA "/nci-200.sdf", 0, "AMW", "122.12344"},
-        {ZOLTA_SHARED_DATA "/nci-200.sdf", 0, "ISM", "CC1=CC(=O)C=CC1=O"},
-        {ZOLTA_SHARED_DATA "/pubchem-200.sdf", 0, "PUBCHEM_COMPOUND_CID", "6603170"},
-        {ZOLTA_SHARED_DATA "/pubchem-200.sdf", 199, "PUBCHEM_COMPOUND_CID", "695392"},
+        {ZOLTA_TEST_DATA "/nci-200.sdf", 0, "AMW", "122.12344"},
+        {ZOLTA_TEST_DATA "/nci-200.sdf", 0, "ISM", "CC1=CC(=O)C=CC1=O"},
+        {ZOLTA_TEST_DATA "/pubchem-200.sdf", 0, "PUBCHEM_COMPOUND_CID", "6603170"},
+        {ZOLTA_TEST_DATA "/pubchem-200.sdf", 199, "PUBCHEM_COMPOUND_CID", "695392"},
     };
     for (const auto& c : files)
     {

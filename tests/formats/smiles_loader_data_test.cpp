@@ -52,7 +52,7 @@ namespace
 
 TEST(SmilesLoaderData, LoadsEveryZincMolecule)
 {
-    FileScanner file(ZOLTA_SHARED_DATA "/znp.50k.smi.gz");
+    FileScanner file(ZOLTA_TEST_DATA "/znp.50k.smi.gz");
     GZipScanner scanner(file);
     const Tally tally = loadLines(scanner);
     EXPECT_EQ(0, tally.failed);
@@ -61,7 +61,7 @@ TEST(SmilesLoaderData, LoadsEveryZincMolecule)
 
 TEST(SmilesLoaderData, LoadsEveryNciMolecule)
 {
-    FileScanner scanner(ZOLTA_SHARED_DATA "/nci-5k.smi");
+    FileScanner scanner(ZOLTA_TEST_DATA "/nci-5k.smi");
     const Tally tally = loadLines(scanner);
     EXPECT_EQ(0, tally.failed);
     EXPECT_EQ(4999, tally.loaded);
