@@ -1,5 +1,6 @@
 // SmilesSaver: stereo preparation: which cis-trans bonds get "/" and "\" and on which
-// single bonds, and the "@"/"@@" marks of tetrahedral and allene centres.
+// single bonds (or aromatic ring bonds, for an end that has no single bond), and the
+// "@"/"@@" marks of tetrahedral and allene centres.
 #include "formats/smiles_saver.h"
 #include "molecule/base_molecule.h"
 #include "molecule/molecule_allene_stereo.h"
