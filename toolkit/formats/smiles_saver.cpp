@@ -539,7 +539,9 @@ void SmilesSaver::_writeBody(const DfsWalk& walk, const Array<int>& components)
 
     int highStart = HIGH_CYCLE_START;
     int attachmentEntries = 0;
-    const int attachmentPoints = mol.attachmentPointCount();
+    // SMARTS has no trailing components to close attachment-point rings on, so a SMARTS
+    // text leaves attachment points out rather than opening rings that nothing closes.
+    const int attachmentPoints = smarts_mode ? 0 : mol.attachmentPointCount();
     for (int n = 1; n <= attachmentPoints; n++)
         for (int k = 0; mol.getAttachmentPoint(n, k) != -1; k++)
             attachmentEntries++;
