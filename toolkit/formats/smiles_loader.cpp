@@ -83,11 +83,17 @@ void SmilesLoader::_start(BaseMolecule& mol)
     _polymer_repetitions.clear();
     _neighbour_pool.clear();
     // Room for a typical drug-sized molecule up front: a fresh loader per molecule (the
-    // common use) would otherwise regrow these arrays several times per load.
-    _atoms.reserve(48);
-    _bonds.reserve(56);
-    _neighbour_pool.reserve(128);
-    _atom_stack.reserve(16);
+    // common use) would otherwise regrow these arrays several times per load. A short
+    // text (an R-group fragment, a recursive SMARTS) gets no more than it can use: many
+    // such loads in a row would otherwise leave the heap full of freed blocks.
+    long long room = _scanner.length() - _scanner.tell();
+    if (room > 48)
+        room = 48;
+    const int atoms = room < 1 ? 1 : static_cast<int>(room);
+    _atoms.reserve(atoms);
+    _bonds.reserve(atoms + atoms / 6);
+    _neighbour_pool.reserve(atoms * 8 / 3);
+    _atom_stack.reserve(atoms < 16 ? atoms : 16);
     // Per-load state: a previous load that failed or left a branch open must not leak
     // its parenthesis balance, component group or wedge flag into this one.
     _balance = 0;
@@ -271,11 +277,8 @@ void SmilesLoader::_readRingClosure(int number, int bond_with_symbol, const char
                 // The query bond is added now, so its description moves to the end of the
                 // list: later steps find a query bond's description at its index.
                 const _BondDesc moved = _bonds[p];
-                _bonds.remove(p);
+                _bonds[p].begin = _MOVED_BOND;
                 _bonds.push(moved);
-                for (int i = 0; i < _cycles.size(); i++)
-                    if (_cycles[i].pending_bond > p)
-                        _cycles[i].pending_bond--;
                 p = _bonds.size() - 1;
                 std::unique_ptr<QueryMolecule::Bond> tree = std::make_unique<QueryMolecule::Bond>();
                 const char* text = _pending_bonds_pool.at(record.pending_bond_text);
@@ -334,15 +337,10 @@ void SmilesLoader::_readRingClosure(int number, int bond_with_symbol, const char
         _addNeighbour(atom, begin);
         _closure(begin, number, atom);
         // The ring bond keeps one description, at the place of its closure.
-        const _BondDesc moved = pending;
-        _bonds.pop();
-        _bonds.remove(p);
-        _bonds.push(moved);
-        for (int i = 0; i < _cycles.size(); i++)
-            if (_cycles[i].pending_bond > p)
-                _cycles[i].pending_bond--;
+        _bonds[bond_with_symbol] = pending;
+        _bonds[p].begin = _MOVED_BOND;
         if (_qmol != nullptr)
-            _addQueryBondAt(_bonds.size() - 1, std::move(bond_tree));
+            _addQueryBondAt(bond_with_symbol, std::move(bond_tree));
         record.pending_bond = -1;
         record.pending_bond_text = -1;
     }
@@ -390,6 +388,18 @@ void SmilesLoader::_readAtomText(bool& brackets)
     if ((ch == 'B' && next == 'r') || (ch == 'C' && next == 'l'))
         _atom_text.push(_scanner.readChar());
     brackets = false;
+}
+
+// A ring bond's description moves to the place of its closure; the old place is only
+// marked during the pass and the list closed up once at its end, so that many open rings
+// do not make every closure shift the whole list.
+void SmilesLoader::_dropMovedBonds()
+{
+    int kept = 0;
+    for (int i = 0; i < _bonds.size(); i++)
+        if (_bonds[i].begin != _MOVED_BOND)
+            _bonds[kept++] = _bonds[i];
+    _bonds.resize(kept);
 }
 
 bool SmilesLoader::_mayBeAromatic(int atom)
@@ -573,6 +583,8 @@ void SmilesLoader::_parseMolecule()
                 _atoms[atom].polymer_index = _polymer_repetitions.size() - 1;
         }
     }
+
+    _dropMovedBonds();
 
     if (smarts_mode)
     {
