@@ -222,8 +222,8 @@ namespace velmor
         for (const char* p = text + n; isDigit(*p); p++)
         {
             value = value * 10 + (*p - '0');
-            if (value > 0x7FFFFFFF)
-                value = 0x7FFFFFFF;
+            if (value > MAX_NUMBER)
+                throw Error("number after '%s' is too large (more than %d)", prefix, MAX_NUMBER);
         }
         return static_cast<int>(value);
     }

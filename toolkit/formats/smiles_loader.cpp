@@ -176,25 +176,23 @@ void SmilesLoader::_addNeighbour(int atom, int value)
     desc.nei_count++;
 }
 
-void SmilesLoader::_pending(int atom, int n)
+int SmilesLoader::_pending(int atom, int n)
 {
     if (n <= 0)
         throw Error("cycle number %d is not allowed", n);
     _addNeighbour(atom, -n);
+    return _atoms[atom].nei_tail;
 }
 
-void SmilesLoader::_closure(int atom, int n, int partner)
+// The ring's record keeps the place of its placeholder, so that closing it does not walk
+// the list of an atom that may hold thousands of open rings. It is the first -n of that
+// list: every earlier ring n of the atom has been closed.
+void SmilesLoader::_closure(int n, int placeholder, int partner)
 {
     if (n <= 0)
         throw Error("cycle number %d is not allowed", n);
-    for (int i = _atoms[atom].nei_head; i >= 0; i = _neighbour_pool[i].next)
-    {
-        if (_neighbour_pool[i].value == -n)
-        {
-            _neighbour_pool[i].value = partner;
-            return;
-        }
-    }
+    if (placeholder >= 0 && _neighbour_pool[placeholder].value == -n)
+        _neighbour_pool[placeholder].value = partner;
 }
 
 int SmilesLoader::_readCycleNumber()
@@ -245,6 +243,7 @@ void SmilesLoader::_readRingClosure(int number, int bond_with_symbol, const char
         free_record.open_atom = -1;
         free_record.pending_bond = -1;
         free_record.pending_bond_text = -1;
+        free_record.placeholder = -1;
     }
     const int atom = _atom_stack.top();
 
@@ -262,7 +261,7 @@ void SmilesLoader::_readRingClosure(int number, int bond_with_symbol, const char
             if (_qmol != nullptr)
                 _addQueryBondAt(b, std::make_unique<QueryMolecule::Bond>());
             _addNeighbour(atom, opened);
-            _closure(opened, number, atom);
+            _closure(number, record.placeholder, atom);
             record.open_atom = -1;
         }
         else if (record.pending_bond >= 0)
@@ -271,7 +270,7 @@ void SmilesLoader::_readRingClosure(int number, int bond_with_symbol, const char
             const int begin = _bonds[p].begin;
             _bonds[p].end = atom;
             _addNeighbour(atom, begin);
-            _closure(begin, number, atom);
+            _closure(number, record.placeholder, atom);
             if (_qmol != nullptr)
             {
                 // The query bond is added now, so its description moves to the end of the
@@ -290,7 +289,7 @@ void SmilesLoader::_readRingClosure(int number, int bond_with_symbol, const char
         }
         else
         {
-            _pending(atom, number);
+            record.placeholder = _pending(atom, number);
             record.open_atom = atom;
             record.pending_bond = -1;
         }
@@ -307,7 +306,7 @@ void SmilesLoader::_readRingClosure(int number, int bond_with_symbol, const char
         bond.end = opened;
         if (_qmol != nullptr)
             _addQueryBondAt(bond_with_symbol, std::move(bond_tree));
-        _closure(opened, number, atom);
+        _closure(number, record.placeholder, atom);
         _addNeighbour(atom, opened);
         record.open_atom = -1;
     }
@@ -335,7 +334,7 @@ void SmilesLoader::_readRingClosure(int number, int bond_with_symbol, const char
         pending.end = atom;
         const int begin = pending.begin;
         _addNeighbour(atom, begin);
-        _closure(begin, number, atom);
+        _closure(number, record.placeholder, atom);
         // The ring bond keeps one description, at the place of its closure.
         _bonds[bond_with_symbol] = pending;
         _bonds[p].begin = _MOVED_BOND;
@@ -346,7 +345,7 @@ void SmilesLoader::_readRingClosure(int number, int bond_with_symbol, const char
     }
     else
     {
-        _pending(bond.begin, number);
+        record.placeholder = _pending(bond.begin, number);
         record.pending_bond = bond_with_symbol;
         _bond_text.copy(bond_text, bond_text_length);
         _bond_text.push(0);

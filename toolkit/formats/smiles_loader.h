@@ -125,6 +125,7 @@ namespace velmor
             int open_atom;
             int pending_bond;
             int pending_bond_text;
+            int placeholder; // the neighbour-list element that holds -n while the ring is open
         };
 
         // Settings of one atom or bond text reading.
@@ -146,8 +147,8 @@ namespace velmor
         int _readCycleNumber();
         void _dropMovedBonds();
         void _addNeighbour(int atom, int value);
-        void _pending(int atom, int n);
-        void _closure(int atom, int n, int partner);
+        int _pending(int atom, int n);
+        void _closure(int n, int placeholder, int partner);
         int _addAtomDesc();
         int _addBondDesc();
         void _readAtomText(bool& brackets);
