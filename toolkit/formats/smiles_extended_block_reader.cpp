@@ -791,9 +791,12 @@ namespace velmor
                     const char ch = _scanner.readChar();
                     if (ch == '}' && depth == 0)
                         break;
-                    if (ch == '{' && ++depth >= MAX_RGROUP_NESTING)
-                        throw Error("R-group fragments are nested too deeply (more than %d levels)",
-                                    MAX_RGROUP_NESTING);
+                    if (ch == '{')
+                    {
+                        if (++depth >= MAX_RGROUP_NESTING)
+                            throw Error("R-group fragments are nested too deeply (more than %d levels)",
+                                        MAX_RGROUP_NESTING);
+                    }
                     else if (ch == '}')
                         depth--;
                     text.push(ch);
