@@ -30,9 +30,10 @@ namespace velmor
         static constexpr int MAX_RECURSIVE_SMARTS_DEPTH = 32;
 
         // Numbers written in an atom are refused above these bounds, never cut to fewer
-        // digits. Charges stay clear of -100, which a query reports for "charge not fixed";
-        // counts (H, D, X, R, r, v, x, q, w, h) stay below 100, the upper end that a query
-        // range reads as "or more"; map numbers are what an int holds.
+        // digits. Mass numbers of known nuclides stay below 300; charges stay clear of -100,
+        // which a query reports for "charge not fixed"; counts (H, D, X, R, r, v, x, q, w, h)
+        // stay below 100, the upper end that a query range reads as "or more"; "#n" names an
+        // element of the periodic table; map numbers are what an int holds.
         static constexpr int MAX_ISOTOPE = 999;
         static constexpr int MAX_CHARGE = 99;
         static constexpr int MAX_ATOM_COUNT = 99;
