@@ -123,8 +123,44 @@ bool MoleculeDearomatizer::dearomatizeMolecule(BaseMolecule& molecule, const Aro
     return result;
 }
 
+bool MoleculeDearomatizer::sameConnectivity(int group, int first, int second)
+{
+    // Every atom that must take a double bond has one in every structure, so two
+    // structures give the same connectivity exactly when the same atoms are double-bonded
+    // (a matching gives an atom at most one).
+    const unsigned char* a = _storage.getGroupDearomatization(group, first);
+    const unsigned char* b = _storage.getGroupDearomatization(group, second);
+    const int* bonds = _storage.getGroupBonds(group);
+    const int count = _storage.getGroupBondCount(group);
+    _doubleBonded.expandFill(_molecule.vertexEnd(), 0);
+    for (int k = 0; k < count; k++)
+    {
+        const int change = bitGetBit(a, k) - bitGetBit(b, k);
+        if (change == 0)
+            continue;
+        const Edge& edge = _molecule.getEdge(bonds[k]);
+        _doubleBonded[edge.beg] += change;
+        _doubleBonded[edge.end] += change;
+    }
+    bool same = true;
+    for (int k = 0; k < count; k++)
+    {
+        const Edge& edge = _molecule.getEdge(bonds[k]);
+        same = same && _doubleBonded[edge.beg] == 0 && _doubleBonded[edge.end] == 0;
+        _doubleBonded[edge.beg] = 0;
+        _doubleBonded[edge.end] = 0;
+    }
+    return same;
+}
+
 bool MoleculeDearomatizer::calcConnectivityByDearomatization(BaseMolecule& molecule, const AromaticityOptions& options,
                                                              Array<int>& connectivity)
+{
+    return _calcConnectivity(molecule, options, false, connectivity);
+}
+
+bool MoleculeDearomatizer::_calcConnectivity(BaseMolecule& molecule, const AromaticityOptions& options,
+                                             bool anyKekule, Array<int>& connectivity)
 {
     connectivity.resize(molecule.vertexEnd());
     for (int v = 0; v < connectivity.size(); v++)
@@ -135,8 +171,14 @@ bool MoleculeDearomatizer::calcConnectivityByDearomatization(BaseMolecule& molec
         Dearomatizer dearomatizer(molecule, nullptr, options);
         dearomatizer.enumerateDearomatizations(storage);
     }
+    MoleculeDearomatizer checked(molecule, storage);
 
-    MoleculeDearomatizer calculator(molecule, storage);
+    // A group none of whose Kekule structures the model calls aromatic again still has
+    // its aromatic bonds drawn; when asked to, its hydrogens come from any structure.
+    DearomatizationsStorage unchecked;
+    MoleculeDearomatizer anyStructure(molecule, unchecked);
+    bool uncheckedReady = false;
+
     Array<char> seen;
     seen.resize(molecule.vertexEnd());
     for (int v = 0; v < seen.size(); v++)
@@ -145,15 +187,37 @@ bool MoleculeDearomatizer::calcConnectivityByDearomatization(BaseMolecule& molec
     bool result = true;
     for (int g = 0; g < storage.getGroupCount(); g++)
     {
-        const int count = storage.getGroupDearomatizationCount(g);
+        MoleculeDearomatizer* source = &checked;
+        if (storage.getGroupDearomatizationCount(g) == 0 && anyKekule && options.dearomatize_check)
+        {
+            if (!uncheckedReady)
+            {
+                AromaticityOptions loose = options;
+                loose.dearomatize_check = false;
+                Dearomatizer dearomatizer(molecule, nullptr, loose);
+                dearomatizer.enumerateDearomatizations(unchecked);
+                uncheckedReady = true;
+            }
+            source = &anyStructure;
+        }
+        const int count = source->_storage.getGroupDearomatizationCount(g);
         if (count == 0)
         {
             result = false;
             continue;
         }
-        if (count > 1 && options.unique_dearomatization)
-            throw NonUniqueDearomatizationException("Dearomatization is not unique. Cannot restore hydrogens.");
-        calculator.addDearomatizationConnectivity(g, calculator.chooseBestDearomatization(g), connectivity, seen);
+        const int best = source->chooseBestDearomatization(g);
+        if (options.unique_dearomatization)
+        {
+            // Several structures that give every atom the same bond orders (fused rings
+            // without a hydrogen in question) leave nothing ambiguous.
+            for (int j = 0; j < count; j++)
+            {
+                if (j != best && !source->sameConnectivity(g, best, j))
+                    throw NonUniqueDearomatizationException("Dearomatization is not unique. Cannot restore hydrogens.");
+            }
+        }
+        source->addDearomatizationConnectivity(g, best, connectivity, seen);
     }
     return result;
 }
@@ -181,7 +245,7 @@ bool MoleculeDearomatizer::restoreHydrogensByDearomatization(BaseMolecule& molec
         return false;
 
     Array<int> connectivity;
-    const bool result = calcConnectivityByDearomatization(molecule, options, connectivity);
+    const bool result = _calcConnectivity(molecule, options, true, connectivity);
     for (int i = 0; i < open.size(); i++)
     {
         const int atom = open[i];
@@ -204,4 +268,26 @@ bool MoleculeDearomatizer::restoreHydrogensByDearomatization(BaseMolecule& molec
     options.unique_dearomatization = uniqueOnly;
     options.ignore_superatoms = false;
     return restoreHydrogensByDearomatization(molecule, options);
+}
+
+void MoleculeDearomatizer::kekulizeAromaticBonds(Molecule& molecule, const AromaticityOptions& options)
+{
+    // Hydrogens first: a structure chosen while an aromatic atom's count is open would
+    // decide that count by itself, and it would then depend on the structure.
+    molecule.restoreAromaticHydrogens(false);
+
+    AromaticityOptions loose = options;
+    loose.dearomatize_check = false;
+    loose.unique_dearomatization = false;
+    DearomatizationsStorage storage;
+    {
+        Dearomatizer dearomatizer(molecule, nullptr, loose);
+        dearomatizer.findFirstDearomatizations(storage);
+    }
+    MoleculeDearomatizer applier(molecule, storage);
+    for (int g = 0; g < storage.getGroupCount(); g++)
+    {
+        if (storage.getGroupDearomatizationCount(g) > 0)
+            applier.applyDearomatization(g, 0);
+    }
 }

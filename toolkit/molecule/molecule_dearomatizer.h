@@ -11,6 +11,7 @@ namespace velmor
 {
     class BaseMolecule;
     class DearomatizationsStorage;
+    class Molecule;
 
     class MoleculeDearomatizer
     {
@@ -27,21 +28,36 @@ namespace velmor
         // Adds to `connectivity` the bond orders the structure gives the group's atoms;
         // `seen` marks the atoms whose other bonds were already counted.
         void addDearomatizationConnectivity(int group, int structure, Array<int>& connectivity, Array<char>& seen);
+        // Whether the two structures give every atom of the group the same bond orders.
+        bool sameConnectivity(int group, int first, int second);
 
         // False when some aromatic group has no Kekule structure (its bonds stay aromatic).
         // With the unique flag, NonUniqueDearomatizationException before any bond changes.
         static bool dearomatizeMolecule(BaseMolecule& molecule, const AromaticityOptions& options);
         // connectivity: per atom slot, the bond-order sum in the chosen structure (0 for
-        // atoms outside the groups); false when some group has no structure.
+        // atoms outside the groups); false when some group has no structure. The unique
+        // flag refuses a group whose structures give some atom different bond orders.
         static bool calcConnectivityByDearomatization(BaseMolecule& molecule, const AromaticityOptions& options,
                                                       Array<int>& connectivity);
-        // Sets the implicit hydrogens of aromatic atoms whose count is unknown.
+        // Sets the implicit hydrogens of aromatic atoms whose count is unknown, from the
+        // structure with the most double bonds (the earliest found on a tie). A group none
+        // of whose structures passes the re-aromatization check takes them from any of its
+        // Kekule structures: the bonds were drawn aromatic, whatever the model says.
         static bool restoreHydrogensByDearomatization(BaseMolecule& molecule, const AromaticityOptions& options);
         // Method 1, Kekule check on, superatoms not skipped.
         static bool restoreHydrogensByDearomatization(BaseMolecule& molecule, bool uniqueOnly);
 
+        // Replaces the aromatic bonds of every group that has a Kekule structure by one of
+        // them (no re-aromatization check), after settling the open aromatic hydrogens.
+        // Hydrogen counts stay as they were; groups without a structure stay aromatic.
+        static void kekulizeAromaticBonds(Molecule& molecule, const AromaticityOptions& options);
+
     private:
+        static bool _calcConnectivity(BaseMolecule& molecule, const AromaticityOptions& options, bool anyKekule,
+                                      Array<int>& connectivity);
+
         BaseMolecule& _molecule;
         DearomatizationsStorage& _storage;
+        Array<int> _doubleBonded; // by atom, scratch of sameConnectivity: all zero between calls
     };
 }
