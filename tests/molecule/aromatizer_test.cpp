@@ -84,10 +84,9 @@ TEST(AromatizerTest, AromaticBondsFollowTheHueckelRule)
             const int expected = method == 0 ? c.aromaticMethod0 : c.aromaticMethod1;
             const bool changed = mol.aromatize(options);
             EXPECT_EQ(expected, countAromaticBonds(mol)) << c.name << ", method " << method;
-            // Bonds drawn aromatic already stay aromatic; the labelling of atoms with aromatic
-            // bonds finds no unambiguous reading for them, so nothing new is set.
-            EXPECT_EQ(expected > 0 && c.smiles.find(':') == std::string::npos, changed)
-                << c.name << ", method " << method;
+            // Bonds drawn aromatic are perceived again from a Kekule structure, so they are
+            // set aromatic like those drawn Kekule.
+            EXPECT_EQ(expected > 0, changed) << c.name << ", method " << method;
         }
     }
 }

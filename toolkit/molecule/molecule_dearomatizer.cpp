@@ -26,17 +26,13 @@ void MoleculeDearomatizer::applyDearomatization(int group, int structure)
 int MoleculeDearomatizer::chooseBestDearomatization(int group)
 {
     const int structures = _storage.getGroupDearomatizationCount(group);
-    const int bondCount = _storage.getGroupBondCount(group);
     int best = -1;
     int bestDoubles = -1;
     for (int j = 0; j < structures; j++)
     {
-        const unsigned char* bits = _storage.getGroupDearomatization(group, j);
-        if (bits == nullptr)
+        if (_storage.getGroupDearomatization(group, j) == nullptr)
             break;
-        int doubles = 0;
-        for (int k = 0; k < bondCount; k++)
-            doubles += bitGetBit(bits, k);
+        const int doubles = _doubleBondCount(group, j);
         if (doubles > bestDoubles)
         {
             best = j;
@@ -159,6 +155,16 @@ bool MoleculeDearomatizer::calcConnectivityByDearomatization(BaseMolecule& molec
     return _calcConnectivity(molecule, options, false, connectivity);
 }
 
+namespace
+{
+    void enumerateStructures(BaseMolecule& molecule, const AromaticityOptions& options,
+                             DearomatizationsStorage& storage)
+    {
+        Dearomatizer dearomatizer(molecule, nullptr, options);
+        dearomatizer.enumerateDearomatizations(storage);
+    }
+}
+
 bool MoleculeDearomatizer::_calcConnectivity(BaseMolecule& molecule, const AromaticityOptions& options,
                                              bool anyKekule, Array<int>& connectivity)
 {
@@ -166,18 +172,23 @@ bool MoleculeDearomatizer::_calcConnectivity(BaseMolecule& molecule, const Aroma
     for (int v = 0; v < connectivity.size(); v++)
         connectivity[v] = 0;
 
-    DearomatizationsStorage storage;
-    {
-        Dearomatizer dearomatizer(molecule, nullptr, options);
-        dearomatizer.enumerateDearomatizations(storage);
-    }
-    MoleculeDearomatizer checked(molecule, storage);
+    // When any Kekule structure is accepted, the structures found without the
+    // re-aromatization check decide every group whose structures all give the same bond
+    // orders: the checked ones are among them. Only a group where they differ needs the
+    // (much dearer) checked structures, which are preferred when there are any; a group
+    // that has none takes its bond orders from the unchecked ones, since its bonds were
+    // drawn aromatic whatever the model says.
+    const bool twoPasses = anyKekule && options.dearomatize_check;
+    AromaticityOptions firstOptions = options;
+    if (twoPasses)
+        firstOptions.dearomatize_check = false;
+    DearomatizationsStorage first;
+    enumerateStructures(molecule, firstOptions, first);
+    MoleculeDearomatizer firstChooser(molecule, first);
 
-    // A group none of whose Kekule structures the model calls aromatic again still has
-    // its aromatic bonds drawn; when asked to, its hydrogens come from any structure.
-    DearomatizationsStorage unchecked;
-    MoleculeDearomatizer anyStructure(molecule, unchecked);
-    bool uncheckedReady = false;
+    DearomatizationsStorage checked;
+    MoleculeDearomatizer checkedChooser(molecule, checked);
+    bool checkedReady = false;
 
     Array<char> seen;
     seen.resize(molecule.vertexEnd());
@@ -185,41 +196,65 @@ bool MoleculeDearomatizer::_calcConnectivity(BaseMolecule& molecule, const Aroma
         seen[v] = 0;
 
     bool result = true;
-    for (int g = 0; g < storage.getGroupCount(); g++)
+    for (int g = 0; g < first.getGroupCount(); g++)
     {
-        MoleculeDearomatizer* source = &checked;
-        if (storage.getGroupDearomatizationCount(g) == 0 && anyKekule && options.dearomatize_check)
+        MoleculeDearomatizer* chooser = &firstChooser;
+        if (twoPasses && !firstChooser._structuresAgree(g))
         {
-            if (!uncheckedReady)
+            if (!checkedReady)
             {
-                AromaticityOptions loose = options;
-                loose.dearomatize_check = false;
-                Dearomatizer dearomatizer(molecule, nullptr, loose);
-                dearomatizer.enumerateDearomatizations(unchecked);
-                uncheckedReady = true;
+                enumerateStructures(molecule, options, checked);
+                checkedReady = true;
             }
-            source = &anyStructure;
+            if (checked.getGroupDearomatizationCount(g) > 0)
+                chooser = &checkedChooser;
         }
-        const int count = source->_storage.getGroupDearomatizationCount(g);
-        if (count == 0)
+        if (chooser->_storage.getGroupDearomatizationCount(g) == 0)
         {
             result = false;
             continue;
         }
-        const int best = source->chooseBestDearomatization(g);
-        if (options.unique_dearomatization)
-        {
-            // Several structures that give every atom the same bond orders (fused rings
-            // without a hydrogen in question) leave nothing ambiguous.
-            for (int j = 0; j < count; j++)
-            {
-                if (j != best && !source->sameConnectivity(g, best, j))
-                    throw NonUniqueDearomatizationException("Dearomatization is not unique. Cannot restore hydrogens.");
-            }
-        }
-        source->addDearomatizationConnectivity(g, best, connectivity, seen);
+        const int best = chooser->chooseBestDearomatization(g);
+        if (options.unique_dearomatization && !chooser->_bestIsUnique(g, best))
+            throw NonUniqueDearomatizationException("Dearomatization is not unique. Cannot restore hydrogens.");
+        chooser->addDearomatizationConnectivity(g, best, connectivity, seen);
     }
     return result;
+}
+
+bool MoleculeDearomatizer::_structuresAgree(int group)
+{
+    const int count = _storage.getGroupDearomatizationCount(group);
+    for (int j = 1; j < count; j++)
+    {
+        if (!sameConnectivity(group, 0, j))
+            return false;
+    }
+    return true;
+}
+
+bool MoleculeDearomatizer::_bestIsUnique(int group, int best)
+{
+    // The choice takes the most double bonds, so only structures with as many compete
+    // with it: fewer double bonds mean more hydrogens, which the choice never takes.
+    const int count = _storage.getGroupDearomatizationCount(group);
+    const int doubles = _doubleBondCount(group, best);
+    for (int j = 0; j < count; j++)
+    {
+        if (j != best && _doubleBondCount(group, j) == doubles && !sameConnectivity(group, best, j))
+            return false;
+    }
+    return true;
+}
+
+int MoleculeDearomatizer::_doubleBondCount(int group, int structure)
+{
+    const unsigned char* bits = _storage.getGroupDearomatization(group, structure);
+    const int count = _storage.getGroupBondCount(group);
+    int doubles = 0;
+    for (int k = 0; k < count; k++)
+        doubles += bitGetBit(bits, k);
+    return doubles;
 }
 
 bool MoleculeDearomatizer::restoreHydrogensByDearomatization(BaseMolecule& molecule,

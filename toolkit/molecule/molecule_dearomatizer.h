@@ -36,7 +36,8 @@ namespace velmor
         static bool dearomatizeMolecule(BaseMolecule& molecule, const AromaticityOptions& options);
         // connectivity: per atom slot, the bond-order sum in the chosen structure (0 for
         // atoms outside the groups); false when some group has no structure. The unique
-        // flag refuses a group whose structures give some atom different bond orders.
+        // flag refuses a group whose structures with the most double bonds give some atom
+        // different bond orders.
         static bool calcConnectivityByDearomatization(BaseMolecule& molecule, const AromaticityOptions& options,
                                                       Array<int>& connectivity);
         // Sets the implicit hydrogens of aromatic atoms whose count is unknown, from the
@@ -55,6 +56,11 @@ namespace velmor
     private:
         static bool _calcConnectivity(BaseMolecule& molecule, const AromaticityOptions& options, bool anyKekule,
                                       Array<int>& connectivity);
+        // Every structure of the group gives the same bond orders.
+        bool _structuresAgree(int group);
+        // No other structure with as many double bonds gives other bond orders.
+        bool _bestIsUnique(int group, int best);
+        int _doubleBondCount(int group, int structure);
 
         BaseMolecule& _molecule;
         DearomatizationsStorage& _storage;
