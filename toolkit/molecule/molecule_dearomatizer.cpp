@@ -152,7 +152,7 @@ bool MoleculeDearomatizer::sameConnectivity(int group, int first, int second)
 bool MoleculeDearomatizer::calcConnectivityByDearomatization(BaseMolecule& molecule, const AromaticityOptions& options,
                                                              Array<int>& connectivity)
 {
-    return _calcConnectivity(molecule, options, false, connectivity);
+    return _calcConnectivity(molecule, options, false, connectivity, nullptr, false);
 }
 
 namespace
@@ -166,7 +166,8 @@ namespace
 }
 
 bool MoleculeDearomatizer::_calcConnectivity(BaseMolecule& molecule, const AromaticityOptions& options,
-                                             bool anyKekule, Array<int>& connectivity)
+                                             bool anyKekule, Array<int>& connectivity, const Array<int>* openAtoms,
+                                             bool apply)
 {
     connectivity.resize(molecule.vertexEnd());
     for (int v = 0; v < connectivity.size(); v++)
@@ -195,10 +196,17 @@ bool MoleculeDearomatizer::_calcConnectivity(BaseMolecule& molecule, const Aroma
     for (int v = 0; v < seen.size(); v++)
         seen[v] = 0;
 
+    const int groups = first.getGroupCount();
+    Array<MoleculeDearomatizer*> choosers;
+    Array<int> choices;
+    choosers.resize(groups);
+    choices.resize(groups);
+
     bool result = true;
-    for (int g = 0; g < first.getGroupCount(); g++)
+    for (int g = 0; g < groups; g++)
     {
         MoleculeDearomatizer* chooser = &firstChooser;
+        choices[g] = -1;
         if (twoPasses && !firstChooser._structuresAgree(g))
         {
             if (!checkedReady)
@@ -218,6 +226,33 @@ bool MoleculeDearomatizer::_calcConnectivity(BaseMolecule& molecule, const Aroma
         if (options.unique_dearomatization && !chooser->_bestIsUnique(g, best))
             throw NonUniqueDearomatizationException("Dearomatization is not unique. Cannot restore hydrogens.");
         chooser->addDearomatizationConnectivity(g, best, connectivity, seen);
+        choosers[g] = chooser;
+        choices[g] = best;
+    }
+
+    if (openAtoms != nullptr)
+    {
+        Molecule& plain = molecule.asMolecule();
+        for (int i = 0; i < openAtoms->size(); i++)
+        {
+            const int atom = openAtoms->at(i);
+            if (connectivity[atom] <= 0)
+                continue;
+            // A connectivity the valence rules reject gives no count; storing -1 as an
+            // explicit count would leave the atom claiming a value it does not have.
+            const int hydrogens = plain.calcImplicitHForConnectivity(atom, connectivity[atom]);
+            if (hydrogens >= 0)
+                plain.setImplicitH(atom, hydrogens);
+        }
+    }
+    // The hydrogens are set first, so the bonds written afterwards keep them.
+    if (apply)
+    {
+        for (int g = 0; g < groups; g++)
+        {
+            if (choices[g] >= 0)
+                choosers[g]->applyDearomatization(g, choices[g]);
+        }
     }
     return result;
 }
@@ -257,14 +292,12 @@ int MoleculeDearomatizer::_doubleBondCount(int group, int structure)
     return doubles;
 }
 
-bool MoleculeDearomatizer::restoreHydrogensByDearomatization(BaseMolecule& molecule,
-                                                             const AromaticityOptions& options)
+bool MoleculeDearomatizer::_findOpenAromaticAtoms(BaseMolecule& molecule, Array<int>& open)
 {
+    open.clear();
     if (molecule.isQueryMolecule())
         return false;
     Molecule& plain = molecule.asMolecule();
-
-    Array<int> open;
     bool aromaticOpenAtom = false;
     for (int v = plain.vertexBegin(); v != plain.vertexEnd(); v = plain.vertexNext(v))
     {
@@ -276,40 +309,50 @@ bool MoleculeDearomatizer::restoreHydrogensByDearomatization(BaseMolecule& molec
         if (plain.getAtomAromaticity(v) == 1)
             aromaticOpenAtom = true;
     }
-    if (!aromaticOpenAtom)
-        return false;
-
-    Array<int> connectivity;
-    const bool result = _calcConnectivity(molecule, options, true, connectivity);
-    for (int i = 0; i < open.size(); i++)
-    {
-        const int atom = open[i];
-        if (connectivity[atom] <= 0)
-            continue;
-        // A connectivity the valence rules reject gives no count; storing -1 as an
-        // explicit count would leave the atom claiming a value it does not have.
-        const int hydrogens = plain.calcImplicitHForConnectivity(atom, connectivity[atom]);
-        if (hydrogens >= 0)
-            plain.setImplicitH(atom, hydrogens);
-    }
-    return result;
+    return aromaticOpenAtom;
 }
 
-bool MoleculeDearomatizer::restoreHydrogensByDearomatization(BaseMolecule& molecule, bool uniqueOnly)
+AromaticityOptions MoleculeDearomatizer::_restoreOptions(bool uniqueOnly)
 {
     AromaticityOptions options;
     options.method = 1;
     options.dearomatize_check = true;
     options.unique_dearomatization = uniqueOnly;
     options.ignore_superatoms = false;
-    return restoreHydrogensByDearomatization(molecule, options);
+    return options;
+}
+
+bool MoleculeDearomatizer::restoreHydrogensByDearomatization(BaseMolecule& molecule,
+                                                             const AromaticityOptions& options)
+{
+    Array<int> open;
+    if (!_findOpenAromaticAtoms(molecule, open))
+        return false;
+    Array<int> connectivity;
+    return _calcConnectivity(molecule, options, true, connectivity, &open, false);
+}
+
+bool MoleculeDearomatizer::restoreHydrogensByDearomatization(BaseMolecule& molecule, bool uniqueOnly)
+{
+    return restoreHydrogensByDearomatization(molecule, _restoreOptions(uniqueOnly));
 }
 
 void MoleculeDearomatizer::kekulizeAromaticBonds(Molecule& molecule, const AromaticityOptions& options)
 {
     // Hydrogens first: a structure chosen while an aromatic atom's count is open would
-    // decide that count by itself, and it would then depend on the structure.
-    molecule.restoreAromaticHydrogens(false);
+    // decide that count by itself, and it would then depend on the structure. They are
+    // restored as BaseMolecule::restoreAromaticHydrogens(false) does; when its groups are
+    // those of the caller (superatoms not skipped) the structure that gave the hydrogens
+    // is written at once.
+    Array<int> open;
+    if (_findOpenAromaticAtoms(molecule, open))
+    {
+        Array<int> connectivity;
+        const bool sameGroups = !options.ignore_superatoms;
+        _calcConnectivity(molecule, _restoreOptions(false), true, connectivity, &open, sameGroups);
+        if (sameGroups)
+            return;
+    }
 
     AromaticityOptions loose = options;
     loose.dearomatize_check = false;

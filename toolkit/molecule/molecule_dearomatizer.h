@@ -54,8 +54,15 @@ namespace velmor
         static void kekulizeAromaticBonds(Molecule& molecule, const AromaticityOptions& options);
 
     private:
+        // anyKekule: a group without a structure passing the check takes any structure.
+        // openAtoms (may be null) get the hydrogens of their connectivity; apply writes the
+        // chosen structures into the bonds.
         static bool _calcConnectivity(BaseMolecule& molecule, const AromaticityOptions& options, bool anyKekule,
-                                      Array<int>& connectivity);
+                                      Array<int>& connectivity, const Array<int>* openAtoms, bool apply);
+        // The atoms whose hydrogen count is unknown; true when one of them is aromatic.
+        static bool _findOpenAromaticAtoms(BaseMolecule& molecule, Array<int>& open);
+        // Method 1, Kekule check on, superatoms not skipped.
+        static AromaticityOptions _restoreOptions(bool uniqueOnly);
         // Every structure of the group gives the same bond orders.
         bool _structuresAgree(int group);
         // No other structure with as many double bonds gives other bond orders.
