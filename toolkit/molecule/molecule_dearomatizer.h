@@ -1,7 +1,8 @@
 // MoleculeDearomatizer: the uses of the enumerated Kekule structures of a molecule:
-// writing one into the molecule's bonds (Molecule::dearomatize), deriving per-atom
-// connectivity from one (dative-bond model) and restoring unknown hydrogen counts of
-// aromatic atoms (BaseMolecule::restoreAromaticHydrogens).
+// writing one into the molecule's bonds (Molecule::dearomatize, and the Kekule step with
+// which Molecule::aromatize starts), deriving per-atom connectivity from one (dative-bond
+// model) and restoring unknown hydrogen counts of aromatic atoms
+// (BaseMolecule::restoreAromaticHydrogens, the SMILES loader).
 #pragma once
 
 #include "base/array.h"
