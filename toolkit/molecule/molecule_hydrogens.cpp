@@ -211,13 +211,19 @@ int Molecule::_getImplicitHForConnectivity(int atom, int connectivity, bool useC
 
 int Molecule::_getImplicitH_NoThrow(int atom, int fallback)
 {
+    // A known count is the answer for every atom that has a hydrogen rule (the others
+    // fail below whatever is cached); bond edits that keep the connectivity ask for it
+    // at both ends of every bond.
+    const bool hasRule = !isPseudoAtom(atom) && !isRSite(atom) && !isTemplateAtom(atom);
+    if (hasRule && known(_implicitH, atom) >= 0)
+        return _implicitH[atom];
     const int connectivity = getAtomConnectivity_noImplH(atom);
     // An aromatic atom that the aromatic rules leave open (a pyridine-like nitrogen before
     // its hydrogens are restored) is asked about by every Kekule search; answering without
     // building and catching the error keeps that cheap. The test mirrors the path that
     // would throw; a dative bond takes the ordinary path.
-    if (connectivity < 0 && !_ignoreBadValence && known(_implicitH, atom) < 0 && !isPseudoAtom(atom) &&
-        !isRSite(atom) && !isTemplateAtom(atom) && !_atomHasDativeBond(atom) && getAtomAromaticity(atom) == 1)
+    if (connectivity < 0 && hasRule && !_ignoreBadValence && !_atomHasDativeBond(atom) &&
+        getAtomAromaticity(atom) == 1)
     {
         const _Atom& record = _atom(atom);
         const int storedRadical = known(_radicals, atom);
