@@ -699,55 +699,85 @@ TEST(MolfileSaverTest, WritesV3000TypeKeywords)
 
 TEST(MolfileSaverTest, WritesAndRemovesImplicitHydrogenGroups)
 {
-    Molecule mol;
-    loadSmiles(mol, "c1cc[nH]c1");
-    const int before = mol.sgroups.getSGroupCount();
-    const std::string v2000 = save(mol, 1);
-    EXPECT_NE(v2000.find("M  SDT   1 MRV_IMPLICIT_H"), std::string::npos) << v2000;
-    EXPECT_NE(v2000.find("M  SED   1 IMPL_H1\n"), std::string::npos) << v2000;
-    EXPECT_EQ(mol.sgroups.getSGroupCount(), before);
-    const std::string v3000 = save(mol, 2);
-    EXPECT_NE(v3000.find("FIELDNAME=MRV_IMPLICIT_H"), std::string::npos) << v3000;
-    EXPECT_NE(v3000.find("FIELDDATA=\"IMPL_H1\""), std::string::npos) << v3000;
-    EXPECT_EQ(mol.sgroups.getSGroupCount(), before);
-    EXPECT_EQ(save(mol, 1), v2000);
+    struct Case
+    {
+        const char* what;
+        std::function<void(Molecule&)> make;
+        const char* data; // null: no group written
+    } cases[] = {
+        // No Kekule structure: written aromatic, and the nitrogen needs its count stated.
+        {"aromatic NH without Kekule structure", [](Molecule& m) { loadSmiles(m, "c1cc[nH]cc1"); }, "IMPL_H1"},
+        // Written with Kekule bonds, from which a reader derives the NH itself.
+        {"pyrrole", [](Molecule& m) { loadSmiles(m, "c1cc[nH]c1"); }, nullptr},
+        // A zero count is stated too: a reader cannot derive one for a charged ring oxygen.
+        {"charged oxygen in a ring without Kekule structure", [](Molecule& m) {
+             loadSmiles(m, "c1cc2oc1cc1ccc([o+]1)c1ccc(cc3ccc2[o+]3)o1");
+         }, "IMPL_H0"},
+    };
+    for (const Case& c : cases)
+    {
+        Molecule mol;
+        c.make(mol);
+        const int before = mol.sgroups.getSGroupCount();
+        const std::string v2000 = save(mol, 1);
+        const std::string v3000 = save(mol, 2);
+        if (c.data != nullptr)
+        {
+            EXPECT_NE(v2000.find("M  SDT   1 MRV_IMPLICIT_H"), std::string::npos) << c.what << "\n" << v2000;
+            EXPECT_NE(v2000.find(std::string("M  SED   1 ") + c.data + "\n"), std::string::npos) << c.what;
+            EXPECT_NE(v3000.find("FIELDNAME=MRV_IMPLICIT_H"), std::string::npos) << c.what << "\n" << v3000;
+            EXPECT_NE(v3000.find(std::string("FIELDDATA=\"") + c.data + "\""), std::string::npos) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(v2000.find("MRV_IMPLICIT_H"), std::string::npos) << c.what << "\n" << v2000;
+            EXPECT_EQ(v3000.find("MRV_IMPLICIT_H"), std::string::npos) << c.what << "\n" << v3000;
+        }
+        EXPECT_EQ(mol.sgroups.getSGroupCount(), before) << c.what;
+        EXPECT_EQ(save(mol, 1), v2000) << c.what;
+    }
 }
 
 TEST(MolfileSaverTest, FailedSaveLeavesMoleculeUnchanged)
 {
-    for (int mode : {1, 2})
+    // The aromatic ring is written from a Kekule copy (with a hydrogen group, as it has no
+    // Kekule structure), propane from the caller's molecule itself.
+    for (const char* smiles : {"c1cc[nH]cc1", "CCC"})
     {
-        Molecule mol;
-        loadSmiles(mol, "c1cc[nH]c1");
-        DataSGroup& cip =
-            static_cast<DataSGroup&>(mol.sgroups.getSGroup(mol.sgroups.addSGroup(SGroup::SG_TYPE_DAT)));
-        cip.atoms.push(0);
-        setText(cip.field_name, MoleculeCIPCalculator::SGROUP_FIELD_NAME);
-        setText(cip.field_data, "(R)");
-        // Two groups naming each other as parent: ordering the groups fails after the
-        // implicit-hydrogen group has been added and the CIP group removed.
-        const int a = mol.sgroups.addSGroup(SGroup::SG_TYPE_GEN);
-        const int b = mol.sgroups.addSGroup(SGroup::SG_TYPE_GEN);
-        mol.sgroups.getSGroup(a).atoms.push(1);
-        mol.sgroups.getSGroup(b).atoms.push(2);
-        mol.sgroups.getSGroup(a).parent_index.set(b);
-        mol.sgroups.getSGroup(b).parent_index.set(a);
-
-        EXPECT_NE(saveError(mol, mode), "no error");
-        ASSERT_EQ(mol.sgroups.getSGroupCount(), 3) << mode;
-        int cipGroups = 0;
-        for (int i = mol.sgroups.begin(); i != mol.sgroups.end(); i = mol.sgroups.next(i))
+        for (int mode : {1, 2})
         {
-            SGroup& group = mol.sgroups.getSGroup(i);
-            if (group.type != SGroup::SG_TYPE_DAT)
-                continue;
-            const DataSGroup& kept = static_cast<const DataSGroup&>(group);
-            EXPECT_STREQ(kept.field_name.ptr(), MoleculeCIPCalculator::SGROUP_FIELD_NAME);
-            EXPECT_STREQ(kept.field_data.ptr(), "(R)");
-            EXPECT_EQ(kept.atoms.size(), 1);
-            cipGroups++;
+            Molecule mol;
+            loadSmiles(mol, smiles);
+            DataSGroup& cip =
+                static_cast<DataSGroup&>(mol.sgroups.getSGroup(mol.sgroups.addSGroup(SGroup::SG_TYPE_DAT)));
+            cip.atoms.push(0);
+            setText(cip.field_name, MoleculeCIPCalculator::SGROUP_FIELD_NAME);
+            setText(cip.field_data, "(R)");
+            // Two groups naming each other as parent: ordering the groups fails after the
+            // implicit-hydrogen group (if any) has been added and the CIP group removed.
+            const int a = mol.sgroups.addSGroup(SGroup::SG_TYPE_GEN);
+            const int b = mol.sgroups.addSGroup(SGroup::SG_TYPE_GEN);
+            mol.sgroups.getSGroup(a).atoms.push(1);
+            mol.sgroups.getSGroup(b).atoms.push(2);
+            mol.sgroups.getSGroup(a).parent_index.set(b);
+            mol.sgroups.getSGroup(b).parent_index.set(a);
+
+            EXPECT_NE(saveError(mol, mode), "no error");
+            ASSERT_EQ(mol.sgroups.getSGroupCount(), 3) << mode;
+            int cipGroups = 0;
+            for (int i = mol.sgroups.begin(); i != mol.sgroups.end(); i = mol.sgroups.next(i))
+            {
+                SGroup& group = mol.sgroups.getSGroup(i);
+                if (group.type != SGroup::SG_TYPE_DAT)
+                    continue;
+                const DataSGroup& kept = static_cast<const DataSGroup&>(group);
+                EXPECT_STREQ(kept.field_name.ptr(), MoleculeCIPCalculator::SGROUP_FIELD_NAME);
+                EXPECT_STREQ(kept.field_data.ptr(), "(R)");
+                EXPECT_EQ(kept.atoms.size(), 1);
+                cipGroups++;
+            }
+            EXPECT_EQ(cipGroups, 1);
         }
-        EXPECT_EQ(cipGroups, 1);
     }
 
     // Without the option a successful save drops the CIP group, as the caller asked for none.

@@ -91,6 +91,14 @@ namespace velmor
 
     protected:
         void _saveMolecule(BaseMolecule& mol, bool query);
+        // Header, connection table and "M  END" of the molecule, the dialect chosen.
+        void _writeFile(BaseMolecule& mol, bool query);
+        // The molecule written in place of mol: its copy with Kekule bonds when mol has
+        // aromatic bonds, else null (mol itself is written).
+        static std::unique_ptr<Molecule> _kekuleCopy(Molecule& mol);
+        // The implicit hydrogen count that the file must state for the atom because a
+        // reader would derive another one from what the file says, else -1.
+        static int _hydrogensToWrite(Molecule& mol, int atom);
         bool _chooseV2000(BaseMolecule& mol);
         // The first charge or explicit valence that the fixed V2000 columns cannot carry;
         // false when everything fits.
