@@ -13,6 +13,7 @@
 
 #include "base/buffer_scanner.h"
 #include "base/string_output.h"
+#include "formats/molfile_loader.h"
 #include "formats/molfile_saver.h"
 #include "formats/smiles_loader.h"
 #include "molecule/molecule.h"
@@ -129,6 +130,25 @@ namespace
         SmilesLoader loader(scanner);
         loader.loadMolecule(mol);
     }
+
+    void loadMolfile(Molecule& mol, const char* text)
+    {
+        BufferScanner scanner(text);
+        MolfileLoader loader(scanner);
+        loader.loadMolecule(mol);
+    }
+
+    // A stereocentre (atom 1) drawn with an up wedge on its bond to the nitrogen.
+    const char* const kStereocentreMolfile = "\n  test\n\n"
+                                             "  4  3  0  0  1  0  0  0  0  0999 V2000\n"
+                                             "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                             "    0.0000    1.0000    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                             "   -0.8660   -0.5000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                             "    0.8660   -0.5000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                             "  1  2  1  1  0  0  0\n"
+                                             "  1  3  1  0  0  0  0\n"
+                                             "  1  4  1  0  0  0  0\n"
+                                             "M  END\n";
 }
 
 TEST(MolfileSaverTest, ParsesAndNamesFormatModes)
@@ -401,11 +421,13 @@ TEST(MolfileSaverTest, WritesV2000BondColumns)
     Molecule mol;
     build(mol, {{6, 0, 0, 0, 0, 0}, {6, 1, 0, 0, 0, 0}, {6, 2, 0, 0, 0, 0}, {6, 3, 0, 0, 0, 0}, {8, 4, 0, 0, 0, 0}},
           {{0, 1, 1}, {1, 2, 2}, {2, 3, 3}, {3, 4, 4}});
+    // Neither wedge starts at a stereocentre: a reader would refuse them, so they are not
+    // written (the stereo codes are in WritesWedgesThatReadBack).
     mol.setBondDirection(0, 1);
     mol.setBondDirection(2, 2);
     mol.reactingCenterArray[3] = 4;
-    const std::vector<std::string> bondLines = {"  1  2  1  1  0  0  0", "  2  3  2  0  0  0  0",
-                                                "  3  4  3  6  0  0  0", "  4  5  4  0  0  0  4"};
+    const std::vector<std::string> bondLines = {"  1  2  1  0  0  0  0", "  2  3  2  0  0  0  0",
+                                                "  3  4  3  0  0  0  0", "  4  5  4  0  0  0  4"};
     const std::vector<std::string> text = lines(save(mol, 1));
     ASSERT_GE(text.size(), 13u);
     for (size_t k = 0; k < bondLines.size(); k++)
@@ -435,8 +457,8 @@ TEST(MolfileSaverTest, WritesV3000Details)
         {"coordinates", [](Molecule& m) { m.setAtomXyz(m.addAtom(6), 1, -2.5f, 0); }, "M  V30 1 C 1.0 -2.5 0.0 0"},
         {"six digits", [](Molecule& m) { m.setAtomXyz(m.addAtom(6), -0.8660254f, 0.00005f, -3.00004f); },
          "M  V30 1 C -0.866025 0.0 -3.0 0"},
-        {"quoted pseudo label", [](Molecule& m) { m.setPseudoAtom(m.addAtom(6), "my group"); },
-         "M  V30 1 \"my group\" 0.0 0.0 0.0 0"},
+        {"quoted pseudo label", [](Molecule& m) { m.setPseudoAtom(m.addAtom(6), "Cl"); },
+         "M  V30 1 'Cl' 0.0 0.0 0.0 0"},
         {"deuterium", [](Molecule& m) { m.setAtomIsotope(m.addAtom(1), 2); }, "M  V30 1 D 0.0 0.0 0.0 0"},
         {"valence 0", [](Molecule& m) { m.setExplicitValence(m.addAtom(6), 0); },
          "M  V30 1 C 0.0 0.0 0.0 0 VAL=-1"},
@@ -451,9 +473,7 @@ TEST(MolfileSaverTest, WritesV3000Details)
              m.addBond(0, 1, 0);
          }, "M  V30 1 9 1 2"},
         {"wedges", [](Molecule& m) {
-             m.addAtom(6);
-             m.addAtom(6);
-             m.addBond(0, 1, 1);
+             loadMolfile(m, kStereocentreMolfile);
              m.setBondDirection(0, 2);
          }, "M  V30 1 1 1 2 CFG=3"},
         {"highlight", [](Molecule& m) {
@@ -1027,9 +1047,11 @@ TEST(MolfileSaverTest, WritesCipDataGroupsOnRequest)
 
 TEST(MolfileSaverTest, WritesNoLineBreaksInsideValues)
 {
+    // Labels and aliases with line breaks are refused (see WritesLabelsThatReadBack); these
+    // two would be SD record separators on a line of their own.
     Molecule mol;
-    mol.setPseudoAtom(mol.addAtom(6), "a\n$$$$");
-    mol.setAlias(mol.addAtom(6), "b\r\n$$$$");
+    mol.setPseudoAtom(mol.addAtom(6), "$$$$");
+    mol.setAlias(mol.addAtom(6), "$$$$");
     DataSGroup& data = static_cast<DataSGroup&>(mol.sgroups.getSGroup(mol.sgroups.addSGroup(SGroup::SG_TYPE_DAT)));
     data.atoms.push(0);
     setText(data.field_data, "x\r\ny");

@@ -108,6 +108,7 @@ namespace velmor
     {
         _resetUndo();
         _checkNotYetSupported(mol, false);
+        _checkLabels(mol, false);
         std::unique_ptr<Molecule> kekule = _kekuleCopy(mol);
         if (kekule != nullptr)
         {
@@ -131,6 +132,7 @@ namespace velmor
         try
         {
             _checkNotYetSupported(mol, false);
+            _checkLabels(mol, false);
             _writeCtab(_output, mol, true);
         }
         catch (...)
@@ -270,6 +272,7 @@ namespace velmor
         }
 
         _checkNotYetSupported(mol, use_v2000);
+        _checkLabels(mol, use_v2000);
 
         // Stored files carry Kekule bonds wherever a structure exists; the copy leaves the
         // caller's molecule as it was.

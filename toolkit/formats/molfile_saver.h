@@ -104,6 +104,21 @@ namespace velmor
         // false when everything fits.
         bool _findV2000Misfit(BaseMolecule& mol, bool query, int& atom, int& value, bool& isCharge);
 
+        // ---------------------------------------------------------------- labels and wedges
+        // Refuses a pseudo-atom label or alias that no line of the dialect holds so that it
+        // reads back.
+        static void _checkLabels(BaseMolecule& mol, bool v2000);
+        // Whether a pseudo-atom label reads back from the three-character V2000 symbol field.
+        static bool _fitsSymbolField(const char* label);
+        // The line after "A  nnn": a long pseudo-atom label or an alias.
+        static void _writeTextLine2000(Output& out, const char* text);
+        static void _writeLabel3000(Output& out, const char* label);
+        // Whether a reader takes the bond's direction as stereo rather than refusing it.
+        static bool _isWedgeRead(BaseMolecule& mol, int bond);
+        // Whether a reader of the file rebuilds the atom's stereocentre, which it must have
+        // for the centre's stereo group to be read.
+        static bool _isStereocentreRead(BaseMolecule& mol, int atom);
+
         // ---------------------------------------------------------------- V2000
         void _writeCtab2000(Output& out, BaseMolecule& mol, bool query);
         void _writeRGroupIndices2000(Output& out, BaseMolecule& mol);
