@@ -1064,3 +1064,47 @@ TEST(MolfileSaverTest, WritesNoLineBreaksInsideValues)
             EXPECT_NE(line, "$$$$") << text;
     }
 }
+
+TEST(MolfileSaverTest, WritesAromaticMoleculesFromAKekuleCopyThatKeepsEverythingElse)
+{
+    Molecule mol;
+    loadSmiles(mol, "C[C@H](N)c1ccccc1");
+    setName(mol, "phenylethylamine");
+    mol.aamArray[2] = 7;
+    mol.highlightBond(0);
+    mol.highlightAtom(1);
+    DataSGroup& data = static_cast<DataSGroup&>(mol.sgroups.getSGroup(mol.sgroups.addSGroup(SGroup::SG_TYPE_DAT)));
+    data.atoms.push(4);
+    setText(data.field_name, "note");
+    setText(data.field_data, "ring");
+    const int parity = MoleculeStereocenters::getMdlParity(mol, 1);
+    ASSERT_GT(parity, 0);
+
+    const std::string text = save(mol, 0);
+    const std::vector<std::string> all = lines(text);
+    EXPECT_EQ(all[0], "phenylethylamine");
+    EXPECT_NE(text.find("M  V30 COUNTS 9 9 1 0 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("M  V30 2 C 0.0 0.0 0.0 0 CFG=" + std::to_string(parity) + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("M  V30 3 N 0.0 0.0 0.0 7\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("M  V30 MDLV30/HILITE BONDS=(1 1)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("M  V30 MDLV30/HILITE ATOMS=(1 2)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("FIELDNAME=note"), std::string::npos) << text;
+    int singles = 0;
+    int doubles = 0;
+    for (int bond = 4; bond <= 9; bond++)
+    {
+        const std::vector<std::string> found = linesWith(text, "M  V30 " + std::to_string(bond) + " ");
+        ASSERT_FALSE(found.empty()) << text;
+        const std::string& line = found.back();
+        singles += line.compare(0, 9 + std::to_string(bond).size(), "M  V30 " + std::to_string(bond) + " 1") == 0;
+        doubles += line.compare(0, 9 + std::to_string(bond).size(), "M  V30 " + std::to_string(bond) + " 2") == 0;
+    }
+    EXPECT_EQ(singles, 3) << text;
+    EXPECT_EQ(doubles, 3) << text;
+
+    // The caller's molecule keeps its aromatic bonds and its groups.
+    for (int bond = 3; bond < 9; bond++)
+        EXPECT_EQ(mol.getBondOrder(bond), Molecule::BOND_AROMATIC);
+    EXPECT_EQ(mol.sgroups.getSGroupCount(), 1);
+    EXPECT_EQ(save(mol, 0), text);
+}

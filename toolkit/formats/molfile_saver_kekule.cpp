@@ -5,6 +5,7 @@
 
 #include "formats/molfile_saver.h"
 #include "molecule/aromaticity_options.h"
+#include "molecule/dearomatization_exceptions.h"
 #include "molecule/molecule.h"
 
 namespace velmor
@@ -57,10 +58,18 @@ namespace velmor
         // pyrimidinone), by the rules that allow such a bond. A group without any such
         // structure keeps its aromatic bonds.
         AromaticityOptions options;
-        if (!copy->dearomatize(options))
+        try
         {
-            options.method = 1;
-            copy->dearomatize(options);
+            if (!copy->dearomatize(options))
+            {
+                options.method = 1;
+                copy->dearomatize(options);
+            }
+        }
+        catch (const DearomatizationException&)
+        {
+            // The molecule is written as it is, aromatic bonds and all.
+            return nullptr;
         }
 
         for (int i = copy->vertexBegin(); i != copy->vertexEnd(); i = copy->vertexNext(i))
