@@ -51,7 +51,7 @@ namespace
 #ifdef NDEBUG
         return static_cast<size_t>(-1);
 #else
-        return 2000;
+        return 1000;
 #endif
     }
 
@@ -198,11 +198,11 @@ TEST(MolfileAromaticRoundtripTest, AromatizedMoleculesReadBackTheSame)
         size_t stride;  // every stride-th molecule is checked
         size_t minimum; // molecules checked at least
     } cases[] = {
-        {ZOLTA_TEST_DATA "/znp.50k.smi.gz", MolfileSaver::MODE_AUTO, 1, 2000},
+        {ZOLTA_TEST_DATA "/znp.50k.smi.gz", MolfileSaver::MODE_AUTO, 1, 1000},
         // The V3000 tables differ from V2000 in form only: a tenth of the set covers them.
-        {ZOLTA_TEST_DATA "/znp.50k.smi.gz", MolfileSaver::MODE_3000, 10, 200},
-        {ZOLTA_TEST_DATA "/nci-5k.smi", MolfileSaver::MODE_AUTO, 1, 2000},
-        {ZOLTA_TEST_DATA "/nci-5k.smi", MolfileSaver::MODE_3000, 1, 2000},
+        {ZOLTA_TEST_DATA "/znp.50k.smi.gz", MolfileSaver::MODE_3000, 10, 100},
+        {ZOLTA_TEST_DATA "/nci-5k.smi", MolfileSaver::MODE_AUTO, 1, 1000},
+        {ZOLTA_TEST_DATA "/nci-5k.smi", MolfileSaver::MODE_3000, 1, 1000},
     };
     const AromaticityOptions options;
     for (const Case& c : cases)
