@@ -11,6 +11,8 @@
 #include "base/string_output.h"
 #include "formats/molfile_loader.h"
 #include "formats/molfile_saver.h"
+#include "formats/sdf_loader.h"
+#include "formats_test_support.h"
 #include "molecule/molecule.h"
 
 using namespace velmor;
@@ -157,6 +159,8 @@ TEST(MolfileSaverReadbackTest, WritesLabelsThatReadBack)
         {false, "M  END", v2000, ""},
         {false, "$$$$", v2000, ""},
         {false, "$$$$", v3000, ""},
+        {false, "> <tag>", v2000, ""},
+        {false, ">", v2000, ""},
         {false, "a b", v3000,
          "molfile saver: pseudo-atom label of atom 1 contains a blank or '[' and cannot be written in V3000 format"},
         {false, "   ", v3000,
@@ -256,5 +260,38 @@ TEST(MolfileSaverReadbackTest, WritesWedgesThatReadBack)
                 ADD_FAILURE() << c.what << " mode " << mode << ": " << e.message() << "\n" << file;
             }
         }
+    }
+}
+
+TEST(MolfileSaverReadbackTest, LabelsKeepAnSdRecordWhole)
+{
+    // Lines an SD reader takes for the end of a record or for a data item header.
+    struct Case
+    {
+        bool alias;
+        const char* text;
+    } cases[] = {
+        {false, "$$$$"}, {false, "$$$$ more"}, {false, "> <tag>"}, {false, ">x"},
+        {true, "$$$$"},  {true, "> <tag>"},
+    };
+    for (const Case& c : cases)
+    {
+        Molecule mol;
+        mol.addAtom(6);
+        const int atom = mol.addAtom(6);
+        mol.addBond(0, atom, 1);
+        if (c.alias)
+            mol.setAlias(atom, c.text);
+        else
+            mol.setPseudoAtom(atom, c.text);
+        const std::string record = save(mol, MolfileSaver::MODE_2000);
+        const std::string file = record + "> <name>\nvalue\n\n$$$$\n" + record + "$$$$\n";
+        const std::vector<formats_test_support::Record> records = formats_test_support::readRecords<SdfLoader>(file);
+        ASSERT_EQ(records.size(), 2u) << c.text << "\n" << file;
+        ASSERT_EQ(records[0].items.size(), 1u) << c.text << "\n" << file;
+        EXPECT_EQ(records[0].items[0].first, "name") << c.text;
+        Molecule read;
+        load(records[1].data, read);
+        EXPECT_STREQ(c.alias ? read.getAlias(atom) : read.getPseudoAtom(atom), c.text) << records[1].data;
     }
 }

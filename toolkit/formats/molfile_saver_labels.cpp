@@ -100,10 +100,10 @@ namespace velmor
     {
         // A reader takes the whole line, less one pair of enclosing single quotes; the quotes
         // keep blanks at the ends, a text that has such quotes of its own, and a text that
-        // an SD reader would take for its record separator.
+        // an SD reader would take for its record separator or for a data item header.
         const size_t length = std::strlen(text);
         const bool quote = isBlank(text[0]) || isBlank(text[length - 1]) || enclosedInQuotes(text, length) ||
-                           std::strncmp(text, "$$$$", 4) == 0;
+                           std::strncmp(text, "$$$$", 4) == 0 || text[0] == '>';
         if (quote)
             out.writeChar('\'');
         out.write(text, static_cast<int>(length));
