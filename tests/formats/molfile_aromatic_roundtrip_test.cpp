@@ -290,9 +290,9 @@ TEST(MolfileAromaticRoundtripTest, WritesKekuleBondsWhereAStructureExists)
         {"Cn1cnc2c1c(=O)n(C)c(=O)n2C", 0, 0},
         // Aromatized, the phosphazene ring cannot be read back without its Kekule bonds.
         {"ClP1(Cl)=NP(Cl)(Cl)=NP(Cl)(Cl)=N1", 0, 0},
-        // No Kekule structure aromatizes back to this ring system: aromatic bonds, and the
-        // two charged oxygens state that they carry no hydrogen.
-        {"c1cc2oc1cc1ccc([o+]1)c1ccc(cc3ccc2[o+]3)o1", 26, 2},
+        // The charged ring oxygens take double bonds in the Kekule structure, so a reader
+        // derives no hydrogen on them and the file needs no hydrogen groups.
+        {"c1cc2oc1cc1ccc([o+]1)c1ccc(cc3ccc2[o+]3)o1", 0, 0},
         {"c1cc[nH]cc1", 6, 1},
     };
     const AromaticityOptions options;

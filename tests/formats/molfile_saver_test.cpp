@@ -730,9 +730,10 @@ TEST(MolfileSaverTest, WritesAndRemovesImplicitHydrogenGroups)
         // Written with Kekule bonds, from which a reader derives the NH itself.
         {"pyrrole", [](Molecule& m) { loadSmiles(m, "c1cc[nH]c1"); }, nullptr},
         // A zero count is stated too: a reader cannot derive one for a charged ring oxygen.
-        {"charged oxygen in a ring without Kekule structure", [](Molecule& m) {
-             loadSmiles(m, "c1cc2oc1cc1ccc([o+]1)c1ccc(cc3ccc2[o+]3)o1");
-         }, "IMPL_H0"},
+        {"charged ring oxygen with two single bonds", [](Molecule& m) { loadSmiles(m, "c1c[o+]cc1"); }, "IMPL_H0"},
+        // Its Kekule structure gives the charged oxygens double bonds: nothing to state.
+        {"pyrylium rings", [](Molecule& m) { loadSmiles(m, "c1cc2oc1cc1ccc([o+]1)c1ccc(cc3ccc2[o+]3)o1"); },
+         nullptr},
     };
     for (const Case& c : cases)
     {

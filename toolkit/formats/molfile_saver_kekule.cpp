@@ -7,6 +7,7 @@
 #include "molecule/aromaticity_options.h"
 #include "molecule/dearomatization_exceptions.h"
 #include "molecule/molecule.h"
+#include "molecule/molecule_dearomatizer.h"
 
 namespace velmor
 {
@@ -52,19 +53,12 @@ namespace velmor
             radicals[i] = mol.getAtomRadical_NoThrow(i, -1);
         }
 
-        // A structure is taken only when aromatizing it again gives the group's aromatic
-        // bonds back, so the file aromatizes to the molecule written: first by the basic
-        // rules, then, for the groups left (a ring with an exocyclic C=O, as in a
-        // pyrimidinone), by the rules that allow such a bond. A group without any such
-        // structure keeps its aromatic bonds.
-        AromaticityOptions options;
+        // Any Kekule structure of a group will do: the perception of aromatic rings gives
+        // one answer whichever structure it starts from, so the file aromatizes to what the
+        // molecule aromatizes to. A group without a structure keeps its aromatic bonds.
         try
         {
-            if (!copy->dearomatize(options))
-            {
-                options.method = 1;
-                copy->dearomatize(options);
-            }
+            MoleculeDearomatizer::kekulizeAromaticBonds(*copy, AromaticityOptions());
         }
         catch (const DearomatizationException&)
         {
