@@ -8,6 +8,7 @@
 
 #include "base/buffer_scanner.h"
 #include "base/scanner.h"
+#include "formats/molfile_loader_columns.h"
 #include "formats/smiles_loader.h"
 #include "molecule/base_molecule.h"
 #include "molecule/element.h"
@@ -138,29 +139,25 @@ namespace velmor
         for (int i = 0; i < _atoms_num; i++)
         {
             _scanner.readLine(line, false);
-            BufferScanner s(line);
+            MolfileLoaderColumns s(line);
 
-            const float x = s.readFloatFix(10);
-            const float y = s.readFloatFix(10);
-            const float z = s.readFloatFix(10);
-            s.skip(1);
+            const float x = s.readFloat(10);
+            const float y = s.readFloat(10);
+            const float z = s.readFloat(10);
+            s.skipRequired(1);
             char symbol[4] = {0, 0, 0, 0};
-            const int symbolRead = s.readCharsFlexible(3, symbol);
+            const int symbolRead = s.readChars(3, symbol);
             char* label = _strtrim(symbol);
 
             _atom_types.push(_ATOM_ELEMENT);
             _hcount.push(0);
             int& atomType = _atom_types.top();
 
+            // The rest of the line is optional: each group of fields below ends at the first
+            // field that is missing or not a number.
             int massDifference = 0;
-            try
-            {
-                s.skip(3 - symbolRead);
-                massDifference = s.readIntFix(2);
-            }
-            catch (Scanner::Error&)
-            {
-            }
+            if (s.skip(3 - symbolRead))
+                s.tryInt(2, massDifference);
 
             // Classification of the label.
             int element = -1;
@@ -215,37 +212,28 @@ namespace velmor
 
             int charge = 0;
             int radical = 0;
-            try
-            {
-                _convertCharge(s.readIntFix(3), charge, radical);
-            }
-            catch (Scanner::Error&)
-            {
-            }
+            int chargeCode;
+            if (s.tryInt(3, chargeCode))
+                _convertCharge(chargeCode, charge, radical);
 
             int stereoCare = 0;
             int valence = 0;
             int aam = 0;
             int inversion = 0;
             int exactChange = 0;
-            try
+            int hcount = 0;
+            if (s.tryInt(3, _stereo_parities[i]) && s.tryInt(3, hcount))
             {
-                _stereo_parities[i] = s.readIntFix(3);
-                const int hcount = s.readIntFix(3);
                 _hcount.top() = hcount;
                 if (hcount > 0 && _qmol == nullptr && !tolerate_query_features)
                     throw Error("only a query can have H count value");
-                stereoCare = s.readIntFix(3);
-                if (stereoCare > 0 && _qmol == nullptr && !tolerate_query_features)
-                    throw Error("only a query can have stereo care box");
-                valence = s.readIntFix(3);
-                s.skip(9);
-                aam = s.readIntFix(3);
-                inversion = s.readIntFix(3);
-                exactChange = s.readIntFix(3);
-            }
-            catch (Scanner::Error&)
-            {
+                if (s.tryInt(3, stereoCare))
+                {
+                    if (stereoCare > 0 && _qmol == nullptr && !tolerate_query_features)
+                        throw Error("only a query can have stereo care box");
+                    if (s.tryInt(3, valence) && s.skip(9) && s.tryInt(3, aam) && s.tryInt(3, inversion))
+                        s.tryInt(3, exactChange);
+                }
             }
 
             int index;
@@ -341,30 +329,25 @@ namespace velmor
         for (int i = 0; i < _bonds_num; i++)
         {
             _scanner.readLine(line, false);
-            BufferScanner s(line);
+            MolfileLoaderColumns s(line);
 
-            const int first = s.readIntFix(3);
-            const int second = s.readIntFix(3);
-            const int type = s.readIntFix(3);
+            const int first = s.readInt(3);
+            const int second = s.readInt(3);
+            const int type = s.readInt(3);
 
+            // Optional fields, up to the first one that is missing or not a number.
             int stereo = 0;
             int topology = 0;
             int reactingCenter = 0;
-            try
+            if (s.tryInt(3, stereo) && s.skip(3) && s.tryInt(3, topology))
             {
-                stereo = s.readIntFix(3);
-                s.skip(3);
-                topology = s.readIntFix(3);
                 if (topology != 0 && _qmol == nullptr)
                 {
                     if (!tolerate_query_features)
                         throw Error("bond topology is allowed only for queries");
                     topology = 0;
                 }
-                reactingCenter = s.readIntFix(3);
-            }
-            catch (Scanner::Error&)
-            {
+                s.tryInt(3, reactingCenter);
             }
 
             int bond;
