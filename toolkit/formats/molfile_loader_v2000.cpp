@@ -402,7 +402,7 @@ namespace velmor
                 line.push(0);
                 BufferScanner s(line.ptr());
                 s.skip(1);
-                const int atom = s.readInt1();
+                const int atom = _readInt1(s);
                 Array<char> alias;
                 _scanner.readLine(alias, true);
                 _preparePseudoAtomLabel(alias);
@@ -585,6 +585,9 @@ namespace velmor
                 const int restH = s.readIntFix(3);
                 s.skip(1);
                 const std::string occurrence = restOfLine(s);
+                // R-sites can name R-groups 1 to 32 only.
+                if (number < 1 || number > 32)
+                    throw Error("invalid R-group number: %d", number);
                 RGroup& rgroup = _bmol->rgroups.getRGroup(number);
                 rgroup.clear();
                 rgroup.if_then = ifThen;
@@ -835,7 +838,10 @@ namespace velmor
             const int n = s.readIntFix(3);
             Array<int> atoms = readIds(n < 0 ? 0 : n);
             for (int k = 0; k < atoms.size(); k++)
+            {
+                _checkNumber("M  $3D", "atom", atoms[k] + 1, _atoms_num);
                 _qmol->fixed_atoms_3d.push(atoms[k]);
+            }
             break;
         }
         default:
@@ -971,10 +977,14 @@ namespace velmor
                 return;
             SGroup& group = sgroups.getSGroup(index);
             const int n = s.readIntFix(3);
+            const bool bonds = isLabel(tag, "SBL");
+            const char* field = isLabel(tag, "SAL") ? "M  SAL" : (bonds ? "M  SBL" : "M  SPA");
             for (int k = 0; k < n; k++)
             {
                 s.skip(1);
-                const int value = s.readIntFix(3) - 1;
+                const int number = s.readIntFix(3);
+                _checkNumber(field, bonds ? "bond" : "atom", number, bonds ? _bonds_num : _atoms_num);
+                const int value = number - 1;
                 if (isLabel(tag, "SAL"))
                     group.atoms.push(value);
                 else if (isLabel(tag, "SBL"))
@@ -1041,7 +1051,7 @@ namespace velmor
             if (type == SGroup::SG_TYPE_MUL)
             {
                 MultipleGroup& group = static_cast<MultipleGroup&>(sgroups.getSGroup(index));
-                group.multiplier.set(s.readInt());
+                group.multiplier.set(_readInt(s));
                 return;
             }
             SGroup& group = sgroups.getSGroup(index);
@@ -1062,7 +1072,9 @@ namespace velmor
             if (type != SGroup::SG_TYPE_SUP)
                 return;
             s.skip(1);
-            const int bond = s.readIntFix(3) - 1;
+            const int number = s.readIntFix(3);
+            _checkNumber("M  SBV", "bond", number, _bonds_num);
+            const int bond = number - 1;
             const float x = readFreeFloat(s);
             const float y = readFreeFloat(s);
             Superatom::_BondVector& vector = static_cast<Superatom&>(sgroups.getSGroup(index)).bond_vectors.push();
@@ -1078,9 +1090,15 @@ namespace velmor
             for (int k = 0; k < n; k++)
             {
                 s.skip(1);
-                const int atom = s.readIntFix(3) - 1;
+                const int atomNumber = s.readIntFix(3);
                 s.skip(1);
-                const int leaving = s.readIntFix(3) - 1;
+                const int leavingNumber = s.readIntFix(3);
+                _checkNumber("M  SAP", "atom", atomNumber, _atoms_num);
+                // 0: no leaving atom.
+                if (leavingNumber != 0)
+                    _checkNumber("M  SAP", "atom", leavingNumber, _atoms_num);
+                const int atom = atomNumber - 1;
+                const int leaving = leavingNumber - 1;
                 s.skip(1);
                 char name[3] = {0, 0, 0};
                 s.read(2, name);
