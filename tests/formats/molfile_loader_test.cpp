@@ -508,6 +508,26 @@ TEST(MolfileLoaderTest, HeaderAndCountsLine)
     }
 }
 
+// Only a "$MDL" line makes the input an RG-file; a name that begins with "$" is a name.
+TEST(MolfileLoaderTest, NameStartingWithDollarIsAName)
+{
+    struct Case
+    {
+        const char* name;
+    };
+    const Case cases[] = {{"$RDFILE 1"}, {"$"}, {"$MD"}, {"$MOL"}, {"$$$$"}};
+    for (const Case& c : cases)
+    {
+        std::string text = molfile({atomLine("C"), atomLine("N", 1)}, {bondLine(1, 2, 1)});
+        text.replace(0, text.find('\n'), c.name);
+        Molecule mol;
+        ASSERT_NO_THROW(load(text, mol)) << c.name;
+        EXPECT_EQ(c.name, textOf(mol.name));
+        EXPECT_EQ(2, mol.vertexCount()) << c.name;
+        EXPECT_EQ(0, mol.rgroups.getRGroupCount()) << c.name;
+    }
+}
+
 TEST(MolfileLoaderTest, V3000Framing)
 {
     const std::string table = "name\n  program\n\n  0  0  0     0  0            999 v3000\n"

@@ -152,7 +152,9 @@ namespace velmor
 
     void MolfileLoader::_readHeader()
     {
-        if (_scanner.lookNext() == '$')
+        // An RG-file begins with its "$MDL" line; a molecule name may begin with "$" too
+        // ("$RDFILE 1") and then the file is a plain Molfile.
+        if (_scanner.startsWith("$MDL"))
         {
             _rgfile = true;
             _scanner.skipLine();
