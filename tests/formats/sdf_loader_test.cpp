@@ -319,9 +319,9 @@ TEST(SdfLoaderTest, WhiteSpaceBeforeARecordHasTheSizeLimit)
     EXPECT_EQ(errorOf(mol("a") + "$$$$\n" + std::string(SdfLoader::MAX_DATA_SIZE + 1, ' ')), sizeError);
     EXPECT_EQ(readAll(std::string(SdfLoader::MAX_DATA_SIZE, '\n')).size(), 0u);
 
-    // 64 MiB of line feeds, gzip-compressed: the reader stops after the limit, having read
+    // 256 MiB of line feeds, gzip-compressed: the reader stops after the limit, having read
     // only the start of the compressed stream.
-    const std::string compressed = gzipRun('\n', size_t(64) << 20);
+    const std::string compressed = gzipRun('\n', size_t(256) << 20);
     BufferScanner scanner(compressed.data(), static_cast<int>(compressed.size()));
     SdfLoader loader(scanner);
     try
