@@ -161,10 +161,14 @@ namespace velmor
         {
             if (window != nullptr && available > 0)
             {
-                size_t k = 0;
+                // The first LF or CR, found with two library scans: a CR is rare, so the
+                // second scan is over the line alone.
                 const size_t n = static_cast<size_t>(available);
-                while (k < n && window[k] != '\n' && window[k] != '\r')
-                    k++;
+                const void* lf = std::memchr(window, '\n', n);
+                size_t k = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - window) : n;
+                const void* cr = std::memchr(window, '\r', k);
+                if (cr != nullptr)
+                    k = static_cast<size_t>(static_cast<const char*>(cr) - window);
                 const size_t length = _textLength(out);
                 const size_t limit = static_cast<size_t>(Scanner::MAX_LINE_LENGTH);
                 if (length + k > limit)

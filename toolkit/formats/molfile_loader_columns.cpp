@@ -24,6 +24,18 @@ namespace velmor
         // overflow): blanks, an optional sign, at least one digit, then only blanks.
         bool parseInt(const char* field, int width, int& value)
         {
+            // Nearly every field is one right-aligned digit.
+            if (width >= 1 && isDigit(field[width - 1]) && (width == 1 || field[width - 2] == ' '))
+            {
+                int k = width - 2;
+                while (k >= 0 && field[k] == ' ')
+                    k--;
+                if (k < 0)
+                {
+                    value = field[width - 1] - '0';
+                    return true;
+                }
+            }
             const char* p = field;
             const char* end = field + width;
             while (p < end && isBlank(*p))

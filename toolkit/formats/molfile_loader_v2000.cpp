@@ -110,6 +110,9 @@ namespace velmor
                 const char* text;
                 int type;
             };
+            // Most atoms are elements: a label that cannot be one of these is passed at once.
+            if (label[0] != 'A' && label[0] != 'X' && label[0] != 'Q' && label[0] != 'M')
+                return -1;
             static const QueryLabel labels[] = {
                 {"AH", MolfileLoader::_ATOM_AH}, {"X", MolfileLoader::_ATOM_X},   {"XH", MolfileLoader::_ATOM_XH},
                 {"Q", MolfileLoader::_ATOM_Q},   {"QH", MolfileLoader::_ATOM_QH}, {"M", MolfileLoader::_ATOM_M},
