@@ -279,22 +279,22 @@ TEST(SdfLoaderTest, UnreadableRecordWithoutClosingLineIsAnError)
 
 namespace
 {
-    // A gzip stream (RFC 1952) of count copies of c, made in pieces.
+    // A gzip stream (RFC 1952) of count copies of c, made chunk by chunk.
     std::string gzipRun(char c, size_t count)
     {
         z_stream zs{};
         EXPECT_EQ(deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-        const std::string piece(1 << 20, c);
+        const std::string chunk(1 << 20, c);
         std::string out;
         char buffer[1 << 16];
         size_t left = count;
         int flush = Z_NO_FLUSH;
         while (flush != Z_FINISH)
         {
-            const size_t n = std::min(left, piece.size());
+            const size_t n = std::min(left, chunk.size());
             left -= n;
             flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
             zs.avail_in = static_cast<uInt>(n);
             do
             {
