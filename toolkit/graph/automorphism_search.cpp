@@ -170,9 +170,7 @@ namespace velmor
                     items[i].key = first * (int64_t(1) << 32) + (second - int64_t(INT_MIN));
                     items[i].vertex = v;
                 }
-                std::sort(items, items + count, [](const SortItem& x, const SortItem& y) {
-                    return x.key != y.key ? x.key < y.key : x.vertex < y.vertex;
-                });
+                _sortByKey(count);
                 int rank = 0;
                 for (int i = 0; i < count; i++)
                 {
@@ -283,6 +281,70 @@ namespace velmor
         for (int r = 0; r < rankCount; r++)
             if (histogram[r] > 0)
                 marks[start[r] - 1] = 0;
+
+        // The preparation of a large graph counts as refinement work.
+        _work = n + edgeCount;
+        if (_work >= POLL_WORK)
+            _pollCancellation();
+    }
+
+    namespace
+    {
+        int64_t keyHalf(int64_t key, int half)
+        {
+            return half == 0 ? (key & 0xffffffff) : (key >> 32);
+        }
+    }
+
+    void AutomorphismSearch::_sortByKey(int count)
+    {
+        SortItem* items = _sortItems.ptr();
+        // Per half of the key (low 32 bits, then the high ones): smallest value and span.
+        int64_t halves[2] = {0, 0};
+        int64_t spans[2] = {0, 0};
+        for (int half = 0; half < 2; half++)
+        {
+            int64_t lowest = 0;
+            int64_t highest = 0;
+            for (int i = 0; i < count; i++)
+            {
+                const int64_t value = keyHalf(items[i].key, half);
+                if (i == 0 || value < lowest)
+                    lowest = value;
+                if (i == 0 || value > highest)
+                    highest = value;
+            }
+            halves[half] = lowest;
+            spans[half] = highest - lowest;
+        }
+        const int64_t limit = 2 * int64_t(count) + 64;
+        // Small sets sort faster by comparison than by filling the counters.
+        const bool dense = count >= 256 && spans[0] < limit && spans[1] < limit;
+        if (!dense)
+        {
+            std::sort(items, items + count, [](const SortItem& x, const SortItem& y) {
+                return x.key != y.key ? x.key < y.key : x.vertex < y.vertex;
+            });
+            return;
+        }
+        // Two stable counting passes, low half of the key first: linear for the small
+        // ranges of degrees and dense ranks, and stable, which keeps ties in vertex order.
+        _sortSpare.resize(count);
+        SortItem* from = items;
+        SortItem* to = _sortSpare.ptr();
+        for (int half = 0; half < 2; half++)
+        {
+            fillTo(_prepHistogram, static_cast<int>(spans[half]) + 2, 0);
+            int* slots = _prepHistogram.ptr();
+            for (int i = 0; i < count; i++)
+                slots[keyHalf(from[i].key, half) - halves[half] + 1]++;
+            for (int64_t k = 0; k <= spans[half]; k++)
+                slots[k + 1] += slots[k];
+            for (int i = 0; i < count; i++)
+                to[slots[keyHalf(from[i].key, half) - halves[half]]++] = from[i];
+            std::swap(from, to);
+        }
+        // Two passes end where they started.
     }
 
     // ---- search
@@ -316,7 +378,6 @@ namespace velmor
         _buffer.resize(n);
         sizeTo(_bestLeaf, 0);
         _undo.clear();
-        _work = 0;
         // The splits put these back to their rest value 0; only a search that ended by an
         // exception, or a larger graph, needs them filled.
         const bool clean = _scratchClean;

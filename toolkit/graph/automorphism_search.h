@@ -90,6 +90,8 @@ namespace velmor
         int _compareVertices(int x, int y);
 
         void _prepare(Graph& graph);
+        // Sorts the first count _sortItems by key, ties in the order given.
+        void _sortByKey(int count);
         void _search();
 
         void _refine(int level, int& cells);
@@ -176,8 +178,11 @@ namespace velmor
         };
         std::vector<UndoEntry> _undo;
         int _writeLevel;
-        // Adjacency entries examined since the last poll of the cancellation handler.
+        // Adjacency entries examined since the last poll of the cancellation handler, which
+        // is polled once they reach POLL_WORK: a poll reads the clock, so small searches
+        // never poll before their second leaf.
         long long _work;
+        static constexpr long long POLL_WORK = 1 << 16;
 
         std::vector<std::unique_ptr<Array<int>>> _memberLists;
         int _memberCount;
@@ -219,6 +224,7 @@ namespace velmor
             int vertex;
         };
         Array<SortItem> _sortItems;
+        Array<SortItem> _sortSpare;
         // Of the splits: the pairs of a batch, the touched cells with their touched sizes,
         // the touched vertices, the ids of the parts of one cell.
         Array<int> _batch;

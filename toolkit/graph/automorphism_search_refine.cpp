@@ -15,13 +15,6 @@
 
 namespace velmor
 {
-    namespace
-    {
-        // Examined adjacency entries between two polls of the cancellation handler: a
-        // poll reads the clock, so it is kept away from small searches.
-        const long long POLL_WORK = 1 << 16;
-    }
-
     // ---- active flags: one bit per position, and one summary bit per word of them
 
     bool AutomorphismSearch::_isActive(int p) const
