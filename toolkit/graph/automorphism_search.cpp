@@ -359,17 +359,16 @@ namespace velmor
         _activeSummary.assign((_activeBits.size() + 63) / 64, 0);
         // Written before they are read (the cells, the leaves, the orbits, the scratch of
         // the splits and of the leaf tests), so only their size is set.
-        _position.resize(n);
-        _cellOf.resize(n);
-        _cellFirst.resize(n);
-        _cellLast.resize(n);
-        _nsNext.resize(n);
-        _nsPrev.resize(n);
+        // The per-vertex and per-cell arrays of the partition share one allocation.
+        _cellStore.resize(10 * n);
+        int* store = _cellStore.ptr();
+        for (int** slice : {&_position, &_cellOf, &_cellFirst, &_cellLast, &_nsNext, &_nsPrev, &_touchedCells,
+                            &_touchedSizes, &_touchedVertices, &_partIds})
+        {
+            *slice = store;
+            store += n;
+        }
         _nsHead = -1;
-        _touchedCells.resize(n);
-        _touchedSizes.resize(n);
-        _touchedVertices.resize(n);
-        _partIds.resize(n);
         _fixed.resize(n);
         _seen.resize(n);
         _firstLeaf.resize(n);

@@ -154,20 +154,22 @@ namespace velmor
         // The vertex order and its inverse. Position p ends a cell at level L when
         // _marks[p] <= L; NO_CELL_END ends none. Inside a cell the order is free.
         Array<int> _order;
-        Array<int> _position;
+        int* _position = nullptr;
         Array<int> _marks;
         std::vector<uint64_t> _activeBits;
         // One bit per word of _activeBits that is not zero.
         std::vector<uint64_t> _activeSummary;
 
+        // Slices of _cellStore, n entries each, set by every search.
+        Array<int> _cellStore;
         // Cells by id: each vertex's cell, each cell's first and last position, and the
         // cells with more than one position linked in position order.
-        Array<int> _cellOf;
-        Array<int> _cellFirst;
-        Array<int> _cellLast;
+        int* _cellOf = nullptr;
+        int* _cellFirst = nullptr;
+        int* _cellLast = nullptr;
         int _cellIds;
-        Array<int> _nsNext;
-        Array<int> _nsPrev;
+        int* _nsNext = nullptr;
+        int* _nsPrev = nullptr;
         int _nsHead;
         // The log of the partition's changes, each with the level that made it.
         struct UndoEntry
@@ -228,10 +230,10 @@ namespace velmor
         // Of the splits: the pairs of a batch, the touched cells with their touched sizes,
         // the touched vertices, the ids of the parts of one cell.
         Array<int> _batch;
-        Array<int> _touchedCells;
-        Array<int> _touchedSizes;
-        Array<int> _touchedVertices;
-        Array<int> _partIds;
+        int* _touchedCells = nullptr;
+        int* _touchedSizes = nullptr;
+        int* _touchedVertices = nullptr;
+        int* _partIds = nullptr;
         // Per vertex its count of the splitting cell's edges, per cell id its touched
         // members; both rest at 0 over their whole size once the last search ended normally.
         Array<int> _vertexCount;

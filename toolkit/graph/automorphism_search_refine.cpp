@@ -108,7 +108,7 @@ namespace velmor
     void AutomorphismSearch::_buildCells()
     {
         int* marks = _marks.ptr();
-        int* cellOf = _cellOf.ptr();
+        int* cellOf = _cellOf;
         const int* order = _order.ptr();
         _nsHead = -1;
         _cellIds = 0;
@@ -139,8 +139,8 @@ namespace velmor
 
     void AutomorphismSearch::_relinkParts(int cell, const int* parts, int count)
     {
-        int* nsNext = _nsNext.ptr();
-        int* nsPrev = _nsPrev.ptr();
+        int* nsNext = _nsNext;
+        int* nsPrev = _nsPrev;
         int prev = nsPrev[cell];
         const int next = nsNext[cell];
         for (int k = 0; k < count; k++)
@@ -166,7 +166,7 @@ namespace velmor
     inline void AutomorphismSearch::_moveTo(int v, int to)
     {
         int* order = _order.ptr();
-        int* position = _position.ptr();
+        int* position = _position;
         const int from = position[v];
         const int other = order[to];
         order[from] = other;
@@ -271,11 +271,11 @@ namespace velmor
     {
         const int* order = _order.ptr();
         int* marks = _marks.ptr();
-        int* cellOf = _cellOf.ptr();
-        int* cellFirst = _cellFirst.ptr();
-        const int* cellLast = _cellLast.ptr();
+        int* cellOf = _cellOf;
+        int* cellFirst = _cellFirst;
+        const int* cellLast = _cellLast;
         int* cellTouch = _cellTouch.ptr();
-        int* touched = _touchedCells.ptr();
+        int* touched = _touchedCells;
         const int* adjVertex = _adjVertex.ptr();
         const int* adjRank = _adjRank.ptr();
         const int w = order[position];
@@ -342,16 +342,16 @@ namespace velmor
     void AutomorphismSearch::_splitByCell(int s1, int s2, int level, int& cells, int& hint, int rank)
     {
         int* order = _order.ptr();
-        int* position = _position.ptr();
+        int* position = _position;
         int* marks = _marks.ptr();
-        int* cellOf = _cellOf.ptr();
-        int* cellFirst = _cellFirst.ptr();
-        int* cellLast = _cellLast.ptr();
+        int* cellOf = _cellOf;
+        int* cellFirst = _cellFirst;
+        int* cellLast = _cellLast;
         int* cellTouch = _cellTouch.ptr();
         int* vertexCount = _vertexCount.ptr();
-        int* touched = _touchedCells.ptr();
-        int* touchedSizes = _touchedSizes.ptr();
-        int* touchedVertices = _touchedVertices.ptr();
+        int* touched = _touchedCells;
+        int* touchedSizes = _touchedSizes;
+        int* touchedVertices = _touchedVertices;
         const int* adjStart = _adjStart.ptr();
         const int* adjVertex = _adjVertex.ptr();
         const int* adjRank = _adjRank.ptr();
@@ -397,7 +397,7 @@ namespace velmor
         }
 
         int newHint = -1;
-        int* partIds = _partIds.ptr();
+        int* partIds = _partIds;
         for (int i = 0; i < touchedCount; i++)
         {
             const int c = touched[i];
@@ -447,8 +447,6 @@ namespace velmor
             int largestSize = 0;
             int lastStart = start;
             int parts = 0;
-            // The uncounted part keeps the cell's id, so only counted vertices change cell.
-            int keptPart = -1;
             int p = start;
             while (p <= end)
             {
@@ -478,9 +476,10 @@ namespace velmor
                 }
                 if (partEnd < end)
                     _write(marks + partEnd, level);
+                // The uncounted part (else the first) keeps the cell's id, so only counted
+                // vertices change cell.
                 if (isUntouched || (untouched == 0 && parts == 0))
                 {
-                    keptPart = parts;
                     partIds[parts] = c;
                     _write(cellFirst + c, p);
                     _write(cellLast + c, partEnd);
@@ -495,7 +494,6 @@ namespace velmor
                 parts++;
                 p = partEnd + 1;
             }
-            (void)keptPart;
             if (!startWasActive)
             {
                 _setActive(start, true);
@@ -516,7 +514,7 @@ namespace velmor
         int bestStart = -1;
         int bestEnd = -1;
         int bestDegree = 0;
-        const int* nsNext = _nsNext.ptr();
+        const int* nsNext = _nsNext;
         const int* degree = _degree.ptr();
         const int* outer = _outer.ptr();
         const int* order = _order.ptr();
@@ -553,8 +551,8 @@ namespace velmor
         _moveTo(v, target);
         _write(_marks.ptr() + target, level);
         const int d = _newCell(target, target);
-        _write(_cellOf.ptr() + v, d);
-        _write(_cellFirst.ptr() + c, target + 1);
+        _write(_cellOf + v, d);
+        _write(_cellFirst + c, target + 1);
         const int parts[2] = {d, c};
         _relinkParts(c, parts, 2);
     }
