@@ -299,6 +299,15 @@ namespace velmor
     void AutomorphismSearch::_sortByKey(int count)
     {
         SortItem* items = _sortItems.ptr();
+        auto byKey = [](const SortItem& x, const SortItem& y) {
+            return x.key != y.key ? x.key < y.key : x.vertex < y.vertex;
+        };
+        // Small sets sort faster by comparison than by filling the counters.
+        if (count < 256)
+        {
+            std::sort(items, items + count, byKey);
+            return;
+        }
         // Per half of the key (low 32 bits, then the high ones): smallest value and span.
         int64_t halves[2] = {0, 0};
         int64_t spans[2] = {0, 0};
@@ -318,13 +327,9 @@ namespace velmor
             spans[half] = highest - lowest;
         }
         const int64_t limit = 2 * int64_t(count) + 64;
-        // Small sets sort faster by comparison than by filling the counters.
-        const bool dense = count >= 256 && spans[0] < limit && spans[1] < limit;
-        if (!dense)
+        if (spans[0] >= limit || spans[1] >= limit)
         {
-            std::sort(items, items + count, [](const SortItem& x, const SortItem& y) {
-                return x.key != y.key ? x.key < y.key : x.vertex < y.vertex;
-            });
+            std::sort(items, items + count, byKey);
             return;
         }
         // Two stable counting passes, low half of the key first: linear for the small
