@@ -382,6 +382,8 @@ namespace velmor
         _buffer.resize(n);
         sizeTo(_bestLeaf, 0);
         _undo.clear();
+        // A split logs a few entries per vertex it moves; most searches stay within this.
+        _undo.reserve(static_cast<size_t>(8 * n + 64));
         // The splits put these back to their rest value 0; only a search that ended by an
         // exception, or a larger graph, needs them filled.
         const bool clean = _scratchClean;

@@ -28,6 +28,8 @@ namespace
         explicit StereoRestorer(Molecule& mol) : _mol(mol)
         {
             const MoleculeStereocenters& centres = mol.stereocenters;
+            _centres.reserve(static_cast<size_t>(centres.size()));
+            _parities.reserve(static_cast<size_t>(mol.edgeCount()));
             for (int i = centres.begin(); i != centres.end(); i = centres.next(i))
             {
                 const int atom = centres.getAtomIndex(i);
