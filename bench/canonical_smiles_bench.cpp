@@ -1,4 +1,6 @@
-// Canonical SMILES of the shared drug-like set, one core: molecules per second.
+// Canonical SMILES of the shared drug-like set, one core: molecules per second; and of
+// unbranched carbon chains of growing length, atoms per second, whose times must grow
+// about linearly with the length.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -42,6 +44,24 @@ namespace
         }
         state.SetItemsProcessed(state.iterations());
     }
+
+    void BM_CanonicalSmilesOfChain(benchmark::State& state)
+    {
+        const int length = static_cast<int>(state.range(0));
+        Molecule chain;
+        for (int i = 0; i < length; i++)
+            chain.addAtom(6);
+        for (int i = 0; i + 1 < length; i++)
+            chain.addBond(i, i + 1, 1);
+        for (auto _ : state)
+        {
+            NullOutput out;
+            CanonicalSmilesSaver saver(out);
+            saver.saveMolecule(chain);
+        }
+        state.SetItemsProcessed(state.iterations() * length);
+    }
 }
 
 BENCHMARK(BM_CanonicalSmiles)->MinTime(3.0);
+BENCHMARK(BM_CanonicalSmilesOfChain)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);

@@ -479,6 +479,29 @@ namespace
         graphs.push_back(disjointUnion(disjointUnion(cycle(3), cycle(3)), disjointUnion(cycle(3), cycle(3))));
         graphs.push_back(disjointUnion(disjointUnion(cycle(3), cycle(3)), cycle(6)));
         graphs.push_back(cycle(12));
+        // A 4x4 torus, two copies of the Petersen graph and a ladder of six rungs: many
+        // automorphisms, so many leaves compare equal and prune each other.
+        std::vector<std::pair<int, int>> torus;
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 4; c++)
+            {
+                torus.push_back({4 * r + c, 4 * r + (c + 1) % 4});
+                torus.push_back({4 * r + c, 4 * ((r + 1) % 4) + c});
+            }
+        graphs.push_back(unlabelled(16, torus));
+        const Labelled petersen = graphs[symmetricGraphs().size()];
+        graphs.push_back(disjointUnion(petersen, petersen));
+        std::vector<std::pair<int, int>> ladder;
+        for (int i = 0; i < 6; i++)
+        {
+            ladder.push_back({i, 6 + i});
+            if (i + 1 < 6)
+            {
+                ladder.push_back({i, i + 1});
+                ladder.push_back({6 + i, 7 + i});
+            }
+        }
+        graphs.push_back(unlabelled(12, ladder));
         for (int k = 0; k < 30; k++)
             graphs.push_back(randomLabelled(rng, 6 + static_cast<int>(rng() % 10), k % 2 ? 0.2 : 0.5, 1 + k % 2,
                                             1 + (k / 2) % 2, k % 5 == 4));

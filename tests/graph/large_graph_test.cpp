@@ -2,6 +2,12 @@
 // (a server backend dies on stack overflow) and without quadratic memory.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/cancellation_handler.h"
+#include "graph/automorphism_search.h"
 #include "graph/biconnected_decomposer.h"
 #include "graph/dfs_walk.h"
 #include "graph/graph.h"
@@ -23,6 +29,145 @@ namespace
             g.addEdge(i, i + 1);
         if (closeRing)
             g.addEdge(n - 1, 0);
+    }
+
+    // Two rails of `half` vertices with a rung at every position.
+    void buildLadder(Graph& g, int half)
+    {
+        for (int i = 0; i < 2 * half; i++)
+            g.addVertex();
+        for (int i = 0; i + 1 < half; i++)
+        {
+            g.addEdge(i, i + 1);
+            g.addEdge(half + i, half + i + 1);
+        }
+        for (int i = 0; i < half; i++)
+            g.addEdge(i, half + i);
+    }
+
+    // Sizes that show a quadratic search by not finishing; unoptimised and sanitized
+    // builds run the same cases smaller.
+#ifdef NDEBUG
+    const int LONG_CHAIN = 200000;
+    const int HUGE_CHAIN = 1000000;
+#else
+    const int LONG_CHAIN = 40000;
+    const int HUGE_CHAIN = 200000;
+#endif
+
+    class AlwaysCancelled : public CancellationHandler
+    {
+    public:
+        bool isCancelled() override
+        {
+            return true;
+        }
+        const char* cancelledRequestMessage() override
+        {
+            return "stop now";
+        }
+    };
+
+    int rankOfFirstVertex(Graph&, int x, void*)
+    {
+        return x == 0 ? 1 : 0;
+    }
+}
+
+TEST(LargeGraph, AutomorphismSearchOnLongChainsAndLaddersIsNotQuadratic)
+{
+    struct Case
+    {
+        const char* name;
+        bool ladder;
+        int size;
+        // Vertices of one orbit: i, its mirror image and, on a ladder, their rung partners.
+        int orbitSize;
+    };
+    const Case cases[] = {
+        {"chain", false, LONG_CHAIN, 2},
+        {"chain of odd length", false, LONG_CHAIN + 1, 2},
+        {"ladder", true, LONG_CHAIN / 2, 4},
+    };
+    for (const Case& tc : cases)
+    {
+        SCOPED_TRACE(tc.name);
+        Graph g;
+        if (tc.ladder)
+            buildLadder(g, tc.size);
+        else
+            buildPath(g, tc.size, false);
+        const int n = g.vertexCount();
+        AutomorphismSearch search;
+        search.process(g);
+        Array<int> order;
+        search.getCanonicalOrder(order);
+        ASSERT_EQ(n, order.size());
+        std::vector<int> seen(n, 0);
+        for (int k = 0; k < n; k++)
+            seen[order[k]]++;
+        for (int v = 0; v < n; v += 997)
+            ASSERT_EQ(1, seen[v]) << v;
+        Array<int> ranks;
+        search.getCanonicalOrbitRanks(ranks);
+        const int length = tc.ladder ? tc.size : n;
+        for (int i = 0; i < length; i += 991)
+        {
+            const int mirror = length - 1 - i;
+            EXPECT_EQ(ranks[i], ranks[mirror]) << i;
+            if (tc.ladder)
+            {
+                EXPECT_EQ(ranks[i], ranks[length + i]) << i;
+                EXPECT_EQ(ranks[i], ranks[length + mirror]) << i;
+            }
+            if (tc.orbitSize == 2 && mirror != i && i + 1 < length)
+            {
+                EXPECT_NE(ranks[i], ranks[i + 1]) << i;
+            }
+        }
+    }
+}
+
+TEST(LargeGraph, CancellationStopsTheSearchOfALongChainBeforeItsLeaves)
+{
+    struct Case
+    {
+        const char* name;
+        std::shared_ptr<CancellationHandler> handler;
+        // A rank for the first vertex leaves one leaf only, which is never polled: only
+        // the refinement can notice the cancellation.
+        bool asymmetric;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"time-out of 2 ms", std::make_shared<TimeoutCancellationHandler>(2), false,
+         "automorphism search timeout: The operation timed out: 2 ms"},
+        {"cancelled, one leaf only", std::make_shared<AlwaysCancelled>(), true, "automorphism search timeout: stop now"},
+    };
+    Graph g;
+    buildPath(g, HUGE_CHAIN, false);
+    for (const Case& tc : cases)
+    {
+        SCOPED_TRACE(tc.name);
+        // Let the clock pass the time-out before the search starts polling.
+        ScopedCancellationHandler guard(tc.handler);
+        AutomorphismSearch search;
+        if (tc.asymmetric)
+            search.cb_vertex_rank = rankOfFirstVertex;
+        while (!tc.handler->isCancelled())
+        {
+        }
+        try
+        {
+            search.process(g);
+            FAIL() << "no time-out";
+        }
+        catch (const AutomorphismSearch::TimeoutException& error)
+        {
+            EXPECT_NE(std::string(error.message()).find(tc.message), std::string::npos) << error.message();
+        }
+        EXPECT_EQ(HUGE_CHAIN, g.vertexCount());
+        EXPECT_EQ(HUGE_CHAIN - 1, g.edgeCount());
     }
 }
 

@@ -370,3 +370,58 @@ TEST(MoleculeAutomorphismSearchTest, TimeOutRestoresStereo)
     EXPECT_TRUE(completed);
     EXPECT_GT(timeouts, 1);
 }
+
+TEST(MoleculeAutomorphismSearchTest, TimeOutStopsALongChainAndRestoresStereo)
+{
+    // A chain long enough that the search of the whole molecule takes seconds, with a
+    // cis-trans bond in the middle that the detection retests; unoptimised builds use a
+    // shorter one.
+#ifdef NDEBUG
+    const int length = 1000000;
+#else
+    const int length = 200000;
+#endif
+    struct Case
+    {
+        const char* name;
+        bool detection;
+    };
+    const Case cases[] = {{"canonical order only", false}, {"with stereo detection", true}};
+    Molecule mol;
+    for (int i = 0; i < length; i++)
+        mol.addAtom(6);
+    for (int i = 0; i + 1 < length; i++)
+        mol.addBond(i, i + 1, i == length / 2 ? 2 : 1);
+    const int middle = length / 2;
+    const int substituents[4] = {middle - 1, -1, middle + 2, -1};
+    mol.cisTrans.add(mol.findEdgeIndex(middle, middle + 1), substituents, 1);
+    const StereoSnapshot before = snapshot(mol);
+    for (const Case& tc : cases)
+    {
+        SCOPED_TRACE(tc.name);
+        auto handler = std::make_shared<TimeoutCancellationHandler>(2);
+        ScopedCancellationHandler scope(handler);
+        // The clock is past the time-out before the search starts.
+        while (!handler->isCancelled())
+        {
+        }
+        MoleculeAutomorphismSearch search;
+        search.want_canonical_order = true;
+        search.mark_invalid_cis_trans = tc.detection;
+        bool timedOut = false;
+        try
+        {
+            search.process(mol);
+        }
+        catch (const MoleculeAutomorphismSearch::TimeoutException&)
+        {
+            timedOut = true;
+        }
+        catch (const AutomorphismSearch::TimeoutException&)
+        {
+            timedOut = true;
+        }
+        EXPECT_TRUE(timedOut);
+        EXPECT_TRUE(before == snapshot(mol));
+    }
+}

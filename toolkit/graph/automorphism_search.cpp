@@ -54,10 +54,11 @@ namespace velmor
           _cancellationHandler(getCancellationHandler()),
           _graph(nullptr),
           _n(0),
-          _ranksCached(false),
           _highestRank(-1),
+          _cellIds(0),
           _nsHead(-1),
           _writeLevel(0),
+          _work(0),
           _memberCount(0),
           _orbitCount(0),
           _storedCount(0),
@@ -151,8 +152,9 @@ namespace velmor
                 degree[edges[3 * i + 1]]++;
                 degree[edges[3 * i + 2]]++;
             }
-            // The sort's order of equal vertices is part of the result, so the sort stays
-            // the same; only its comparisons become cheaper.
+            // Equal vertices stay in ascending index order: the inner numbering decides
+            // which child the search tries first, so it must not depend on the sort's
+            // steps, and a sort that is O(n log n) on many equal keys keeps long chains fast.
             if (vertex_keys != nullptr)
             {
                 // One 64-bit key per vertex orders as _compareVertices does: degree and
@@ -168,11 +170,7 @@ namespace velmor
                     items[i].key = first * (int64_t(1) << 32) + (second - int64_t(INT_MIN));
                     items[i].vertex = v;
                 }
-                // The project sort with an inlined comparison: equal keys come out in the
-                // order that sort gives them, which the search result depends on.
-                _sortItems.qsort(
-                    [](const SortItem& x, const SortItem& y, void*) { return x.key < y.key ? -1 : (x.key > y.key ? 1 : 0); },
-                    nullptr);
+                _sortByKey(count);
                 int rank = 0;
                 for (int i = 0; i < count; i++)
                 {
@@ -184,8 +182,10 @@ namespace velmor
             }
             else
             {
-                _outer.qsort([this](int x, int y, void*) { return _compareVertices(x, y); }, nullptr);
-                outer = _outer.ptr();
+                std::sort(outer, outer + count, [this](int x, int y) {
+                    const int c = _compareVertices(x, y);
+                    return c != 0 ? c < 0 : x < y;
+                });
                 int rank = 0;
                 for (int i = 0; i < count; i++)
                 {
@@ -214,41 +214,28 @@ namespace velmor
         for (int i = 0; i < n; i++)
             adjStart[i + 1] += adjStart[i];
         _adjVertex.resize(adjStart[n]);
-        _adjEdge.resize(adjStart[n]);
         _prepFill.copy(_adjStart);
         int* fill = _prepFill.ptr();
         int* adjVertex = _adjVertex.ptr();
-        int* adjEdge = _adjEdge.ptr();
-        // Edge ranks are asked once per edge and kept per slot. A negative rank leaves
-        // them to be asked during the search, where the histogram fails on the first one.
-        _ranksCached = cb_edge_rank != nullptr;
-        _highestRank = -1;
+        // Edge ranks are asked once per edge and kept per slot; without the callback every
+        // rank is 0. A negative rank fails on the histogram when refinement first counts it.
         _adjRank.resize(adjStart[n]);
         int* adjRank = _adjRank.ptr();
+        int highestRank = 0;
         for (int i = 0; i < edgeCount; i++)
         {
-            const int e = edges[3 * i];
             const int x = innerOf[edges[3 * i + 1]];
             const int y = innerOf[edges[3 * i + 2]];
-            if (_ranksCached)
-            {
-                const int rank = cb_edge_rank(graph, e, cb_context);
-                if (rank < 0)
-                    _ranksCached = false;
-                _highestRank = std::max(_highestRank, rank);
-                adjRank[fill[x]] = rank;
-                adjRank[fill[y]] = rank;
-            }
-            adjVertex[fill[x]] = y;
-            adjEdge[fill[x]++] = e;
-            adjVertex[fill[y]] = x;
-            adjEdge[fill[y]++] = e;
+            const int rank = cb_edge_rank != nullptr ? cb_edge_rank(graph, edges[3 * i], cb_context) : 0;
+            highestRank = std::max(highestRank, rank);
+            adjRank[fill[x]] = rank;
+            adjVertex[fill[x]++] = y;
+            adjRank[fill[y]] = rank;
+            adjVertex[fill[y]++] = x;
         }
         // Sized for every rank, so that counting never grows it; _highestRank then tracks
         // the highest rank counted since the last reset.
-        _histogram.clear();
-        if (_ranksCached)
-            fillTo(_histogram, _highestRank + 1, 0);
+        fillTo(_histogram, highestRank + 1, 0);
         _highestRank = -1;
 
         // Initial partition by counting sort: cells in increasing rank, members in
@@ -294,6 +281,75 @@ namespace velmor
         for (int r = 0; r < rankCount; r++)
             if (histogram[r] > 0)
                 marks[start[r] - 1] = 0;
+
+        // The preparation of a large graph counts as refinement work.
+        _work = n + edgeCount;
+        if (_work >= POLL_WORK)
+            _pollCancellation();
+    }
+
+    namespace
+    {
+        int64_t keyHalf(int64_t key, int half)
+        {
+            return half == 0 ? (key & 0xffffffff) : (key >> 32);
+        }
+    }
+
+    void AutomorphismSearch::_sortByKey(int count)
+    {
+        SortItem* items = _sortItems.ptr();
+        auto byKey = [](const SortItem& x, const SortItem& y) {
+            return x.key != y.key ? x.key < y.key : x.vertex < y.vertex;
+        };
+        // Small sets sort faster by comparison than by filling the counters.
+        if (count < 256)
+        {
+            std::sort(items, items + count, byKey);
+            return;
+        }
+        // Per half of the key (low 32 bits, then the high ones): smallest value and span.
+        int64_t halves[2] = {0, 0};
+        int64_t spans[2] = {0, 0};
+        for (int half = 0; half < 2; half++)
+        {
+            int64_t lowest = 0;
+            int64_t highest = 0;
+            for (int i = 0; i < count; i++)
+            {
+                const int64_t value = keyHalf(items[i].key, half);
+                if (i == 0 || value < lowest)
+                    lowest = value;
+                if (i == 0 || value > highest)
+                    highest = value;
+            }
+            halves[half] = lowest;
+            spans[half] = highest - lowest;
+        }
+        const int64_t limit = 2 * int64_t(count) + 64;
+        if (spans[0] >= limit || spans[1] >= limit)
+        {
+            std::sort(items, items + count, byKey);
+            return;
+        }
+        // Two stable counting passes, low half of the key first: linear for the small
+        // ranges of degrees and dense ranks, and stable, which keeps ties in vertex order.
+        _sortSpare.resize(count);
+        SortItem* from = items;
+        SortItem* to = _sortSpare.ptr();
+        for (int half = 0; half < 2; half++)
+        {
+            fillTo(_prepHistogram, static_cast<int>(spans[half]) + 2, 0);
+            int* slots = _prepHistogram.ptr();
+            for (int i = 0; i < count; i++)
+                slots[keyHalf(from[i].key, half) - halves[half] + 1]++;
+            for (int64_t k = 0; k <= spans[half]; k++)
+                slots[k + 1] += slots[k];
+            for (int i = 0; i < count; i++)
+                to[slots[keyHalf(from[i].key, half) - halves[half]]++] = from[i];
+            std::swap(from, to);
+        }
+        // Two passes end where they started.
     }
 
     // ---- search
@@ -305,12 +361,18 @@ namespace velmor
             fillTo(array, n, value);
         };
         _activeBits.assign(static_cast<size_t>((n + 63) / 64), 0);
-        // Written before they are read (the cell list entries of every listed cell, the
-        // leaves, the orbits, the scratch of the splits and of the leaf tests), so only
-        // their size is set.
-        _nsNext.resize(n);
-        _nsPrev.resize(n);
-        _nsEnd.resize(n);
+        _activeSummary.assign((_activeBits.size() + 63) / 64, 0);
+        // Written before they are read (the cells, the leaves, the orbits, the scratch of
+        // the splits and of the leaf tests), so only their size is set.
+        // The per-vertex and per-cell arrays of the partition share one allocation.
+        _cellStore.resize(10 * n);
+        int* store = _cellStore.ptr();
+        for (int** slice : {&_position, &_cellOf, &_cellFirst, &_cellLast, &_nsNext, &_nsPrev, &_touchedCells,
+                            &_touchedSizes, &_touchedVertices, &_partIds})
+        {
+            *slice = store;
+            store += n;
+        }
         _nsHead = -1;
         _fixed.resize(n);
         _seen.resize(n);
@@ -318,18 +380,18 @@ namespace velmor
         _orbits.resize(n);
         _perm.resize(n);
         _buffer.resize(n);
-        _positionCount.resize(n);
         sizeTo(_bestLeaf, 0);
-        // The splits put these back to their rest values; only a search that ended by an
+        _undo.clear();
+        // A split logs a few entries per vertex it moves; most searches stay within this.
+        _undo.reserve(static_cast<size_t>(8 * n + 64));
+        // The splits put these back to their rest value 0; only a search that ended by an
         // exception, or a larger graph, needs them filled.
         const bool clean = _scratchClean;
         _scratchClean = false;
-        if (!clean || _inSplitCell.size() < n)
-            fillTo(_inSplitCell, std::max(n, _inSplitCell.size()), char(0));
         if (!clean || _vertexCount.size() < n)
             fillTo(_vertexCount, std::max(n, _vertexCount.size()), 0);
-        if (!clean || _neighborEdge.size() < n)
-            fillTo(_neighborEdge, std::max(n, _neighborEdge.size()), -1);
+        if (!clean || _cellTouch.size() < n)
+            fillTo(_cellTouch, std::max(n, _cellTouch.size()), 0);
         _fixedPath.clear();
         _storedCount = 0;
         _memberCount = 0;
@@ -359,8 +421,9 @@ namespace velmor
                 _setActive(p, true);
         for (int x = 0; x < n; x++)
             _orbits[x] = x;
-        _cellListLog.clear();
-        _buildCellList(0);
+        for (int p = 0; p < n; p++)
+            _position[_order[p]] = p;
+        _buildCells();
 
         _stack.push_back(Command{1, cells, 0, 0, 0, CMD_FIRST_ROOT});
         int R = -1;
@@ -526,519 +589,6 @@ namespace velmor
     Array<int>& AutomorphismSearch::_members(int level)
     {
         return *_memberLists[level];
-    }
-
-    // ---- refinement
-
-    int AutomorphismSearch::_cellEnd(int start, int level) const
-    {
-        const int* marks = _marks.ptr();
-        int p = start;
-        while (marks[p] > level)
-            p++;
-        return p;
-    }
-
-    bool AutomorphismSearch::_rankMatches(int slot, int rank)
-    {
-        if (cb_edge_rank == nullptr)
-            return true;
-        if (_ranksCached)
-        {
-            const int k = _adjRank.ptr()[slot];
-            if (rank == -1)
-            {
-                _histogram.ptr()[k]++;
-                if (k > _highestRank)
-                    _highestRank = k;
-                return true;
-            }
-            return k == rank;
-        }
-        const int k = cb_edge_rank(*_graph, _adjEdge.ptr()[slot], cb_context);
-        if (rank == -1)
-        {
-            if (k >= _histogram.size())
-                _histogram.expandFill(k + 1, 0);
-            _histogram.at(k)++;
-            return true;
-        }
-        return k == rank;
-    }
-
-    inline bool AutomorphismSearch::_cachedRankMatches(int k, int rank, int* histogram)
-    {
-        if (rank == -1)
-        {
-            histogram[k]++;
-            if (k > _highestRank)
-                _highestRank = k;
-            return true;
-        }
-        return k == rank;
-    }
-
-    // ---- active flags: one bit per position
-
-    bool AutomorphismSearch::_isActive(int p) const
-    {
-        return ((_activeBits[p >> 6] >> (p & 63)) & 1) != 0;
-    }
-
-    void AutomorphismSearch::_setActive(int p, bool on)
-    {
-        const uint64_t bit = uint64_t(1) << (p & 63);
-        if (on)
-            _activeBits[p >> 6] |= bit;
-        else
-            _activeBits[p >> 6] &= ~bit;
-    }
-
-    void AutomorphismSearch::_clearAllActive()
-    {
-        std::fill(_activeBits.begin(), _activeBits.end(), 0);
-    }
-
-    int AutomorphismSearch::_nextActive(int from) const
-    {
-        if (from >= _n)
-            return -1;
-        size_t word = static_cast<size_t>(from >> 6);
-        uint64_t bits = _activeBits[word] & (~uint64_t(0) << (from & 63));
-        while (true)
-        {
-            if (bits != 0)
-                return static_cast<int>(word * 64 + __builtin_ctzll(bits));
-            if (++word >= _activeBits.size())
-                return -1;
-            bits = _activeBits[word];
-        }
-    }
-
-    // ---- the cells with more than one position, in position order
-    //
-    // Built once for the initial partition and kept up to date by the splits and by
-    // individualisation; every change is logged with its level so that recover() returns
-    // the list to a level's cells together with the marks. Walks over the cells that can
-    // still split thus skip the singletons.
-
-    void AutomorphismSearch::_buildCellList(int level)
-    {
-        _nsHead = -1;
-        int prev = -1;
-        for (int start = 0; start < _n;)
-        {
-            const int end = _cellEnd(start, level);
-            if (end > start)
-            {
-                _nsEnd[start] = end;
-                _nsPrev[start] = prev;
-                _nsNext[start] = -1;
-                if (prev == -1)
-                    _nsHead = start;
-                else
-                    _nsNext[prev] = start;
-                prev = start;
-            }
-            start = end + 1;
-        }
-    }
-
-    inline void AutomorphismSearch::_writeCellList(int* slot, int value)
-    {
-        if (*slot == value)
-            return;
-        _cellListLog.push_back(CellListWrite{slot, *slot, _writeLevel});
-        *slot = value;
-    }
-
-    void AutomorphismSearch::_replaceCell(int start, const int* partStarts, const int* partEnds, int count)
-    {
-        int* nsNext = _nsNext.ptr();
-        int* nsPrev = _nsPrev.ptr();
-        int* nsEnd = _nsEnd.ptr();
-        int prev = nsPrev[start];
-        const int next = nsNext[start];
-        for (int k = 0; k < count; k++)
-        {
-            const int s = partStarts[k];
-            if (partEnds[k] <= s)
-                continue;
-            _writeCellList(nsEnd + s, partEnds[k]);
-            _writeCellList(nsPrev + s, prev);
-            if (prev == -1)
-                _writeCellList(&_nsHead, s);
-            else
-                _writeCellList(nsNext + prev, s);
-            prev = s;
-        }
-        if (prev == -1)
-            _writeCellList(&_nsHead, next);
-        else
-            _writeCellList(nsNext + prev, next);
-        if (next != -1)
-            _writeCellList(nsPrev + next, prev);
-    }
-
-    void AutomorphismSearch::_refine(int level, int& cells)
-    {
-        const int n = _n;
-        int hint = 0;
-        _writeLevel = level;
-        if (refine_in_batches)
-        {
-            while (true)
-            {
-                _cellList.clear();
-                for (int start = _nextActive(0); start != -1; start = _nextActive(start + 1))
-                {
-                    _cellList.push(start);
-                    _cellList.push(_cellEnd(start, level));
-                    _setActive(start, false);
-                }
-                if (_cellList.size() == 0)
-                    return;
-                // A pair collected before earlier pairs split its cell keeps its range.
-                for (int k = 0; k < _cellList.size(); k += 2)
-                {
-                    _split(_cellList[k], _cellList[k + 1], level, cells, hint, -1);
-                    if (cells == n)
-                        return;
-                }
-            }
-        }
-
-        int last = -1;
-        if (cells >= n)
-            return;
-        while (true)
-        {
-            int start;
-            if (_isActive(hint))
-                start = hint;
-            else
-            {
-                // The first active position cyclically after `last`.
-                start = _nextActive(last + 1);
-                if (start == -1)
-                    start = _nextActive(0);
-                if (start == -1)
-                    return;
-            }
-            _setActive(start, false);
-            const int end = _cellEnd(start, level);
-            if (!_ranksCached)
-                _histogram.clear();
-            _split(start, end, level, cells, hint, -1);
-            // The highest rank seen needs no pass of its own.
-            const int ranks = _ranksCached ? _highestRank + 1 : _histogram.size();
-            const int* histogram = _histogram.ptr();
-            for (int r = 0; r < ranks - 1; r++)
-                if (histogram[r] != 0)
-                    _split(start, end, level, cells, hint, r);
-            if (_ranksCached)
-            {
-                // The passes by rank count nothing, so the counts are complete here.
-                _highestRank = -1;
-                std::fill(_histogram.ptr(), _histogram.ptr() + ranks, 0);
-            }
-            last = start;
-            if (cells >= n)
-                return;
-        }
-    }
-
-    void AutomorphismSearch::_split(int s1, int s2, int level, int& cells, int& hint, int rank)
-    {
-        if (s1 == s2)
-            _splitByVertex(s1, level, cells, hint, rank);
-        else
-            _splitByCell(s1, s2, level, cells, hint, rank);
-    }
-
-    void AutomorphismSearch::_splitByVertex(int position, int level, int& cells, int& hint, int rank)
-    {
-        int* order = _order.ptr();
-        int* marks = _marks.ptr();
-        int* neighborEdge = _neighborEdge.ptr();
-        const int* adjVertex = _adjVertex.ptr();
-        const int* nsNext = _nsNext.ptr();
-        const int* nsEnd = _nsEnd.ptr();
-        const int w = order[position];
-        const int adjFrom = _adjStart.ptr()[w];
-        const int adjTo = _adjStart.ptr()[w + 1];
-        for (int k = adjFrom; k < adjTo; k++)
-            neighborEdge[adjVertex[k]] = k;
-        // With ranks kept per slot, neither a test by one rank nor the counting of all
-        // ranks (rank -1) needs a call.
-        const bool direct = _ranksCached;
-        const int* adjRank = _adjRank.ptr();
-        int* histogram = _histogram.ptr();
-
-        for (int start = _nsHead; start != -1;)
-        {
-            const int nextCell = nsNext[start];
-            const int end = nsEnd[start];
-            // Neighbours of w to the front. The exchange sequence is part of the result:
-            // even a cell without neighbours comes out rotated by one.
-            int a = start;
-            int b = end;
-            while (a <= b)
-            {
-                const int e = neighborEdge[order[a]];
-                if (e >= 0 && (direct ? _cachedRankMatches(adjRank[e], rank, histogram) : _rankMatches(e, rank)))
-                    a++;
-                else
-                {
-                    const int t = order[a];
-                    order[a] = order[b];
-                    order[b] = t;
-                    b--;
-                }
-            }
-            if (a > start && a <= end)
-            {
-                marks[b] = level;
-                cells++;
-                if (!_isActive(start) && (b - start < end - a || refine_in_batches))
-                {
-                    _setActive(start, true);
-                    if (b == start)
-                        hint = start;
-                }
-                else
-                {
-                    _setActive(a, true);
-                    if (a == end)
-                        hint = a;
-                }
-                const int partStarts[2] = {start, a};
-                const int partEnds[2] = {b, end};
-                _replaceCell(start, partStarts, partEnds, 2);
-            }
-            start = nextCell;
-        }
-
-        for (int k = adjFrom; k < adjTo; k++)
-            neighborEdge[adjVertex[k]] = -1;
-    }
-
-    void AutomorphismSearch::_splitByCell(int s1, int s2, int level, int& cells, int& hint, int rank)
-    {
-        int* order = _order.ptr();
-        int* marks = _marks.ptr();
-        char* inSplitCell = _inSplitCell.ptr();
-        int* vertexCount = _vertexCount.ptr();
-        const int* nsNext = _nsNext.ptr();
-        const int* nsEnd = _nsEnd.ptr();
-        const int* adjStart = _adjStart.ptr();
-        const int* adjVertex = _adjVertex.ptr();
-        const int* adjRank = _adjRank.ptr();
-        int* histogram = _histogram.ptr();
-        const bool direct = _ranksCached;
-
-        // The cells that can split; only their members are counted, as only they are tested.
-        int listed = 0;
-        for (int start = _nsHead; start != -1; start = nsNext[start])
-            listed++;
-        _cellList.resize(2 * listed);
-        int* cellList = _cellList.ptr();
-        listed = 0;
-        for (int start = _nsHead; start != -1; start = nsNext[start])
-        {
-            const int end = nsEnd[start];
-            cellList[listed++] = start;
-            cellList[listed++] = end;
-            for (int p = start; p <= end; p++)
-                inSplitCell[order[p]] = 1;
-        }
-
-        // Counts depend only on the set of vertices at s1 .. s2, which splitting the cells
-        // below permutes but does not change.
-        for (int q = s1; q <= s2; q++)
-        {
-            const int x = order[q];
-            for (int k = adjStart[x]; k < adjStart[x + 1]; k++)
-            {
-                const int y = adjVertex[k];
-                if (inSplitCell[y] && (direct ? _cachedRankMatches(adjRank[k], rank, histogram) : _rankMatches(k, rank)))
-                    vertexCount[y]++;
-            }
-        }
-
-        int* count = _positionCount.ptr();
-        int* buffer = _buffer.ptr();
-        for (int k = 0; k < listed; k += 2)
-        {
-            const int start = cellList[k];
-            const int end = cellList[k + 1];
-            // A count is at most the number of positions at s1 .. s2, so that many plus
-            // one counters hold every value.
-            int maxCount = 0;
-            int minCount = INT_MAX;
-            for (int p = start; p <= end; p++)
-            {
-                const int value = vertexCount[order[p]];
-                count[p] = value;
-                if (value > maxCount)
-                    maxCount = value;
-                if (value < minCount)
-                    minCount = value;
-            }
-            if (minCount == maxCount)
-                continue;
-            fillTo(_bucket, maxCount + 1, 0);
-            int* bucket = _bucket.ptr();
-            for (int p = start; p <= end; p++)
-                bucket[count[p]]++;
-            int bucketSize = maxCount + 1;
-            if (reverse_split_order)
-            {
-                for (int p = start; p <= end; p++)
-                    count[p] = bucketSize - 1 - count[p];
-                for (int i = 0, j = bucketSize - 1; i < j; i++, j--)
-                {
-                    const int t = bucket[i];
-                    bucket[i] = bucket[j];
-                    bucket[j] = t;
-                }
-                bucketSize -= minCount;
-                _bucket.resize(bucketSize);
-                minCount = 0;
-            }
-
-            const bool startWasActive = _isActive(start);
-            int position = start;
-            int largestStart = -1;
-            int largestSize = 0;
-            int lastStart = start;
-            bool firstPart = true;
-            _partStarts.resize(bucketSize);
-            _partEnds.resize(bucketSize);
-            int* partStarts = _partStarts.ptr();
-            int* partEnds = _partEnds.ptr();
-            int parts = 0;
-            for (int value = minCount; value < bucketSize; value++)
-            {
-                const int size = bucket[value];
-                if (size == 0)
-                    continue;
-                bucket[value] = position;
-                if (size > largestSize)
-                {
-                    largestSize = size;
-                    largestStart = position;
-                }
-                lastStart = position;
-                if (!firstPart)
-                {
-                    _setActive(position, true);
-                    if (size == 1)
-                        hint = position;
-                    cells++;
-                }
-                firstPart = false;
-                if (position + size <= end)
-                    marks[position + size - 1] = level;
-                partStarts[parts] = position;
-                partEnds[parts] = position + size - 1;
-                parts++;
-                position += size;
-            }
-
-            // Stable distribution of the members to their parts.
-            for (int p = start; p <= end; p++)
-                buffer[bucket[count[p]]++] = order[p];
-            std::memcpy(order + start, buffer + start, sizeof(int) * (end - start + 1));
-
-            if (!startWasActive)
-            {
-                _setActive(start, true);
-                _setActive(refine_in_batches ? lastStart : largestStart, false);
-            }
-            _replaceCell(start, partStarts, partEnds, parts);
-        }
-
-        for (int k = 0; k < listed; k += 2)
-            for (int p = cellList[k]; p <= cellList[k + 1]; p++)
-            {
-                inSplitCell[order[p]] = 0;
-                vertexCount[order[p]] = 0;
-            }
-    }
-
-    int AutomorphismSearch::_targetCell(int level, Array<int>& list)
-    {
-        (void)level;
-        int bestStart = -1;
-        int bestEnd = -1;
-        int bestDegree = 0;
-        const int* nsNext = _nsNext.ptr();
-        const int* nsEnd = _nsEnd.ptr();
-        const int* degree = _degree.ptr();
-        const int* outer = _outer.ptr();
-        const int* order = _order.ptr();
-        for (int start = _nsHead; start != -1; start = nsNext[start])
-        {
-            const int end = nsEnd[start];
-            const int d = degree[outer[order[start]]];
-            if (bestStart == -1 || (d == 0 && bestDegree != 0) ||
-                (d != 0 && bestDegree != 0 && end - start > bestEnd - bestStart))
-            {
-                bestStart = start;
-                bestEnd = end;
-                bestDegree = d;
-            }
-        }
-        if (bestStart == -1)
-            throw Error("(intenal error) target cell cannot be found");
-        list.copy(_order.ptr() + bestStart, bestEnd - bestStart + 1);
-        int smallest = 0;
-        for (int i = 1; i < list.size(); i++)
-            if (list[i] < list[smallest])
-                smallest = i;
-        list.swap(0, smallest);
-        return bestStart;
-    }
-
-    void AutomorphismSearch::_individualise(int level, int target, int v)
-    {
-        _clearAllActive();
-        _setActive(target, true);
-        int* order = _order.ptr();
-        int q = target;
-        while (order[q] != v)
-            q++;
-        std::memmove(order + target + 1, order + target, sizeof(int) * (q - target));
-        order[target] = v;
-        _marks[target] = level;
-        // The target cell is listed; it loses its first position.
-        _writeLevel = level;
-        const int end = _nsEnd[target];
-        const int partStarts[2] = {target, target + 1};
-        const int partEnds[2] = {target, end};
-        _replaceCell(target, partStarts, partEnds, 2);
-    }
-
-    void AutomorphismSearch::_recover(int level)
-    {
-        int* marks = _marks.ptr();
-        for (int p = 0; p < _n; p++)
-            if (marks[p] > level)
-                marks[p] = NO_CELL_END;
-        // The cell list goes back to the cells of this level with the marks.
-        while (!_cellListLog.empty() && _cellListLog.back().level > level)
-        {
-            *_cellListLog.back().slot = _cellListLog.back().value;
-            _cellListLog.pop_back();
-        }
-        if (find_canonical_order)
-        {
-            if (level < _bestPathLevel)
-                _bestPathLevel = level;
-            if (level < _firstPathLevel)
-                throw Error("internal error?");
-        }
     }
 
     void AutomorphismSearch::_setFixed(int v)

@@ -90,12 +90,10 @@ namespace velmor
         int _compareVertices(int x, int y);
 
         void _prepare(Graph& graph);
+        // Sorts the first count _sortItems by key, ties in the order given.
+        void _sortByKey(int count);
         void _search();
 
-        bool _rankMatches(int slot, int rank);
-        // _rankMatches on a rank k kept per slot (the ranks are cached); counts into histogram.
-        bool _cachedRankMatches(int k, int rank, int* histogram);
-        int _cellEnd(int start, int level) const;
         void _refine(int level, int& cells);
         void _split(int s1, int s2, int level, int& cells, int& hint, int rank);
         void _splitByVertex(int position, int level, int& cells, int& hint, int rank);
@@ -105,9 +103,16 @@ namespace velmor
         void _setActive(int p, bool on);
         void _clearAllActive();
         int _nextActive(int from) const;
-        void _buildCellList(int level);
-        void _replaceCell(int start, const int* partStarts, const int* partEnds, int count);
-        void _writeCellList(int* slot, int value);
+        // A change of the partition that recover() undoes.
+        void _write(int* slot, int value);
+        int _newCell(int first, int last);
+        void _buildCells();
+        // Puts the parts of a split cell (ids in position order) in its place in the list
+        // of the cells with more than one position.
+        void _relinkParts(int cell, const int* parts, int count);
+        void _moveTo(int v, int to);
+        void _countRank(int rank);
+        void _pollCancellation();
         void _individualise(int level, int target, int v);
         void _recover(int level);
         // Back from the child on list[i] of a node at level, the search having returned to
@@ -135,38 +140,51 @@ namespace velmor
         int _n;
 
         // Inner vertices are 0 .. n-1; the inner graph is kept as flat adjacency lists
-        // (neighbour and the graph's edge index) over the searched vertices only.
+        // over the searched vertices only.
         Array<int> _outer;
         Array<int> _innerOf;
         Array<int> _degree;
         Array<int> _adjStart;
         Array<int> _adjVertex;
-        Array<int> _adjEdge;
-        // Edge rank per adjacency slot, when every rank could be taken in advance.
+        // Edge rank per adjacency slot.
         Array<int> _adjRank;
-        bool _ranksCached;
         // Highest rank counted into _histogram since it was last cleared.
         int _highestRank;
 
-        // Position p ends a cell at level L when _marks[p] <= L; NO_CELL_END ends none.
+        // The vertex order and its inverse. Position p ends a cell at level L when
+        // _marks[p] <= L; NO_CELL_END ends none. Inside a cell the order is free.
         Array<int> _order;
+        int* _position = nullptr;
         Array<int> _marks;
         std::vector<uint64_t> _activeBits;
+        // One bit per word of _activeBits that is not zero.
+        std::vector<uint64_t> _activeSummary;
 
-        // Cells of the current partition with more than one position, as a list over their
-        // start positions in position order, with the undo log of its changes.
-        struct CellListWrite
+        // Slices of _cellStore, n entries each, set by every search.
+        Array<int> _cellStore;
+        // Cells by id: each vertex's cell, each cell's first and last position, and the
+        // cells with more than one position linked in position order.
+        int* _cellOf = nullptr;
+        int* _cellFirst = nullptr;
+        int* _cellLast = nullptr;
+        int _cellIds;
+        int* _nsNext = nullptr;
+        int* _nsPrev = nullptr;
+        int _nsHead;
+        // The log of the partition's changes, each with the level that made it.
+        struct UndoEntry
         {
             int* slot;
             int value;
             int level;
         };
-        Array<int> _nsNext;
-        Array<int> _nsPrev;
-        Array<int> _nsEnd;
-        int _nsHead;
+        std::vector<UndoEntry> _undo;
         int _writeLevel;
-        std::vector<CellListWrite> _cellListLog;
+        // Adjacency entries examined since the last poll of the cancellation handler, which
+        // is polled once they reach POLL_WORK: a poll reads the clock, so small searches
+        // never poll before their second leaf.
+        long long _work;
+        static constexpr long long POLL_WORK = 1 << 16;
 
         std::vector<std::unique_ptr<Array<int>>> _memberLists;
         int _memberCount;
@@ -194,9 +212,6 @@ namespace velmor
         // Scratch.
         Array<int> _perm;
         Array<int> _buffer;
-        Array<int> _vertexCount;
-        Array<int> _positionCount;
-        Array<int> _bucket;
         Array<int> _histogram;
         // Work arrays of the preparation, kept to save their allocations on the next run.
         Array<int> _prepRanks;
@@ -211,14 +226,18 @@ namespace velmor
             int vertex;
         };
         Array<SortItem> _sortItems;
-        Array<int> _cellList;
-        Array<int> _partStarts;
-        Array<int> _partEnds;
-        // Per inner vertex: its adjacency slot from the vertex being split by, or -1.
-        Array<int> _neighborEdge;
-        Array<char> _inSplitCell;
-        // _inSplitCell, _vertexCount and _neighborEdge hold their rest values (0, 0, -1)
-        // over their whole size: the last search ended normally.
+        Array<SortItem> _sortSpare;
+        // Of the splits: the pairs of a batch, the touched cells with their touched sizes,
+        // the touched vertices, the ids of the parts of one cell.
+        Array<int> _batch;
+        int* _touchedCells = nullptr;
+        int* _touchedSizes = nullptr;
+        int* _touchedVertices = nullptr;
+        int* _partIds = nullptr;
+        // Per vertex its count of the splitting cell's edges, per cell id its touched
+        // members; both rest at 0 over their whole size once the last search ended normally.
+        Array<int> _vertexCount;
+        Array<int> _cellTouch;
         bool _scratchClean;
         Array<char> _seen;
         Array<int> _mapping;

@@ -28,6 +28,8 @@ namespace
         explicit StereoRestorer(Molecule& mol) : _mol(mol)
         {
             const MoleculeStereocenters& centres = mol.stereocenters;
+            _centres.reserve(static_cast<size_t>(centres.size()));
+            _parities.reserve(static_cast<size_t>(mol.edgeCount()));
             for (int i = centres.begin(); i != centres.end(); i = centres.next(i))
             {
                 const int atom = centres.getAtomIndex(i);
@@ -153,6 +155,8 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
     _singledOutAtom = -1;
     vertex_keys = nullptr;
     _cacheAtomLabels(mol);
+    if (mol.vertexCount() >= 65536)
+        _pollCancellation();
     _calculateHydrogensAndDegree(mol);
     _packLabels(mol);
     fillArray(_orbitRanks, mol.vertexEnd(), -1);
@@ -264,6 +268,9 @@ void MoleculeAutomorphismSearch::_searchGraph(Molecule& mol)
                 return a.type < b.type;
             return a.component < b.component;
         };
+        // Preparing a large molecule takes long enough for a statement time-out to matter.
+        if (_keyFields.size() >= 65536)
+            _pollCancellation();
         std::sort(_keyFields.begin(), _keyFields.end(), fieldsLess);
         fillArray(_vertexKeys, mol.vertexEnd(), -1);
         int key = 0;
@@ -277,6 +284,12 @@ void MoleculeAutomorphismSearch::_searchGraph(Molecule& mol)
     }
     AutomorphismSearch::process(mol);
     vertex_keys = nullptr;
+}
+
+void MoleculeAutomorphismSearch::_pollCancellation()
+{
+    if (_handler != nullptr && _handler->isCancelled())
+        throw TimeoutException("%s", _handler->cancelledRequestMessage());
 }
 
 void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)

@@ -64,6 +64,8 @@ namespace velmor
         static void _automorphismFound(const int* mapping, void* context);
 
         int _eff(int state) const;
+        // Throws TimeoutException when the handler reports cancellation.
+        void _pollCancellation();
         // Also reads the bonds and the neighbour lists that the callbacks use.
         void _calculateHydrogensAndDegree(Molecule& mol);
         // The first (true) or the final search, each timed under its own profiling label.
