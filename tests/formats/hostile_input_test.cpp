@@ -1,4 +1,5 @@
-// Hostile input to the SMILES and SMARTS readers and to the auto loader: every row answers
+// Hostile input to the SMILES, SMARTS, Molfile and SD readers, the auto loader and the
+// canonical SMILES writer: every row answers
 // with its own error (or loads) while the peak memory grows by a bounded amount. The sizes
 // are chosen so that deep recursion would crash and quadratic work would take minutes, so
 // the rows need no timing of their own.
@@ -10,8 +11,13 @@
 #include "base/array.h"
 #include "base/base64.h"
 #include "base/buffer_scanner.h"
+#include "base/cancellation_handler.h"
+#include "base/string_output.h"
 #include "base/exception.h"
+#include "formats/canonical_smiles_saver.h"
 #include "formats/molecule_auto_loader.h"
+#include "formats/molfile_loader.h"
+#include "formats/sdf_loader.h"
 #include "formats/smiles_loader.h"
 #include "formats_test_support.h"
 #include "molecule/molecule.h"
@@ -28,6 +34,13 @@ namespace
         Smarts,
         AutoMolecule,
         AutoQuery,
+        Molfile,
+        // Every record read; the answer is "<n> records" when nothing fails.
+        SdRecords,
+        // The SMILES read, then its canonical SMILES written.
+        Canonical,
+        // The same under a time-out of a few milliseconds.
+        CanonicalTimeout,
     };
 
     const char* entryName(Entry entry)
@@ -44,6 +57,14 @@ namespace
             return "MoleculeAutoLoader::loadMolecule";
         case Entry::AutoQuery:
             return "MoleculeAutoLoader::loadQueryMolecule";
+        case Entry::Molfile:
+            return "MolfileLoader::loadMolecule";
+        case Entry::SdRecords:
+            return "SdfLoader::readNext";
+        case Entry::Canonical:
+            return "CanonicalSmilesSaver::saveMolecule";
+        case Entry::CanonicalTimeout:
+            return "CanonicalSmilesSaver::saveMolecule under a time-out";
         }
         return "";
     }
@@ -75,6 +96,36 @@ namespace
             case Entry::AutoQuery:
                 automatic.loadQueryMolecule(query);
                 break;
+            case Entry::Molfile: {
+                MolfileLoader molfile(scanner);
+                molfile.loadMolecule(mol);
+                break;
+            }
+            case Entry::SdRecords: {
+                SdfLoader records(scanner);
+                int count = 0;
+                while (!records.isEOF())
+                {
+                    records.readNext();
+                    count++;
+                }
+                return std::to_string(count) + " records";
+            }
+            case Entry::Canonical:
+            case Entry::CanonicalTimeout: {
+                smiles.loadMolecule(mol);
+                std::string text;
+                StringOutput out(text);
+                CanonicalSmilesSaver saver(out);
+                if (entry == Entry::Canonical)
+                    saver.saveMolecule(mol);
+                else
+                {
+                    ScopedCancellationHandler guard(std::make_shared<TimeoutCancellationHandler>(5));
+                    saver.saveMolecule(mol);
+                }
+                break;
+            }
             }
         }
         catch (const Exception& e)
@@ -194,6 +245,51 @@ namespace
         return "C" + repeat("(C", 100000) + std::string(100000, ')');
     }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
+    constexpr int LONG_CHAIN = 20000;
+#else
+    constexpr int LONG_CHAIN = 200000;
+#endif
+
+    std::string longChain()
+    {
+        return std::string(LONG_CHAIN, 'C');
+    }
+
+    // A chain long enough that its canonical numbering takes far longer than the time-out.
+    std::string timedOutChain()
+    {
+        return std::string(LONG_CHAIN, 'C');
+    }
+
+    // A small Molfile with the given name line and property lines.
+    std::string molfile(const std::string& name, const std::string& properties)
+    {
+        return name + "\n  -HOSTILE-\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+               "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+               "    1.0000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+               "  1  2  1  0  0  0  0\n" +
+               properties + "M  END\n";
+    }
+
+    // Records whose "$$$$" lines are missing: one after another, or with a data item between.
+    std::string unclosedRecords()
+    {
+        return molfile("first", "") + molfile("second", "") + molfile("third", "");
+    }
+
+    std::string unclosedRecordsWithData()
+    {
+        return molfile("first", "") + "> <ID>\n1\n\n" + molfile("second", "") + "> <ID>\n2\n\n" +
+               molfile("third", "");
+    }
+
+    // Line feeds only, far more than one record may hold, gzip-compressed to a small input.
+    std::string gzipLineFeeds()
+    {
+        return formats_test_support::gzipText(std::string(64 << 20, '\n'));
+    }
+
     std::string nestedRecursiveSmarts()
     {
         return repeat("[$(", 20000) + "C" + repeat(")]", 20000);
@@ -311,6 +407,22 @@ namespace
          "SMILES loader: polymer repetition expands to more than 100000 atoms"},
         {"polymer repeated 1,000 times loads", Entry::Molecule, [] { return std::string("*C{-}C{+nn=1000}*"); },
          "no error"},
+
+        {"Molfile named like an RD file header", Entry::Molfile, [] { return molfile("$RDFILE 1", ""); }, "no error"},
+        {"Molfile named like an RG-file member", Entry::Molfile, [] { return molfile("$RGP", ""); }, "no error"},
+        {"Molfile charge above an int", Entry::Molfile,
+         [] { return molfile("x", "M  CHG  1   1 99999999999\n"); },
+         "molfile loader: property value has more digits than its 3-column field holds"},
+        {"Molfile property atom outside the table", Entry::Molfile, [] { return molfile("x", "M  ISO  1   9  13\n"); },
+         "invalid index 8 (size=2)"},
+        {"SD records without their $$$$ lines", Entry::SdRecords, unclosedRecords, "3 records"},
+        {"SD records without their $$$$ lines, with data items", Entry::SdRecords, unclosedRecordsWithData,
+         "3 records"},
+        {"SD input of 64 MiB of line feeds, gzip", Entry::SdRecords, gzipLineFeeds,
+         "data size exceeded the acceptable size"},
+        {"canonical SMILES of a long chain", Entry::Canonical, longChain, "no error"},
+        {"canonical SMILES of a long chain under a 5 ms time-out", Entry::CanonicalTimeout, timedOutChain,
+         "The operation timed out: 5 ms"},
     };
 
     // Far above what any row needs, far below what unbounded recursion or copying takes.

@@ -640,6 +640,10 @@ namespace velmor
         const int atom = s.readIntFix(3) - 1;
         s.skip(1);
         const int value = s.readIntFix(3);
+        // A digit right after the field is the rest of a wider number: reading the field
+        // alone would cut its digits silently.
+        if (!s.isEOF() && std::isdigit(s.lookNext()))
+            throw Error("property value has more digits than its 3-column field holds");
         _atom_types.at(atom);
         return {atom, value};
     }
