@@ -27,13 +27,7 @@ using namespace velmor;
 namespace
 {
     using formats_test_support::canonicalSmiles;
-
-    void load(const std::string& smiles, Molecule& mol)
-    {
-        BufferScanner scanner(smiles.c_str());
-        SmilesLoader loader(scanner);
-        loader.loadMolecule(mol);
-    }
+    using formats_test_support::loadSmiles;
 
     AromaticityOptions method(int number)
     {
@@ -78,7 +72,7 @@ namespace
     std::string aromaticRoute(const std::string& smiles, const AromaticityOptions& options)
     {
         Molecule mol;
-        load(smiles, mol);
+        loadSmiles(smiles, mol);
         mol.aromatize(options);
         return canonicalSmiles(mol);
     }
@@ -87,7 +81,7 @@ namespace
     std::string kekuleRoute(const std::string& smiles, const AromaticityOptions& options)
     {
         Molecule mol;
-        load(smiles, mol);
+        loadSmiles(smiles, mol);
         mol.dearomatize(options);
         mol.aromatize(options);
         return canonicalSmiles(mol);
@@ -171,7 +165,7 @@ TEST(AromaticInput, ReadsAndPerceivesIndependentlyOfTheDrawing)
     {
         SCOPED_TRACE(c.name);
         Molecule mol;
-        ASSERT_NO_THROW(load(c.smiles, mol));
+        ASSERT_NO_THROW(loadSmiles(c.smiles, mol));
         EXPECT_EQ(c.formula, grossFormula(mol));
         EXPECT_EQ(c.method0, aromaticRoute(c.smiles, method(0)));
         EXPECT_EQ(c.method1, aromaticRoute(c.smiles, method(1)));
@@ -184,7 +178,7 @@ TEST(AromaticInput, InputWithoutKekuleStructureKeepsItsAromaticBonds)
 {
     // Five CH in a ring need five double-bond ends: no structure exists.
     Molecule mol;
-    load("[cH]1[cH][cH][cH][cH]1", mol);
+    loadSmiles("[cH]1[cH][cH][cH][cH]1", mol);
     // Its atoms cannot be labelled unambiguously, so no bond is set aromatic.
     EXPECT_FALSE(mol.aromatize(method(0)));
     for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
@@ -237,7 +231,7 @@ TEST(AromaticInput, EveryKekuleStructureGivesTheSamePerception)
             const std::string expected = aromaticRoute(smiles, method(number));
 
             Molecule read;
-            load(smiles, read);
+            loadSmiles(smiles, read);
             const std::string formula = grossFormula(read);
             AromaticityOptions any;
             any.dearomatize_check = false;
@@ -282,7 +276,7 @@ TEST(AromaticInput, SharedSetsGiveTheSameTextFromBothRoutes)
         Molecule read;
         try
         {
-            load(smiles, read);
+            loadSmiles(smiles, read);
         }
         catch (const Exception& e)
         {

@@ -1,11 +1,14 @@
-// Test helpers shared by the formats tests: gzip compression of a text, a molecule's
-// canonical SMILES, and the record list that the record stream readers (SdfLoader, RdfLoader) produce from a text.
+// Test helpers shared by the formats tests: SMILES and Molfile reading and writing, a
+// shuffled copy of a molecule, gzip compression of a text, a molecule's canonical SMILES,
+// and the record list that the record stream readers (SdfLoader, RdfLoader) produce from a text.
 // Header only: every tests/formats/*.cpp is its own program.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +17,9 @@
 #include "base/exception.h"
 #include "base/string_output.h"
 #include "formats/canonical_smiles_saver.h"
+#include "formats/molfile_loader.h"
+#include "formats/molfile_saver.h"
+#include "formats/smiles_loader.h"
 #include "molecule/molecule.h"
 
 namespace formats_test_support
@@ -26,6 +32,43 @@ namespace formats_test_support
         velmor::CanonicalSmilesSaver saver(out);
         saver.saveMolecule(mol);
         return text;
+    }
+
+    inline void loadSmiles(const std::string& smiles, velmor::Molecule& mol)
+    {
+        velmor::BufferScanner scanner(smiles.c_str());
+        velmor::SmilesLoader loader(scanner);
+        loader.loadMolecule(mol);
+    }
+
+    // A Molfile of mol without the date in its header, in the given writer mode.
+    inline std::string molfileOf(velmor::Molecule& mol, int mode = velmor::MolfileSaver::MODE_AUTO)
+    {
+        std::string text;
+        velmor::StringOutput out(text);
+        velmor::MolfileSaver saver(out);
+        saver.omit_date = true;
+        saver.format_mode = mode;
+        saver.saveMolecule(mol);
+        return text;
+    }
+
+    inline void loadMolfile(const std::string& text, velmor::Molecule& mol, bool skipBadStereocenters = false)
+    {
+        velmor::BufferScanner scanner(text.data(), static_cast<int>(text.size()));
+        velmor::MolfileLoader loader(scanner);
+        loader.stereocenters_options.ignore_errors = skipBadStereocenters;
+        loader.loadMolecule(mol);
+    }
+
+    // A copy of mol with its atoms stored in a random order.
+    inline void shuffled(velmor::Molecule& mol, velmor::Molecule& out, std::mt19937& random)
+    {
+        velmor::Array<int> vertices;
+        for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
+            vertices.push(i);
+        std::shuffle(vertices.ptr(), vertices.ptr() + vertices.size(), random);
+        out.makeSubmolecule(mol, vertices, nullptr);
     }
 
     // A gzip stream (RFC 1952) of text.

@@ -18,6 +18,7 @@
 #include "formats/molfile_loader.h"
 #include "formats/molfile_saver.h"
 #include "formats/smiles_loader.h"
+#include "formats_test_support.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
 
@@ -25,6 +26,10 @@ using namespace velmor;
 
 namespace
 {
+    using formats_test_support::loadMolfile;
+    using formats_test_support::loadSmiles;
+    using formats_test_support::molfileOf;
+
     // The first word of each line of a text file, gzip-compressed or plain.
     std::vector<std::string> readSmiles(const char* path, size_t limit)
     {
@@ -53,31 +58,6 @@ namespace
 #else
         return 1000;
 #endif
-    }
-
-    void loadSmiles(const std::string& smiles, Molecule& mol)
-    {
-        BufferScanner scanner(smiles.c_str());
-        SmilesLoader loader(scanner);
-        loader.loadMolecule(mol);
-    }
-
-    std::string save(Molecule& mol, int mode)
-    {
-        std::string text;
-        StringOutput out(text);
-        MolfileSaver saver(out);
-        saver.omit_date = true;
-        saver.format_mode = mode;
-        saver.saveMolecule(mol);
-        return text;
-    }
-
-    void loadMolfile(const std::string& text, Molecule& mol)
-    {
-        BufferScanner scanner(text.c_str());
-        MolfileLoader loader(scanner);
-        loader.loadMolecule(mol);
     }
 
     // Aromatic bonds of the file: type 4 in the V2000 bond block or the V3000 bond lines.
@@ -235,7 +215,7 @@ TEST(MolfileAromaticRoundtripTest, AromatizedMoleculesReadBackTheSame)
             std::string problem;
             try
             {
-                file = save(mol, c.mode);
+                file = molfileOf(mol, c.mode);
                 loadMolfile(file, read);
                 problem = difference(mol, read);
             }
@@ -304,7 +284,7 @@ TEST(MolfileAromaticRoundtripTest, WritesKekuleBondsWhereAStructureExists)
             loadSmiles(c.smiles, mol);
             mol.aromatize(options);
             const std::vector<int> orders = bondOrders(mol);
-            const std::string file = save(mol, mode);
+            const std::string file = molfileOf(mol, mode);
             EXPECT_EQ(countAromaticBonds(file, mode == MolfileSaver::MODE_2000, mol.vertexCount(), mol.edgeCount()),
                       c.aromaticBonds)
                 << c.smiles << "\n" << file;

@@ -21,6 +21,9 @@ using namespace velmor;
 
 namespace
 {
+    using formats_test_support::loadMolfile;
+    using formats_test_support::molfileOf;
+
     // The records of an SD file: the text before each "$$$$" line.
     std::vector<std::string> readRecords(const char* path)
     {
@@ -46,23 +49,6 @@ namespace
         return records;
     }
 
-    void load(const std::string& text, Molecule& mol)
-    {
-        BufferScanner scanner(text.c_str());
-        MolfileLoader loader(scanner);
-        loader.loadMolecule(mol);
-    }
-
-    std::string save(Molecule& mol, int mode)
-    {
-        std::string text;
-        StringOutput out(text);
-        MolfileSaver saver(out);
-        saver.omit_date = true;
-        saver.format_mode = mode;
-        saver.saveMolecule(mol);
-        return text;
-    }
 }
 
 TEST(MolfileRoundtripTest, WriteReadWriteIsStable)
@@ -87,7 +73,7 @@ TEST(MolfileRoundtripTest, WriteReadWriteIsStable)
             Molecule source;
             try
             {
-                load(records[k], source);
+                loadMolfile(records[k], source);
             }
             catch (const Exception& e)
             {
@@ -98,10 +84,10 @@ TEST(MolfileRoundtripTest, WriteReadWriteIsStable)
             std::string second;
             try
             {
-                first = save(source, c.mode);
+                first = molfileOf(source, c.mode);
                 Molecule copy;
-                load(first, copy);
-                second = save(copy, c.mode);
+                loadMolfile(first, copy);
+                second = molfileOf(copy, c.mode);
             }
             catch (const Exception& e)
             {
@@ -139,17 +125,17 @@ TEST(MolfileRoundtripTest, AromatizedRecordsReadBackWithTheSameCanonicalSmiles)
             try
             {
                 Molecule source;
-                load(records[k], source);
+                loadMolfile(records[k], source);
                 source.aromatize(options);
                 const std::string expected = formats_test_support::canonicalSmiles(source);
-                file = save(source, c.mode);
+                file = molfileOf(source, c.mode);
                 bool hasAromaticBond = false;
                 for (int i = source.edgeBegin(); i != source.edgeEnd(); i = source.edgeNext(i))
                     hasAromaticBond = hasAromaticBond || source.getBondOrder(i) == Molecule::BOND_AROMATIC;
                 aromatic += hasAromaticBond ? 1 : 0;
                 EXPECT_EQ(formats_test_support::canonicalSmiles(source), expected) << c.path << " record " << k;
                 Molecule copy;
-                load(file, copy);
+                loadMolfile(file, copy);
                 copy.aromatize(options);
                 EXPECT_EQ(formats_test_support::canonicalSmiles(copy), expected) << c.path << " record " << k << "\n"
                                                                                  << file;

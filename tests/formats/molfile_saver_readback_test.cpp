@@ -19,23 +19,8 @@ using namespace velmor;
 
 namespace
 {
-    std::string save(Molecule& mol, int mode)
-    {
-        std::string text;
-        StringOutput out(text);
-        MolfileSaver saver(out);
-        saver.omit_date = true;
-        saver.format_mode = mode;
-        saver.saveMolecule(mol);
-        return text;
-    }
-
-    void load(const std::string& text, Molecule& mol)
-    {
-        BufferScanner scanner(text.data(), static_cast<int>(text.size()));
-        MolfileLoader loader(scanner);
-        loader.loadMolecule(mol);
-    }
+    using formats_test_support::loadMolfile;
+    using formats_test_support::molfileOf;
 
     // "" when the molecule written reads back with the text where it was written, else
     // the error of the writer or reader, or what came back instead.
@@ -53,9 +38,9 @@ namespace
         file.clear();
         try
         {
-            file = save(mol, mode);
+            file = molfileOf(mol, mode);
             Molecule read;
-            load(file, read);
+            loadMolfile(file, read);
             if (read.vertexCount() != 2)
                 return "atom count";
             if (alias)
@@ -228,14 +213,14 @@ TEST(MolfileSaverReadbackTest, WritesWedgesThatReadBack)
     for (const Case& c : cases)
     {
         Molecule mol;
-        load(kStereoMolfile, mol);
+        loadMolfile(kStereoMolfile, mol);
         c.change(mol);
         for (int mode : {MolfileSaver::MODE_2000, MolfileSaver::MODE_3000})
         {
             std::string file;
             try
             {
-                file = save(mol, mode);
+                file = molfileOf(mol, mode);
                 if (mode == MolfileSaver::MODE_2000)
                 {
                     // Three header lines, the counts line, the atom block, then the bonds.
@@ -253,7 +238,7 @@ TEST(MolfileSaverReadbackTest, WritesWedgesThatReadBack)
                     EXPECT_EQ(cfg == std::string::npos ? "" : line.substr(cfg, 6), c.v3000) << c.what << "\n" << file;
                 }
                 Molecule read;
-                load(file, read);
+                loadMolfile(file, read);
             }
             catch (const Exception& e)
             {
@@ -284,14 +269,14 @@ TEST(MolfileSaverReadbackTest, LabelsKeepAnSdRecordWhole)
             mol.setAlias(atom, c.text);
         else
             mol.setPseudoAtom(atom, c.text);
-        const std::string record = save(mol, MolfileSaver::MODE_2000);
+        const std::string record = molfileOf(mol, MolfileSaver::MODE_2000);
         const std::string file = record + "> <name>\nvalue\n\n$$$$\n" + record + "$$$$\n";
         const std::vector<formats_test_support::Record> records = formats_test_support::readRecords<SdfLoader>(file);
         ASSERT_EQ(records.size(), 2u) << c.text << "\n" << file;
         ASSERT_EQ(records[0].items.size(), 1u) << c.text << "\n" << file;
         EXPECT_EQ(records[0].items[0].first, "name") << c.text;
         Molecule read;
-        load(records[1].data, read);
+        loadMolfile(records[1].data, read);
         EXPECT_STREQ(c.alias ? read.getAlias(atom) : read.getPseudoAtom(atom), c.text) << records[1].data;
     }
 }

@@ -15,6 +15,7 @@
 #include "base/string_output.h"
 #include "formats/canonical_smiles_saver.h"
 #include "formats/smiles_loader.h"
+#include "formats_test_support.h"
 #include "formats/smiles_saver.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
@@ -25,6 +26,8 @@ using namespace velmor;
 
 namespace
 {
+    using formats_test_support::shuffled;
+
     void load(const std::string& smiles, Molecule& mol)
     {
         BufferScanner scanner(smiles.c_str());
@@ -67,16 +70,6 @@ namespace
     {
         std::vector<int> unused;
         return write(mol, true, unused);
-    }
-
-    // A copy of mol with its atoms stored in a random order.
-    void shuffled(Molecule& mol, Molecule& out, std::mt19937& random)
-    {
-        Array<int> vertices;
-        for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
-            vertices.push(i);
-        std::shuffle(vertices.ptr(), vertices.ptr() + vertices.size(), random);
-        out.makeSubmolecule(mol, vertices, nullptr);
     }
 
     // Whether two pyramids over the same ligands (-1 for the implicit one) describe one

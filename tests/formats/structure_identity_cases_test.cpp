@@ -22,29 +22,9 @@ using namespace velmor;
 namespace
 {
     using formats_test_support::canonicalSmiles;
-
-    void loadSmiles(const std::string& smiles, Molecule& mol)
-    {
-        BufferScanner scanner(smiles.c_str());
-        SmilesLoader loader(scanner);
-        loader.loadMolecule(mol);
-    }
-
-    std::string molfileOf(Molecule& mol)
-    {
-        std::string text;
-        StringOutput out(text);
-        MolfileSaver saver(out);
-        saver.saveMolecule(mol);
-        return text;
-    }
-
-    void loadMolfile(const std::string& text, Molecule& mol)
-    {
-        BufferScanner scanner(text.data(), static_cast<int>(text.size()));
-        MolfileLoader loader(scanner);
-        loader.loadMolecule(mol);
-    }
+    using formats_test_support::loadMolfile;
+    using formats_test_support::loadSmiles;
+    using formats_test_support::molfileOf;
 
     // Hill-order formula with the total charge, e.g. "C18H10O4+2".
     std::string formulaOf(Molecule& mol)

@@ -25,6 +25,10 @@ using namespace velmor;
 namespace
 {
     using formats_test_support::canonicalSmiles;
+    using formats_test_support::loadMolfile;
+    using formats_test_support::loadSmiles;
+    using formats_test_support::molfileOf;
+    using formats_test_support::shuffled;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     constexpr int SAMPLE = 500;
@@ -33,39 +37,6 @@ namespace
 #else
     constexpr int SAMPLE = 1 << 30;
 #endif
-
-    void loadSmiles(const std::string& smiles, Molecule& mol)
-    {
-        BufferScanner scanner(smiles.c_str());
-        SmilesLoader loader(scanner);
-        loader.loadMolecule(mol);
-    }
-
-    std::string molfileOf(Molecule& mol)
-    {
-        std::string text;
-        StringOutput out(text);
-        MolfileSaver saver(out);
-        saver.saveMolecule(mol);
-        return text;
-    }
-
-    void loadMolfile(const std::string& text, Molecule& mol)
-    {
-        BufferScanner scanner(text.data(), static_cast<int>(text.size()));
-        MolfileLoader loader(scanner);
-        loader.stereocenters_options.ignore_errors = true;
-        loader.loadMolecule(mol);
-    }
-
-    void shuffled(Molecule& mol, Molecule& out, std::mt19937& random)
-    {
-        Array<int> vertices;
-        for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
-            vertices.push(i);
-        std::shuffle(vertices.ptr(), vertices.ptr() + vertices.size(), random);
-        out.makeSubmolecule(mol, vertices, nullptr);
-    }
 
     void dropStereo(Molecule& mol)
     {
@@ -98,7 +69,7 @@ namespace
         direct.aromatize(options);
 
         Molecule viaMolfile;
-        loadMolfile(molfile, viaMolfile);
+        loadMolfile(molfile, viaMolfile, true);
         viaMolfile.aromatize(options);
 
         // A Molfile without coordinates carries no tetrahedral or E/Z marks: such molecules
