@@ -71,9 +71,8 @@ namespace
     // The target molecule is reused, as a reader of a record stream does: loadMolecule
     // clears it first, so the timed work is the whole load. With fresh set, every record
     // gets a new molecule and its construction and destruction are timed too.
-    void readMolfiles(benchmark::State& state, int mode, bool fresh)
+    void readTexts(benchmark::State& state, const std::vector<std::string>& texts, bool fresh)
     {
-        const std::vector<std::string>& texts = molfiles(mode);
         size_t next = 0;
         Molecule reused;
         for (auto _ : state)
@@ -119,28 +118,12 @@ namespace
 
     void readSdRecords(benchmark::State& state, bool fresh)
     {
-        const std::vector<std::string>& texts = sdRecords();
-        size_t next = 0;
-        Molecule reused;
-        for (auto _ : state)
-        {
-            const std::string& text = texts[next];
-            BufferScanner input(text.data(), static_cast<int>(text.size()));
-            MolfileLoader loader(input);
-            if (fresh)
-            {
-                Molecule mol;
-                loader.loadMolecule(mol);
-                benchmark::DoNotOptimize(mol.vertexCount());
-            }
-            else
-            {
-                loader.loadMolecule(reused);
-                benchmark::DoNotOptimize(reused.vertexCount());
-            }
-            next = (next + 1) % texts.size();
-        }
-        state.SetItemsProcessed(state.iterations());
+        readTexts(state, sdRecords(), fresh);
+    }
+
+    void readMolfiles(benchmark::State& state, int mode, bool fresh)
+    {
+        readTexts(state, molfiles(mode), fresh);
     }
 
     void BM_MolfileReadSdRecords(benchmark::State& state)
