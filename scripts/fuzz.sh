@@ -34,7 +34,7 @@ dict_of() {
 # The corpus folders keep what earlier runs found; crashes go to crashes/<target>/.
 run_one() {
   local t="$1" corpus="$build/corpus/$1" crashes="$build/crashes/$1/"
-  mkdir -p "$corpus" "$crashes"
+  mkdir -p "$corpus" "$crashes" "$build/seeds/${t#fuzz_}"
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
     "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -dict="$(dict_of "$t")" -artifact_prefix="$crashes" \
