@@ -7,7 +7,7 @@ data="$root/tests/data"
 hand="$root/fuzz/seeds"
 out="${1:?usage: make_seeds.sh DIR}"
 rm -rf "$out"
-mkdir -p "$out"/{smiles,smarts,molfile,sdf_rdf,auto_loader,roundtrip}
+mkdir -p "$out"/{smiles,smarts,molfile,sdf_rdf,auto_loader,roundtrip,query_roundtrip}
 
 # One file per line of a list, named prefix-N.
 lines_to_files() {
@@ -90,3 +90,6 @@ done
 cp "$out"/auto_loader/* "$out/roundtrip/"
 rm -f "$out"/roundtrip/hand-* "$out/roundtrip/query_v2000.mol"
 cp "$out"/smiles/{znp,frag}-{1..20} "$out/roundtrip/"
+
+# The query round trip starts from the auto loader seeds, query-only samples included.
+cp "$out"/auto_loader/* "$out/query_roundtrip/"
