@@ -18,7 +18,7 @@ first_field() { cut -f1 | cut -d' ' -f1; }
 # The first n lines of a gzip file (zcat stopped early by head is no error).
 zhead() { (zcat "$1" || true) | head -n "$2"; }
 
-# SMILES: drug-like molecules, fragments, small pieces with explicit hydrogens, and the
+# SMILES: drug-like molecules, fragments, small PubChem fragments with explicit hydrogens, and the
 # hand-written extended-block sample.
 head -n 150 "$data/nci-5k.smi" | first_field | lines_to_files "$out/smiles" nci
 zhead "$data/znp.50k.smi.gz" 100 | first_field | lines_to_files "$out/smiles" znp
