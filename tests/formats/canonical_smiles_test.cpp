@@ -73,6 +73,9 @@ namespace
             "O=C1NC(=O)c2ccccc21",
             "c1ccc2c(c1)ccc1ccccc12",
             "CC.CC.O",
+            "O/N=c1/ccoc2ccccc12",
+            "Cn1cccc/c1=N\\O",
+            "N[p@@]1(Cl)n[p@@](N)(Cl)np(n1)(N2CC2)N3CC3",
         };
         std::mt19937 random(7);
         for (const char* input : inputs)

@@ -114,6 +114,17 @@ TEST(SmartsLoader, RefusesWithItsMessage)
         {"C-&C", true, "SMILES loader: '&' is allowed only with smarts_mode queries"},
         {"[#6]", true, "SMILES loader: #num notation can be used only with smarts_mode"},
         {"C%(0)C", false, "SMILES loader: cycle number 0 is not allowed"},
+        {"[#119]", false, "SMILES loader: element number is too large (more than 118)"},
+        {"[CX100]", false, "SMILES loader: connectivity is too large (more than 99)"},
+        {"[CD100]", false, "SMILES loader: substituent count is too large (more than 99)"},
+        {"[Ch100]", false, "SMILES loader: implicit hydrogen count is too large (more than 99)"},
+        {"[Cx100]", false, "SMILES loader: ring bond count is too large (more than 99)"},
+        {"[#6r100]", false, "SMILES loader: ring size is too large (more than 99)"},
+        {"[#6R100]", false, "SMILES loader: ring membership count is too large (more than 99)"},
+        {"[Cv100]", false, "SMILES loader: valence is too large (more than 99)"},
+        {"[#6w100]", false, "SMILES loader: substituent count is too large (more than 99)"},
+        {"[C" "++++++++++++++++++++++++++++++++++++++++++++++++++" "++++++++++++++++++++++++++++++++++++++++++++++++++]",
+         false, "SMILES loader: charge is too large (more than 99)"},
     };
     for (const Case& c : cases)
     {

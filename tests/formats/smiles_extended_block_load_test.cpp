@@ -264,6 +264,16 @@ TEST(SmilesExtendedBlockLoad, BlockFailuresAreLoaderErrors)
         {"CC |rb:0:1|", "SMILES loader: 'rb' is allowed only within queries"},
         {"CC |Sg:mon:0|", "SMILES loader: Unsupported Sg type"},
         {"CC |$a;b", "SMILES loader: end of input while reading $...$ block"},
+        // Numbers that do not fit are refused instead of wrapping round to a small one.
+        {"CC |^1:4294967296|", "SMILES loader: atom or bond number is too large (more than 2147483647)"},
+        {"CC |a:4294967297|", "SMILES loader: atom or bond number is too large (more than 2147483647)"},
+        {"CC |w:4294967296|", "SMILES loader: atom number is too large (more than 2147483647)"},
+        {"CC |o4294967297:0|", "SMILES loader: stereo group number is too large (more than 2147483647)"},
+        {"CC |(1e39,0,;0,0,)|", "SMILES loader: coordinate is out of range"},
+        {"CC |(0,-1e39,;0,0,)|", "SMILES loader: coordinate is out of range"},
+        {"CC |SgD:0:a:b::::(1e39,0)|", "SMILES loader: coordinate is out of range"},
+        {"C |$_AP99999999999$|", "SMILES loader: number after '_AP' is too large (more than 2147483647)"},
+        {"C |RG:_R1={C |RG:_R1={C |RG:_R1={C}|}|}|", "no error"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::string(c.message), loadError(c.smiles)) << c.smiles;

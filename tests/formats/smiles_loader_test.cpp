@@ -95,6 +95,12 @@ TEST(SmilesLoaderSyntax, ReadsCountsChargesIsotopesAndHydrogens)
         {"b1ccccc1", 6, 6, 6, 0, 5, 0, 0, 0},
         {"c1cc[si]cc1", 6, 6, 6, 3, 14, 0, 0, 0},
         {"c1cc[te]c1", 5, 5, 5, 3, 52, 0, 0, 0},
+        // The largest numbers an atom holds; leading zeros are no digits too many.
+        {"[999C]", 1, 0, 0, 0, 6, 0, 999, 0},
+        {"[000000000000013C]", 1, 0, 0, 0, 6, 0, 13, 0},
+        {"[C+99]", 1, 0, 0, 0, 6, 99, 0, 0},
+        {"[C-99]", 1, 0, 0, 0, 6, -99, 0, 0},
+        {"[CH99]", 1, 0, 0, 0, 6, 0, 0, 99},
     };
     for (const Case& c : cases)
     {
@@ -130,6 +136,10 @@ TEST(SmilesLoaderSyntax, PlacesRingBondsInTextOrder)
         {"C=1CCCC=1", 4, 0, 4, 2},
         {"C/1CCCC\\1", 4, 0, 4, 1},
         {"C1CCCC=1", 4, 4, 0, 2},
+        // Two ring bonds moved to their closures, the second past the first.
+        {"C=1C=2CC=1C=2", 3, 0, 3, 2},
+        {"C=1C=2CC=1C=2", 4, 3, 4, 1},
+        {"C=1C=2CC=1C=2", 5, 1, 4, 2},
     };
     for (const Case& c : cases)
     {
@@ -198,6 +208,16 @@ TEST(SmilesLoaderSyntax, RefusesMalformedInputWithItsMessage)
         {"C{-", "SMILES loader: unclosed curly brace"},
         {"C{+r}", "SMILES loader: ring repeating units not supported"},
         {"C1C{-}CC1C{+n}", "SMILES loader: internal: unknown bond going from sgroup"},
+        // Numbers that do not fit are refused, not cut to fewer digits.
+        {"[2147483648C]", "SMILES loader: isotope is too large (more than 999)"},
+        {"[1000C]", "SMILES loader: isotope is too large (more than 999)"},
+        {"[C+100]", "SMILES loader: charge is too large (more than 99)"},
+        {"[C-100]", "SMILES loader: charge is too large (more than 99)"},
+        {"[CH100]", "SMILES loader: hydrogen count is too large (more than 99)"},
+        {"[C:2147483648]", "SMILES loader: atom map number is too large (more than 2147483647)"},
+        {"[R100]", "SMILES loader: R-group number is too large (more than 99)"},
+        {"[#G100]", "SMILES loader: element group number is too large (more than 99)"},
+        {"*C{-}C{+nn=1001}*", "SMILES loader: polymer repetition count is too large (more than 1000)"},
     };
     for (const Case& c : cases)
     {

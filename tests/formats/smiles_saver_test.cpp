@@ -480,3 +480,38 @@ namespace
                   "SMILES saver: atom list can be used only with smarts_mode");
     }
 }
+
+namespace
+{
+    // A query with attachment points written as SMARTS reads back: SMARTS has no trailing
+    // components to close attachment-point rings on, so none are opened.
+    TEST(SmilesSaverTest, SmartsOfQueryWithAttachmentPointsReadsBack)
+    {
+        const struct
+        {
+            const char* smarts;
+            int atom;
+            int points;
+        } cases[] = {{"[#6]=[#8]", 0, 1}, {"[#6]=[#8]", 0, 3}, {"[#6]1-[#6]-[#6]-1", 2, 2}};
+        for (const auto& c : cases)
+        {
+            QueryMolecule query;
+            BufferScanner scanner(c.smarts);
+            SmilesLoader loader(scanner);
+            loader.loadSMARTS(query);
+            for (int n = 1; n <= c.points; n++)
+                query.addAttachmentPoint(n, c.atom);
+            std::string text;
+            StringOutput out(text);
+            SmilesSaver saver(out);
+            saver.smarts_mode = true;
+            saver.saveQueryMolecule(query);
+            QueryMolecule back;
+            BufferScanner again(text.c_str());
+            SmilesLoader reader(again);
+            EXPECT_NO_THROW(reader.loadSMARTS(back)) << text;
+            EXPECT_EQ(back.vertexCount(), query.vertexCount()) << text;
+            EXPECT_EQ(back.edgeCount(), query.edgeCount()) << text;
+        }
+    }
+}

@@ -47,6 +47,10 @@ TEST(SmilesStereoRead, BuildsTetrahedralPyramidsInTextOrder)
         {"[C@H](F)(Cl)Br", 0, "1,2,3,-1"},
         // A sulfoxide reads its lone pair in the implicit place.
         {"C[S@](=O)CC", 1, "3,2,0,-1"},
+        // Inside an aromatic ring: a thiophenium's lone pair, and a cyclophosphazene
+        // phosphorus whose ring closure comes before its branch.
+        {"C[s@+]1ccc(C)c1", 1, "2,6,0,-1"},
+        {"N[p@@]1(Cl)n[p@@](N)(Cl)np(n1)(N2CC2)N3CC3", 1, "2,9,3,0"},
     };
     for (const Case& c : cases)
     {
@@ -118,6 +122,9 @@ TEST(SmilesStereoRead, RefusesImpossibleChirality)
     const Case cases[] = {
         {"C[C@H2]C", "SMILES loader: chirality on atom 1 makes no sense"},
         {"[C@]C", "SMILES loader: only 1 bonds for chiral atom 0"},
+        // Aromatic carbon is planar.
+        {"F[c@]1ccccc1", "SMILES loader: chirality not possible on atom #1"},
+        {"C[c@@H]1ccccc1", "SMILES loader: chirality not possible on atom #1"},
     };
     for (const Case& c : cases)
     {

@@ -122,6 +122,12 @@ namespace
             "CC=[C@@]=CC",
             "C[C@H]1CC[C@@H](O)CC1",
             "c1ccccc1/C=C/c1ccccc1",
+            "O/N=c1/ccoc2ccccc12",
+            "O/N=c1\\ccoc2ccccc12",
+            "Cn1cccc/c1=N\\O",
+            "C/C=c1/ccc(C)c/c1=C\\C",
+            "N[p@@]1(Cl)n[p@@](N)(Cl)np(n1)(N2CC2)N3CC3",
+            "C[s@+]1ccc(C)c1",
         };
         for (const char* input : inputs)
         {
@@ -134,6 +140,41 @@ namespace
             EXPECT_EQ(second.stereocenters.size(), first.stereocenters.size()) << input << " -> " << text;
             EXPECT_EQ(second.alleneStereo.size(), first.alleneStereo.size()) << input << " -> " << text;
             EXPECT_EQ(second.cisTrans.count(), first.cisTrans.count()) << input << " -> " << text;
+        }
+    }
+
+    // A double bond leaving an aromatic ring atom has no single bond at that end: its
+    // slashes stand on the ring bonds, which the reader still takes as aromatic.
+    TEST(SmilesStereoWriteTest, SlashesOnAromaticRingBonds)
+    {
+        const struct
+        {
+            const char* input;
+            const char* expected;
+        } cases[] = {
+            {"Cn1cccc/c1=N\\O", "C[n]1/c(=N/O)/cccc1"},
+            {"Cn1cccc/c1=N/O", "C[n]1/c(=N\\O)/cccc1"},
+            {"O/N=c1/ccoc2ccccc12", "O/N=c1\\c2c(cccc2)occ\\1"},
+            {"O/N=c1\\ccoc2ccccc12", "O/N=c1/c2c(cccc2)occ/1"},
+            // An end with a single bond keeps the slash there; the ring bonds stay bare.
+            {"C/C(/c1ccccc1)=C/C", "C/C(=C/C)/c1ccccc1"},
+        };
+        for (const auto& c : cases)
+        {
+            Molecule mol;
+            load(c.input, mol);
+            const std::string text = save(mol);
+            EXPECT_EQ(text, c.expected) << c.input;
+            Molecule again;
+            load(text, again);
+            EXPECT_EQ(again.cisTrans.count(), 1) << text;
+            int aromatic = 0;
+            for (int b = again.edgeBegin(); b != again.edgeEnd(); b = again.edgeNext(b))
+                aromatic += again.getBondOrder(b) == 4 ? 1 : 0;
+            int expectedAromatic = 0;
+            for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
+                expectedAromatic += mol.getBondOrder(b) == 4 ? 1 : 0;
+            EXPECT_EQ(aromatic, expectedAromatic) << text;
         }
     }
 

@@ -166,6 +166,9 @@ TEST(CisTransBuild, ParityFromSmilesMarks)
     const std::vector<Atom> difluoro = {{F, 0, 0, 0}, {C, 0, 0, 0}, {C, 0, 0, 0}, {F, 0, 0, 0}};
     const std::vector<Atom> withChlorine = {{F, 0, 0, 0}, {C, 0, 0, 0}, {C, 0, 0, 0}, {F, 0, 0, 0}, {Cl, 0, 0, 0}};
     const std::vector<Bond> branched = {{0, 1, 1}, {1, 2, 2}, {2, 3, 1}, {1, 4, 1}};
+    // F0-C1=C2 with C2 an aromatic ring atom: its ring bonds to C3 and C4 carry the marks.
+    const std::vector<Atom> exocyclic = {{F, 0, 0, 0}, {C, 0, 0, 0}, {C, 0, 0, 0}, {C, 0, 0, 0}, {C, 0, 0, 0}};
+    const std::vector<Bond> ringSide = {{0, 1, 1}, {1, 2, 2}, {2, 3, 4}, {2, 4, 4}};
     const Case cases[] = {
         {"F/C=C/F is trans", difluoro, difluoroBonds(), {1, 0, 1}, 2},
         {"F/C=C\\F is cis", difluoro, difluoroBonds(), {1, 0, 2}, 1},
@@ -180,6 +183,10 @@ TEST(CisTransBuild, ParityFromSmilesMarks)
         {"contradictory marks at one end", withChlorine, branched, {1, 0, 1, 2}, 0},
         // FC(/Cl)=C/F: only the second substituent is marked; Cl is cis to F3, so F0 is trans.
         {"only the second substituent marked", withChlorine, branched, {0, 0, 1, 1}, 2},
+        // F/C=c(/c)c: the marks of aromatic ring bonds count like those of single bonds.
+        {"mark on the first aromatic ring bond", exocyclic, ringSide, {1, 0, 1, 0}, 2},
+        {"marks on both aromatic ring bonds", exocyclic, ringSide, {1, 0, 1, 2}, 2},
+        {"mark on the second aromatic ring bond", exocyclic, ringSide, {1, 0, 0, 1}, 1},
         {"a mark on a bond that cannot be stereo", {{F, 0, 0, 0}, {C, 0, 0, 0}, {C, 0, 0, 0}}, {{0, 1, 1}, {1, 2, 2}}, {1, 0}, 0},
     };
     for (const Case& c : cases)

@@ -907,6 +907,47 @@ TEST(StereocenterChecks, PyramidMappingFillsImplicitHydrogens)
     EXPECT_FALSE(MoleculeStereocenters::isPyramidMappingRigid(outside, 3, ranks));
 }
 
+// Inside an aromatic ring phosphorus and sulfur stay tetrahedral (cyclophosphazenes,
+// thiophenium salts, phospholes); carbon and nitrogen there are planar. An aromatic ring
+// bond counts as double or single, as a Kekule structure may make it.
+TEST(StereocenterChecks, OnlyPhosphorusAndSulfurCanBeAromaticCentres)
+{
+    struct Case
+    {
+        const char* name;
+        int element;
+        int charge;
+        std::vector<int> neighbourOrders;
+        bool possible;
+        bool lonePair;
+    };
+    const Case cases[] = {
+        {"cyclophosphazene phosphorus", 15, 0, {4, 4, 1, 1}, true, false},
+        {"phosphole phosphorus", 15, 0, {4, 4, 1}, true, true},
+        {"thiophenium sulfur", 16, 1, {4, 4, 1}, true, true},
+        {"thiophene oxide sulfur", 16, 0, {4, 4, 2}, true, true},
+        {"three-neighbour phosphonium", 15, 1, {4, 4, 1}, false, false},
+        {"sulfur with a triple bond", 16, 0, {4, 4, 3}, false, false},
+        {"ring carbon", 6, 0, {4, 4, 1}, false, false},
+        {"ring carbon, four neighbours", 6, 0, {4, 4, 1, 1}, false, false},
+        {"pyridinium nitrogen", 7, 1, {4, 4, 1}, false, false},
+        {"pyrrole nitrogen", 7, 0, {4, 4, 1}, false, false},
+        {"ring silicon", 14, 0, {4, 4, 1, 1}, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        ToyMolecule mol;
+        const int centre = mol.addAtom(c.element);
+        mol.setCharge(centre, c.charge);
+        for (int order : c.neighbourOrders)
+            mol.addBond(centre, mol.addAtom(6), order);
+        bool implicitH = true, lonePair = false;
+        EXPECT_EQ(c.possible, mol.stereocenters.isPossibleStereocenter(mol, centre, &implicitH, &lonePair)) << c.name;
+        EXPECT_FALSE(implicitH) << c.name;
+        EXPECT_EQ(c.lonePair, lonePair) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------- upkeep of broken centres
 
 TEST(StereocenterUpkeep, QueryCentreLosingAHeavyNeighbourIsDropped)

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 
 #include "base/buffer_scanner.h"
 #include "base/scanner.h"
@@ -32,6 +32,72 @@ namespace
             return false;
         return scanner.startsWith(text);
     }
+
+    // Events of the editor-JSON probe: is the document an object with a "root" member?
+    // A reader with handler events rather than a document, in place and recursive: that is
+    // the one way through this RapidJSON (1.1.0) whose internal stacks are never pushed,
+    // and their first push computes an offset from a null pointer. The nesting bound keeps
+    // the recursion short.
+    class EditorJsonProbe : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EditorJsonProbe>
+    {
+    public:
+        static constexpr int MAX_DEPTH = 128;
+
+        bool Default()
+        {
+            _started = true;
+            return true;
+        }
+
+        bool StartObject()
+        {
+            if (!_started)
+                _object = true;
+            return _enter();
+        }
+
+        bool EndObject(rapidjson::SizeType)
+        {
+            _depth--;
+            return true;
+        }
+
+        bool StartArray()
+        {
+            return _enter();
+        }
+
+        bool EndArray(rapidjson::SizeType)
+        {
+            _depth--;
+            return true;
+        }
+
+        bool Key(const char* text, rapidjson::SizeType length, bool)
+        {
+            if (_depth == 1 && length == 4 && std::memcmp(text, "root", 4) == 0)
+                _root = true;
+            return true;
+        }
+
+        bool hasRoot() const
+        {
+            return _object && _root;
+        }
+
+    private:
+        // Past the bound the parse stops, and the document counts as no editor JSON.
+        bool _enter()
+        {
+            _started = true;
+            return ++_depth <= MAX_DEPTH;
+        }
+
+        bool _started = false;
+        bool _object = false;
+        bool _root = false;
+        int _depth = 0;
+    };
 }
 
 MoleculeAutoLoader::MoleculeAutoLoader(Scanner& scanner) : _scanner(&scanner)
@@ -294,10 +360,12 @@ bool MoleculeAutoLoader::_tryEditorJson(bool required)
         in.seek(pos, SEEK_SET);
         std::string text;
         in.readAll(text);
-        rapidjson::Document document;
-        // Iterative parsing: nesting depth is bounded by memory, not by the native stack.
-        document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-        found = !document.HasParseError() && document.IsObject() && document.HasMember("root");
+        // A NUL byte ends the document, as the end of the text does.
+        rapidjson::InsituStringStream stream(&text[0]);
+        rapidjson::Reader reader;
+        EditorJsonProbe probe;
+        reader.Parse<rapidjson::kParseInsituFlag>(stream, probe);
+        found = !reader.HasParseError() && probe.hasRoot();
     }
     in.seek(pos, SEEK_SET);
     if (!found && required)

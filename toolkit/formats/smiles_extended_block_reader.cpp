@@ -1,5 +1,6 @@
 #include "formats/smiles_extended_block_reader.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -173,10 +174,24 @@ namespace velmor
     {
         while (isDigit(_scanner.lookNext()))
         {
-            handle(_scanner.readUnsigned());
+            handle(_readUnsigned(MAX_NUMBER, "atom or bond number"));
             if (_scanner.lookNext() == ',')
                 _scanner.skip(1);
         }
+    }
+
+    int SmilesExtendedBlockReader::_readUnsigned(int max, const char* what)
+    {
+        if (!isDigit(_scanner.lookNext()))
+            return _scanner.readUnsigned(); // fails with the scanner's own message
+        long long value = 0;
+        while (isDigit(_scanner.lookNext()))
+        {
+            value = value * 10 + (_scanner.readChar() - '0');
+            if (value > max)
+                throw Error("%s is too large (more than %d)", what, max);
+        }
+        return static_cast<int>(value);
     }
 
     void SmilesExtendedBlockReader::_readWordUntil(Array<char>& word, const char* stops)
@@ -207,8 +222,8 @@ namespace velmor
         for (const char* p = text + n; isDigit(*p); p++)
         {
             value = value * 10 + (*p - '0');
-            if (value > 0x7FFFFFFF)
-                value = 0x7FFFFFFF;
+            if (value > MAX_NUMBER)
+                throw Error("number after '%s' is too large (more than %d)", prefix, MAX_NUMBER);
         }
         return static_cast<int>(value);
     }
@@ -303,6 +318,8 @@ namespace velmor
                         _scanner.skip(1);
                 }
             }
+            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+                throw Error("coordinate is out of range");
             _bmol.setAtomXyz(i, x, y, z);
         }
         if (_scanner.readChar() != ')')
@@ -330,7 +347,7 @@ namespace velmor
 
         while (isDigit(_scanner.lookNext()))
         {
-            const int atom = _scanner.readUnsigned();
+            const int atom = _readUnsigned(MAX_NUMBER, "atom number");
             if (letter == 0)
             {
                 _checkAtom(atom);
@@ -351,7 +368,7 @@ namespace velmor
             if (_scanner.lookNext() == '.')
             {
                 _scanner.skip(1);
-                const int bond = _scanner.readUnsigned();
+                const int bond = _readUnsigned(MAX_NUMBER, "bond number");
                 if (_bmol.hasEdge(bond) && _bmol.hasVertex(atom))
                 {
                     if (!wedge_read && _bmol.getBondTopology(bond) == TOPOLOGY_RING)
@@ -379,7 +396,7 @@ namespace velmor
 
     void SmilesExtendedBlockReader::_readStereoGroup(char c)
     {
-        const int group = _scanner.readUnsigned();
+        const int group = _readUnsigned(MAX_NUMBER, "stereo group number");
         if (_scanner.readChar() != ':')
         {
             if (c == '&')
@@ -412,7 +429,7 @@ namespace velmor
             throw Error("colon expected after 'rb' identifier");
         while (isDigit(_scanner.lookNext()))
         {
-            const int atom = _scanner.readUnsigned();
+            const int atom = _readUnsigned(MAX_NUMBER, "atom number");
             _checkAtom(atom);
             if (_scanner.readChar() != ':')
                 throw Error("colon expected after 'rb:n'");
@@ -433,7 +450,7 @@ namespace velmor
             }
             else
             {
-                const int k = _scanner.readUnsigned();
+                const int k = _readUnsigned(MAX_QUERY_COUNT, "ring bond count");
                 if (k < 4)
                     leaf = std::make_unique<QAtom>(QueryMolecule::OP_ATOM_RING_BONDS, k, k);
                 else
@@ -453,7 +470,7 @@ namespace velmor
             throw Error("colon expected after 's' identifier");
         while (isDigit(_scanner.lookNext()))
         {
-            const int atom = _scanner.readUnsigned();
+            const int atom = _readUnsigned(MAX_NUMBER, "atom number");
             _checkAtom(atom);
             if (_scanner.readChar() != ':')
                 throw Error("colon expected after 's:n'");
@@ -469,7 +486,8 @@ namespace velmor
                                                _qmol->getVertex(atom).degree());
             }
             else
-                leaf = std::make_unique<QAtom>(QueryMolecule::OP_ATOM_SUBSTITUENTS, _scanner.readUnsigned());
+                leaf = std::make_unique<QAtom>(QueryMolecule::OP_ATOM_SUBSTITUENTS,
+                                               _readUnsigned(MAX_QUERY_COUNT, "substituent count"));
             andAtom(*_qmol, atom, std::move(leaf));
             if (_scanner.lookNext() == ',')
                 _scanner.skip(1);
@@ -760,8 +778,11 @@ namespace velmor
             {
                 _scanner.skip(1);
                 // A fragment may carry a block of its own with nested definitions, so the
-                // braces are counted.
-                Array<char> text;
+                // braces are counted. Bounding their depth here, before any nested reader
+                // runs, bounds the nesting of all levels below: each one reads a part of
+                // this text.
+                Array<char>& text = _fragment;
+                text.clear();
                 int depth = 0;
                 while (true)
                 {
@@ -771,7 +792,11 @@ namespace velmor
                     if (ch == '}' && depth == 0)
                         break;
                     if (ch == '{')
-                        depth++;
+                    {
+                        if (++depth >= MAX_RGROUP_NESTING)
+                            throw Error("R-group fragments are nested too deeply (more than %d levels)",
+                                        MAX_RGROUP_NESTING);
+                    }
                     else if (ch == '}')
                         depth--;
                     text.push(ch);
@@ -969,6 +994,8 @@ namespace velmor
             if (!_scanner.tryReadFloat(x) || _scanner.readChar() != ',' || !_scanner.tryReadFloat(y) ||
                 _scanner.readChar() != ')')
                 throw Error("Data S-group coord error");
+            if (!std::isfinite(x) || !std::isfinite(y))
+                throw Error("coordinate is out of range");
             dsg.display_pos.set(Vec2f(x, y));
             return;
         }

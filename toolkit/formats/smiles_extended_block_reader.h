@@ -48,6 +48,15 @@ namespace velmor
         // per-order and per-group lists without bound.
         static constexpr int MAX_RGROUP_NUMBER = 32;
         static constexpr int MAX_ATTACHMENT_ORDER = 32767;
+        // An R-group fragment may carry a block with fragments of its own; each level is read
+        // by a nested SMILES reader (native stack), so the braces of a fragment may nest at
+        // most this deep.
+        static constexpr int MAX_RGROUP_NESTING = 32;
+        // Numbers of the block are refused above these bounds instead of wrapping: atom,
+        // bond and group numbers are what an int holds; the "rb:" and "s:" counts stay below
+        // 100, the upper end that a query range reads as "or more".
+        static constexpr int MAX_NUMBER = 2147483647;
+        static constexpr int MAX_QUERY_COUNT = 99;
 
         SmilesExtendedBlockReader(Scanner& scanner, BaseMolecule& molecule);
 
@@ -91,6 +100,8 @@ namespace velmor
 
         // Reads numbers while a digit follows, skipping one "," after each.
         template <typename Handler> void _readList(Handler handle);
+        // An unsigned number; above max it fails, what naming it in the message.
+        int _readUnsigned(int max, const char* what);
         // Characters up to (not including) one of stops or the end of input; NUL-terminated.
         void _readWordUntil(Array<char>& word, const char* stops);
         bool _lookAhead(const char* text);
@@ -112,5 +123,6 @@ namespace velmor
         Array<int> _atoms_to_remove;
         Array<char> _label;
         Array<char> _word;
+        Array<char> _fragment;
     };
 }

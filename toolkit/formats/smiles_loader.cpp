@@ -83,11 +83,17 @@ void SmilesLoader::_start(BaseMolecule& mol)
     _polymer_repetitions.clear();
     _neighbour_pool.clear();
     // Room for a typical drug-sized molecule up front: a fresh loader per molecule (the
-    // common use) would otherwise regrow these arrays several times per load.
-    _atoms.reserve(48);
-    _bonds.reserve(56);
-    _neighbour_pool.reserve(128);
-    _atom_stack.reserve(16);
+    // common use) would otherwise regrow these arrays several times per load. A short
+    // text (an R-group fragment, a recursive SMARTS) gets no more than it can use: many
+    // such loads in a row would otherwise leave the heap full of freed blocks.
+    long long room = _scanner.length() - _scanner.tell();
+    if (room > 48)
+        room = 48;
+    const int atoms = room < 1 ? 1 : static_cast<int>(room);
+    _atoms.reserve(atoms);
+    _bonds.reserve(atoms + atoms / 6);
+    _neighbour_pool.reserve(atoms * 8 / 3);
+    _atom_stack.reserve(atoms < 16 ? atoms : 16);
     // Per-load state: a previous load that failed or left a branch open must not leak
     // its parenthesis balance, component group or wedge flag into this one.
     _balance = 0;
@@ -170,25 +176,23 @@ void SmilesLoader::_addNeighbour(int atom, int value)
     desc.nei_count++;
 }
 
-void SmilesLoader::_pending(int atom, int n)
+int SmilesLoader::_pending(int atom, int n)
 {
     if (n <= 0)
         throw Error("cycle number %d is not allowed", n);
     _addNeighbour(atom, -n);
+    return _atoms[atom].nei_tail;
 }
 
-void SmilesLoader::_closure(int atom, int n, int partner)
+// The ring's record keeps the place of its placeholder, so that closing it does not walk
+// the list of an atom that may hold thousands of open rings. It is the first -n of that
+// list: every earlier ring n of the atom has been closed.
+void SmilesLoader::_closure(int n, int placeholder, int partner)
 {
     if (n <= 0)
         throw Error("cycle number %d is not allowed", n);
-    for (int i = _atoms[atom].nei_head; i >= 0; i = _neighbour_pool[i].next)
-    {
-        if (_neighbour_pool[i].value == -n)
-        {
-            _neighbour_pool[i].value = partner;
-            return;
-        }
-    }
+    if (placeholder >= 0 && _neighbour_pool[placeholder].value == -n)
+        _neighbour_pool[placeholder].value = partner;
 }
 
 int SmilesLoader::_readCycleNumber()
@@ -239,6 +243,7 @@ void SmilesLoader::_readRingClosure(int number, int bond_with_symbol, const char
         free_record.open_atom = -1;
         free_record.pending_bond = -1;
         free_record.pending_bond_text = -1;
+        free_record.placeholder = -1;
     }
     const int atom = _atom_stack.top();
 
@@ -256,7 +261,7 @@ void SmilesLoader::_readRingClosure(int number, int bond_with_symbol, const char
             if (_qmol != nullptr)
                 _addQueryBondAt(b, std::make_unique<QueryMolecule::Bond>());
             _addNeighbour(atom, opened);
-            _closure(opened, number, atom);
+            _closure(number, record.placeholder, atom);
             record.open_atom = -1;
         }
         else if (record.pending_bond >= 0)
@@ -265,17 +270,14 @@ void SmilesLoader::_readRingClosure(int number, int bond_with_symbol, const char
             const int begin = _bonds[p].begin;
             _bonds[p].end = atom;
             _addNeighbour(atom, begin);
-            _closure(begin, number, atom);
+            _closure(number, record.placeholder, atom);
             if (_qmol != nullptr)
             {
                 // The query bond is added now, so its description moves to the end of the
                 // list: later steps find a query bond's description at its index.
                 const _BondDesc moved = _bonds[p];
-                _bonds.remove(p);
+                _bonds[p].begin = _MOVED_BOND;
                 _bonds.push(moved);
-                for (int i = 0; i < _cycles.size(); i++)
-                    if (_cycles[i].pending_bond > p)
-                        _cycles[i].pending_bond--;
                 p = _bonds.size() - 1;
                 std::unique_ptr<QueryMolecule::Bond> tree = std::make_unique<QueryMolecule::Bond>();
                 const char* text = _pending_bonds_pool.at(record.pending_bond_text);
@@ -287,7 +289,7 @@ void SmilesLoader::_readRingClosure(int number, int bond_with_symbol, const char
         }
         else
         {
-            _pending(atom, number);
+            record.placeholder = _pending(atom, number);
             record.open_atom = atom;
             record.pending_bond = -1;
         }
@@ -304,7 +306,7 @@ void SmilesLoader::_readRingClosure(int number, int bond_with_symbol, const char
         bond.end = opened;
         if (_qmol != nullptr)
             _addQueryBondAt(bond_with_symbol, std::move(bond_tree));
-        _closure(opened, number, atom);
+        _closure(number, record.placeholder, atom);
         _addNeighbour(atom, opened);
         record.open_atom = -1;
     }
@@ -332,23 +334,18 @@ void SmilesLoader::_readRingClosure(int number, int bond_with_symbol, const char
         pending.end = atom;
         const int begin = pending.begin;
         _addNeighbour(atom, begin);
-        _closure(begin, number, atom);
+        _closure(number, record.placeholder, atom);
         // The ring bond keeps one description, at the place of its closure.
-        const _BondDesc moved = pending;
-        _bonds.pop();
-        _bonds.remove(p);
-        _bonds.push(moved);
-        for (int i = 0; i < _cycles.size(); i++)
-            if (_cycles[i].pending_bond > p)
-                _cycles[i].pending_bond--;
+        _bonds[bond_with_symbol] = pending;
+        _bonds[p].begin = _MOVED_BOND;
         if (_qmol != nullptr)
-            _addQueryBondAt(_bonds.size() - 1, std::move(bond_tree));
+            _addQueryBondAt(bond_with_symbol, std::move(bond_tree));
         record.pending_bond = -1;
         record.pending_bond_text = -1;
     }
     else
     {
-        _pending(bond.begin, number);
+        record.placeholder = _pending(bond.begin, number);
         record.pending_bond = bond_with_symbol;
         _bond_text.copy(bond_text, bond_text_length);
         _bond_text.push(0);
@@ -390,6 +387,18 @@ void SmilesLoader::_readAtomText(bool& brackets)
     if ((ch == 'B' && next == 'r') || (ch == 'C' && next == 'l'))
         _atom_text.push(_scanner.readChar());
     brackets = false;
+}
+
+// A ring bond's description moves to the place of its closure; the old place is only
+// marked during the pass and the list closed up once at its end, so that many open rings
+// do not make every closure shift the whole list.
+void SmilesLoader::_dropMovedBonds()
+{
+    int kept = 0;
+    for (int i = 0; i < _bonds.size(); i++)
+        if (_bonds[i].begin != _MOVED_BOND)
+            _bonds[kept++] = _bonds[i];
+    _bonds.resize(kept);
 }
 
 bool SmilesLoader::_mayBeAromatic(int atom)
@@ -573,6 +582,8 @@ void SmilesLoader::_parseMolecule()
                 _atoms[atom].polymer_index = _polymer_repetitions.size() - 1;
         }
     }
+
+    _dropMovedBonds();
 
     if (smarts_mode)
     {

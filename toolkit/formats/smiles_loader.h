@@ -29,6 +29,22 @@ namespace velmor
         // being read by ever deeper nested readers (each level costs native stack).
         static constexpr int MAX_RECURSIVE_SMARTS_DEPTH = 32;
 
+        // Numbers written in an atom are refused above these bounds, never cut to fewer
+        // digits. Mass numbers of known nuclides stay below 300; charges stay clear of -100,
+        // which a query reports for "charge not fixed"; counts (H, D, X, R, r, v, x, q, w, h)
+        // stay below 100, the upper end that a query range reads as "or more"; "#n" names an
+        // element of the periodic table; map numbers are what an int holds.
+        static constexpr int MAX_ISOTOPE = 999;
+        static constexpr int MAX_CHARGE = 99;
+        static constexpr int MAX_ATOM_COUNT = 99;
+        static constexpr int MAX_ELEMENT_NUMBER = 118;
+        static constexpr int MAX_ATOM_MAP = 2147483647;
+
+        // A polymer mark "{+nn=k}" copies its unit k - 1 times: bounds on k and on the atoms
+        // that the copies add.
+        static constexpr int MAX_POLYMER_REPEAT = 1000;
+        static constexpr int MAX_POLYMER_EXPANSION = 100000;
+
         explicit SmilesLoader(Scanner& scanner);
         ~SmilesLoader();
 
@@ -102,11 +118,15 @@ namespace velmor
             int index;
         };
 
+        // The begin of a description whose ring bond has moved to the end of the list.
+        static constexpr int _MOVED_BOND = -2;
+
         struct _RingClosureDesc
         {
             int open_atom;
             int pending_bond;
             int pending_bond_text;
+            int placeholder; // the neighbour-list element that holds -n while the ring is open
         };
 
         // Settings of one atom or bond text reading.
@@ -126,9 +146,10 @@ namespace velmor
         void _readRingClosure(int number, int bond_with_symbol, const char* bond_text, int bond_text_length,
                               std::unique_ptr<QueryMolecule::Bond>& bond_tree);
         int _readCycleNumber();
+        void _dropMovedBonds();
         void _addNeighbour(int atom, int value);
-        void _pending(int atom, int n);
-        void _closure(int atom, int n, int partner);
+        int _pending(int atom, int n);
+        void _closure(int n, int placeholder, int partner);
         int _addAtomDesc();
         int _addBondDesc();
         void _readAtomText(bool& brackets);

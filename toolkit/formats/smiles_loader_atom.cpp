@@ -25,19 +25,21 @@ namespace
         return c >= 'a' && c <= 'z';
     }
 
-    // Reads decimal digits at pos; -1 (nothing consumed) when there are none.
-    int readNumber(const char* text, int length, int& pos)
+    // Reads decimal digits at pos; -1 (nothing consumed) when there are none. A value above
+    // max is refused, not cut to fewer digits; what names the number in the message.
+    int readNumber(const char* text, int length, int& pos, int max, const char* what)
     {
         if (pos >= length || !isDigit(text[pos]))
             return -1;
-        int value = 0;
+        long long value = 0;
         while (pos < length && isDigit(text[pos]))
         {
-            if (value < INT_MAX / 10 - 10)
-                value = value * 10 + (text[pos] - '0');
+            value = value * 10 + (text[pos] - '0');
+            if (value > max)
+                throw SmilesLoader::Error("%s is too large (more than %d)", what, max);
             pos++;
         }
-        return value;
+        return static_cast<int>(value);
     }
 
     const int GROUP_ELEMENTS[8][8] = {
@@ -231,8 +233,8 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
             throw Error("%s", message);
     };
 
-    auto countOr = [&](int fallback) {
-        const int n = readNumber(text, length, pos);
+    auto countOr = [&](int fallback, const char* what) {
+        const int n = readNumber(text, length, pos, MAX_ATOM_COUNT, what);
         return n < 0 ? fallback : n;
     };
 
@@ -243,7 +245,7 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
 
         if (isDigit(c))
         {
-            const int n = readNumber(text, length, pos);
+            const int n = readNumber(text, length, pos, MAX_ISOTOPE, "isotope");
             desc.isotope = n;
             add(leaf(QueryMolecule::OP_ATOM_ISOTOPE, n));
             continue;
@@ -279,7 +281,7 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
                 setElement(1, false, false);
             else
             {
-                const int n = countOr(1);
+                const int n = countOr(1, "hydrogen count");
                 desc.hydrogens = n;
                 add(leaf(QueryMolecule::OP_ATOM_TOTAL_H, n));
             }
@@ -312,7 +314,7 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
             else
             {
                 queryOnly("'D' specifier is allowed only for query molecules");
-                add(leaf(QueryMolecule::OP_ATOM_SUBSTITUENTS, countOr(1)));
+                add(leaf(QueryMolecule::OP_ATOM_SUBSTITUENTS, countOr(1, "substituent count")));
             }
         }
         else if (c == 'R')
@@ -325,7 +327,8 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
             }
             else
             {
-                const int n = readNumber(text, length, pos);
+                const int n = readNumber(text, length, pos, MAX_ATOM_COUNT,
+                                         query ? "ring membership count" : "R-group number");
                 if (n >= 0)
                 {
                     if (!query)
@@ -349,7 +352,7 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
             else
             {
                 queryOnly("'X' specifier is allowed only for query molecules");
-                add(leaf(QueryMolecule::OP_ATOM_CONNECTIVITY, countOr(1)));
+                add(leaf(QueryMolecule::OP_ATOM_CONNECTIVITY, countOr(1, "connectivity")));
             }
         }
         else if (c == '#')
@@ -357,7 +360,7 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
             if (next == 'G')
             {
                 pos++;
-                const int n = readNumber(text, length, pos);
+                const int n = readNumber(text, length, pos, MAX_ATOM_COUNT, "element group number");
                 if (n < 1 || n > 8)
                     throw Error("Unknown group %d", n);
                 std::unique_ptr<QAtom> node;
@@ -388,7 +391,7 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
             }
             else
             {
-                int n = readNumber(text, length, pos);
+                int n = readNumber(text, length, pos, MAX_ELEMENT_NUMBER, "element number");
                 if (n < 0)
                     n = 0;
                 if (!query)
@@ -460,7 +463,7 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
         else if (c == 'h')
         {
             queryOnly("'h' specifier is allowed only for query molecules");
-            const int n = readNumber(text, length, pos);
+            const int n = readNumber(text, length, pos, MAX_ATOM_COUNT, "implicit hydrogen count");
             if (n >= 0)
                 add(leaf(QueryMolecule::OP_ATOM_IMPLICIT_H, n));
             else
@@ -471,7 +474,7 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
         else if (c == 'q' || c == 'x')
         {
             queryOnly("'x' specifier is allowed only for query molecules");
-            const int n = readNumber(text, length, pos);
+            const int n = readNumber(text, length, pos, MAX_ATOM_COUNT, "ring bond count");
             if (n >= 0)
                 add(leaf(QueryMolecule::OP_ATOM_RING_BONDS, n));
             else
@@ -480,7 +483,7 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
         else if (c == 'r')
         {
             queryOnly("'r' specifier is allowed only for query molecules");
-            const int n = readNumber(text, length, pos);
+            const int n = readNumber(text, length, pos, MAX_ATOM_COUNT, "ring size");
             if (n >= 0)
                 add(leaf(QueryMolecule::OP_ATOM_SMALLEST_RING, n));
             else if (smarts)
@@ -491,12 +494,12 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
         else if (c == 'v')
         {
             queryOnly("'v' specifier is allowed only for query molecules");
-            add(leaf(QueryMolecule::OP_ATOM_BOND_ORDER_SUM, countOr(1)));
+            add(leaf(QueryMolecule::OP_ATOM_BOND_ORDER_SUM, countOr(1, "valence")));
         }
         else if (c == 'w')
         {
             queryOnly("'w' specifier is allowed only for query molecules");
-            add(leaf(QueryMolecule::OP_ATOM_SUBSTITUENTS, countOr(1)));
+            add(leaf(QueryMolecule::OP_ATOM_SUBSTITUENTS, countOr(1, "substituent count")));
         }
         else if (isLower(c))
             throw Error("unrecognized lowercase symbol: %c", c);
@@ -582,12 +585,14 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
         {
             const int sign = c == '+' ? 1 : -1;
             int charge = sign;
-            const int n = readNumber(text, length, pos);
+            const int n = readNumber(text, length, pos, MAX_CHARGE, "charge");
             if (n >= 0)
                 charge = sign * n;
             else
                 while (pos < length && text[pos] == c)
                 {
+                    if (charge == sign * MAX_CHARGE)
+                        throw Error("charge is too large (more than %d)", MAX_CHARGE);
                     charge += sign;
                     pos++;
                 }
@@ -603,7 +608,7 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
                 desc.ignorable_aam = true;
                 pos++;
             }
-            const int n = readNumber(text, length, pos);
+            const int n = readNumber(text, length, pos, MAX_ATOM_MAP, "atom map number");
             if (n < 0)
                 throw Scanner::Error("readUnsigned(): no digits");
             desc.aam = n;

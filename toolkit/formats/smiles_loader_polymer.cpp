@@ -23,6 +23,8 @@ int SmilesLoader::_parseCurly(const char* text, int length, int& count)
             BufferScanner scanner(text + 4 <= text + length ? text + 4 : text + length,
                                   length >= 4 ? length - 4 : 0);
             count = scanner.readInt();
+            if (count > MAX_POLYMER_REPEAT)
+                throw Error("polymer repetition count is too large (more than %d)", MAX_POLYMER_REPEAT);
         }
         return 2;
     }
@@ -167,6 +169,9 @@ void SmilesLoader::_handlePolymerRepetition(int i)
     }
     if (count <= 1)
         return;
+
+    if (static_cast<long long>(count - 1) * group->atoms.size() > MAX_POLYMER_EXPANSION)
+        throw Error("polymer repetition expands to more than %d atoms", MAX_POLYMER_EXPANSION);
 
     std::unique_ptr<BaseMolecule> unit = _bmol->neu();
     Array<int> unit_atoms;

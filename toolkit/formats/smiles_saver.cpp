@@ -504,18 +504,15 @@ void SmilesSaver::_writeBond(int bond, int from, int to)
         return;
     }
     const int order = _bmol->getBondOrder(bond);
+    auto writeSlash = [&](int direction) {
+        const bool forward = _bmol->getEdge(bond).end == to;
+        _output.writeChar((direction == 1) == forward ? '/' : '\\');
+    };
     if (order == 1)
     {
         const int direction = _calcBondDirection(bond, from);
         if (direction != 0)
-        {
-            const Edge& edge = _bmol->getEdge(bond);
-            const bool forward = edge.end == to;
-            if ((direction == 1) == forward)
-                _output.writeChar('/');
-            else
-                _output.writeChar('\\');
-        }
+            writeSlash(direction);
         else if (_atoms[from].aromatic && _atoms[to].aromatic)
             _output.writeChar('-');
     }
@@ -525,7 +522,11 @@ void SmilesSaver::_writeBond(int bond, int from, int to)
         _output.writeChar('#');
     else if (order == 4)
     {
-        if (_shouldWriteAromaticBond(bond))
+        const bool carries = _slashes_possible && bond < _aromatic_slashes.size() && _aromatic_slashes[bond] != 0;
+        const int direction = carries ? _calcBondDirection(bond, from) : 0;
+        if (direction != 0)
+            writeSlash(direction);
+        else if (_shouldWriteAromaticBond(bond))
             _output.writeChar(':');
     }
 }
@@ -538,7 +539,9 @@ void SmilesSaver::_writeBody(const DfsWalk& walk, const Array<int>& components)
 
     int highStart = HIGH_CYCLE_START;
     int attachmentEntries = 0;
-    const int attachmentPoints = mol.attachmentPointCount();
+    // SMARTS has no trailing components to close attachment-point rings on, so a SMARTS
+    // text leaves attachment points out rather than opening rings that nothing closes.
+    const int attachmentPoints = smarts_mode ? 0 : mol.attachmentPointCount();
     for (int n = 1; n <= attachmentPoints; n++)
         for (int k = 0; mol.getAttachmentPoint(n, k) != -1; k++)
             attachmentEntries++;

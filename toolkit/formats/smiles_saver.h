@@ -134,6 +134,8 @@ namespace velmor
         void _writeChirality(int chirality) const;
         void _writeStarAtom(int chirality, int charge) const;
         bool _hydrogenCountWanted(int atom, int number, int charge) const;
+        // The atom is aromatic and its symbol is written in lower case.
+        static bool _lowercaseAtom(BaseMolecule& mol, int atom);
 
         // Stereo.
         void _markCisTrans();
@@ -142,9 +144,14 @@ namespace velmor
         bool _directionsConsistent();
         void _filterCisTransParity();
         // Whether the writer keeps the parity of this cis-trans bond: each end has another
-        // single bond to an atom not left out (ignored: per-atom flags, may be null), and
-        // the bond is in no ring of up to 7 atoms.
+        // single bond, or else an aromatic ring bond that can carry a slash, to an atom not
+        // left out (ignored: per-atom flags, may be null), and the bond is in no ring of up
+        // to 7 atoms.
         static bool _cisTransExpressible(BaseMolecule& mol, int bond, const int* ignored);
+        // An aromatic ring bond between lower-case atoms of a plain molecule: it can carry a
+        // slash for an end of a cis-trans bond that has no single bond (a double bond
+        // leaving an aromatic ring atom), and reads back aromatic.
+        static bool _aromaticSlashBond(BaseMolecule& mol, int bond);
         void _banSlashes();
         int _calcBondDirection(int bond, int from);
         bool _updateSideBonds(int bond);
@@ -170,6 +177,9 @@ namespace velmor
 
         Array<int> _cis_trans_parity;
         Array<int> _ban_slashes;
+        // Aromatic ring bonds that carry a slash because an end of a cis-trans bond has no
+        // single bond; the body writes their mark instead of leaving them unwritten.
+        Array<int> _aromatic_slashes;
         Array<int> _cis_trans_block;
         bool _have_block_cis_trans = false;
         Array<_WriterBond> _bonds;

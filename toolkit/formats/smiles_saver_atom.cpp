@@ -83,6 +83,11 @@ void SmilesSaver::_calcHydrogensAndAromaticity()
         run(*_mol, false);
 }
 
+bool SmilesSaver::_lowercaseAtom(BaseMolecule& mol, int atom)
+{
+    return mol.getAtomAromaticity(atom) == 1 && mol.atomNumberBelongs(atom, LOWERCASE_ELEMENTS, LOWERCASE_COUNT);
+}
+
 void SmilesSaver::_writeCharge(int charge) const
 {
     if (charge > 1)

@@ -1,5 +1,6 @@
 // SmilesSaver: stereo preparation: which cis-trans bonds get "/" and "\" and on which
-// single bonds, and the "@"/"@@" marks of tetrahedral and allene centres.
+// single bonds (or aromatic ring bonds, for an end that has no single bond), and the
+// "@"/"@@" marks of tetrahedral and allene centres.
 #include "formats/smiles_saver.h"
 #include "molecule/base_molecule.h"
 #include "molecule/molecule_allene_stereo.h"
@@ -11,6 +12,20 @@ using namespace velmor;
 namespace
 {
     constexpr int MAX_SMALL_RING = 7;
+
+    // The end of the bond has another single bond to an atom not left out (ignored may be
+    // null).
+    bool hasSingleSideBond(BaseMolecule& mol, int bond, int end, const int* ignored)
+    {
+        const Vertex& vertex = mol.getVertex(end);
+        for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+        {
+            const int e = vertex.neiEdge(k);
+            if (e != bond && (ignored == nullptr || ignored[vertex.neiVertex(k)] == 0) && mol.getBondOrder(e) == 1)
+                return true;
+        }
+        return false;
+    }
 }
 
 void SmilesSaver::_markCisTrans()
@@ -63,7 +78,7 @@ bool SmilesSaver::_directionsConsistent()
         {
             _WriterBond& record = _bonds[e];
             if ((record.cis_trans_at_begin < 0 && record.cis_trans_at_end < 0) || record.direction != 0 ||
-                mol.getBondOrder(e) != 1)
+                (mol.getBondOrder(e) != 1 && _aromatic_slashes[e] == 0))
                 continue;
             record.direction = 1;
             _spreadSideBondDirections();
@@ -105,10 +120,12 @@ void SmilesSaver::_prepareCisTrans()
     _slashes_possible = true;
     _bonds.resize(bondEnd);
     _ban_slashes.resize(bondEnd);
+    _aromatic_slashes.resize(bondEnd);
     for (int i = 0; i < bondEnd; i++)
     {
         _bonds[i] = _WriterBond{};
         _ban_slashes[i] = 0;
+        _aromatic_slashes[i] = 0;
     }
 
     _banSlashes();
@@ -129,7 +146,7 @@ void SmilesSaver::_prepareCisTrans()
                 const int e = vertex.neiEdge(k);
                 if (e == b || _ignored_atoms[vertex.neiVertex(k)] != 0 || _ban_slashes[e] != 0)
                     continue;
-                if (mol.getBondOrder(e) == 1)
+                if (mol.getBondOrder(e) == 1 || _aromatic_slashes[e] != 0)
                 {
                     found = true;
                     break;
@@ -183,21 +200,30 @@ bool SmilesSaver::_cisTransExpressible(BaseMolecule& mol, int bond, const int* i
     const int ends[2] = {edge.beg, edge.end};
     for (int side = 0; side < 2; side++)
     {
+        if (hasSingleSideBond(mol, bond, ends[side], ignored))
+            continue;
         const Vertex& vertex = mol.getVertex(ends[side]);
         bool found = false;
-        for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+        for (int k = vertex.neiBegin(); k != vertex.neiEnd() && !found; k = vertex.neiNext(k))
         {
             const int e = vertex.neiEdge(k);
-            if (e != bond && (ignored == nullptr || ignored[vertex.neiVertex(k)] == 0) && mol.getBondOrder(e) == 1)
-            {
-                found = true;
-                break;
-            }
+            found = e != bond && (ignored == nullptr || ignored[vertex.neiVertex(k)] == 0) && _aromaticSlashBond(mol, e);
         }
         if (!found)
             return false;
     }
     return !(mol.getEdgeTopology(bond) == 1 && mol.edgeSmallestRingSize(bond) <= MAX_SMALL_RING);
+}
+
+bool SmilesSaver::_aromaticSlashBond(BaseMolecule& mol, int bond)
+{
+    // The reader takes a lone slash after a lower-case atom as an unwritten bond, which
+    // becomes aromatic again only on a ring of lower-case atoms; a query writes its
+    // aromatic bonds with ":", which leaves no place for a slash.
+    if (mol.isQueryMolecule() || mol.getBondOrder(bond) != 4 || mol.getEdgeTopology(bond) != 1)
+        return false;
+    const Edge& edge = mol.getEdge(bond);
+    return _lowercaseAtom(mol, edge.beg) && _lowercaseAtom(mol, edge.end);
 }
 
 void SmilesSaver::_banSlashes()
@@ -219,12 +245,22 @@ void SmilesSaver::_banSlashes()
         const int ends[2] = {edge.beg, edge.end};
         for (int side = 0; side < 2; side++)
         {
+            // An end without a single bond (a double bond leaving an aromatic ring atom)
+            // carries its slashes on its aromatic ring bonds.
+            const bool single = hasSingleSideBond(mol, b, ends[side], _ignored_atoms.ptr());
             const Vertex& vertex = mol.getVertex(ends[side]);
             for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
             {
                 const int e = vertex.neiEdge(k);
-                if (e == b || mol.getBondOrder(e) != 1)
+                if (e == b)
                     continue;
+                if (mol.getBondOrder(e) != 1)
+                {
+                    if (single || _ignored_atoms[vertex.neiVertex(k)] != 0 || !_aromaticSlashBond(mol, e))
+                        continue;
+                    if (chain)
+                        _aromatic_slashes[e] = 1;
+                }
                 if (chain)
                     carriers[e] = 1;
                 else
@@ -277,7 +313,7 @@ int SmilesSaver::_calcBondDirection(int bond, int from)
     _WriterBond& record = _bonds[bond];
     if (record.cis_trans_at_begin < 0 && record.cis_trans_at_end < 0)
         return 0;
-    if (mol.getBondOrder(bond) != 1)
+    if (mol.getBondOrder(bond) != 1 && _aromatic_slashes[bond] == 0)
         throw Error("internal: directed bond order %d", mol.getBondOrder(bond));
 
     _spreadSideBondDirections();

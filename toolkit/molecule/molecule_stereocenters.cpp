@@ -455,22 +455,33 @@ namespace velmor
 
         int doubleCount = 0;
         int possibleDoubleCount = 0;
+        bool aromatic = false;
         for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
         {
             const int bond = vertex.neiEdge(i);
             const int order = mol.getBondOrder(bond);
-            if (order == 3 || order == 4)
+            if (order == 3)
                 return false;
-            if (order == 2)
+            if (order == 4)
+                aromatic = true;
+            else if (order == 2)
                 doubleCount++;
             else if (mol.possibleBondOrder(bond, 2))
                 possibleDoubleCount++;
         }
+        // A Kekule structure gives an aromatic atom at most one double bond among its ring
+        // bonds.
+        if (aromatic)
+            possibleDoubleCount++;
 
         bool possible = false;
         for (const _PossibleRow& row : POSSIBLE_ROWS)
         {
             if (row.degree != degree)
+                continue;
+            // Only phosphorus and sulfur stay tetrahedral inside an aromatic ring (a
+            // cyclophosphazene, a thiophenium); ring carbon and nitrogen are planar there.
+            if (aromatic && row.element != 15 && row.element != 16)
                 continue;
             if (row.doubleBonds < doubleCount || row.doubleBonds > doubleCount + possibleDoubleCount)
                 continue;
