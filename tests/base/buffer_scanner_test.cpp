@@ -125,13 +125,13 @@ namespace
                  return std::string();
              },
              "!scanner: skip(): negative count -1"},
-            {"ByteFFLooksLikeTheEnd",
+            {"ByteFFIsNotTheEnd",
              [] {
                  BufferScanner s("\xFF\x41", false);
                  const int next = s.lookNext();
                  return std::to_string(next) + " " + std::to_string(s.readByte());
              },
-             "-1 255"},
+             "255 255"},
             {"ReadPastEnd",
              [] {
                  BufferScanner s(abc);

@@ -96,7 +96,7 @@ namespace
              "GZip scanner: end of compressed data"},
             {"<SKIP_END>", "scanner: skip() passes after end of file", "scanner: skip() passes after end of buffer",
              "GZip scanner: end of compressed data"},
-            {"<C3>", "195", "-61", "195"},
+            {"<C3>", "195", "195", "195"},
         };
         for (const Placeholder& p : placeholders)
         {
@@ -257,6 +257,33 @@ namespace
                      "false|true|true|-1"});
         c.push_back({"HighByteSeenByLookNext", "\xC3\xA9",
                      [](Scanner& s, Log& log) { log << s.lookNext() << static_cast<int>(s.readByte()); }, "<C3>|195"});
+        c.push_back({"ByteFFIsNotTheEnd", "\xFF\xFF",
+                     [](Scanner& s, Log& log) {
+                         log << s.lookNext() << s.isEOF();
+                         log << static_cast<int>(static_cast<unsigned char>(s.readChar())) << s.lookNext();
+                         s.readChar();
+                         log << s.lookNext() << s.isEOF();
+                     },
+                     "255|false|255|255|-1|true"});
+        c.push_back({"WordGoesOnOverByteFF", "a\xFF" "b c",
+                     [](Scanner& s, Log& log) {
+                         Array<char> word;
+                         s.readWord(word, nullptr);
+                         log << word.size() - 1;
+                     },
+                     "3"});
+        c.push_back({"SkipUntilStopsAtByteFF", "ab\xFF" "c",
+                     [](Scanner& s, Log& log) {
+                         s.skipUntil("\xFF");
+                         log << s.lookNext() << s.tell();
+                     },
+                     "255|2"});
+        c.push_back({"SkipUntilByteFFFailsAtTheEnd", "ab",
+                     [](Scanner& s, Log& log) {
+                         s.skipUntil("\xFF");
+                         log << s.tell();
+                     },
+                     "!<SKIP_END>"});
 
         c.push_back({"ReadIntSkipsExactlyOneCharacter", " 12x12  12",
                      [](Scanner& s, Log& log) {

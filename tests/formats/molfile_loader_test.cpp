@@ -508,6 +508,26 @@ TEST(MolfileLoaderTest, HeaderAndCountsLine)
     }
 }
 
+// Only a "$MDL" line makes the input an RG-file; a name that begins with "$" is a name.
+TEST(MolfileLoaderTest, NameStartingWithDollarIsAName)
+{
+    struct Case
+    {
+        const char* name;
+    };
+    const Case cases[] = {{"$RDFILE 1"}, {"$"}, {"$MD"}, {"$MOL"}, {"$$$$"}};
+    for (const Case& c : cases)
+    {
+        std::string text = molfile({atomLine("C"), atomLine("N", 1)}, {bondLine(1, 2, 1)});
+        text.replace(0, text.find('\n'), c.name);
+        Molecule mol;
+        ASSERT_NO_THROW(load(text, mol)) << c.name;
+        EXPECT_EQ(c.name, textOf(mol.name));
+        EXPECT_EQ(2, mol.vertexCount()) << c.name;
+        EXPECT_EQ(0, mol.rgroups.getRGroupCount()) << c.name;
+    }
+}
+
 TEST(MolfileLoaderTest, V3000Framing)
 {
     const std::string table = "name\n  program\n\n  0  0  0     0  0            999 v3000\n"
@@ -821,6 +841,53 @@ TEST(MolfileLoaderTest, ErrorMessages)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.message, errorOf(c.text, c.query)) << c.text;
+}
+
+// A number that an int cannot hold, or an atom or bond number outside the table, is the
+// loader's error: never a value cut to the int limits, wrapped around or kept unchecked.
+TEST(MolfileLoaderTest, NumbersThatDoNotFitAreErrors)
+{
+    struct Case
+    {
+        std::vector<std::string> props;
+        bool query;
+        const char* message;
+    };
+    const std::vector<std::string> two = {atomLine("C"), atomLine("C", 1)};
+    const std::vector<std::string> oneBond = {bondLine(1, 2, 1)};
+    const Case cases[] = {
+        {{"M  STY  1   1 SUP", "M  SAL   1  1   3"}, false, "molfile loader: M  SAL refers to atom 3, which is outside 1..2"},
+        {{"M  STY  1   1 SUP", "M  SAL   1  2   1   0"}, false,
+         "molfile loader: M  SAL refers to atom 0, which is outside 1..2"},
+        {{"M  STY  1   1 SUP", "M  SAL   1  2   1   2"}, false, ""},
+        {{"M  STY  1   1 SUP", "M  SBL   1  1   2"}, false, "molfile loader: M  SBL refers to bond 2, which is outside 1..1"},
+        {{"M  STY  1   1 MUL", "M  SPA   1  1  -4"}, false, "molfile loader: M  SPA refers to atom -4, which is outside 1..2"},
+        {{"M  STY  1   1 SUP", "M  SAP   1  1   3   0  1"}, false,
+         "molfile loader: M  SAP refers to atom 3, which is outside 1..2"},
+        {{"M  STY  1   1 SUP", "M  SAP   1  1   1   9  1"}, false,
+         "molfile loader: M  SAP refers to atom 9, which is outside 1..2"},
+        {{"M  STY  1   1 SUP", "M  SAP   1  1   1   0  1"}, false, ""},
+        {{"M  STY  1   1 SUP", "M  SBV   1   4    1.0000    0.0000"}, false,
+         "molfile loader: M  SBV refers to bond 4, which is outside 1..1"},
+        {{"M  STY  1   1 MUL", "M  SMT   1 99999999999"}, false, "molfile loader: number out of range: 99999999999"},
+        {{"M  STY  1   1 MUL", "M  SMT   1 4294967299"}, false, "molfile loader: number out of range: 4294967299"},
+        {{"A  99999999999", "x"}, false, "molfile loader: number out of range: 99999999999"},
+        {{"A  -99999999999", "x"}, false, "molfile loader: number out of range: -99999999999"},
+        {{"M  LOG  1  33   0   0   1"}, false, "molfile loader: invalid R-group number: 33"},
+        {{"M  LOG  1   0   0   0   1"}, false, "molfile loader: invalid R-group number: 0"},
+        {{"M  $3D  1", "M  $3D-17", "M  $3D  1", "M  $3D  9"}, true,
+         "molfile loader: M  $3D refers to atom 9, which is outside 1..2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.message, errorOf(molfile(two, oneBond, c.props), c.query)) << c.props.back();
+
+    // The number of an R-group block of an RG-file.
+    const std::string member = "  1  0  0  0  0  0  0  0  0  0999 V2000\n" + atomLine("O") + "M  END\n";
+    std::string text = "$MDL  REV  1\n$MOL\n$HDR\nroot\n  program\n\n$END HDR\n$CTAB\n";
+    text += "  2  1  0  0  0  0  0  0  0  0999 V2000\n" + atomLine("R#") + atomLine("C", 1) + bondLine(1, 2, 1) +
+            "M  RGP  1   1   2\nM  END\n$END CTAB\n";
+    text += "$RGP\n 4294967298\n$CTAB\n" + member + "$END CTAB\n$END RGP\n$END MOL\n";
+    EXPECT_EQ("molfile loader: number out of range: 4294967298", errorOf(text, false));
 }
 
 TEST(MolfileLoaderTest, StreamErrorsPassThrough)

@@ -1,6 +1,7 @@
 // Molfile write -> read -> write is stable: every record of the shared SD sets, read with
 // MolfileLoader and written by MolfileSaver in V2000 and in V3000, gives back the same text
-// when the written file is read and written again.
+// when the written file is read and written again; aromatized, each record is written with
+// Kekule bonds and reads back with the same canonical SMILES (stereo included).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +13,8 @@
 #include "base/string_output.h"
 #include "formats/molfile_loader.h"
 #include "formats/molfile_saver.h"
+#include "formats_test_support.h"
+#include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
 
 using namespace velmor;
@@ -109,5 +112,53 @@ TEST(MolfileRoundtripTest, WriteReadWriteIsStable)
             written++;
         }
         EXPECT_EQ(written, static_cast<int>(records.size())) << c.path;
+    }
+}
+
+TEST(MolfileRoundtripTest, AromatizedRecordsReadBackWithTheSameCanonicalSmiles)
+{
+    struct Case
+    {
+        const char* path;
+        int mode;
+    } cases[] = {
+        {ZOLTA_TEST_DATA "/nci-200.sdf", MolfileSaver::MODE_AUTO},
+        {ZOLTA_TEST_DATA "/nci-200.sdf", MolfileSaver::MODE_3000},
+        {ZOLTA_TEST_DATA "/pubchem-200.sdf", MolfileSaver::MODE_AUTO},
+        {ZOLTA_TEST_DATA "/pubchem-200.sdf", MolfileSaver::MODE_3000},
+    };
+    const AromaticityOptions options;
+    for (const Case& c : cases)
+    {
+        const std::vector<std::string> records = readRecords(c.path);
+        ASSERT_GE(records.size(), 150u) << c.path;
+        int aromatic = 0;
+        for (size_t k = 0; k < records.size(); k++)
+        {
+            std::string file;
+            try
+            {
+                Molecule source;
+                load(records[k], source);
+                source.aromatize(options);
+                const std::string expected = formats_test_support::canonicalSmiles(source);
+                file = save(source, c.mode);
+                bool hasAromaticBond = false;
+                for (int i = source.edgeBegin(); i != source.edgeEnd(); i = source.edgeNext(i))
+                    hasAromaticBond = hasAromaticBond || source.getBondOrder(i) == Molecule::BOND_AROMATIC;
+                aromatic += hasAromaticBond ? 1 : 0;
+                EXPECT_EQ(formats_test_support::canonicalSmiles(source), expected) << c.path << " record " << k;
+                Molecule copy;
+                load(file, copy);
+                copy.aromatize(options);
+                EXPECT_EQ(formats_test_support::canonicalSmiles(copy), expected) << c.path << " record " << k << "\n"
+                                                                                 << file;
+            }
+            catch (const Exception& e)
+            {
+                ADD_FAILURE() << c.path << " record " << k << ": " << e.message() << "\n" << file;
+            }
+        }
+        EXPECT_GE(aromatic, 50) << c.path;
     }
 }

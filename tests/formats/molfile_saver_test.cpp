@@ -13,6 +13,7 @@
 
 #include "base/buffer_scanner.h"
 #include "base/string_output.h"
+#include "formats/molfile_loader.h"
 #include "formats/molfile_saver.h"
 #include "formats/smiles_loader.h"
 #include "molecule/molecule.h"
@@ -129,6 +130,25 @@ namespace
         SmilesLoader loader(scanner);
         loader.loadMolecule(mol);
     }
+
+    void loadMolfile(Molecule& mol, const char* text)
+    {
+        BufferScanner scanner(text);
+        MolfileLoader loader(scanner);
+        loader.loadMolecule(mol);
+    }
+
+    // A stereocentre (atom 1) drawn with an up wedge on its bond to the nitrogen.
+    const char* const kStereocentreMolfile = "\n  test\n\n"
+                                             "  4  3  0  0  1  0  0  0  0  0999 V2000\n"
+                                             "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                             "    0.0000    1.0000    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                             "   -0.8660   -0.5000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                             "    0.8660   -0.5000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                             "  1  2  1  1  0  0  0\n"
+                                             "  1  3  1  0  0  0  0\n"
+                                             "  1  4  1  0  0  0  0\n"
+                                             "M  END\n";
 }
 
 TEST(MolfileSaverTest, ParsesAndNamesFormatModes)
@@ -401,11 +421,13 @@ TEST(MolfileSaverTest, WritesV2000BondColumns)
     Molecule mol;
     build(mol, {{6, 0, 0, 0, 0, 0}, {6, 1, 0, 0, 0, 0}, {6, 2, 0, 0, 0, 0}, {6, 3, 0, 0, 0, 0}, {8, 4, 0, 0, 0, 0}},
           {{0, 1, 1}, {1, 2, 2}, {2, 3, 3}, {3, 4, 4}});
+    // Neither wedge starts at a stereocentre: a reader would refuse them, so they are not
+    // written (the stereo codes are in WritesWedgesThatReadBack).
     mol.setBondDirection(0, 1);
     mol.setBondDirection(2, 2);
     mol.reactingCenterArray[3] = 4;
-    const std::vector<std::string> bondLines = {"  1  2  1  1  0  0  0", "  2  3  2  0  0  0  0",
-                                                "  3  4  3  6  0  0  0", "  4  5  4  0  0  0  4"};
+    const std::vector<std::string> bondLines = {"  1  2  1  0  0  0  0", "  2  3  2  0  0  0  0",
+                                                "  3  4  3  0  0  0  0", "  4  5  4  0  0  0  4"};
     const std::vector<std::string> text = lines(save(mol, 1));
     ASSERT_GE(text.size(), 13u);
     for (size_t k = 0; k < bondLines.size(); k++)
@@ -435,8 +457,8 @@ TEST(MolfileSaverTest, WritesV3000Details)
         {"coordinates", [](Molecule& m) { m.setAtomXyz(m.addAtom(6), 1, -2.5f, 0); }, "M  V30 1 C 1.0 -2.5 0.0 0"},
         {"six digits", [](Molecule& m) { m.setAtomXyz(m.addAtom(6), -0.8660254f, 0.00005f, -3.00004f); },
          "M  V30 1 C -0.866025 0.0 -3.0 0"},
-        {"quoted pseudo label", [](Molecule& m) { m.setPseudoAtom(m.addAtom(6), "my group"); },
-         "M  V30 1 \"my group\" 0.0 0.0 0.0 0"},
+        {"quoted pseudo label", [](Molecule& m) { m.setPseudoAtom(m.addAtom(6), "Cl"); },
+         "M  V30 1 'Cl' 0.0 0.0 0.0 0"},
         {"deuterium", [](Molecule& m) { m.setAtomIsotope(m.addAtom(1), 2); }, "M  V30 1 D 0.0 0.0 0.0 0"},
         {"valence 0", [](Molecule& m) { m.setExplicitValence(m.addAtom(6), 0); },
          "M  V30 1 C 0.0 0.0 0.0 0 VAL=-1"},
@@ -451,9 +473,7 @@ TEST(MolfileSaverTest, WritesV3000Details)
              m.addBond(0, 1, 0);
          }, "M  V30 1 9 1 2"},
         {"wedges", [](Molecule& m) {
-             m.addAtom(6);
-             m.addAtom(6);
-             m.addBond(0, 1, 1);
+             loadMolfile(m, kStereocentreMolfile);
              m.setBondDirection(0, 2);
          }, "M  V30 1 1 1 2 CFG=3"},
         {"highlight", [](Molecule& m) {
@@ -699,55 +719,86 @@ TEST(MolfileSaverTest, WritesV3000TypeKeywords)
 
 TEST(MolfileSaverTest, WritesAndRemovesImplicitHydrogenGroups)
 {
-    Molecule mol;
-    loadSmiles(mol, "c1cc[nH]c1");
-    const int before = mol.sgroups.getSGroupCount();
-    const std::string v2000 = save(mol, 1);
-    EXPECT_NE(v2000.find("M  SDT   1 MRV_IMPLICIT_H"), std::string::npos) << v2000;
-    EXPECT_NE(v2000.find("M  SED   1 IMPL_H1\n"), std::string::npos) << v2000;
-    EXPECT_EQ(mol.sgroups.getSGroupCount(), before);
-    const std::string v3000 = save(mol, 2);
-    EXPECT_NE(v3000.find("FIELDNAME=MRV_IMPLICIT_H"), std::string::npos) << v3000;
-    EXPECT_NE(v3000.find("FIELDDATA=\"IMPL_H1\""), std::string::npos) << v3000;
-    EXPECT_EQ(mol.sgroups.getSGroupCount(), before);
-    EXPECT_EQ(save(mol, 1), v2000);
+    struct Case
+    {
+        const char* what;
+        std::function<void(Molecule&)> make;
+        const char* data; // null: no group written
+    } cases[] = {
+        // No Kekule structure: written aromatic, and the nitrogen needs its count stated.
+        {"aromatic NH without Kekule structure", [](Molecule& m) { loadSmiles(m, "c1cc[nH]cc1"); }, "IMPL_H1"},
+        // Written with Kekule bonds, from which a reader derives the NH itself.
+        {"pyrrole", [](Molecule& m) { loadSmiles(m, "c1cc[nH]c1"); }, nullptr},
+        // A zero count is stated too: a reader cannot derive one for a charged ring oxygen.
+        {"charged ring oxygen with two single bonds", [](Molecule& m) { loadSmiles(m, "c1c[o+]cc1"); }, "IMPL_H0"},
+        // Its Kekule structure gives the charged oxygens double bonds: nothing to state.
+        {"pyrylium rings", [](Molecule& m) { loadSmiles(m, "c1cc2oc1cc1ccc([o+]1)c1ccc(cc3ccc2[o+]3)o1"); },
+         nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        Molecule mol;
+        c.make(mol);
+        const int before = mol.sgroups.getSGroupCount();
+        const std::string v2000 = save(mol, 1);
+        const std::string v3000 = save(mol, 2);
+        if (c.data != nullptr)
+        {
+            EXPECT_NE(v2000.find("M  SDT   1 MRV_IMPLICIT_H"), std::string::npos) << c.what << "\n" << v2000;
+            EXPECT_NE(v2000.find(std::string("M  SED   1 ") + c.data + "\n"), std::string::npos) << c.what;
+            EXPECT_NE(v3000.find("FIELDNAME=MRV_IMPLICIT_H"), std::string::npos) << c.what << "\n" << v3000;
+            EXPECT_NE(v3000.find(std::string("FIELDDATA=\"") + c.data + "\""), std::string::npos) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(v2000.find("MRV_IMPLICIT_H"), std::string::npos) << c.what << "\n" << v2000;
+            EXPECT_EQ(v3000.find("MRV_IMPLICIT_H"), std::string::npos) << c.what << "\n" << v3000;
+        }
+        EXPECT_EQ(mol.sgroups.getSGroupCount(), before) << c.what;
+        EXPECT_EQ(save(mol, 1), v2000) << c.what;
+    }
 }
 
 TEST(MolfileSaverTest, FailedSaveLeavesMoleculeUnchanged)
 {
-    for (int mode : {1, 2})
+    // The aromatic ring is written from a Kekule copy (with a hydrogen group, as it has no
+    // Kekule structure), propane from the caller's molecule itself.
+    for (const char* smiles : {"c1cc[nH]cc1", "CCC"})
     {
-        Molecule mol;
-        loadSmiles(mol, "c1cc[nH]c1");
-        DataSGroup& cip =
-            static_cast<DataSGroup&>(mol.sgroups.getSGroup(mol.sgroups.addSGroup(SGroup::SG_TYPE_DAT)));
-        cip.atoms.push(0);
-        setText(cip.field_name, MoleculeCIPCalculator::SGROUP_FIELD_NAME);
-        setText(cip.field_data, "(R)");
-        // Two groups naming each other as parent: ordering the groups fails after the
-        // implicit-hydrogen group has been added and the CIP group removed.
-        const int a = mol.sgroups.addSGroup(SGroup::SG_TYPE_GEN);
-        const int b = mol.sgroups.addSGroup(SGroup::SG_TYPE_GEN);
-        mol.sgroups.getSGroup(a).atoms.push(1);
-        mol.sgroups.getSGroup(b).atoms.push(2);
-        mol.sgroups.getSGroup(a).parent_index.set(b);
-        mol.sgroups.getSGroup(b).parent_index.set(a);
-
-        EXPECT_NE(saveError(mol, mode), "no error");
-        ASSERT_EQ(mol.sgroups.getSGroupCount(), 3) << mode;
-        int cipGroups = 0;
-        for (int i = mol.sgroups.begin(); i != mol.sgroups.end(); i = mol.sgroups.next(i))
+        for (int mode : {1, 2})
         {
-            SGroup& group = mol.sgroups.getSGroup(i);
-            if (group.type != SGroup::SG_TYPE_DAT)
-                continue;
-            const DataSGroup& kept = static_cast<const DataSGroup&>(group);
-            EXPECT_STREQ(kept.field_name.ptr(), MoleculeCIPCalculator::SGROUP_FIELD_NAME);
-            EXPECT_STREQ(kept.field_data.ptr(), "(R)");
-            EXPECT_EQ(kept.atoms.size(), 1);
-            cipGroups++;
+            Molecule mol;
+            loadSmiles(mol, smiles);
+            DataSGroup& cip =
+                static_cast<DataSGroup&>(mol.sgroups.getSGroup(mol.sgroups.addSGroup(SGroup::SG_TYPE_DAT)));
+            cip.atoms.push(0);
+            setText(cip.field_name, MoleculeCIPCalculator::SGROUP_FIELD_NAME);
+            setText(cip.field_data, "(R)");
+            // Two groups naming each other as parent: ordering the groups fails after the
+            // implicit-hydrogen group (if any) has been added and the CIP group removed.
+            const int a = mol.sgroups.addSGroup(SGroup::SG_TYPE_GEN);
+            const int b = mol.sgroups.addSGroup(SGroup::SG_TYPE_GEN);
+            mol.sgroups.getSGroup(a).atoms.push(1);
+            mol.sgroups.getSGroup(b).atoms.push(2);
+            mol.sgroups.getSGroup(a).parent_index.set(b);
+            mol.sgroups.getSGroup(b).parent_index.set(a);
+
+            EXPECT_NE(saveError(mol, mode), "no error");
+            ASSERT_EQ(mol.sgroups.getSGroupCount(), 3) << mode;
+            int cipGroups = 0;
+            for (int i = mol.sgroups.begin(); i != mol.sgroups.end(); i = mol.sgroups.next(i))
+            {
+                SGroup& group = mol.sgroups.getSGroup(i);
+                if (group.type != SGroup::SG_TYPE_DAT)
+                    continue;
+                const DataSGroup& kept = static_cast<const DataSGroup&>(group);
+                EXPECT_STREQ(kept.field_name.ptr(), MoleculeCIPCalculator::SGROUP_FIELD_NAME);
+                EXPECT_STREQ(kept.field_data.ptr(), "(R)");
+                EXPECT_EQ(kept.atoms.size(), 1);
+                cipGroups++;
+            }
+            EXPECT_EQ(cipGroups, 1);
         }
-        EXPECT_EQ(cipGroups, 1);
     }
 
     // Without the option a successful save drops the CIP group, as the caller asked for none.
@@ -997,9 +1048,11 @@ TEST(MolfileSaverTest, WritesCipDataGroupsOnRequest)
 
 TEST(MolfileSaverTest, WritesNoLineBreaksInsideValues)
 {
+    // Labels and aliases with line breaks are refused (see WritesLabelsThatReadBack); these
+    // two would be SD record separators on a line of their own.
     Molecule mol;
-    mol.setPseudoAtom(mol.addAtom(6), "a\n$$$$");
-    mol.setAlias(mol.addAtom(6), "b\r\n$$$$");
+    mol.setPseudoAtom(mol.addAtom(6), "$$$$");
+    mol.setAlias(mol.addAtom(6), "$$$$");
     DataSGroup& data = static_cast<DataSGroup&>(mol.sgroups.getSGroup(mol.sgroups.addSGroup(SGroup::SG_TYPE_DAT)));
     data.atoms.push(0);
     setText(data.field_data, "x\r\ny");
@@ -1011,4 +1064,48 @@ TEST(MolfileSaverTest, WritesNoLineBreaksInsideValues)
         for (const std::string& line : lines(text))
             EXPECT_NE(line, "$$$$") << text;
     }
+}
+
+TEST(MolfileSaverTest, WritesAromaticMoleculesFromAKekuleCopyThatKeepsEverythingElse)
+{
+    Molecule mol;
+    loadSmiles(mol, "C[C@H](N)c1ccccc1");
+    setName(mol, "phenylethylamine");
+    mol.aamArray[2] = 7;
+    mol.highlightBond(0);
+    mol.highlightAtom(1);
+    DataSGroup& data = static_cast<DataSGroup&>(mol.sgroups.getSGroup(mol.sgroups.addSGroup(SGroup::SG_TYPE_DAT)));
+    data.atoms.push(4);
+    setText(data.field_name, "note");
+    setText(data.field_data, "ring");
+    const int parity = MoleculeStereocenters::getMdlParity(mol, 1);
+    ASSERT_GT(parity, 0);
+
+    const std::string text = save(mol, 0);
+    const std::vector<std::string> all = lines(text);
+    EXPECT_EQ(all[0], "phenylethylamine");
+    EXPECT_NE(text.find("M  V30 COUNTS 9 9 1 0 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("M  V30 2 C 0.0 0.0 0.0 0 CFG=" + std::to_string(parity) + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("M  V30 3 N 0.0 0.0 0.0 7\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("M  V30 MDLV30/HILITE BONDS=(1 1)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("M  V30 MDLV30/HILITE ATOMS=(1 2)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("FIELDNAME=note"), std::string::npos) << text;
+    int singles = 0;
+    int doubles = 0;
+    for (int bond = 4; bond <= 9; bond++)
+    {
+        const std::vector<std::string> found = linesWith(text, "M  V30 " + std::to_string(bond) + " ");
+        ASSERT_FALSE(found.empty()) << text;
+        const std::string& line = found.back();
+        singles += line.compare(0, 9 + std::to_string(bond).size(), "M  V30 " + std::to_string(bond) + " 1") == 0;
+        doubles += line.compare(0, 9 + std::to_string(bond).size(), "M  V30 " + std::to_string(bond) + " 2") == 0;
+    }
+    EXPECT_EQ(singles, 3) << text;
+    EXPECT_EQ(doubles, 3) << text;
+
+    // The caller's molecule keeps its aromatic bonds and its groups.
+    for (int bond = 3; bond < 9; bond++)
+        EXPECT_EQ(mol.getBondOrder(bond), Molecule::BOND_AROMATIC);
+    EXPECT_EQ(mol.sgroups.getSGroupCount(), 1);
+    EXPECT_EQ(save(mol, 0), text);
 }

@@ -536,6 +536,48 @@ namespace
         return a.size() == 0 ? std::string() : std::string(a.ptr());
     }
 
+    // A number that an int cannot hold, or an atom or bond number outside the table, is
+    // the loader's error: never a value cut to the int limits or wrapped around.
+    TEST(MolfileV3000Loader, NumbersThatDoNotFitAreErrors)
+    {
+        const std::string outOfRange = "molfile loader: number out of range: ";
+        const struct
+        {
+            std::string text;
+            std::string message;
+        } cases[] = {
+            {oneAtom("1 C 0 0 0 0 CHG=99999999999"), outOfRange + "99999999999"},
+            {oneAtom("1 C 0 0 0 0 CHG=-2147483649"), outOfRange + "-2147483649"},
+            {oneAtom("1 C 0 0 0 0 MASS=4294967309"), outOfRange + "4294967309"},
+            {oneAtom("1 C 0 0 0 0 RAD=2147483648"), outOfRange + "2147483648"},
+            {oneAtom("1 C 0 0 0 0 CHG=2147483647"), ""},
+            {oneAtom("1 C 0 0 0 0 CHG=-2147483648"), ""},
+            {twoAtoms("1 1 1 4294967298"), outOfRange + "4294967298"},
+            {molfile("M  V30 BEGIN CTAB\nM  V30 COUNTS 4294967297 0 0 0 0\n"),
+             "molfile loader: error parsing COUNTS line"},
+            {withSGroups({"1 SUP 0 ATOMS=(1 6)"}), "molfile loader: ATOMS refers to atom 6, which is outside 1..5"},
+            {withSGroups({"1 SUP 0 ATOMS=(1 0)"}), "molfile loader: ATOMS refers to atom 0, which is outside 1..5"},
+            {withSGroups({"1 SUP 0 ATOMS=(1 4294967297)"}), outOfRange + "4294967297"},
+            {withSGroups({"1 SUP 0 XBONDS=(1 5)"}), "molfile loader: XBONDS refers to bond 5, which is outside 1..4"},
+            {withSGroups({"1 SRU 0 CBONDS=(1 -1)"}), "molfile loader: CBONDS refers to bond -1, which is outside 1..4"},
+            {withSGroups({"1 MUL 0 PATOMS=(1 9)"}), "molfile loader: PATOMS refers to atom 9, which is outside 1..5"},
+            {withSGroups({"1 MUL 0 MULT=99999999999"}), outOfRange + "99999999999"},
+            {withSGroups({"1 SUP 0 CSTATE=(4 7 0.5 -1.5 0)"}),
+             "molfile loader: CSTATE refers to bond 7, which is outside 1..4"},
+            {withSGroups({"1 SUP 0 SAP=(3 9 0 Al)"}), "molfile loader: SAP refers to atom 9, which is outside 1..5"},
+            {withSGroups({"1 SUP 0 SAP=(3 2 6 Al)"}), "molfile loader: SAP refers to atom 6, which is outside 1..5"},
+            {withSGroups({"1 SUP 0 SAP=(3 2 0 Al)"}), ""},
+            {molfile(ctab({"1 R# 0 0 0 0 ATTCHORD=(2 5 1)", "2 C 1 0 0 0"}, {"1 1 1 2"})),
+             "molfile loader: ATTCHORD refers to atom 5, which is outside 1..2"},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(failure(c.text, false), c.message);
+            EXPECT_EQ(failure(c.text, true), c.message);
+        }
+    }
+
     TEST(MolfileV3000Loader, ReadsSuperatomFields)
     {
         Molecule mol;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -205,4 +207,132 @@ TEST(SdfLoaderTest, ReadsSharedFilesRecordByRecord)
             }
         EXPECT_TRUE(found);
     }
+}
+
+namespace
+{
+    // A counts line and an atom line: what follows the three header lines of a Molfile.
+    const std::string TABLE = "  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+                              "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n";
+
+    std::string mol(const std::string& name)
+    {
+        return name + "\n  prog\n\n" + TABLE + "M  END\n";
+    }
+
+    const std::string RGFILE = "$MDL  REV  1\n$MOL\n$HDR\nroot\n  prog\n\n$END HDR\n$CTAB\n" + TABLE +
+                               "M  END\n$END CTAB\n$RGP\n  1\n$CTAB\n" + TABLE + "M  END\n$END CTAB\n$END RGP\n"
+                               "$END MOL\n";
+}
+
+// A record whose "$$$$" line is missing ends where the next Molfile begins: no molecule
+// of the file is lost.
+TEST(SdfLoaderTest, RecordsWithoutClosingLineAreReadOneByOne)
+{
+    const Case unclosed[] = {
+        {"Molfiles one after the other", mol("a") + mol("b"), {{mol("a"), {}}, {mol("b"), {}}}},
+        {"three Molfiles, the last with a blank name", mol("a") + mol("b") + mol(""),
+         {{mol("a"), {}}, {mol("b"), {}}, {mol(""), {}}}},
+        {"a blank line between the Molfiles", mol("a") + "\n" + mol("b"), {{mol("a"), {}}, {mol("b"), {}}}},
+        {"data items and then the next Molfile", mol("a") + "> <A>\n1\n\n" + mol("b") + "> <A>\n2\n\n$$$$\n",
+         {{mol("a") + "> <A>\n1\n\n", {{"A", "1"}}}, {mol("b") + "> <A>\n2\n\n", {{"A", "2"}}}}},
+        {"a header without name and then the next Molfile", mol("a") + "> nothing\n" + mol("b") + "$$$$\n",
+         {{mol("a") + "> nothing\n", {}}, {mol("b"), {}}}},
+        {"an RG-file keeps its member tables", RGFILE + "> <A>\n1\n\n$$$$\n" + mol("b"),
+         {{RGFILE + "> <A>\n1\n\n", {{"A", "1"}}}, {mol("b"), {}}}},
+        {"text after M  END that starts no Molfile stays in the record", mol("a") + "junk\n> <A>\n1\n\n$$$$\n",
+         {{mol("a") + "junk\n> <A>\n1\n\n", {{"A", "1"}}}}},
+    };
+    for (const Case& c : unclosed)
+    {
+        SCOPED_TRACE(c.behaviour);
+        const std::vector<Record> records = readAll(c.input);
+        ASSERT_EQ(records.size(), c.expected.size());
+        for (size_t i = 0; i < records.size(); i++)
+        {
+            EXPECT_EQ(records[i].data, c.expected[i].data) << "record " << i;
+            EXPECT_EQ(records[i].items, c.expected[i].items) << "record " << i;
+        }
+        EXPECT_TRUE(readAll(gzipText(c.input)) == records);
+    }
+}
+
+// A Molfile that begins inside the previous record so that its header lines are gone
+// cannot be read; the reader says so rather than drop it.
+TEST(SdfLoaderTest, UnreadableRecordWithoutClosingLineIsAnError)
+{
+    const std::string error = "SDF loader: a Molfile counts line stands where a data item or \"$$$$\" was expected: "
+                              "a record is not closed";
+    const struct
+    {
+        const char* behaviour;
+        std::string input;
+    } cases[] = {
+        {"a value without its blank line runs into the next Molfile", mol("a") + "> <A>\n1\n" + mol("b")},
+        {"a Molfile without name line after M  END", mol("a") + "  prog\n\n" + TABLE + "M  END\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.behaviour);
+        EXPECT_EQ(errorOf(c.input), error);
+    }
+}
+
+namespace
+{
+    // A gzip stream (RFC 1952) of count copies of c, made chunk by chunk.
+    std::string gzipRun(char c, size_t count)
+    {
+        z_stream zs{};
+        EXPECT_EQ(deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        const std::string chunk(1 << 20, c);
+        std::string out;
+        char buffer[1 << 16];
+        size_t left = count;
+        int flush = Z_NO_FLUSH;
+        while (flush != Z_FINISH)
+        {
+            const size_t n = std::min(left, chunk.size());
+            left -= n;
+            flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+            zs.avail_in = static_cast<uInt>(n);
+            do
+            {
+                zs.next_out = reinterpret_cast<Bytef*>(buffer);
+                zs.avail_out = sizeof(buffer);
+                deflate(&zs, flush);
+                out.append(buffer, sizeof(buffer) - zs.avail_out);
+            } while (zs.avail_out == 0);
+        }
+        deflateEnd(&zs);
+        return out;
+    }
+}
+
+// White space ahead of the next record is part of that record's text and has its size
+// limit: an endless run of line feeds fails early instead of being buffered whole.
+TEST(SdfLoaderTest, WhiteSpaceBeforeARecordHasTheSizeLimit)
+{
+    const std::string sizeError =
+        "SDF loader: data size exceeded the acceptable size 10485760 bytes, Please check for correct file format";
+    EXPECT_EQ(errorOf(std::string(SdfLoader::MAX_DATA_SIZE + 1, '\n')), sizeError);
+    EXPECT_EQ(errorOf(mol("a") + "$$$$\n" + std::string(SdfLoader::MAX_DATA_SIZE + 1, ' ')), sizeError);
+    EXPECT_EQ(readAll(std::string(SdfLoader::MAX_DATA_SIZE, '\n')).size(), 0u);
+
+    // 256 MiB of line feeds, gzip-compressed: the reader stops after the limit, having read
+    // only the start of the compressed stream.
+    const std::string compressed = gzipRun('\n', size_t(256) << 20);
+    BufferScanner scanner(compressed.data(), static_cast<int>(compressed.size()));
+    SdfLoader loader(scanner);
+    try
+    {
+        loader.isEOF();
+        FAIL() << "no error";
+    }
+    catch (const SdfLoader::Error& e)
+    {
+        EXPECT_EQ(std::string(e.message()), sizeError);
+    }
+    EXPECT_LT(scanner.tell(), static_cast<long long>(compressed.size() / 8));
 }

@@ -57,6 +57,11 @@ namespace
         {"[18]annulene", ring(18), 18, 18},
         {"[26]annulene is longer than any offered cycle", ring(26), 0, 0},
         {"benzene drawn aromatic already", "[CH]1:[CH]:[CH]:[CH]:[CH]:[CH]:1", 6, 6},
+        // A ring drawn aromatic is judged like its Kekule form: coumarin's lactone ring and
+        // 2-pyridone are aromatic only when the exocyclic C=O is accepted.
+        {"coumarin drawn aromatic", "O=C1:[CH]:[CH]:C2:[CH]:[CH]:[CH]:[CH]:C:2:O:1", 6, 11},
+        {"2-pyridone drawn aromatic", "O=C1:[CH]:[CH]:[CH]:[CH]:[NH]:1", 0, 6},
+        {"naphthalene drawn aromatic", "[CH]1:[CH]:[CH]:C2:[CH]:[CH]:[CH]:[CH]:C:2:[CH]:1", 11, 11},
         {"biphenyl keeps its link single", "C1=CC=CC=C1C1=CC=CC=C1", 12, 12},
         {"cyclohexane", "C1CCCCC1", 0, 0},
         // Ring systems whose rings are joined through atoms that cannot be aromatic.
@@ -84,10 +89,9 @@ TEST(AromatizerTest, AromaticBondsFollowTheHueckelRule)
             const int expected = method == 0 ? c.aromaticMethod0 : c.aromaticMethod1;
             const bool changed = mol.aromatize(options);
             EXPECT_EQ(expected, countAromaticBonds(mol)) << c.name << ", method " << method;
-            // Bonds drawn aromatic already stay aromatic; the labelling of atoms with aromatic
-            // bonds finds no unambiguous reading for them, so nothing new is set.
-            EXPECT_EQ(expected > 0 && c.smiles.find(':') == std::string::npos, changed)
-                << c.name << ", method " << method;
+            // Bonds drawn aromatic are perceived again from a Kekule structure, so they are
+            // set aromatic like those drawn Kekule.
+            EXPECT_EQ(expected > 0, changed) << c.name << ", method " << method;
         }
     }
 }

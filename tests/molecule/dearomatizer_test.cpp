@@ -477,3 +477,137 @@ TEST(DearomatizationsStorageTest, PacksAndReadsBackStructures)
     EXPECT_EQ(nullptr, storage.getGroupDearomatization(0, 0));
     EXPECT_EQ(10, storage.getGroupBondCount(0));
 }
+
+namespace
+{
+    // Naphthalene with a pyridine-like nitrogen (quinoline) and unknown hydrogens: three
+    // Kekule structures, all with the same bond orders at every atom.
+    std::unique_ptr<Molecule> quinoline()
+    {
+        return build({6, 6, 6, 6, 6, 6, 7, 6, 6, 6},
+                     join(ring(0, 6), {{5, 6, 4}, {6, 7, 4}, {7, 8, 4}, {8, 9, 4}, {9, 0, 4}}));
+    }
+
+    // Coumarin-like: benzene fused to a ring with an exocyclic C=O whose Kekule structures
+    // the basic method never calls aromatic again; atom 10 is the exocyclic oxygen, atom 6
+    // the ring oxygen.
+    std::unique_ptr<Molecule> lactoneDrawnAromatic()
+    {
+        return build({6, 6, 6, 6, 6, 6, 8, 6, 6, 6, 8},
+                     join(ring(0, 6), {{5, 6, 4}, {6, 7, 4}, {7, 8, 4}, {8, 9, 4}, {9, 0, 4}, {7, 10, 2}}),
+                     {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {8, 1}, {9, 1}});
+    }
+}
+
+TEST(DearomatizerUnique, StructuresWithTheSameBondOrdersAreNotAmbiguous)
+{
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<Molecule> molecule;
+        int atom;
+        int hydrogens;
+    };
+    Case cases[] = {
+        {"quinoline nitrogen", quinoline(), 6, 0},
+        // Two nitrogens open; putting a hydrogen on both gives fewer double bonds, so the
+        // only competitor of the chosen structure is not one.
+        {"pyrazine-like ring with both nitrogens open", build({7, 6, 6, 7, 6, 6}, ring(0, 6)), 0, 0},
+    };
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_NO_THROW(c.molecule->restoreAromaticHydrogens(true));
+        EXPECT_EQ(c.hydrogens, c.molecule->getImplicitH_NoThrow(c.atom, -1));
+        EXPECT_EQ(c.molecule->vertexCount(), c.molecule->vertexEnd());
+        checkedHydrogens(*c.molecule);
+    }
+}
+
+TEST(DearomatizerHydrogens, TakesThemFromAnyStructureWhenNoneReAromatizes)
+{
+    // 2-Quinolone drawn aromatic with the nitrogen's hydrogen open: under method 1 its
+    // structure re-aromatizes, under method 0 none does (the exocyclic C=O is not accepted),
+    // and the nitrogen still gets its hydrogen from the Kekule structure.
+    for (int method = 0; method < 2; method++)
+    {
+        SCOPED_TRACE(method);
+        auto molecule = build({6, 6, 6, 6, 6, 6, 7, 6, 6, 6, 8},
+                              join(ring(0, 6), {{5, 6, 4}, {6, 7, 4}, {7, 8, 4}, {8, 9, 4}, {9, 0, 4}, {7, 10, 2}}));
+        AromaticityOptions options;
+        options.method = method;
+        EXPECT_TRUE(MoleculeDearomatizer::restoreHydrogensByDearomatization(*molecule, options));
+        EXPECT_EQ(1, molecule->getImplicitH_NoThrow(6, -1));
+        // The nitrogen, benzo carbons 1..4 and ring carbons 8 and 9.
+        EXPECT_EQ(7, checkedHydrogens(*molecule));
+    }
+}
+
+TEST(DearomatizerKekule, FirstStructureOnlyStoresOnePerGroup)
+{
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<Molecule> molecule;
+        std::vector<int> counts;
+    };
+    Case cases[] = {
+        {"naphthalene and benzene", build({6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6},
+                                          join(join(ring(0, 6), {{5, 6, 4}, {6, 7, 4}, {7, 8, 4}, {8, 9, 4}, {9, 0, 4}}),
+                                               ring(10, 6))),
+         {1, 1}},
+        {"imidazole, both NH unknown", build({7, 6, 7, 6, 6}, ring(0, 5)), {1}},
+        {"odd ring of CH", build({6, 6, 6, 6, 6}, ring(0, 5), {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}), {0}},
+    };
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AromaticityOptions options;
+        options.dearomatize_check = false;
+        DearomatizationsStorage storage;
+        Dearomatizer(*c.molecule, nullptr, options).findFirstDearomatizations(storage);
+        ASSERT_EQ(static_cast<int>(c.counts.size()), storage.getGroupCount());
+        for (int g = 0; g < storage.getGroupCount(); g++)
+            EXPECT_EQ(c.counts[g], storage.getGroupDearomatizationCount(g));
+    }
+}
+
+TEST(DearomatizerKekule, KekulizingForPerceptionKeepsTheHydrogens)
+{
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<Molecule> molecule;
+        int hydrogens;      // total after the step
+        int aromaticBonds;  // left aromatic: groups without any Kekule structure
+    };
+    Case cases[] = {
+        {"lactone drawn aromatic", lactoneDrawnAromatic(), 6, 0},
+        {"quinoline, nitrogen open", quinoline(), 7, 0},
+        {"imidazole, both NH unknown", build({7, 6, 7, 6, 6}, ring(0, 5)), 4, 0},
+        {"odd ring of CH beside benzene",
+         build({6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}, join(ring(0, 5), ring(5, 6)), {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}),
+         -1, 5},
+    };
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<int> before;
+        for (int v = c.molecule->vertexBegin(); v != c.molecule->vertexEnd(); v = c.molecule->vertexNext(v))
+            before.push_back(c.molecule->getImplicitH_NoThrow(v, -1));
+        MoleculeDearomatizer::kekulizeAromaticBonds(*c.molecule, AromaticityOptions());
+        EXPECT_EQ(c.aromaticBonds, aromaticBondCount(*c.molecule));
+        if (c.hydrogens >= 0)
+        {
+            EXPECT_EQ(c.hydrogens, checkedHydrogens(*c.molecule));
+        }
+        // Every count that was known before is the same after.
+        for (int v = c.molecule->vertexBegin(); v != c.molecule->vertexEnd(); v = c.molecule->vertexNext(v))
+        {
+            if (before[v] >= 0)
+            {
+                EXPECT_EQ(before[v], c.molecule->getImplicitH_NoThrow(v, -1)) << v;
+            }
+        }
+    }
+}

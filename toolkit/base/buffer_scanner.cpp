@@ -95,8 +95,9 @@ namespace velmor
 
     int BufferScanner::lookNext()
     {
+        // 0..255 like the other sources: a byte 0xFF must never read as the end.
         if (_size == -1 || _offset < _size)
-            return static_cast<signed char>(_data[_offset]);
+            return static_cast<unsigned char>(_data[_offset]);
         return -1;
     }
 

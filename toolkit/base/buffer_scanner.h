@@ -25,7 +25,7 @@ namespace velmor
         void read(int n, void* dst) override;
         void skip(int n) override;
         bool isEOF() override;
-        int lookNext() override; // a signed byte: 0xFF reads as -1
+        int lookNext() override; // 0..255, -1 at the end
         // SEEK_END counts back from the end: seek(2, SEEK_END) stands two bytes before it.
         void seek(long long pos, int from) override;
         long long length() override;

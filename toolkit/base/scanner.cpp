@@ -11,8 +11,8 @@ namespace velmor
 {
     namespace
     {
-        // The "C" locale's classification, written out: lookNext() of a memory scanner
-        // gives negative values for bytes above 0x7F, which <cctype> must never see.
+        // The "C" locale's classification, written out, so that the process locale never
+        // changes what counts as a blank or a digit.
         inline bool _isSpace(int c)
         {
             return c == ' ' || (c >= '\t' && c <= '\r');
@@ -161,10 +161,14 @@ namespace velmor
         {
             if (window != nullptr && available > 0)
             {
-                size_t k = 0;
+                // The first LF or CR, found with two library scans: a CR is rare, so the
+                // second scan is over the line alone.
                 const size_t n = static_cast<size_t>(available);
-                while (k < n && window[k] != '\n' && window[k] != '\r')
-                    k++;
+                const void* lf = std::memchr(window, '\n', n);
+                size_t k = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - window) : n;
+                const void* cr = std::memchr(window, '\r', k);
+                if (cr != nullptr)
+                    k = static_cast<size_t>(static_cast<const char*>(cr) - window);
                 const size_t length = _textLength(out);
                 const size_t limit = static_cast<size_t>(Scanner::MAX_LINE_LENGTH);
                 if (length + k > limit)
@@ -231,8 +235,8 @@ namespace velmor
 
     // Reads through the scanner's window while it lasts and byte by byte after it; flush()
     // passes the bytes looked at in the window before the scanner is used directly again.
-    // The window gives the bytes that lookNext() gives: any that is not ASCII stops the
-    // number readers whichever value it reads as.
+    // The window gives the bytes as lookNext() does, 0..255, so that only the end of the
+    // input is -1.
     class Scanner::_Cursor
     {
     public:
@@ -246,7 +250,7 @@ namespace velmor
             if (_window != nullptr)
             {
                 if (_used < _available)
-                    return static_cast<signed char>(_window[_used]);
+                    return static_cast<unsigned char>(_window[_used]);
                 flush();
             }
             return _scanner.lookNext();
@@ -417,10 +421,15 @@ namespace velmor
     {
         if (stopChars == nullptr)
             stopChars = "";
-        // strchr() also finds the terminator, so a NUL byte always stops; the -1 of the end
-        // becomes 0xFF, and the skip() that follows reports the end of the data.
-        while (std::strchr(stopChars, static_cast<char>(lookNext())) == nullptr)
+        // strchr() also finds the terminator, so a NUL byte always stops. At the end of the
+        // input the skip() reports the end of the data, even when 0xFF is a stop character.
+        while (true)
+        {
+            const int c = lookNext();
+            if (c != -1 && std::strchr(stopChars, static_cast<char>(c)) != nullptr)
+                return;
             skip(1);
+        }
     }
 
     bool Scanner::startsWith(const char* prefix)

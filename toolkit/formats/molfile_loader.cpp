@@ -2,8 +2,11 @@
 // helpers shared by the V2000 and V3000 readers, and the post-load step.
 #include "formats/molfile_loader.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include "base/buffer_scanner.h"
@@ -149,7 +152,9 @@ namespace velmor
 
     void MolfileLoader::_readHeader()
     {
-        if (_scanner.lookNext() == '$')
+        // An RG-file begins with its "$MDL" line; a molecule name may begin with "$" too
+        // ("$RDFILE 1") and then the file is a plain Molfile.
+        if (_scanner.startsWith("$MDL"))
         {
             _rgfile = true;
             _scanner.skipLine();
@@ -312,6 +317,55 @@ namespace velmor
     int MolfileLoader::_asc_cmp_cb(const int& a, const int& b, void* /*context*/)
     {
         return b - a;
+    }
+
+    namespace
+    {
+        // The scanner read [start, end) as one number and gave value; only the two limits
+        // can stand for a number that was cut, so only they are checked against the text.
+        int checkedInt(Scanner& scanner, long long start, int value)
+        {
+            if (value != INT_MAX && value != INT_MIN)
+                return value;
+            const long long end = scanner.tell();
+            scanner.seek(start, SEEK_SET);
+            std::string text;
+            for (long long k = start; k < end; k++)
+                text.push_back(scanner.readChar());
+            size_t i = text.find_first_of("+-0123456789");
+            std::string number;
+            if (i != std::string::npos && (text[i] == '+' || text[i] == '-'))
+                number.push_back(text[i++]);
+            long long v = 0;
+            for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; i++)
+            {
+                if (number.size() < 32)
+                    number.push_back(text[i]);
+                v = std::min(v * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 2);
+            }
+            const bool negative = !number.empty() && number[0] == '-';
+            if (v > static_cast<long long>(INT_MAX) + (negative ? 1 : 0))
+                throw MolfileLoader::Error("number out of range: %s", number.c_str());
+            return value;
+        }
+    }
+
+    int MolfileLoader::_readInt(Scanner& scanner)
+    {
+        const long long start = scanner.tell();
+        return checkedInt(scanner, start, scanner.readInt());
+    }
+
+    int MolfileLoader::_readInt1(Scanner& scanner)
+    {
+        const long long start = scanner.tell();
+        return checkedInt(scanner, start, scanner.readInt1());
+    }
+
+    void MolfileLoader::_checkNumber(const char* field, const char* kind, int number, int count)
+    {
+        if (number < 1 || number > count)
+            throw Error("%s refers to %s %d, which is outside 1..%d", field, kind, number, count);
     }
 
     void MolfileLoader::_convertCharge(int code, int& charge, int& radical)

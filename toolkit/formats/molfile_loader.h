@@ -136,6 +136,13 @@ namespace velmor
         static int _getElement(const char* label);
         static char* _strtrim(char* s);
         static int _asc_cmp_cb(const int& a, const int& b, void* context);
+        // Scanner::readInt and readInt1, whose values stop at the int limits, made to fail
+        // with the loader's error for a number that does not fit.
+        static int _readInt(Scanner& scanner);
+        static int _readInt1(Scanner& scanner);
+        // A 1-based atom or bond number of the file must lie in 1..count; field names the
+        // place in the message ("M  SAL refers to atom 9, which is outside 1..3").
+        static void _checkNumber(const char* field, const char* kind, int number, int count);
         static void _convertCharge(int code, int& charge, int& radical);
         static void _appendQueryAtom(const char* label, std::unique_ptr<QueryMolecule::Atom>& accumulator);
 
@@ -177,6 +184,9 @@ namespace velmor
         void _readCtab3000();
         void _readMultiString(Array<char>& out);
         void _readStringInQuotes(Scanner& scanner, Array<char>* out);
+        // "(" n m1 .. mn ")" of an S-group line: each number checked against count (atoms or
+        // bonds as kind says) and stored minus 1 when out is given.
+        void _readList3000(Scanner& sc, const char* field, const char* kind, int count, Array<int>* out);
         void _readSGroupsBlock3000();
         void _readSGroup3000(const char* line);
         void _readSGroupDisplay(Scanner& scanner, DataSGroup& group);

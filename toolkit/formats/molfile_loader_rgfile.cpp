@@ -22,7 +22,7 @@ namespace velmor
             {
                 _scanner.skipLine();
                 _scanner.skipSpace();
-                const int number = _scanner.readInt();
+                const int number = _readInt(_scanner);
                 _scanner.skipLine();
                 // R-sites can name R-groups 1 to 32 only; a larger number would merely
                 // make the molecule allocate that many empty R-groups.

@@ -8,6 +8,7 @@
 
 #include "base/buffer_scanner.h"
 #include "base/scanner.h"
+#include "formats/molfile_loader_columns.h"
 #include "formats/smiles_loader.h"
 #include "molecule/base_molecule.h"
 #include "molecule/element.h"
@@ -109,6 +110,9 @@ namespace velmor
                 const char* text;
                 int type;
             };
+            // Most atoms are elements: a label that cannot be one of these is passed at once.
+            if (label[0] != 'A' && label[0] != 'X' && label[0] != 'Q' && label[0] != 'M')
+                return -1;
             static const QueryLabel labels[] = {
                 {"AH", MolfileLoader::_ATOM_AH}, {"X", MolfileLoader::_ATOM_X},   {"XH", MolfileLoader::_ATOM_XH},
                 {"Q", MolfileLoader::_ATOM_Q},   {"QH", MolfileLoader::_ATOM_QH}, {"M", MolfileLoader::_ATOM_M},
@@ -138,29 +142,25 @@ namespace velmor
         for (int i = 0; i < _atoms_num; i++)
         {
             _scanner.readLine(line, false);
-            BufferScanner s(line);
+            MolfileLoaderColumns s(line);
 
-            const float x = s.readFloatFix(10);
-            const float y = s.readFloatFix(10);
-            const float z = s.readFloatFix(10);
-            s.skip(1);
+            const float x = s.readFloat(10);
+            const float y = s.readFloat(10);
+            const float z = s.readFloat(10);
+            s.skipRequired(1);
             char symbol[4] = {0, 0, 0, 0};
-            const int symbolRead = s.readCharsFlexible(3, symbol);
+            const int symbolRead = s.readChars(3, symbol);
             char* label = _strtrim(symbol);
 
             _atom_types.push(_ATOM_ELEMENT);
             _hcount.push(0);
             int& atomType = _atom_types.top();
 
+            // The rest of the line is optional: each group of fields below ends at the first
+            // field that is missing or not a number.
             int massDifference = 0;
-            try
-            {
-                s.skip(3 - symbolRead);
-                massDifference = s.readIntFix(2);
-            }
-            catch (Scanner::Error&)
-            {
-            }
+            if (s.skip(3 - symbolRead))
+                s.tryInt(2, massDifference);
 
             // Classification of the label.
             int element = -1;
@@ -215,37 +215,28 @@ namespace velmor
 
             int charge = 0;
             int radical = 0;
-            try
-            {
-                _convertCharge(s.readIntFix(3), charge, radical);
-            }
-            catch (Scanner::Error&)
-            {
-            }
+            int chargeCode;
+            if (s.tryInt(3, chargeCode))
+                _convertCharge(chargeCode, charge, radical);
 
             int stereoCare = 0;
             int valence = 0;
             int aam = 0;
             int inversion = 0;
             int exactChange = 0;
-            try
+            int hcount = 0;
+            if (s.tryInt(3, _stereo_parities[i]) && s.tryInt(3, hcount))
             {
-                _stereo_parities[i] = s.readIntFix(3);
-                const int hcount = s.readIntFix(3);
                 _hcount.top() = hcount;
                 if (hcount > 0 && _qmol == nullptr && !tolerate_query_features)
                     throw Error("only a query can have H count value");
-                stereoCare = s.readIntFix(3);
-                if (stereoCare > 0 && _qmol == nullptr && !tolerate_query_features)
-                    throw Error("only a query can have stereo care box");
-                valence = s.readIntFix(3);
-                s.skip(9);
-                aam = s.readIntFix(3);
-                inversion = s.readIntFix(3);
-                exactChange = s.readIntFix(3);
-            }
-            catch (Scanner::Error&)
-            {
+                if (s.tryInt(3, stereoCare))
+                {
+                    if (stereoCare > 0 && _qmol == nullptr && !tolerate_query_features)
+                        throw Error("only a query can have stereo care box");
+                    if (s.tryInt(3, valence) && s.skip(9) && s.tryInt(3, aam) && s.tryInt(3, inversion))
+                        s.tryInt(3, exactChange);
+                }
             }
 
             int index;
@@ -341,30 +332,25 @@ namespace velmor
         for (int i = 0; i < _bonds_num; i++)
         {
             _scanner.readLine(line, false);
-            BufferScanner s(line);
+            MolfileLoaderColumns s(line);
 
-            const int first = s.readIntFix(3);
-            const int second = s.readIntFix(3);
-            const int type = s.readIntFix(3);
+            const int first = s.readInt(3);
+            const int second = s.readInt(3);
+            const int type = s.readInt(3);
 
+            // Optional fields, up to the first one that is missing or not a number.
             int stereo = 0;
             int topology = 0;
             int reactingCenter = 0;
-            try
+            if (s.tryInt(3, stereo) && s.skip(3) && s.tryInt(3, topology))
             {
-                stereo = s.readIntFix(3);
-                s.skip(3);
-                topology = s.readIntFix(3);
                 if (topology != 0 && _qmol == nullptr)
                 {
                     if (!tolerate_query_features)
                         throw Error("bond topology is allowed only for queries");
                     topology = 0;
                 }
-                reactingCenter = s.readIntFix(3);
-            }
-            catch (Scanner::Error&)
-            {
+                s.tryInt(3, reactingCenter);
             }
 
             int bond;
@@ -419,7 +405,7 @@ namespace velmor
                 line.push(0);
                 BufferScanner s(line.ptr());
                 s.skip(1);
-                const int atom = s.readInt1();
+                const int atom = _readInt1(s);
                 Array<char> alias;
                 _scanner.readLine(alias, true);
                 _preparePseudoAtomLabel(alias);
@@ -602,6 +588,9 @@ namespace velmor
                 const int restH = s.readIntFix(3);
                 s.skip(1);
                 const std::string occurrence = restOfLine(s);
+                // R-sites can name R-groups 1 to 32 only.
+                if (number < 1 || number > 32)
+                    throw Error("invalid R-group number: %d", number);
                 RGroup& rgroup = _bmol->rgroups.getRGroup(number);
                 rgroup.clear();
                 rgroup.if_then = ifThen;
@@ -852,7 +841,10 @@ namespace velmor
             const int n = s.readIntFix(3);
             Array<int> atoms = readIds(n < 0 ? 0 : n);
             for (int k = 0; k < atoms.size(); k++)
+            {
+                _checkNumber("M  $3D", "atom", atoms[k] + 1, _atoms_num);
                 _qmol->fixed_atoms_3d.push(atoms[k]);
+            }
             break;
         }
         default:
@@ -988,10 +980,14 @@ namespace velmor
                 return;
             SGroup& group = sgroups.getSGroup(index);
             const int n = s.readIntFix(3);
+            const bool bonds = isLabel(tag, "SBL");
+            const char* field = isLabel(tag, "SAL") ? "M  SAL" : (bonds ? "M  SBL" : "M  SPA");
             for (int k = 0; k < n; k++)
             {
                 s.skip(1);
-                const int value = s.readIntFix(3) - 1;
+                const int number = s.readIntFix(3);
+                _checkNumber(field, bonds ? "bond" : "atom", number, bonds ? _bonds_num : _atoms_num);
+                const int value = number - 1;
                 if (isLabel(tag, "SAL"))
                     group.atoms.push(value);
                 else if (isLabel(tag, "SBL"))
@@ -1058,7 +1054,7 @@ namespace velmor
             if (type == SGroup::SG_TYPE_MUL)
             {
                 MultipleGroup& group = static_cast<MultipleGroup&>(sgroups.getSGroup(index));
-                group.multiplier.set(s.readInt());
+                group.multiplier.set(_readInt(s));
                 return;
             }
             SGroup& group = sgroups.getSGroup(index);
@@ -1079,7 +1075,9 @@ namespace velmor
             if (type != SGroup::SG_TYPE_SUP)
                 return;
             s.skip(1);
-            const int bond = s.readIntFix(3) - 1;
+            const int number = s.readIntFix(3);
+            _checkNumber("M  SBV", "bond", number, _bonds_num);
+            const int bond = number - 1;
             const float x = readFreeFloat(s);
             const float y = readFreeFloat(s);
             Superatom::_BondVector& vector = static_cast<Superatom&>(sgroups.getSGroup(index)).bond_vectors.push();
@@ -1095,9 +1093,15 @@ namespace velmor
             for (int k = 0; k < n; k++)
             {
                 s.skip(1);
-                const int atom = s.readIntFix(3) - 1;
+                const int atomNumber = s.readIntFix(3);
                 s.skip(1);
-                const int leaving = s.readIntFix(3) - 1;
+                const int leavingNumber = s.readIntFix(3);
+                _checkNumber("M  SAP", "atom", atomNumber, _atoms_num);
+                // 0: no leaving atom.
+                if (leavingNumber != 0)
+                    _checkNumber("M  SAP", "atom", leavingNumber, _atoms_num);
+                const int atom = atomNumber - 1;
+                const int leaving = leavingNumber - 1;
                 s.skip(1);
                 char name[3] = {0, 0, 0};
                 s.read(2, name);

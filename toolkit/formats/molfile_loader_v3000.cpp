@@ -163,17 +163,17 @@ namespace velmor
             }
         }
 
-        // Reads one integer from text with strtol rules (leading blanks, a sign, digits),
-        // clamped to the int range; false when no digit is there.
+        // Reads one integer from text with strtol rules (leading blanks, a sign, digits);
+        // false when no digit is there or the number does not fit an int.
         bool _scanInt(const char*& text, int& value)
         {
             char* end = nullptr;
             errno = 0;
             const long v = std::strtol(text, &end, 10);
-            if (end == text)
+            if (end == text || errno == ERANGE || v > INT_MAX || v < INT_MIN)
                 return false;
             text = end;
-            value = v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
+            value = static_cast<int>(v);
             return true;
         }
     }
@@ -361,7 +361,7 @@ namespace velmor
     {
         BufferScanner sc(line);
         Array<char> word;
-        sc.readInt1(); // the atom number: atoms are numbered by the order of their lines
+        _readInt1(sc); // the atom number: atoms are numbered by the order of their lines
         sc.readWord(word, " [");
         const char delimiter = sc.readChar();
 
@@ -456,7 +456,7 @@ namespace velmor
         const float y = sc.readFloat();
         sc.skipSpace();
         const float z = sc.readFloat();
-        const int aam = sc.readInt1();
+        const int aam = _readInt1(sc);
 
         int atom;
         if (_mol != nullptr)
@@ -516,7 +516,7 @@ namespace velmor
 
             if (std::strcmp(kw, "CHG") == 0)
             {
-                const int charge = sc.readInt1();
+                const int charge = _readInt1(sc);
                 if (_mol != nullptr)
                     _mol->setAtomCharge_Silent(atom, charge);
                 else
@@ -524,22 +524,22 @@ namespace velmor
             }
             else if (std::strcmp(kw, "RAD") == 0)
             {
-                radical = sc.readInt1();
+                radical = _readInt1(sc);
                 if (_qmol != nullptr)
                     _andAtom(*_qmol, atom, std::make_unique<QAtom>(QueryMolecule::OP_ATOM_RADICAL, radical));
             }
             else if (std::strcmp(kw, "CFG") == 0)
-                _stereo_parities[index] = sc.readInt1();
+                _stereo_parities[index] = _readInt1(sc);
             else if (std::strcmp(kw, "MASS") == 0)
-                mass = sc.readInt1();
+                mass = _readInt1(sc);
             else if (std::strcmp(kw, "VAL") == 0)
             {
-                const int valence = sc.readInt1();
+                const int valence = _readInt1(sc);
                 _bmol->setExplicitValence(atom, valence == -1 ? 0 : valence);
             }
             else if (std::strcmp(kw, "HCOUNT") == 0)
             {
-                const int h = sc.readInt1();
+                const int h = _readInt1(sc);
                 if (_qmol == nullptr && !tolerate_query_features)
                     throw Error("H count is allowed only for queries");
                 if (h == -1)
@@ -550,14 +550,14 @@ namespace velmor
                     throw Error("invalid HCOUNT value: %d", h);
             }
             else if (std::strcmp(kw, "STBOX") == 0)
-                _stereo_care_atoms[index] = sc.readInt1();
+                _stereo_care_atoms[index] = _readInt1(sc);
             else if (std::strcmp(kw, "INVRET") == 0)
-                inversion = sc.readInt1();
+                inversion = _readInt1(sc);
             else if (std::strcmp(kw, "EXACHG") == 0)
-                exact_change = sc.readInt1();
+                exact_change = _readInt1(sc);
             else if (std::strcmp(kw, "SUBST") == 0)
             {
-                const int s = sc.readInt1();
+                const int s = _readInt1(sc);
                 if (_qmol == nullptr)
                     throw Error("substitution count is allowed only for queries");
                 if (s == -1)
@@ -573,7 +573,7 @@ namespace velmor
             }
             else if (std::strcmp(kw, "UNSAT") == 0)
             {
-                const int u = sc.readInt1();
+                const int u = _readInt1(sc);
                 if (_qmol != nullptr)
                 {
                     if (u > 0)
@@ -584,7 +584,7 @@ namespace velmor
             }
             else if (std::strcmp(kw, "RBCNT") == 0)
             {
-                const int r = sc.readInt1();
+                const int r = _readInt1(sc);
                 if (_qmol != nullptr)
                 {
                     if (r == -1)
@@ -606,13 +606,13 @@ namespace velmor
             else if (std::strcmp(kw, "RGROUPS") == 0)
             {
                 sc.skip(1);
-                const int n = sc.readInt1();
+                const int n = _readInt1(sc);
                 for (int k = 0; k < n; k++)
-                    _bmol->allowRGroupOnRSite(atom, sc.readInt1());
+                    _bmol->allowRGroupOnRSite(atom, _readInt1(sc));
             }
             else if (std::strcmp(kw, "ATTCHPT") == 0)
             {
-                int a = sc.readInt1();
+                int a = _readInt1(sc);
                 if (a == -1)
                     a = 3;
                 if (a > 0)
@@ -627,13 +627,14 @@ namespace velmor
             else if (std::strcmp(kw, "ATTCHORD") == 0)
             {
                 sc.skip(1);
-                const int n = sc.readInt1();
+                const int n = _readInt1(sc);
                 for (int k = 0; k < n / 2; k++)
                 {
-                    const int neighbour = sc.readInt1();
+                    const int neighbour = _readInt1(sc);
+                    _checkNumber("ATTCHORD", "atom", neighbour, _atoms_num);
                     if (_atom_types[index] == _ATOM_R)
                     {
-                        const int order = sc.readInt1();
+                        const int order = _readInt1(sc);
                         // An R-site cannot have more attachment orders than the table has
                         // atoms; a larger number would make the order list grow to it.
                         if (order > _atoms_num)
@@ -654,7 +655,7 @@ namespace velmor
                 _bmol->setTemplateAtomClass(atom, value.ptr());
             }
             else if (std::strcmp(kw, "SEQID") == 0)
-                _bmol->setTemplateAtomSeqid(atom, sc.readInt1());
+                _bmol->setTemplateAtomSeqid(atom, _readInt1(sc));
             else if (std::strcmp(kw, "SEQNAME") == 0)
                 sc.readWord(value, nullptr);
             else
@@ -679,10 +680,10 @@ namespace velmor
     void MolfileLoader::_readBond3000(const char* line, int index)
     {
         BufferScanner sc(line);
-        sc.readInt1(); // the bond number: bonds are numbered by the order of their lines
-        const int type = sc.readInt1();
-        const int a1 = sc.readInt1();
-        const int a2 = sc.readInt1();
+        _readInt1(sc); // the bond number: bonds are numbered by the order of their lines
+        const int type = _readInt1(sc);
+        const int a1 = _readInt1(sc);
+        const int a2 = _readInt1(sc);
 
         int bond;
         if (_mol != nullptr)
@@ -701,7 +702,7 @@ namespace velmor
 
             if (std::strcmp(kw, "CFG") == 0)
             {
-                const int cfg = sc.readInt1();
+                const int cfg = _readInt1(sc);
                 if (cfg == 1)
                     _bmol->setBondDirection(bond, 1);
                 else if (cfg == 3)
@@ -723,12 +724,12 @@ namespace velmor
             {
                 if (_qmol == nullptr && !tolerate_query_features)
                     throw Error("stereo care box is allowed only for queries");
-                if (sc.readInt1() != 0)
+                if (_readInt1(sc) != 0)
                     _stereo_care_bonds[index] = 1;
             }
             else if (std::strcmp(kw, "TOPO") == 0)
             {
-                const int topology = sc.readInt1();
+                const int topology = _readInt1(sc);
                 if (_qmol != nullptr)
                     _andBond(*_qmol, bond,
                              std::make_unique<QBond>(QueryMolecule::OP_BOND_TOPOLOGY,
@@ -737,7 +738,7 @@ namespace velmor
                     throw Error("bond topology setting is allowed only for queries");
             }
             else if (std::strcmp(kw, "RXCTR") == 0)
-                reacting_center = sc.readInt1();
+                reacting_center = _readInt1(sc);
             else if (std::strcmp(kw, "ENDPTS") == 0)
                 _readEndpoints3000(sc, endpoints);
             else if (std::strcmp(kw, "ATTACH") == 0)
@@ -767,14 +768,14 @@ namespace velmor
         scanner.skipSpace();
         if (scanner.isEOF() || scanner.readChar() != '(')
             throw Error("ENDPTS must be a parenthesized list");
-        const int n = scanner.readInt1();
+        const int n = _readInt1(scanner);
         if (n < 1)
             throw Error("ENDPTS lists %d atoms", n);
         std::vector<char> listed(_atoms_num > 0 ? _atoms_num : 0, 0);
         for (int k = 0; k < n; k++)
         {
             scanner.skipSpace();
-            const int a = scanner.readInt();
+            const int a = _readInt(scanner);
             scanner.skipSpace();
             if (a < 1 || a > _atoms_num)
                 throw Error("ENDPTS refers to atom %d, which is outside 1..%d", a, _atoms_num);
@@ -868,8 +869,8 @@ namespace velmor
                 throw Error("Error reading RGROUP block");
             BufferScanner logic(line.ptr());
             logic.skip(std::min<int>(7, static_cast<int>(std::strlen(line.ptr()))));
-            rgroup.if_then = logic.readInt1();
-            rgroup.rest_h = logic.readInt1();
+            rgroup.if_then = _readInt1(logic);
+            rgroup.rest_h = _readInt1(logic);
             if (!logic.isEOF())
             {
                 Array<char> occurrence;

@@ -35,21 +35,6 @@ namespace velmor
             return c == ' ' || (c >= '\t' && c <= '\r');
         }
 
-        // "(" n m1 .. mn ")": 1-based numbers stored minus 1 when out is given.
-        void _readList(Scanner& sc, Array<int>* out)
-        {
-            sc.skip(1);
-            const int n = sc.readInt1();
-            for (int k = 0; k < n; k++)
-            {
-                const int value = sc.readInt();
-                sc.skipSpace();
-                if (out != nullptr)
-                    out->push(_zeroBased(value));
-            }
-            sc.skip(1);
-        }
-
         // A list whose members are skipped as numbers of any kind.
         void _skipFloatList(Scanner& sc)
         {
@@ -90,6 +75,21 @@ namespace velmor
         }
     }
 
+    void MolfileLoader::_readList3000(Scanner& sc, const char* field, const char* kind, int count, Array<int>* out)
+    {
+        sc.skip(1);
+        const int n = _readInt1(sc);
+        for (int k = 0; k < n; k++)
+        {
+            const int value = _readInt(sc);
+            sc.skipSpace();
+            _checkNumber(field, kind, value, count);
+            if (out != nullptr)
+                out->push(value - 1);
+        }
+        sc.skip(1);
+    }
+
     void MolfileLoader::_readSGroupsBlock3000()
     {
         Array<char> line;
@@ -110,11 +110,11 @@ namespace velmor
         BufferScanner sc(line);
         Array<char> type_name;
         sc.skipSpace();
-        const int id = sc.readInt1();
+        const int id = _readInt1(sc);
         sc.skipSpace();
         sc.readWord(type_name, nullptr);
         sc.skipSpace();
-        const int external_index = sc.readInt1();
+        const int external_index = _readInt1(sc);
         sc.skipSpace();
 
         const int index = _bmol->sgroups.addSGroup(type_name.ptr());
@@ -138,13 +138,13 @@ namespace velmor
             const char* kw = keyword.ptr();
 
             if (std::strcmp(kw, "ATOMS") == 0)
-                _readList(sc, &sgroup.atoms);
+                _readList3000(sc, "ATOMS", "atom", _atoms_num, &sgroup.atoms);
             else if (std::strcmp(kw, "XBONDS") == 0)
-                _readList(sc, &sgroup.bonds);
+                _readList3000(sc, "XBONDS", "bond", _bonds_num, &sgroup.bonds);
             else if (std::strcmp(kw, "CBONDS") == 0)
-                _readList(sc, &sgroup.getBonds());
+                _readList3000(sc, "CBONDS", "bond", _bonds_num, &sgroup.getBonds());
             else if (std::strcmp(kw, "PATOMS") == 0)
-                _readList(sc, multiple != nullptr ? &multiple->parent_atoms : nullptr);
+                _readList3000(sc, "PATOMS", "atom", _atoms_num, multiple != nullptr ? &multiple->parent_atoms : nullptr);
             else if (std::strcmp(kw, "SUBTYPE") == 0)
             {
                 sc.readWord(word, nullptr);
@@ -157,12 +157,12 @@ namespace velmor
             }
             else if (std::strcmp(kw, "MULT") == 0)
             {
-                const int multiplier = sc.readInt1();
+                const int multiplier = _readInt1(sc);
                 if (multiple != nullptr)
                     multiple->multiplier.set(multiplier);
             }
             else if (std::strcmp(kw, "PARENT") == 0)
-                sgroup.parent_id.set(sc.readInt1());
+                sgroup.parent_id.set(_readInt1(sc));
             else if (std::strcmp(kw, "BRKTYP") == 0)
             {
                 sc.readWord(word, nullptr);
@@ -174,7 +174,7 @@ namespace velmor
             else if (std::strcmp(kw, "BRKXYZ") == 0)
             {
                 sc.skip(1);
-                const int n = sc.readInt1();
+                const int n = _readInt1(sc);
                 if (n != 9)
                     throw Error("BRKXYZ number is %d (must be 9)", n);
                 float values[9];
@@ -248,7 +248,7 @@ namespace velmor
                 _appendWord(sc, superatom != nullptr ? &superatom->class_name : nullptr);
             else if (std::strcmp(kw, "SEQID") == 0)
             {
-                const int seqid = sc.readInt1();
+                const int seqid = _readInt1(sc);
                 if (superatom != nullptr && seqid > 0)
                     superatom->seqid.set(seqid);
             }
@@ -275,12 +275,14 @@ namespace velmor
                 if (superatom != nullptr)
                 {
                     sc.skip(1);
-                    const int n = sc.readInt1();
+                    const int n = _readInt1(sc);
                     if (n != 4)
                         throw Error("CSTATE number is %d (must be 4)", n);
                     Superatom::_BondVector& vector = superatom->bond_vectors.push();
                     sc.skipSpace();
-                    vector.bond = _zeroBased(sc.readInt());
+                    const int bond = _readInt(sc);
+                    _checkNumber("CSTATE", "bond", bond, _bonds_num);
+                    vector.bond = bond - 1;
                     sc.skipSpace();
                     const float x = sc.readFloat();
                     sc.skipSpace();
@@ -294,13 +296,17 @@ namespace velmor
                 if (superatom != nullptr)
                 {
                     sc.skip(1);
-                    const int n = sc.readInt1();
+                    const int n = _readInt1(sc);
                     if (n != 3)
                         throw Error("SAP number is %d (must be 3)", n);
                     sc.skipSpace();
-                    const int atom = sc.readInt();
+                    const int atom = _readInt(sc);
                     sc.skipSpace();
-                    const int leaving = sc.readInt();
+                    const int leaving = _readInt(sc);
+                    _checkNumber("SAP", "atom", atom, _atoms_num);
+                    // 0: no leaving atom.
+                    if (leaving != 0)
+                        _checkNumber("SAP", "atom", leaving, _atoms_num);
                     sc.skip(1);
                     Superatom::_AttachmentPoint& point =
                         superatom->attachment_points.at(superatom->attachment_points.add());
@@ -453,7 +459,7 @@ namespace velmor
             if (std::strcmp(name, "MDLV30/STERAC") == 0 || std::strcmp(name, "MDLV30/STEREL") == 0)
             {
                 type = name[12] == 'C' ? 2 : 3;
-                group = sc.readInt1();
+                group = _readInt1(sc);
             }
             else if (std::strcmp(name, "MDLV30/STEABS") == 0)
             {
@@ -468,11 +474,11 @@ namespace velmor
                 if (!atoms && std::strcmp(word.ptr(), "BONDS") != 0)
                     throw Error("unknown highlighted object: %s", word.ptr());
                 sc.skip(2);
-                const int n = sc.readInt1();
+                const int n = _readInt1(sc);
                 const int limit = atoms ? _atoms_num : _bonds_num;
                 for (int k = 0; k < n; k++)
                 {
-                    const int number = sc.readInt1();
+                    const int number = _readInt1(sc);
                     // The highlighting arrays grow to any index given, so a number outside
                     // the table gets the containers' error instead.
                     if (number < 1 || number > limit)
@@ -491,10 +497,10 @@ namespace velmor
             }
 
             sc.skip(7); // "ATOMS=("
-            const int n = sc.readInt1();
+            const int n = _readInt1(sc);
             for (int k = 0; k < n; k++)
             {
-                const int atom = _zeroBased(sc.readInt1());
+                const int atom = _zeroBased(_readInt1(sc));
                 _stereocenter_types[atom] = type;
                 _stereocenter_groups[atom] = group;
             }

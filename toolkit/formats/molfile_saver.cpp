@@ -107,9 +107,16 @@ namespace velmor
     void MolfileSaver::saveCtab3000(Molecule& mol)
     {
         _resetUndo();
+        _checkNotYetSupported(mol, false);
+        _checkLabels(mol, false);
+        std::unique_ptr<Molecule> kekule = _kekuleCopy(mol);
+        if (kekule != nullptr)
+        {
+            _writeCtab(_output, *kekule, false);
+            return;
+        }
         try
         {
-            _checkNotYetSupported(mol, false);
             _writeCtab(_output, mol, false);
         }
         catch (...)
@@ -125,6 +132,7 @@ namespace velmor
         try
         {
             _checkNotYetSupported(mol, false);
+            _checkLabels(mol, false);
             _writeCtab(_output, mol, true);
         }
         catch (...)
@@ -264,30 +272,44 @@ namespace velmor
         }
 
         _checkNotYetSupported(mol, use_v2000);
+        _checkLabels(mol, use_v2000);
 
+        // Stored files carry Kekule bonds wherever a structure exists; the copy leaves the
+        // caller's molecule as it was.
+        std::unique_ptr<Molecule> kekule = query ? nullptr : _kekuleCopy(mol.asMolecule());
+        if (kekule != nullptr)
+        {
+            _writeFile(*kekule, query);
+            return;
+        }
         try
         {
-            Output& out = _output;
-            _writeHeader(mol, out, BaseMolecule::hasZCoord(mol));
-            if (use_v2000)
-            {
-                _writeCtabHeader2000(out, mol);
-                _writeCtab2000(out, mol, query);
-                _writeRGroupIndices2000(out, mol);
-                _writeAttachmentValues2000(out, mol);
-            }
-            else
-            {
-                _writeCtabHeader(out);
-                _writeCtab(out, mol, query);
-            }
-            out.writeStringCR("M  END");
+            _writeFile(mol, query);
         }
         catch (...)
         {
             _undo(mol);
             throw;
         }
+    }
+
+    void MolfileSaver::_writeFile(BaseMolecule& mol, bool query)
+    {
+        Output& out = _output;
+        _writeHeader(mol, out, BaseMolecule::hasZCoord(mol));
+        if (use_v2000)
+        {
+            _writeCtabHeader2000(out, mol);
+            _writeCtab2000(out, mol, query);
+            _writeRGroupIndices2000(out, mol);
+            _writeAttachmentValues2000(out, mol);
+        }
+        else
+        {
+            _writeCtabHeader(out);
+            _writeCtab(out, mol, query);
+        }
+        out.writeStringCR("M  END");
     }
 
     void MolfileSaver::_writeHeader(BaseMolecule& mol, Output& out, bool threeDimensional)
@@ -370,10 +392,14 @@ namespace velmor
     void MolfileSaver::_addImplicitHGroup(BaseMolecule& mol, int atom)
     {
         Molecule& plain = mol.asMolecule();
-        const int count =
-            saverHydrogenCount(mol, atom, mol.getAtomNumber(atom), mol.getAtomCharge(atom));
+        int count = saverHydrogenCount(mol, atom, mol.getAtomNumber(atom), mol.getAtomCharge(atom));
         if (count <= 0 || !Molecule::shouldWriteHCount(plain, atom))
-            return;
+        {
+            // Also a count of zero: without it a reader would add hydrogens or fail.
+            count = _hydrogensToWrite(plain, atom);
+            if (count < 0)
+                return;
+        }
         const int index = mol.sgroups.addSGroup(SGroup::SG_TYPE_DAT);
         static_cast<DataSGroup&>(mol.sgroups.getSGroup(index)).setMrv_implicit(atom, count);
         _implicit_h_groups.push(index);

@@ -91,10 +91,33 @@ namespace velmor
 
     protected:
         void _saveMolecule(BaseMolecule& mol, bool query);
+        // Header, connection table and "M  END" of the molecule, the dialect chosen.
+        void _writeFile(BaseMolecule& mol, bool query);
+        // The molecule written in place of mol: its copy with Kekule bonds when mol has
+        // aromatic bonds, else null (mol itself is written).
+        static std::unique_ptr<Molecule> _kekuleCopy(Molecule& mol);
+        // The implicit hydrogen count that the file must state for the atom because a
+        // reader would derive another one from what the file says, else -1.
+        static int _hydrogensToWrite(Molecule& mol, int atom);
         bool _chooseV2000(BaseMolecule& mol);
         // The first charge or explicit valence that the fixed V2000 columns cannot carry;
         // false when everything fits.
         bool _findV2000Misfit(BaseMolecule& mol, bool query, int& atom, int& value, bool& isCharge);
+
+        // ---------------------------------------------------------------- labels and wedges
+        // Refuses a pseudo-atom label or alias that no line of the dialect holds so that it
+        // reads back.
+        static void _checkLabels(BaseMolecule& mol, bool v2000);
+        // Whether a pseudo-atom label reads back from the three-character V2000 symbol field.
+        static bool _fitsSymbolField(const char* label);
+        // The line after "A  nnn": a long pseudo-atom label or an alias.
+        static void _writeTextLine2000(Output& out, const char* text);
+        static void _writeLabel3000(Output& out, const char* label);
+        // Whether a reader takes the bond's direction as stereo rather than refusing it.
+        static bool _isWedgeRead(BaseMolecule& mol, int bond);
+        // Whether a reader of the file rebuilds the atom's stereocentre, which it must have
+        // for the centre's stereo group to be read.
+        static bool _isStereocentreRead(BaseMolecule& mol, int atom);
 
         // ---------------------------------------------------------------- V2000
         void _writeCtab2000(Output& out, BaseMolecule& mol, bool query);

@@ -34,15 +34,6 @@ namespace velmor
             }
         }
 
-        // Text on one line without its own line breaks, which would split the record.
-        void writeTextLine(Output& out, const char* text)
-        {
-            for (const char* p = text; *p != 0; p++)
-                if (*p != '\n' && *p != '\r')
-                    out.writeChar(*p);
-            out.writeCR();
-        }
-
         float columnValue(float v)
         {
             return std::fabs(v) < 0.00001f ? 0.0f : v;
@@ -152,9 +143,8 @@ namespace velmor
             else if (pseudo)
             {
                 const char* label = mol.getPseudoAtom(i);
-                const size_t length = std::strlen(label);
-                if (length <= 3)
-                    std::memcpy(symbol, label, length);
+                if (_fitsSymbolField(label))
+                    std::memcpy(symbol, label, std::strlen(label));
                 else
                 {
                     symbol[0] = 'A';
@@ -278,7 +268,7 @@ namespace velmor
             }
 
             int stereo = 0;
-            const int direction = mol.getBondDirection(i);
+            const int direction = _isWedgeRead(mol, i) ? mol.getBondDirection(i) : 0;
             if (direction == 1)
                 stereo = 1;
             else if (direction == 2)
@@ -340,12 +330,12 @@ namespace velmor
         for (int atom : longLabels)
         {
             out.printfCR("A  %3d", atom_numbers[atom]);
-            writeTextLine(out, mol.getPseudoAtom(atom));
+            _writeTextLine2000(out, mol.getPseudoAtom(atom));
         }
         for (int atom : aliases)
         {
             out.printfCR("A  %3d", atom_numbers[atom]);
-            writeTextLine(out, mol.getAlias(atom));
+            _writeTextLine2000(out, mol.getAlias(atom));
         }
 
         if (qmol != nullptr && write_query_smarts)

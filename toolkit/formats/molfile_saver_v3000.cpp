@@ -152,7 +152,7 @@ namespace velmor
             isotope = 0;
         }
         else if (pseudo)
-            writeValue(line, mol.getPseudoAtom(i));
+            _writeLabel3000(line, mol.getPseudoAtom(i));
         else if (templ)
             writeValue(line, mol.getTemplateAtom(i));
         else if (rsite)
@@ -321,7 +321,7 @@ namespace velmor
         written.expandFill(mol.vertexEnd(), 0);
         for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
         {
-            if (written[i] != 0 || !mol.stereocenters.exists(i))
+            if (written[i] != 0 || !mol.stereocenters.exists(i) || !_isStereocentreRead(mol, i))
                 continue;
             const int type = mol.stereocenters.getType(i);
             ArrayOutput line(buffer);
@@ -336,7 +336,7 @@ namespace velmor
             std::vector<int> members;
             for (int j = i; j != mol.vertexEnd(); j = mol.vertexNext(j))
             {
-                if (written[j] != 0 || !mol.stereocenters.exists(j))
+                if (written[j] != 0 || !mol.stereocenters.exists(j) || !_isStereocentreRead(mol, j))
                     continue;
                 if (j == i || mol.stereocenters.sameGroup(i, j))
                 {
@@ -452,7 +452,7 @@ namespace velmor
 
             ArrayOutput line(buffer);
             line.printf("%d %d %d %d", bondNumber, type, atom_numbers[edge.beg], atom_numbers[edge.end]);
-            const int direction = mol.getBondDirection(i);
+            const int direction = _isWedgeRead(mol, i) ? mol.getBondDirection(i) : 0;
             if (direction == 1)
                 line.writeString(" CFG=1");
             else if (direction == 2)

@@ -102,6 +102,9 @@ void RdfLoader::readNext()
     if (_scanner->isEOF())
         throw Error("end of stream");
 
+    // The file header lines stand before a record header; after it they are body text (a
+    // molecule may well be named "$RDFILE 1").
+    bool headerSeen = false;
     while (true)
     {
         if (!_has_lookahead)
@@ -112,7 +115,7 @@ void RdfLoader::readNext()
         }
         _has_lookahead = false;
 
-        if (_lineBegins("$RDFILE") || _lineBegins("$DATM"))
+        if (!headerSeen && (_lineBegins("$RDFILE") || _lineBegins("$DATM")))
             continue;
         if (_lineIsRecordHeader())
         {
@@ -123,6 +126,7 @@ void RdfLoader::readNext()
             }
             // A header with no body before the next one joins that next record.
             _scanRegistry(false);
+            headerSeen = true;
             continue;
         }
         if (_lineBegins("$DTYPE"))

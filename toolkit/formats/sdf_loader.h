@@ -3,6 +3,7 @@
 // the molecule auto loader and by the cartridge's SD import.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -30,8 +31,8 @@ namespace velmor
         SdfLoader(const SdfLoader&) = delete;
         SdfLoader& operator=(const SdfLoader&) = delete;
 
-        // Consumes the white space ahead of the next record (kept for that record's text);
-        // true when nothing else is left.
+        // Consumes the white space ahead of the next record (kept for that record's text,
+        // and bounded like it); true when nothing else is left.
         bool isEOF();
         void readNext();
 
@@ -41,6 +42,15 @@ namespace velmor
         PropertiesMap properties;
 
     private:
+        // The next line into _line: the lines that a look-ahead gave back come first.
+        void _readLine();
+        bool _atEnd();
+        // Whether _line (no data header, no "$$$$") is the name line of a Molfile that
+        // follows without a "$$$$" line: the third line after it is a counts line. The
+        // lines looked at are given back, with _line in front of them when it is.
+        bool _startsMolfile();
+        static bool _isCountsLine(const char* line, size_t length);
+        bool _lineIsCounts() const;
         void _appendLine();
         void _checkSize();
         // Name between the first '<' of the header line and the next '>'; false when the
@@ -52,6 +62,8 @@ namespace velmor
         Scanner* _scanner;
         std::unique_ptr<Scanner> _own_scanner;
         Array<char> _preread;
+        // Lines read ahead and given back, in file order.
+        std::deque<std::string> _pending;
         Array<char> _line; // NUL-terminated
         std::string _value;
     };

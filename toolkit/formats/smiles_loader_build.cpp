@@ -45,6 +45,11 @@ void SmilesLoader::_loadParsedMolecule()
     {
         _addExplicitHForStereo();
         _setRadicalsAndHCounts();
+        // Lower-case atoms leave their hydrogens to a Kekule structure of the aromatic
+        // bonds; settling them here makes the molecule complete as read. Where structures
+        // place them differently the one with the most double bonds is taken (the first
+        // found on a tie) rather than refusing the input.
+        _mol->restoreAromaticHydrogens(false);
     }
 
     Array<int>& aam = _bmol->aamArray;

@@ -5,6 +5,7 @@
 #include "graph/graph_cycle_enumerator.h"
 #include "molecule/element.h"
 #include "molecule/molecule.h"
+#include "molecule/molecule_dearomatizer.h"
 #include "molecule/molecule_rgroups.h"
 
 using namespace velmor;
@@ -199,21 +200,14 @@ int MoleculeAromatizer::_getPiLabelByConn(int v, int connectivity)
 
 bool MoleculeAromatizer::aromatizeBonds(Molecule& molecule, const AromaticityOptions& options)
 {
-    bool result = false;
-    {
-        MoleculeAromatizer aromatizer(molecule, options);
-        aromatizer.precalculatePiLabels();
-        aromatizer.aromatize();
+    // Bonds drawn aromatic are perceived again from a Kekule structure, so that the result
+    // is the same whether the structure arrived aromatic or Kekule: a ring drawn aromatic
+    // that the model does not call aromatic comes out in Kekule form. A group without any
+    // Kekule structure keeps its aromatic bonds and is labelled as partly aromatic.
+    if (_hasAromaticBond(molecule))
+        MoleculeDearomatizer::kekulizeAromaticBonds(molecule, options);
 
-        for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
-        {
-            if (aromatizer._bondsAromaticCount[e] != 0)
-            {
-                molecule.setBondOrder(e, Molecule::BOND_AROMATIC, true);
-                result = true;
-            }
-        }
-    }
+    bool result = perceiveAromaticBonds(molecule, options);
 
     MoleculeRGroups& rgroups = molecule.rgroups;
     const int count = rgroups.getRGroupCount();
@@ -224,6 +218,34 @@ bool MoleculeAromatizer::aromatizeBonds(Molecule& molecule, const AromaticityOpt
             result |= aromatizeBonds(fragments.at(f).asMolecule(), options);
     }
     return result;
+}
+
+bool MoleculeAromatizer::perceiveAromaticBonds(Molecule& molecule, const AromaticityOptions& options)
+{
+    MoleculeAromatizer aromatizer(molecule, options);
+    aromatizer.precalculatePiLabels();
+    aromatizer.aromatize();
+
+    bool result = false;
+    for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
+    {
+        if (aromatizer._bondsAromaticCount[e] != 0)
+        {
+            molecule.setBondOrder(e, Molecule::BOND_AROMATIC, true);
+            result = true;
+        }
+    }
+    return result;
+}
+
+bool MoleculeAromatizer::_hasAromaticBond(Molecule& molecule)
+{
+    for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
+    {
+        if (molecule.getBondOrder(e) == Molecule::BOND_AROMATIC)
+            return true;
+    }
+    return false;
 }
 
 void MoleculeAromatizer::findAromaticAtoms(BaseMolecule& molecule, Array<int>* atoms, Array<int>* bonds,

@@ -20,7 +20,13 @@ namespace velmor
         void precalculatePiLabels();
 
         // True when some bond of the molecule or of its R-group fragments became aromatic.
+        // Aromatic bonds already drawn are first replaced by a Kekule structure where one
+        // exists, so the outcome does not depend on the form the structure was drawn in.
         static bool aromatizeBonds(Molecule& molecule, const AromaticityOptions& options);
+        // The ring perception alone, over the bonds as drawn (aromatic ones counted as
+        // partly aromatic); R-group fragments are not visited. The Kekule check of the
+        // dearomatization judges its candidate structures with it.
+        static bool perceiveAromaticBonds(Molecule& molecule, const AromaticityOptions& options);
 
         // Marks (1) the atoms and bonds that aromatizing a copy of the molecule makes
         // aromatic; the molecule itself is not changed. Either output may be null.
@@ -31,6 +37,8 @@ namespace velmor
         bool _checkVertex(int v) override;
         bool _isCycleAromatic(const int* cycle, int length) override;
         bool _acceptOutgoingDoubleBond(int atom, int bond) override;
+
+        static bool _hasAromaticBond(Molecule& molecule);
 
         int _getPiLabel(int v);
         int _getPiLabelByConn(int v, int connectivity);

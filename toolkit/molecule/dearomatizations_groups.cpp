@@ -309,16 +309,40 @@ void DearomatizationsGroups::writeGroupsToStorage(DearomatizationsStorage& stora
     if (storage.getGroupCount() == 0 && _groupCount > 0)
         storage.setGroupCount(_groupCount);
 
-    Array<int>& bonds = storage.getAromaticBonds();
-    bonds.clear();
-    AromaticGroupData data;
+    // One pass over the bonds counts each group's aromatic bonds, a second puts them in
+    // place: group after group, each in increasing bond index, as collectGroupData lists
+    // them.
+    for (int g = 0; g < _groupCount; g++)
+        storage.getGroup(g).bondCount = 0;
+    int total = 0;
+    for (int e = _molecule.edgeBegin(); e != _molecule.edgeEnd(); e = _molecule.edgeNext(e))
+    {
+        const int group = _groupIndex[_molecule.getEdge(e).beg];
+        if (group >= 0 && group < _groupCount && _aromaticityOrder(e) == 4)
+        {
+            storage.getGroup(group).bondCount++;
+            total++;
+        }
+    }
+    int offset = 0;
     for (int g = 0; g < _groupCount; g++)
     {
-        collectGroupData(g, 0, data);
         DearomatizationGroupInfo& info = storage.getGroup(g);
-        info.bondCount = data.bonds.size();
-        info.bondOffset = bonds.size();
-        bonds.concat(data.bonds);
+        info.bondOffset = offset;
+        offset += info.bondCount;
+    }
+
+    Array<int>& bonds = storage.getAromaticBonds();
+    bonds.clear();
+    bonds.resize(total);
+    _nextPosition.clear();
+    for (int g = 0; g < _groupCount; g++)
+        _nextPosition.push(storage.getGroup(g).bondOffset);
+    for (int e = _molecule.edgeBegin(); e != _molecule.edgeEnd(); e = _molecule.edgeNext(e))
+    {
+        const int group = _groupIndex[_molecule.getEdge(e).beg];
+        if (group >= 0 && group < _groupCount && _aromaticityOrder(e) == 4)
+            bonds[_nextPosition[group]++] = e;
     }
 }
 

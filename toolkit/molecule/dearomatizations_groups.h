@@ -61,5 +61,7 @@ namespace velmor
         // Explicit depth-first stack: fused strips of thousands of atoms must not grow the
         // call stack.
         Array<int> _stack;
+        // writeGroupsToStorage: per group, where its next bond goes.
+        Array<int> _nextPosition;
     };
 }

@@ -36,7 +36,7 @@ bool Dearomatizer::GraphMatchingFixed::isEdgeAllowed(int edge) const
 
 Dearomatizer::Dearomatizer(BaseMolecule& molecule, const int* externalConnectivity, const AromaticityOptions& options)
     : _molecule(molecule), _options(options), _groups(molecule, options.ignore_superatoms), _groupCount(0),
-      _isQuery(molecule.isQueryMolecule()), _activeGroup(-1), _storage(nullptr), _matching(molecule, _fixedVertices, _fixedEdges),
+      _isQuery(molecule.isQueryMolecule()), _activeGroup(-1), _firstOnly(false), _accepted(false), _storage(nullptr), _matching(molecule, _fixedVertices, _fixedEdges),
       _cancellation(getCancellationHandler())
 {
     _groupCount = _groups.findAromaticGroups(externalConnectivity);
@@ -60,6 +60,18 @@ Dearomatizer::Dearomatizer(BaseMolecule& molecule, const int* externalConnectivi
 Dearomatizer::~Dearomatizer() = default;
 
 void Dearomatizer::enumerateDearomatizations(DearomatizationsStorage& storage)
+{
+    _firstOnly = false;
+    _fillStorage(storage);
+}
+
+void Dearomatizer::findFirstDearomatizations(DearomatizationsStorage& storage)
+{
+    _firstOnly = true;
+    _fillStorage(storage);
+}
+
+void Dearomatizer::_fillStorage(DearomatizationsStorage& storage)
 {
     storage.clear();
     if (_groupCount == 0)
@@ -85,6 +97,28 @@ void Dearomatizer::_setUpGroup(int group)
                              DearomatizationsGroups::GET_HETERATOMS_INDICES | DearomatizationsGroups::GET_VERTICES_FILTER,
                              _groupData);
 
+    // The submolecule only serves the re-aromatization check.
+    _ringBonds.clear();
+    _ringBondSource.clear();
+    _ringBondOrder.clear();
+    if (_options.dearomatize_check)
+        _buildSubmolecule();
+
+    for (int i = 0; i < _groupData.vertices.size(); i++)
+    {
+        const int v = _groupData.vertices[i];
+        _fixedVertices.set(v, !_groups.canTakeDoubleBond(v));
+    }
+    for (int i = 0; i < _groupData.heteroatoms.size(); i++)
+        _fixedVertices.set(_groupData.heteroatoms[i]);
+
+    _matching.reset();
+    _matching.setEdgesMappingPtr(_groupData.bondsPosition.ptr());
+    _matching.setVerticesSetPtr(_groupData.vertices.ptr(), _groupData.vertices.size());
+}
+
+void Dearomatizer::_buildSubmolecule()
+{
     if (!_submolecule)
         _submolecule = _molecule.neu();
     Filter filter(_groupData.verticesFilter.ptr(), Filter::EQ, 1);
@@ -100,9 +134,6 @@ void Dearomatizer::_setUpGroup(int group)
     if (singleBonds.size() > 0)
         sub.removeBonds(singleBonds);
 
-    _ringBonds.clear();
-    _ringBondSource.clear();
-    _ringBondOrder.clear();
     for (int e = sub.edgeBegin(); e != sub.edgeEnd(); e = sub.edgeNext(e))
     {
         if (sub.getBondTopology(e) != 1)
@@ -115,18 +146,6 @@ void Dearomatizer::_setUpGroup(int group)
         _ringBondSource.push(source);
         _ringBondOrder.push(sub.getBondOrder(e));
     }
-
-    for (int i = 0; i < _groupData.vertices.size(); i++)
-    {
-        const int v = _groupData.vertices[i];
-        _fixedVertices.set(v, !_groups.canTakeDoubleBond(v));
-    }
-    for (int i = 0; i < _groupData.heteroatoms.size(); i++)
-        _fixedVertices.set(_groupData.heteroatoms[i]);
-
-    _matching.reset();
-    _matching.setEdgesMappingPtr(_groupData.bondsPosition.ptr());
-    _matching.setVerticesSetPtr(_groupData.vertices.ptr(), _groupData.vertices.size());
 }
 
 void Dearomatizer::_enumerateGroup(int group)
@@ -143,8 +162,11 @@ void Dearomatizer::_enumerateGroup(int group)
     while (true)
     {
         _checkCancellation();
+        _accepted = false;
         if (_matching.findMatching())
             _acceptMatching(group);
+        if (_accepted && _firstOnly)
+            break;
 
         walker.next();
         if (walker.isDone())
@@ -169,26 +191,26 @@ void Dearomatizer::_enumerateGroup(int group)
 
 void Dearomatizer::_acceptMatching(int group)
 {
-    BaseMolecule& sub = *_submolecule;
-
-    // Ring bonds that are not aromatic in the molecule keep their own order: writing a
-    // single bond over a real double bond would make the check judge another molecule.
-    // A query bond of open order cannot be written back and is left as it is.
-    for (int r = 0; r < _ringBonds.size(); r++)
-    {
-        const int source = _ringBondSource[r];
-        const int order = source == -1 ? _ringBondOrder[r] : (_matching.isEdgeMatching(source) ? 2 : 1);
-        if (order != -1 && sub.getBondOrder(_ringBonds[r]) != order)
-            sub.replaceBondOrder(_ringBonds[r], order, false);
-    }
-
     if (_options.dearomatize_check)
     {
+        BaseMolecule& sub = *_submolecule;
+
+        // Ring bonds that are not aromatic in the molecule keep their own order: writing a
+        // single bond over a real double bond would make the check judge another molecule.
+        // A query bond of open order cannot be written back and is left as it is.
+        for (int r = 0; r < _ringBonds.size(); r++)
+        {
+            const int source = _ringBondSource[r];
+            const int order = source == -1 ? _ringBondOrder[r] : (_matching.isEdgeMatching(source) ? 2 : 1);
+            if (order != -1 && sub.getBondOrder(_ringBonds[r]) != order)
+                sub.replaceBondOrder(_ringBonds[r], order, false);
+        }
+
         // A query's own aromatize runs the query aromatizer over the bonds.
         if (_isQuery)
             sub.aromatize(_options);
         else
-            MoleculeAromatizer::aromatizeBonds(sub.asMolecule(), _options);
+            MoleculeAromatizer::perceiveAromaticBonds(sub.asMolecule(), _options);
         for (int r = 0; r < _ringBonds.size(); r++)
         {
             if (_ringBondSource[r] != -1 && sub.getBondOrder(_ringBonds[r]) != 4)
@@ -206,6 +228,7 @@ void Dearomatizer::_acceptMatching(int group)
             bitSetBit(_structure.ptr(), k, 1);
     }
     _storage->addGroupDearomatization(group, _structure.ptr());
+    _accepted = true;
 }
 
 void Dearomatizer::_checkCancellation()

@@ -30,6 +30,9 @@ namespace velmor
         Dearomatizer& operator=(const Dearomatizer&) = delete;
 
         void enumerateDearomatizations(DearomatizationsStorage& storage);
+        // Like enumerateDearomatizations, but each group keeps only the first structure
+        // found: enough for callers that need some Kekule structure, not all of them.
+        void findFirstDearomatizations(DearomatizationsStorage& storage);
 
     protected:
         // A perfect matching that leaves out the fixed vertices and fixed edges.
@@ -46,7 +49,10 @@ namespace velmor
             const Dbitset& _fixedEdges;
         };
 
+        void _fillStorage(DearomatizationsStorage& storage);
         void _setUpGroup(int group);
+        // The group's atoms without their single bonds, for the re-aromatization check.
+        void _buildSubmolecule();
         void _enumerateGroup(int group);
         void _acceptMatching(int group);
         void _checkCancellation();
@@ -57,6 +63,8 @@ namespace velmor
         int _groupCount;
         bool _isQuery;
         int _activeGroup;
+        bool _firstOnly;
+        bool _accepted;
         AromaticGroupData _groupData;
         // Submolecule atom -> molecule atom.
         Array<int> _submoleculeMapping;

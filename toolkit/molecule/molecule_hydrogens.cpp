@@ -93,6 +93,30 @@ void Molecule::calcAromaticAtomConnectivity(int atom, int& aromaticBonds, int& m
         minConnectivity += _getImplicitHForConnectivity(atom, getAtomConnectivity_noImplH(atom), true);
 }
 
+namespace
+{
+    // The hydrogens of an aromatic atom by the aromatic rules (element, charge, bonds plus
+    // attachment points d, unpaired electrons e); -1 when the rules do not settle them.
+    int aromaticRuleHydrogens(int number, int charge, int d, int e)
+    {
+        if (number == 6 && charge == 0)
+        {
+            if (d == 3 && e == 0)
+                return 0;
+            if (d == 2 && e <= 1)
+                return 1 - e;
+            return -1;
+        }
+        if (number == 8 && charge == 0)
+            return 0;
+        if (number == 7 && (charge == 0 || charge == 1) && d == 3)
+            return 0;
+        if (number == 16 && charge == 0 && d == 3)
+            return 0;
+        return -1;
+    }
+}
+
 int Molecule::_aromaticImplicitH(int atom, int radical)
 {
     const _Atom& record = _atom(atom);
@@ -100,29 +124,8 @@ int Molecule::_aromaticImplicitH(int atom, int radical)
     const int d = degree + _countAttachmentPositions(atom);
     const int e = Element::radicalElectrons(radical);
 
-    bool resolved = false;
-    int hydrogens = 0;
-    if (record.number == 6 && record.charge == 0)
-    {
-        if (d == 3)
-        {
-            hydrogens = -e;
-            resolved = true;
-        }
-        else if (d == 2)
-        {
-            hydrogens = 1 - e;
-            resolved = true;
-        }
-    }
-    else if (record.number == 8 && record.charge == 0)
-        resolved = true;
-    else if (record.number == 7 && (record.charge == 0 || record.charge == 1) && d == 3)
-        resolved = true;
-    else if (record.number == 16 && record.charge == 0 && d == 3)
-        resolved = true;
-
-    if (resolved && hydrogens >= 0)
+    const int hydrogens = aromaticRuleHydrogens(record.number, record.charge, d, e);
+    if (hydrogens >= 0)
         return hydrogens;
     if (_ignoreBadValence)
         return 0;
@@ -208,9 +211,30 @@ int Molecule::_getImplicitHForConnectivity(int atom, int connectivity, bool useC
 
 int Molecule::_getImplicitH_NoThrow(int atom, int fallback)
 {
+    // A known count is the answer for every atom that has a hydrogen rule (the others
+    // fail below whatever is cached); bond edits that keep the connectivity ask for it
+    // at both ends of every bond.
+    const bool hasRule = !isPseudoAtom(atom) && !isRSite(atom) && !isTemplateAtom(atom);
+    if (hasRule && known(_implicitH, atom) >= 0)
+        return _implicitH[atom];
+    const int connectivity = getAtomConnectivity_noImplH(atom);
+    // An aromatic atom that the aromatic rules leave open (a pyridine-like nitrogen before
+    // its hydrogens are restored) is asked about by every Kekule search; answering without
+    // building and catching the error keeps that cheap. The test mirrors the path that
+    // would throw; a dative bond takes the ordinary path.
+    if (connectivity < 0 && hasRule && !_ignoreBadValence && !_atomHasDativeBond(atom) &&
+        getAtomAromaticity(atom) == 1)
+    {
+        const _Atom& record = _atom(atom);
+        const int storedRadical = known(_radicals, atom);
+        const int d = getVertex(atom).degree() + _countAttachmentPositions(atom);
+        const int e = Element::radicalElectrons(storedRadical >= 0 ? storedRadical : 0);
+        if (aromaticRuleHydrogens(record.number, record.charge, d, e) < 0)
+            return fallback;
+    }
     try
     {
-        return _getImplicitHForConnectivity(atom, getAtomConnectivity_noImplH(atom), true);
+        return _getImplicitHForConnectivity(atom, connectivity, true);
     }
     catch (Element::Error&)
     {
