@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and the tests need; does nothing when all are present.
+# Installs the Debian 12 packages the build, the tests and the fuzz targets (clang with
+# its libFuzzer runtime) need; does nothing when all are present.
 set -euo pipefail
 packages=(build-essential cmake ninja-build ccache pkg-config git
-          libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev rapidjson-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev rapidjson-dev
+          clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

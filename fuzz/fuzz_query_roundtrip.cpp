@@ -1,0 +1,112 @@
+// Fuzz target: whatever the auto loader accepts as a query must survive our own query
+// writers. The query is written as SMARTS and as a query Molfile and each text is read back
+// as a query; failing to read our own output aborts with the text and the error. Errors of
+// the first load and writers refusing a query are fine.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/buffer_scanner.h"
+#include "base/exception.h"
+#include "base/string_output.h"
+#include "formats/molecule_auto_loader.h"
+#include "formats/molfile_loader.h"
+#include "formats/molfile_saver.h"
+#include "formats/smiles_loader.h"
+#include "formats/smiles_saver.h"
+#include "fuzz_input.h"
+#include "search/query_molecule.h"
+
+using namespace velmor;
+
+namespace
+{
+    [[noreturn]] void unreadable(const char* writer, const std::string& text, const Exception& e)
+    {
+        std::fprintf(stderr, "round trip: our own %s is not readable: %s\n---- written text ----\n%s\n----\n",
+                     writer, e.message(), text.c_str());
+        std::abort();
+    }
+
+    bool saveSmarts(QueryMolecule& query, std::string& text)
+    {
+        try
+        {
+            StringOutput out(text);
+            SmilesSaver saver(out);
+            saver.smarts_mode = true;
+            saver.saveQueryMolecule(query);
+            return true;
+        }
+        catch (Exception&)
+        {
+            return false;
+        }
+    }
+
+    bool saveMolfile(QueryMolecule& query, std::string& text)
+    {
+        try
+        {
+            StringOutput out(text);
+            MolfileSaver saver(out);
+            saver.omit_date = true;
+            saver.saveQueryMolecule(query);
+            return true;
+        }
+        catch (Exception&)
+        {
+            return false;
+        }
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (zolta_fuzz::tooLarge(size))
+        return 0;
+    QueryMolecule query;
+    try
+    {
+        BufferScanner scanner(data, static_cast<int>(size));
+        MoleculeAutoLoader loader(scanner);
+        loader.loadQueryMolecule(query);
+    }
+    catch (Exception&)
+    {
+        return 0;
+    }
+
+    std::string smarts;
+    if (saveSmarts(query, smarts))
+    {
+        try
+        {
+            BufferScanner scanner(smarts.data(), static_cast<int>(smarts.size()));
+            SmilesLoader loader(scanner);
+            QueryMolecule copy;
+            loader.loadSMARTS(copy);
+        }
+        catch (Exception& e)
+        {
+            unreadable("SMARTS", smarts, e);
+        }
+    }
+    std::string molfile;
+    if (saveMolfile(query, molfile))
+    {
+        try
+        {
+            BufferScanner scanner(molfile.data(), static_cast<int>(molfile.size()));
+            MolfileLoader loader(scanner);
+            QueryMolecule copy;
+            loader.loadQueryMolecule(copy);
+        }
+        catch (Exception& e)
+        {
+            unreadable("query Molfile", molfile, e);
+        }
+    }
+    return 0;
+}

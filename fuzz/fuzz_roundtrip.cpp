@@ -1,0 +1,108 @@
+// Fuzz target: whatever the auto loader accepts must survive our own writers. The molecule
+// is written as SMILES, canonical SMILES and Molfile, and each text is read back; failing to
+// read our own output aborts with the text and the error. Errors of the first load and
+// writers refusing a molecule are fine.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/buffer_scanner.h"
+#include "base/exception.h"
+#include "base/string_output.h"
+#include "formats/canonical_smiles_saver.h"
+#include "formats/molecule_auto_loader.h"
+#include "formats/molfile_loader.h"
+#include "formats/molfile_saver.h"
+#include "formats/smiles_loader.h"
+#include "formats/smiles_saver.h"
+#include "fuzz_input.h"
+#include "molecule/molecule.h"
+
+using namespace velmor;
+
+namespace
+{
+    [[noreturn]] void unreadable(const char* writer, const std::string& text, const Exception& e)
+    {
+        std::fprintf(stderr, "round trip: our own %s is not readable: %s\n---- written text ----\n%s\n----\n",
+                     writer, e.message(), text.c_str());
+        std::abort();
+    }
+
+    template <typename Saver>
+    bool save(Molecule& mol, std::string& text)
+    {
+        try
+        {
+            StringOutput out(text);
+            Saver saver(out);
+            saver.saveMolecule(mol);
+            return true;
+        }
+        catch (Exception&)
+        {
+            return false;
+        }
+    }
+
+    template <typename Loader>
+    void readBack(const char* writer, const std::string& text)
+    {
+        try
+        {
+            BufferScanner scanner(text.data(), static_cast<int>(text.size()));
+            Loader loader(scanner);
+            Molecule copy;
+            loader.loadMolecule(copy);
+        }
+        catch (Exception& e)
+        {
+            unreadable(writer, text, e);
+        }
+    }
+
+    bool saveMolfile(Molecule& mol, std::string& text)
+    {
+        try
+        {
+            StringOutput out(text);
+            MolfileSaver saver(out);
+            saver.omit_date = true;
+            saver.saveMolecule(mol);
+            return true;
+        }
+        catch (Exception&)
+        {
+            return false;
+        }
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (zolta_fuzz::tooLarge(size))
+        return 0;
+    Molecule mol;
+    try
+    {
+        BufferScanner scanner(data, static_cast<int>(size));
+        MoleculeAutoLoader loader(scanner);
+        loader.loadMolecule(mol);
+    }
+    catch (Exception&)
+    {
+        return 0;
+    }
+
+    std::string smiles;
+    if (save<SmilesSaver>(mol, smiles))
+        readBack<SmilesLoader>("SMILES", smiles);
+    std::string canonical;
+    if (save<CanonicalSmilesSaver>(mol, canonical))
+        readBack<SmilesLoader>("canonical SMILES", canonical);
+    std::string molfile;
+    if (saveMolfile(mol, molfile))
+        readBack<MolfileLoader>("Molfile", molfile);
+    return 0;
+}

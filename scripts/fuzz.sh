@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds the fuzz preset and runs libFuzzer targets for SECONDS each (default 30) on their
+# seeds, nproc/2 at a time; exits non-zero with the crash file and report of any finding.
+# Usage: scripts/fuzz.sh [SECONDS] [fuzz_target...]   (default: every fuzz/fuzz_*.cpp)
+# ZOLTA_JOBS sets the build jobs, ZOLTA_FUZZ_PARALLEL the targets run at once.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-30}"
+shift || true
+bash scripts/install-deps.sh
+export CCACHE_BASEDIR="$PWD"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "${ZOLTA_JOBS:-$(nproc)}"
+
+build="$PWD/build-fuzz"
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  targets=()
+  for f in fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+fi
+
+bash fuzz/make_seeds.sh "$build/seeds"
+cat fuzz/smiles.dict fuzz/molfile.dict > "$build/seeds/mixed.dict"
+dict_of() {
+  case "$1" in
+    fuzz_smiles) echo fuzz/smiles.dict ;;
+    fuzz_smarts) echo fuzz/smarts.dict ;;
+    fuzz_molfile | fuzz_sdf_rdf) echo fuzz/molfile.dict ;;
+    *) echo "$build/seeds/mixed.dict" ;;
+  esac
+}
+
+# The corpus folders keep what earlier runs found; crashes go to crashes/<target>/.
+run_one() {
+  local t="$1" corpus="$build/corpus/$1" crashes="$build/crashes/$1/"
+  mkdir -p "$corpus" "$crashes" "$build/seeds/${t#fuzz_}"
+  ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
+    "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -dict="$(dict_of "$t")" -artifact_prefix="$crashes" \
+    "$corpus" "$build/seeds/${t#fuzz_}" >"$build/logs/$t.log" 2>&1
+}
+
+mkdir -p "$build/logs"
+parallel="${ZOLTA_FUZZ_PARALLEL:-$(( $(nproc) / 2 ))}"
+[ "$parallel" -ge 1 ] || parallel=1
+declare -A pid_of
+for t in "${targets[@]}"; do
+  [ -x "$build/fuzz/$t" ] || { echo "no such fuzz target: $t" >&2; exit 2; }
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  echo "fuzzing $t for ${seconds}s"
+  run_one "$t" &
+  pid_of[$t]=$!
+done
+
+failed=0
+for t in "${targets[@]}"; do
+  if wait "${pid_of[$t]}"; then
+    stats=$(grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$build/logs/$t.log" | tr '\n' ' ')
+    last=$(grep -E '^#[0-9]+' "$build/logs/$t.log" | tail -n 1)
+    echo "ok   $t: $last $stats"
+  else
+    failed=1
+    echo "FAIL $t (log: $build/logs/$t.log)"
+    grep -E 'Test unit written to|^artifact_prefix' "$build/logs/$t.log" | sed 's/^/     /' || true
+    grep -m1 -n -E '^==[0-9]+==|runtime error:|^round trip:|ERROR: libFuzzer' "$build/logs/$t.log" \
+      | cut -d: -f1 | { read -r at && sed -n "${at},$((at + 14))p" "$build/logs/$t.log" | sed 's/^/     /'; } || true
+  fi
+done
+if [ "$failed" -ne 0 ]; then
+  echo "fuzzing found problems; reproduce with: $build/fuzz/<target> <crash file>" >&2
+  exit 1
+fi
