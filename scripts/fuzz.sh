@@ -2,7 +2,8 @@
 # Builds the fuzz preset and runs libFuzzer targets for SECONDS each (default 30) on their
 # seeds, nproc/2 at a time; exits non-zero with the crash file and report of any finding.
 # Usage: scripts/fuzz.sh [SECONDS] [fuzz_target...]   (default: every fuzz/fuzz_*.cpp)
-# ZOLTA_JOBS sets the build jobs, ZOLTA_FUZZ_PARALLEL the targets run at once.
+# ZOLTA_JOBS sets the build jobs, ZOLTA_FUZZ_PARALLEL the targets run at once, ZOLTA_FUZZ_SEED
+# the random seed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
@@ -34,13 +35,19 @@ dict_of() {
 # The corpus folders keep what earlier runs found; crashes go to crashes/<target>/.
 run_one() {
   local t="$1" corpus="$build/corpus/$1" crashes="$build/crashes/$1/"
+  # A fixed seed starts from the seeds alone, so the run is the same on every machine.
+  if [ -n "$seed_option" ]; then corpus="$build/corpus-fixed/$1"; rm -rf "$corpus"; fi
   mkdir -p "$corpus" "$crashes" "$build/seeds/${t#fuzz_}"
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-    "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 ${seed_option} \
     -dict="$(dict_of "$t")" -artifact_prefix="$crashes" \
     "$corpus" "$build/seeds/${t#fuzz_}" >"$build/logs/$t.log" 2>&1
 }
 
+# ZOLTA_FUZZ_SEED fixes libFuzzer's random seed, so that a run from the seeds alone takes
+# the same path every time (CI uses it: its verdict does not depend on luck).
+seed_option=""
+[ -n "${ZOLTA_FUZZ_SEED:-}" ] && seed_option="-seed=${ZOLTA_FUZZ_SEED}"
 mkdir -p "$build/logs"
 parallel="${ZOLTA_FUZZ_PARALLEL:-$(( $(nproc) / 2 ))}"
 [ "$parallel" -ge 1 ] || parallel=1

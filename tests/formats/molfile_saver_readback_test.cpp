@@ -280,3 +280,39 @@ TEST(MolfileSaverReadbackTest, LabelsKeepAnSdRecordWhole)
         EXPECT_STREQ(c.alias ? read.getAlias(atom) : read.getPseudoAtom(atom), c.text) << records[1].data;
     }
 }
+
+// Stereo groups of a molecule without coordinates: a member whose configuration is given
+// reads back through its parity; one without a configuration (or an atom that cannot be
+// a centre at all) is left out of the written groups instead of making the file unreadable.
+TEST(MolfileSaverReadbackTest, StereoGroupsWithoutCoordinatesReadBack)
+{
+    struct Case
+    {
+        const char* smiles;
+        int centresRead;
+    } cases[] = {
+        {"C[C@H](O)CC |&1:1|", 1},
+        {"C[C@H](O)[C@H](C)O |o1:1,&2:3|", 2},
+        {"CC(O)CC |&1:1|", 0},
+        {"C[C](O)C |&1:1|", 0},
+    };
+    for (const Case& c : cases)
+    {
+        Molecule mol;
+        formats_test_support::loadSmiles(c.smiles, mol);
+        for (int mode : {MolfileSaver::MODE_AUTO, MolfileSaver::MODE_3000})
+        {
+            const std::string file = molfileOf(mol, mode);
+            Molecule read;
+            try
+            {
+                loadMolfile(file, read);
+                EXPECT_EQ(read.stereocenters.size(), c.centresRead) << c.smiles << "\n" << file;
+            }
+            catch (const Exception& e)
+            {
+                ADD_FAILURE() << c.smiles << ": " << e.message() << "\n" << file;
+            }
+        }
+    }
+}

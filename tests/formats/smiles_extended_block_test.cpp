@@ -679,7 +679,7 @@ TEST(SmilesExtendedBlock, MalformedBlocksFailWithTheirMessages)
         {"|hb:2|", false, "array: invalid index 2 (size=2)"},
         {"|c:5|", false, "array: invalid index 5 (size=2)"},
         {"|^1:3|", false, "array: invalid index 3 (size=3)"},
-        {"|$_AP99999;;$|", false, "SMILES loader: attachment point order 99999 is too large"},
+        {"|$_AP99999;;$|", false, "SMILES loader: attachment point order 99999 is too large (more than 31)"},
         {"|$_R40;;$|", false, "molecule: allowRGroupOnRSite(): rgroup number 40 is invalid"},
         {"|ha:1", false, "scanner: BufferScanner::read() error"},
     };

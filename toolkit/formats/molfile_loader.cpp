@@ -511,6 +511,23 @@ namespace velmor
         }
     }
 
+    // The count of an "IMPL_H<n>" value, or -1 when the value is not of that form.
+    int MolfileLoader::_implicitHCount(const Array<char>& value)
+    {
+        const int length = value.size() > 0 && value.top() == 0 ? value.size() - 1 : value.size();
+        const int prefix = DataSGroup::impl_prefix_len;
+        if (length <= prefix || length > prefix + 2 || std::strncmp(value.ptr(), DataSGroup::impl_prefix, prefix) != 0)
+            return -1;
+        int count = 0;
+        for (int k = prefix; k < length; k++)
+        {
+            if (!std::isdigit(static_cast<unsigned char>(value[k])))
+                return -1;
+            count = count * 10 + (value[k] - '0');
+        }
+        return count;
+    }
+
     void MolfileLoader::_postLoad()
     {
         BaseMolecule& mol = *_bmol;
@@ -604,15 +621,11 @@ namespace velmor
                         sup.class_name.copy(data.field_data);
                 }
             }
-            if (data.isMrv_implicit())
+            // Only a well-formed group (one atom, "IMPL_H" and a count) states a count; any
+            // other group of that name stays an ordinary data group.
+            if (data.isMrv_implicit() && data.atoms.size() == 1 && _implicitHCount(data.field_data) >= 0)
             {
-                Array<char> text;
-                text.copy(data.field_data);
-                if (text.size() == 0 || text.top() != 0)
-                    text.push(0);
-                BufferScanner scan(text.ptr());
-                scan.skip(DataSGroup::impl_prefix_len);
-                const int count = scan.readInt1();
+                const int count = _implicitHCount(data.field_data);
                 const int atom = data.atoms.at(0);
                 _hcount.at(atom);
                 if (_mol != nullptr)

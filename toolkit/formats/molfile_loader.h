@@ -148,6 +148,7 @@ namespace velmor
 
         // ---- post-load (molfile_loader.cpp)
         void _postLoad();
+        static int _implicitHCount(const Array<char>& value);
         void _buildStereocentersFromParity();
         void _fillSGroupsParentIndices();
         void _preparePseudoAtomLabel(Array<char>& label);

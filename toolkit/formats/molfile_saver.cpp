@@ -237,6 +237,8 @@ namespace velmor
             return false;
         if (mol.tgroups.getTGroupCount() > 0)
             return false;
+        if (mol.attachmentPointCount() > 9)
+            return false;
         for (int i = mol.sgroups.begin(); i != mol.sgroups.end(); i = mol.sgroups.next(i))
         {
             SGroup& group = mol.sgroups.getSGroup(i);

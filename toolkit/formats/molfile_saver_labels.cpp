@@ -4,6 +4,7 @@
 
 #include "base/output.h"
 #include "formats/molfile_saver.h"
+#include "molecule/molecule_stereocenters.h"
 #include "molecule/base_molecule.h"
 #include "molecule/element.h"
 #include "molecule/molecule_cis_trans.h"
@@ -127,9 +128,12 @@ namespace velmor
 
     bool MolfileSaver::_isStereocentreRead(BaseMolecule& mol, int atom)
     {
-        // Without coordinates a reader builds the centre from its parity.
-        if (!BaseMolecule::hasCoord(mol) || mol.isQueryMolecule() || mol.hasBondsOutsideTheGraph(atom))
+        if (mol.isQueryMolecule() || mol.hasBondsOutsideTheGraph(atom))
             return true;
+        // Without coordinates a reader builds the centre from its parity, so a centre
+        // without one (a group member whose configuration is not given) is not read back.
+        if (!BaseMolecule::hasCoord(mol))
+            return MoleculeStereocenters::getMdlParity(mol, atom) != 0;
         const Vertex& vertex = mol.getVertex(atom);
         for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
         {

@@ -400,6 +400,9 @@ namespace velmor
                 const int atom = mol.getAttachmentPoint(order, k);
                 if (atom == -1)
                     break;
+                // The value column holds three digits: orders 1 to 9.
+                if (order > 9)
+                    throw Error("attachment point order %d cannot be written in V2000 format", order);
                 bits[atom_numbers[atom]] |= 1 << (order - 1);
             }
         }

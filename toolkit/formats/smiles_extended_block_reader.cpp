@@ -274,12 +274,14 @@ namespace velmor
             throw Error("R-group number %d is out of range", number);
     }
 
+    // An atom that cannot be a stereocentre is left out of its group: a centre made on it
+    // would be one that no other reader accepts.
     void SmilesExtendedBlockReader::_makeStereocenter(int atom, int type, int group)
     {
         _checkAtom(atom);
         if (_bmol.stereocenters.exists(atom))
             _bmol.stereocenters.setType(atom, type, group);
-        else
+        else if (_bmol.isPossibleStereocenter(atom))
         {
             _bmol.addStereocenters(atom, type, group, false);
             _bmol.stereocenters.setTetrahydral(atom, false);
@@ -661,8 +663,9 @@ namespace velmor
         const int order = length >= 4 ? _prefixedNumber(label.ptr(), "_AP") : -1;
         if (order >= 0)
         {
-            if (order > MAX_ATTACHMENT_ORDER)
-                throw Error("attachment point order %d is too large", order);
+            if (order > BaseMolecule::MAX_ATTACHMENT_ORDER)
+                throw Error("attachment point order %d is too large (more than %d)", order,
+                            BaseMolecule::MAX_ATTACHMENT_ORDER);
             Array<int> bonds;
             const Vertex& vertex = _bmol.getVertex(atom);
             for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))

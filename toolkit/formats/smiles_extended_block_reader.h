@@ -43,11 +43,10 @@ namespace velmor
     public:
         VELMOR_DECLARE_ERROR(Error, "SMILES loader: ");
 
-        // Highest attachment-point order and R-group number the block may name. R-sites hold
-        // 32 R-group bits; both limits keep a hostile number from growing the molecule's
-        // per-order and per-group lists without bound.
+        // Highest R-group number the block may name: R-sites hold 32 R-group bits. With the
+        // molecule's own bound on attachment-point orders it keeps a hostile number from
+        // growing the per-order and per-group lists without bound.
         static constexpr int MAX_RGROUP_NUMBER = 32;
-        static constexpr int MAX_ATTACHMENT_ORDER = 32767;
         // An R-group fragment may carry a block with fragments of its own; each level is read
         // by a nested SMILES reader (native stack), so the braces of a fragment may nest at
         // most this deep.

@@ -478,6 +478,7 @@ namespace velmor
         void offsetCoordinates(const Vec3f& offset);
 
         // ---------------------------------------------------------------- attachment points
+        static constexpr int MAX_ATTACHMENT_ORDER = 31;
         void addAttachmentPoint(int order, int atom);
         int getAttachmentPoint(int order, int index) const;
         int attachmentPointCount() const;

@@ -21,6 +21,9 @@ void BaseMolecule::addAttachmentPoint(int order, int atom)
 {
     if (order < 1)
         throw Error("attachment point order %d no allowed (should start from 1)", order);
+    // The Molfile formats keep the orders of an atom as bits of one number.
+    if (order > MAX_ATTACHMENT_ORDER)
+        throw Error("attachment point order %d is not allowed (more than %d)", order, MAX_ATTACHMENT_ORDER);
     while (attachmentPointOrders.size() < order)
         attachmentPointOrders.add();
     Array<int>& atoms = attachmentPointOrders[order - 1];
