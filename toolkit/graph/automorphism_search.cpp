@@ -681,15 +681,19 @@ namespace velmor
     {
         const int* adjStart = _adjStart.ptr();
         const int* adjVertex = _adjVertex.ptr();
+        // An edge between two fixed vertices maps onto itself, so only the edges of moved
+        // vertices are looked up; one between two moved vertices once, from its lower end.
         for (int x = 0; x < _n; x++)
         {
             const int px = perm[x];
+            if (px == x)
+                continue;
             for (int k = adjStart[x]; k < adjStart[x + 1]; k++)
             {
                 const int y = adjVertex[k];
-                if (y < x)
-                    continue;
                 const int py = perm[y];
+                if (y < x && py != y)
+                    continue;
                 bool found = false;
                 for (int j = adjStart[px]; j < adjStart[px + 1]; j++)
                     if (adjVertex[j] == py)

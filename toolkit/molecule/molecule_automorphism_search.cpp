@@ -859,7 +859,8 @@ bool MoleculeAutomorphismSearch::_checkAutomorphism(Graph&, const Array<int>& ma
         const int e = bonds[i];
         const int a = map[ends[2 * e]];
         const int b = map[ends[2 * e + 1]];
-        if (a < 0 || b < 0)
+        // A bond whose ends stay in place is its own image.
+        if (a < 0 || b < 0 || (a == ends[2 * e] && b == ends[2 * e + 1]))
             continue;
         int image = -1;
         for (int k = neighbourStart[a], kEnd = neighbourEnd[a]; k < kEnd; k += 2)
@@ -874,7 +875,8 @@ bool MoleculeAutomorphismSearch::_checkAutomorphism(Graph&, const Array<int>& ma
             return false;
     }
 
-    for (int i = 0; i < bondCount; i++)
+    const bool parities = mol.cisTrans.count() > 0;
+    for (int i = 0; i < bondCount && parities; i++)
     {
         const int e = bonds[i];
         if (self._eff(self._bondStates[e]) != 1 || mol.cisTrans.getParity(e) == 0)
