@@ -365,10 +365,10 @@ namespace velmor
         // Written before they are read (the cells, the leaves, the orbits, the scratch of
         // the splits and of the leaf tests), so only their size is set.
         // The per-vertex and per-cell arrays of the partition share one allocation.
-        _cellStore.resize(10 * n);
+        _cellStore.resize(13 * n);
         int* store = _cellStore.ptr();
         for (int** slice : {&_position, &_cellOf, &_cellFirst, &_cellLast, &_nsNext, &_nsPrev, &_touchedCells,
-                            &_touchedSizes, &_touchedVertices, &_partIds})
+                            &_touchedSizes, &_touchedVertices, &_partIds, &_firstLeaf, &_orbits, &_perm})
         {
             *slice = store;
             store += n;
@@ -376,9 +376,6 @@ namespace velmor
         _nsHead = -1;
         _fixed.resize(n);
         _seen.resize(n);
-        _firstLeaf.resize(n);
-        _orbits.resize(n);
-        _perm.resize(n);
         _buffer.resize(n);
         sizeTo(_bestLeaf, 0);
         _undo.clear();
@@ -441,7 +438,7 @@ namespace velmor
                 if (c == n)
                 {
                     _firstPathLevel = L;
-                    _firstLeaf.copy(_order);
+                    std::copy(_order.ptr(), _order.ptr() + n, _firstLeaf);
                     // The best leaf is filled also without canonical ordering, so that
                     // getCanonicalOrder then gives the first leaf.
                     _bestLeaf.copy(_order);
@@ -535,7 +532,7 @@ namespace velmor
                 if (_shortPruneFlag)
                 {
                     _shortPruneFlag = false;
-                    _shortPrune(list, *_representativeSets[_storedCount - 1], 0);
+                    _shortPrune(list, _representativeSet(_storedCount - 1), 0);
                 }
                 // The pruning above may in principle empty the list; the child loop then
                 // ends at once instead of reading a missing first child.
@@ -559,7 +556,7 @@ namespace velmor
         if (_shortPruneFlag)
         {
             _shortPruneFlag = false;
-            i = _shortPrune(list, *_representativeSets[_storedCount - 1], i);
+            i = _shortPrune(list, _representativeSet(_storedCount - 1), i);
         }
         return true;
     }
@@ -579,8 +576,8 @@ namespace velmor
         while (_memberCount < count)
         {
             if (static_cast<int>(_memberLists.size()) == _memberCount)
-                _memberLists.push_back(std::make_unique<Array<int>>());
-            _memberLists[_memberCount]->clear();
+                _memberLists.emplace_back();
+            _memberLists[_memberCount].clear();
             _memberCount++;
         }
         _memberCount = count;
@@ -588,7 +585,17 @@ namespace velmor
 
     Array<int>& AutomorphismSearch::_members(int level)
     {
-        return *_memberLists[level];
+        return _memberLists[level];
+    }
+
+    char* AutomorphismSearch::_fixedSet(int k)
+    {
+        return _storedSets.ptr() + 2 * static_cast<size_t>(_n) * k;
+    }
+
+    char* AutomorphismSearch::_representativeSet(int k)
+    {
+        return _fixedSet(k) + _n;
     }
 
     void AutomorphismSearch::_setFixed(int v)
@@ -631,8 +638,8 @@ namespace velmor
         if (_cancellationHandler && _cancellationHandler->isCancelled())
             throw TimeoutException("%s", _cancellationHandler->cancelledRequestMessage());
 
-        int* perm = _perm.ptr();
-        const int* firstLeaf = _firstLeaf.ptr();
+        int* perm = _perm;
+        const int* firstLeaf = _firstLeaf;
         const int* order = _order.ptr();
         for (int p = 0; p < n; p++)
             perm[firstLeaf[p]] = order[p];
@@ -721,18 +728,12 @@ namespace velmor
         // When full, the most recent pair gives way; the older ones stay.
         if (_storedCount > 0 && _storedCount >= max_stored_automorphisms)
             _storedCount--;
-        if (static_cast<int>(_fixedSets.size()) == _storedCount)
-        {
-            _fixedSets.push_back(std::make_unique<Array<char>>());
-            _representativeSets.push_back(std::make_unique<Array<char>>());
-        }
-        Array<char>& fixedSet = *_fixedSets[_storedCount];
-        Array<char>& representatives = *_representativeSets[_storedCount];
+        if (_storedSets.size() < 2 * n * (_storedCount + 1))
+            _storedSets.resize(2 * n * (_storedCount + 1));
+        char* fixedFlags = _fixedSet(_storedCount);
+        char* representativeFlags = _representativeSet(_storedCount);
         _storedCount++;
-        fillTo(fixedSet, n, 0);
-        fillTo(representatives, n, 0);
-        char* fixedFlags = fixedSet.ptr();
-        char* representativeFlags = representatives.ptr();
+        std::fill(fixedFlags, fixedFlags + 2 * n, 0);
         char* seen = _seen.ptr();
         for (int x = 0; x < n; x++)
             seen[x] = 0;
@@ -754,7 +755,7 @@ namespace velmor
 
     void AutomorphismSearch::_joinOrbits(const int* perm)
     {
-        int* orbits = _orbits.ptr();
+        int* orbits = _orbits;
         for (int x = 0; x < _n; x++)
         {
             int a = x;
@@ -790,7 +791,7 @@ namespace velmor
         cb_automorphism_found(_mapping.ptr(), automorphism_context);
     }
 
-    int AutomorphismSearch::_shortPrune(Array<int>& list, const Array<char>& representatives, int i)
+    int AutomorphismSearch::_shortPrune(Array<int>& list, const char* representatives, int i)
     {
         int kept = 0;
         int removedUpToI = 0;
@@ -811,7 +812,7 @@ namespace velmor
     {
         for (int k = 0; k < _storedCount; k++)
         {
-            const Array<char>& fixedSet = *_fixedSets[k];
+            const char* fixedSet = _fixedSet(k);
             bool containsPath = true;
             for (int j = 0; j < _fixedPath.size(); j++)
                 if (!fixedSet[_fixedPath[j]])
@@ -820,7 +821,7 @@ namespace velmor
                     break;
                 }
             if (containsPath)
-                i = _shortPrune(list, *_representativeSets[k], i);
+                i = _shortPrune(list, _representativeSet(k), i);
         }
         return i;
     }
@@ -847,7 +848,7 @@ namespace velmor
         Array<int>& smallestList = _buffer;
         fillTo(smallestList, _n, -1);
         int* smallest = smallestList.ptr();
-        const int* orbits = _orbits.ptr();
+        const int* orbits = _orbits;
         const int* bestLeaf = _bestLeaf.ptr();
         const int* outer = _outer.ptr();
         int* out = ranks.ptr();
