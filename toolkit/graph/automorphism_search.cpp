@@ -65,8 +65,7 @@ namespace velmor
           _firstPathLevel(0),
           _bestPathLevel(0),
           _cosetVertex(-1),
-          _shortPruneFlag(false),
-          _scratchClean(false)
+          _shortPruneFlag(false)
     {
     }
 
@@ -365,30 +364,26 @@ namespace velmor
         // Written before they are read (the cells, the leaves, the orbits, the scratch of
         // the splits and of the leaf tests), so only their size is set.
         // The per-vertex and per-cell arrays of the partition share one allocation.
-        _cellStore.resize(13 * n);
+        _cellStore.resize(15 * n);
         int* store = _cellStore.ptr();
         for (int** slice : {&_position, &_cellOf, &_cellFirst, &_cellLast, &_nsNext, &_nsPrev, &_touchedCells,
-                            &_touchedSizes, &_touchedVertices, &_partIds, &_firstLeaf, &_orbits, &_perm})
+                            &_touchedSizes, &_touchedVertices, &_partIds, &_firstLeaf, &_orbits, &_perm,
+                            &_vertexCount, &_cellTouch})
         {
             *slice = store;
             store += n;
         }
         _nsHead = -1;
-        _fixed.resize(n);
-        _seen.resize(n);
+        _flagStore.resize(2 * n);
+        _fixed = _flagStore.ptr();
+        _seen = _fixed + n;
         _buffer.resize(n);
         sizeTo(_bestLeaf, 0);
         _undo.clear();
         // A split logs a few entries per vertex it moves; most searches stay within this.
         _undo.reserve(static_cast<size_t>(8 * n + 64));
-        // The splits put these back to their rest value 0; only a search that ended by an
-        // exception, or a larger graph, needs them filled.
-        const bool clean = _scratchClean;
-        _scratchClean = false;
-        if (!clean || _vertexCount.size() < n)
-            fillTo(_vertexCount, std::max(n, _vertexCount.size()), 0);
-        if (!clean || _cellTouch.size() < n)
-            fillTo(_cellTouch, std::max(n, _cellTouch.size()), 0);
+        // The splits keep these at their rest value 0 between uses.
+        std::fill(_vertexCount, _vertexCount + 2 * n, 0);
         _fixedPath.clear();
         _storedCount = 0;
         _memberCount = 0;
@@ -397,10 +392,7 @@ namespace velmor
         _bestPathLevel = 0;
         _cosetVertex = -1;
         if (n == 0)
-        {
-            _scratchClean = true;
             return;
-        }
 
         _orbitCount = n;
         _shortPruneFlag = false;
@@ -545,7 +537,6 @@ namespace velmor
                 throw Error("internal: bad command %d", F.command);
             }
         }
-        _scratchClean = true;
     }
 
     bool AutomorphismSearch::_leaveChild(Array<int>& list, int& i, int level, int returnLevel)
@@ -734,7 +725,7 @@ namespace velmor
         char* representativeFlags = _representativeSet(_storedCount);
         _storedCount++;
         std::fill(fixedFlags, fixedFlags + 2 * n, 0);
-        char* seen = _seen.ptr();
+        char* seen = _seen;
         for (int x = 0; x < n; x++)
             seen[x] = 0;
         for (int x = 0; x < n; x++)

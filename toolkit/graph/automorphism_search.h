@@ -199,7 +199,10 @@ namespace velmor
         int* _orbits = nullptr;
         int _orbitCount;
 
-        Array<char> _fixed;
+        // Slices of _flagStore: fixed vertices, and the scratch of the recording.
+        Array<char> _flagStore;
+        char* _fixed = nullptr;
+        char* _seen = nullptr;
         Array<int> _fixedPath;
 
         // Per stored automorphism n fixed-point flags, then n representative flags.
@@ -238,12 +241,10 @@ namespace velmor
         int* _touchedSizes = nullptr;
         int* _touchedVertices = nullptr;
         int* _partIds = nullptr;
-        // Per vertex its count of the splitting cell's edges, per cell id its touched
-        // members; both rest at 0 over their whole size once the last search ended normally.
-        Array<int> _vertexCount;
-        Array<int> _cellTouch;
-        bool _scratchClean;
-        Array<char> _seen;
+        // Slices of _cellStore, adjacent: per vertex its count of the splitting cell's
+        // edges, per cell id its touched members; both rest at 0 between splits.
+        int* _vertexCount = nullptr;
+        int* _cellTouch = nullptr;
         Array<int> _mapping;
         Array<int> _currentOuter;
         Array<int> _bestOuter;
