@@ -384,10 +384,15 @@ namespace velmor
         _undo.reserve(static_cast<size_t>(8 * n + 64));
         // The splits keep these at their rest value 0 between uses.
         std::fill(_vertexCount, _vertexCount + 2 * n, 0);
+        // The stack, the fixed path and the member lists hold one entry per level; room
+        // for the depth of most searches saves their growth steps.
         _fixedPath.clear();
+        _fixedPath.reserve(std::min(n, 32));
         _storedCount = 0;
         _memberCount = 0;
+        _memberLists.reserve(static_cast<size_t>(std::min(n, 32) + 1));
         _stack.clear();
+        _stack.reserve(static_cast<size_t>(std::min(n, 32) + 1));
         _firstPathLevel = 0;
         _bestPathLevel = 0;
         _cosetVertex = -1;
