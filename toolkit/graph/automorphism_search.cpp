@@ -65,8 +65,7 @@ namespace velmor
           _firstPathLevel(0),
           _bestPathLevel(0),
           _cosetVertex(-1),
-          _shortPruneFlag(false),
-          _scratchClean(false)
+          _shortPruneFlag(false)
     {
     }
 
@@ -365,45 +364,40 @@ namespace velmor
         // Written before they are read (the cells, the leaves, the orbits, the scratch of
         // the splits and of the leaf tests), so only their size is set.
         // The per-vertex and per-cell arrays of the partition share one allocation.
-        _cellStore.resize(10 * n);
+        _cellStore.resize(15 * n);
         int* store = _cellStore.ptr();
         for (int** slice : {&_position, &_cellOf, &_cellFirst, &_cellLast, &_nsNext, &_nsPrev, &_touchedCells,
-                            &_touchedSizes, &_touchedVertices, &_partIds})
+                            &_touchedSizes, &_touchedVertices, &_partIds, &_firstLeaf, &_orbits, &_perm,
+                            &_vertexCount, &_cellTouch})
         {
             *slice = store;
             store += n;
         }
         _nsHead = -1;
-        _fixed.resize(n);
-        _seen.resize(n);
-        _firstLeaf.resize(n);
-        _orbits.resize(n);
-        _perm.resize(n);
+        _flagStore.resize(2 * n);
+        _fixed = _flagStore.ptr();
+        _seen = _fixed + n;
         _buffer.resize(n);
         sizeTo(_bestLeaf, 0);
         _undo.clear();
         // A split logs a few entries per vertex it moves; most searches stay within this.
         _undo.reserve(static_cast<size_t>(8 * n + 64));
-        // The splits put these back to their rest value 0; only a search that ended by an
-        // exception, or a larger graph, needs them filled.
-        const bool clean = _scratchClean;
-        _scratchClean = false;
-        if (!clean || _vertexCount.size() < n)
-            fillTo(_vertexCount, std::max(n, _vertexCount.size()), 0);
-        if (!clean || _cellTouch.size() < n)
-            fillTo(_cellTouch, std::max(n, _cellTouch.size()), 0);
+        // The splits keep these at their rest value 0 between uses.
+        std::fill(_vertexCount, _vertexCount + 2 * n, 0);
+        // The stack, the fixed path and the member lists hold one entry per level; room
+        // for the depth of most searches saves their growth steps.
         _fixedPath.clear();
+        _fixedPath.reserve(std::min(n, 32));
         _storedCount = 0;
         _memberCount = 0;
+        _memberLists.reserve(static_cast<size_t>(std::min(n, 32) + 1));
         _stack.clear();
+        _stack.reserve(static_cast<size_t>(std::min(n, 32) + 1));
         _firstPathLevel = 0;
         _bestPathLevel = 0;
         _cosetVertex = -1;
         if (n == 0)
-        {
-            _scratchClean = true;
             return;
-        }
 
         _orbitCount = n;
         _shortPruneFlag = false;
@@ -441,7 +435,7 @@ namespace velmor
                 if (c == n)
                 {
                     _firstPathLevel = L;
-                    _firstLeaf.copy(_order);
+                    std::copy(_order.ptr(), _order.ptr() + n, _firstLeaf);
                     // The best leaf is filled also without canonical ordering, so that
                     // getCanonicalOrder then gives the first leaf.
                     _bestLeaf.copy(_order);
@@ -535,7 +529,7 @@ namespace velmor
                 if (_shortPruneFlag)
                 {
                     _shortPruneFlag = false;
-                    _shortPrune(list, *_representativeSets[_storedCount - 1], 0);
+                    _shortPrune(list, _representativeSet(_storedCount - 1), 0);
                 }
                 // The pruning above may in principle empty the list; the child loop then
                 // ends at once instead of reading a missing first child.
@@ -548,7 +542,6 @@ namespace velmor
                 throw Error("internal: bad command %d", F.command);
             }
         }
-        _scratchClean = true;
     }
 
     bool AutomorphismSearch::_leaveChild(Array<int>& list, int& i, int level, int returnLevel)
@@ -559,7 +552,7 @@ namespace velmor
         if (_shortPruneFlag)
         {
             _shortPruneFlag = false;
-            i = _shortPrune(list, *_representativeSets[_storedCount - 1], i);
+            i = _shortPrune(list, _representativeSet(_storedCount - 1), i);
         }
         return true;
     }
@@ -579,8 +572,8 @@ namespace velmor
         while (_memberCount < count)
         {
             if (static_cast<int>(_memberLists.size()) == _memberCount)
-                _memberLists.push_back(std::make_unique<Array<int>>());
-            _memberLists[_memberCount]->clear();
+                _memberLists.emplace_back();
+            _memberLists[_memberCount].clear();
             _memberCount++;
         }
         _memberCount = count;
@@ -588,7 +581,17 @@ namespace velmor
 
     Array<int>& AutomorphismSearch::_members(int level)
     {
-        return *_memberLists[level];
+        return _memberLists[level];
+    }
+
+    char* AutomorphismSearch::_fixedSet(int k)
+    {
+        return _storedSets.ptr() + 2 * static_cast<size_t>(_n) * k;
+    }
+
+    char* AutomorphismSearch::_representativeSet(int k)
+    {
+        return _fixedSet(k) + _n;
     }
 
     void AutomorphismSearch::_setFixed(int v)
@@ -631,8 +634,8 @@ namespace velmor
         if (_cancellationHandler && _cancellationHandler->isCancelled())
             throw TimeoutException("%s", _cancellationHandler->cancelledRequestMessage());
 
-        int* perm = _perm.ptr();
-        const int* firstLeaf = _firstLeaf.ptr();
+        int* perm = _perm;
+        const int* firstLeaf = _firstLeaf;
         const int* order = _order.ptr();
         for (int p = 0; p < n; p++)
             perm[firstLeaf[p]] = order[p];
@@ -681,15 +684,19 @@ namespace velmor
     {
         const int* adjStart = _adjStart.ptr();
         const int* adjVertex = _adjVertex.ptr();
+        // An edge between two fixed vertices maps onto itself, so only the edges of moved
+        // vertices are looked up; one between two moved vertices once, from its lower end.
         for (int x = 0; x < _n; x++)
         {
             const int px = perm[x];
+            if (px == x)
+                continue;
             for (int k = adjStart[x]; k < adjStart[x + 1]; k++)
             {
                 const int y = adjVertex[k];
-                if (y < x)
-                    continue;
                 const int py = perm[y];
+                if (y < x && py != y)
+                    continue;
                 bool found = false;
                 for (int j = adjStart[px]; j < adjStart[px + 1]; j++)
                     if (adjVertex[j] == py)
@@ -717,19 +724,13 @@ namespace velmor
         // When full, the most recent pair gives way; the older ones stay.
         if (_storedCount > 0 && _storedCount >= max_stored_automorphisms)
             _storedCount--;
-        if (static_cast<int>(_fixedSets.size()) == _storedCount)
-        {
-            _fixedSets.push_back(std::make_unique<Array<char>>());
-            _representativeSets.push_back(std::make_unique<Array<char>>());
-        }
-        Array<char>& fixedSet = *_fixedSets[_storedCount];
-        Array<char>& representatives = *_representativeSets[_storedCount];
+        if (_storedSets.size() < 2 * n * (_storedCount + 1))
+            _storedSets.resize(2 * n * (_storedCount + 1));
+        char* fixedFlags = _fixedSet(_storedCount);
+        char* representativeFlags = _representativeSet(_storedCount);
         _storedCount++;
-        fillTo(fixedSet, n, 0);
-        fillTo(representatives, n, 0);
-        char* fixedFlags = fixedSet.ptr();
-        char* representativeFlags = representatives.ptr();
-        char* seen = _seen.ptr();
+        std::fill(fixedFlags, fixedFlags + 2 * n, 0);
+        char* seen = _seen;
         for (int x = 0; x < n; x++)
             seen[x] = 0;
         for (int x = 0; x < n; x++)
@@ -750,7 +751,7 @@ namespace velmor
 
     void AutomorphismSearch::_joinOrbits(const int* perm)
     {
-        int* orbits = _orbits.ptr();
+        int* orbits = _orbits;
         for (int x = 0; x < _n; x++)
         {
             int a = x;
@@ -786,7 +787,7 @@ namespace velmor
         cb_automorphism_found(_mapping.ptr(), automorphism_context);
     }
 
-    int AutomorphismSearch::_shortPrune(Array<int>& list, const Array<char>& representatives, int i)
+    int AutomorphismSearch::_shortPrune(Array<int>& list, const char* representatives, int i)
     {
         int kept = 0;
         int removedUpToI = 0;
@@ -807,7 +808,7 @@ namespace velmor
     {
         for (int k = 0; k < _storedCount; k++)
         {
-            const Array<char>& fixedSet = *_fixedSets[k];
+            const char* fixedSet = _fixedSet(k);
             bool containsPath = true;
             for (int j = 0; j < _fixedPath.size(); j++)
                 if (!fixedSet[_fixedPath[j]])
@@ -816,7 +817,7 @@ namespace velmor
                     break;
                 }
             if (containsPath)
-                i = _shortPrune(list, *_representativeSets[k], i);
+                i = _shortPrune(list, _representativeSet(k), i);
         }
         return i;
     }
@@ -843,7 +844,7 @@ namespace velmor
         Array<int>& smallestList = _buffer;
         fillTo(smallestList, _n, -1);
         int* smallest = smallestList.ptr();
-        const int* orbits = _orbits.ptr();
+        const int* orbits = _orbits;
         const int* bestLeaf = _bestLeaf.ptr();
         const int* outer = _outer.ptr();
         int* out = ranks.ptr();

@@ -128,7 +128,10 @@ namespace velmor
         void _recordAutomorphism(const int* perm);
         void _joinOrbits(const int* perm);
         void _reportAutomorphism(const int* perm);
-        int _shortPrune(Array<int>& list, const Array<char>& representatives, int i);
+        int _shortPrune(Array<int>& list, const char* representatives, int i);
+        // The fixed-point and representative flags of stored automorphism k.
+        char* _fixedSet(int k);
+        char* _representativeSet(int k);
         int _longPrune(Array<int>& list, int i);
         void _setFixed(int v);
         void _clearFixed(int v);
@@ -186,20 +189,24 @@ namespace velmor
         long long _work;
         static constexpr long long POLL_WORK = 1 << 16;
 
-        std::vector<std::unique_ptr<Array<int>>> _memberLists;
+        std::vector<Array<int>> _memberLists;
         int _memberCount;
 
-        Array<int> _firstLeaf;
+        // Slices of _cellStore too.
+        int* _firstLeaf = nullptr;
         Array<int> _bestLeaf;
 
-        Array<int> _orbits;
+        int* _orbits = nullptr;
         int _orbitCount;
 
-        Array<char> _fixed;
+        // Slices of _flagStore: fixed vertices, and the scratch of the recording.
+        Array<char> _flagStore;
+        char* _fixed = nullptr;
+        char* _seen = nullptr;
         Array<int> _fixedPath;
 
-        std::vector<std::unique_ptr<Array<char>>> _fixedSets;
-        std::vector<std::unique_ptr<Array<char>>> _representativeSets;
+        // Per stored automorphism n fixed-point flags, then n representative flags.
+        Array<char> _storedSets;
         int _storedCount;
 
         int _firstPathLevel;
@@ -210,7 +217,7 @@ namespace velmor
         std::vector<Command> _stack;
 
         // Scratch.
-        Array<int> _perm;
+        int* _perm = nullptr;
         Array<int> _buffer;
         Array<int> _histogram;
         // Work arrays of the preparation, kept to save their allocations on the next run.
@@ -234,12 +241,10 @@ namespace velmor
         int* _touchedSizes = nullptr;
         int* _touchedVertices = nullptr;
         int* _partIds = nullptr;
-        // Per vertex its count of the splitting cell's edges, per cell id its touched
-        // members; both rest at 0 over their whole size once the last search ended normally.
-        Array<int> _vertexCount;
-        Array<int> _cellTouch;
-        bool _scratchClean;
-        Array<char> _seen;
+        // Slices of _cellStore, adjacent: per vertex its count of the splitting cell's
+        // edges, per cell id its touched members; both rest at 0 between splits.
+        int* _vertexCount = nullptr;
+        int* _cellTouch = nullptr;
         Array<int> _mapping;
         Array<int> _currentOuter;
         Array<int> _bestOuter;

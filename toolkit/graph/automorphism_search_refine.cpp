@@ -274,7 +274,7 @@ namespace velmor
         int* cellOf = _cellOf;
         int* cellFirst = _cellFirst;
         const int* cellLast = _cellLast;
-        int* cellTouch = _cellTouch.ptr();
+        int* cellTouch = _cellTouch;
         int* touched = _touchedCells;
         const int* adjVertex = _adjVertex.ptr();
         const int* adjRank = _adjRank.ptr();
@@ -347,8 +347,8 @@ namespace velmor
         int* cellOf = _cellOf;
         int* cellFirst = _cellFirst;
         int* cellLast = _cellLast;
-        int* cellTouch = _cellTouch.ptr();
-        int* vertexCount = _vertexCount.ptr();
+        int* cellTouch = _cellTouch;
+        int* vertexCount = _vertexCount;
         int* touched = _touchedCells;
         int* touchedSizes = _touchedSizes;
         int* touchedVertices = _touchedVertices;

@@ -272,7 +272,7 @@ void MoleculeAutomorphismSearch::_searchGraph(Molecule& mol)
         if (_keyFields.size() >= 65536)
             _pollCancellation();
         std::sort(_keyFields.begin(), _keyFields.end(), fieldsLess);
-        fillArray(_vertexKeys, mol.vertexEnd(), -1);
+        std::fill(_vertexKeys, _vertexKeys + mol.vertexEnd(), -1);
         int key = 0;
         for (size_t i = 0; i < _keyFields.size(); i++)
         {
@@ -280,7 +280,7 @@ void MoleculeAutomorphismSearch::_searchGraph(Molecule& mol)
                 key++;
             _vertexKeys[_keyFields[i].atom] = key;
         }
-        vertex_keys = _vertexKeys.ptr();
+        vertex_keys = _vertexKeys;
     }
     AutomorphismSearch::process(mol);
     vertex_keys = nullptr;
@@ -325,7 +325,7 @@ void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)
     // outside the fields' ranges leave the comparison to the callback.
     _labelKeys.resize(mol.vertexEnd());
     int64_t* labelKeys = _labelKeys.ptr();
-    const int* hcount = _hcount.ptr();
+    const int* hcount = _hcount;
     for (int i = 0; i < keyAtomCount; i++)
     {
         const int v = keyAtoms[i];
@@ -393,22 +393,32 @@ int MoleculeAutomorphismSearch::_compareLabels(Graph& graph, int x, int y)
 void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
 {
     const int vertexEnd = mol.vertexEnd();
-    fillArray(_hcount, vertexEnd, 0);
-    fillArray(_degree, vertexEnd, 0);
-    fillArray(_componentIds, vertexEnd, -1);
-    fillArray(_neighbourStart, vertexEnd, 0);
-    fillArray(_neighbourEnd, vertexEnd, 0);
+    const int edgeEnd = mol.edgeEnd();
+    // One allocation for the per-atom and per-bond arrays read by the callbacks.
+    _atomStore.resize(6 * vertexEnd + 3 * edgeEnd);
+    int* store = _atomStore.ptr();
+    for (int** slice : {&_hcount, &_degree, &_componentIds, &_neighbourStart, &_neighbourEnd, &_vertexKeys})
+    {
+        *slice = store;
+        store += vertexEnd;
+    }
+    _bondEnds = store;
+    _bondOrders = store + 2 * edgeEnd;
+    std::fill(_hcount, _hcount + vertexEnd, 0);
+    std::fill(_degree, _degree + vertexEnd, 0);
+    std::fill(_componentIds, _componentIds + vertexEnd, -1);
+    std::fill(_neighbourStart, _neighbourStart + vertexEnd, 0);
+    std::fill(_neighbourEnd, _neighbourEnd + vertexEnd, 0);
     _keyAtoms.resize(vertexEnd);
     // Two entries per bond end: room for every searched atom's neighbours.
     _neighbours.resize(4 * mol.edgeCount());
 
-    const int edgeEnd = mol.edgeEnd();
     _bonds.clear();
     _bonds.reserve(mol.edgeCount());
-    fillArray(_bondEnds, 2 * edgeEnd, -1);
-    fillArray(_bondOrders, edgeEnd, 0);
-    int* bondEnds = _bondEnds.ptr();
-    int* bondOrders = _bondOrders.ptr();
+    std::fill(_bondEnds, _bondEnds + 2 * edgeEnd, -1);
+    std::fill(_bondOrders, _bondOrders + edgeEnd, 0);
+    int* bondEnds = _bondEnds;
+    int* bondOrders = _bondOrders;
     for (int e = mol.edgeBegin(); e != edgeEnd; e = mol.edgeNext(e))
     {
         const Edge& edge = mol.getEdge(e);
@@ -418,12 +428,12 @@ void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
         bondOrders[e] = mol.getBondOrder(e);
     }
 
-    int* hcount = _hcount.ptr();
-    int* degree = _degree.ptr();
+    int* hcount = _hcount;
+    int* degree = _degree;
     int* keyAtoms = _keyAtoms.ptr();
     int* neighbours = _neighbours.ptr();
-    int* neighbourStart = _neighbourStart.ptr();
-    int* neighbourEnd = _neighbourEnd.ptr();
+    int* neighbourStart = _neighbourStart;
+    int* neighbourEnd = _neighbourEnd;
     const _AtomLabel* labels = _labels.ptr();
     const int* excluded = excluded_vertices;
     int keyAtomCount = 0;
@@ -813,13 +823,13 @@ int MoleculeAutomorphismSearch::_edgeRank(Graph&, int e, void* context)
     Molecule& mol = *self._mol;
     // e is a bond of the molecule, read into these arrays by process().
     const int* atomStates = self._atomStates.ptr();
-    const int* ends = self._bondEnds.ptr();
+    const int* ends = self._bondEnds;
     const int pairSign = self._pairSigns.ptr()[e];
     int rank;
     if (pairSign != 0 && self._eff(atomStates[ends[2 * e]]) == 1 && self._eff(atomStates[ends[2 * e + 1]]) == 1)
         rank = pairSign == 1 ? 10 : 12;
     else
-        rank = 2 * self._bondOrders.ptr()[e];
+        rank = 2 * self._bondOrders[e];
     if (mol.isBondHighlighted(e))
         rank++;
     return rank;
@@ -846,11 +856,11 @@ bool MoleculeAutomorphismSearch::_checkAutomorphism(Graph&, const Array<int>& ma
 
     // Mapped atoms are searched ones, whose neighbour lists were read in advance.
     const int* bonds = self._bonds.ptr();
-    const int* ends = self._bondEnds.ptr();
-    const int* orders = self._bondOrders.ptr();
+    const int* ends = self._bondEnds;
+    const int* orders = self._bondOrders;
     const int* neighbours = self._neighbours.ptr();
-    const int* neighbourStart = self._neighbourStart.ptr();
-    const int* neighbourEnd = self._neighbourEnd.ptr();
+    const int* neighbourStart = self._neighbourStart;
+    const int* neighbourEnd = self._neighbourEnd;
     // The mapping has an entry per atom slot, and bond ends are atom slots.
     const int* map = mapping.ptr();
     const int bondCount = self._bonds.size();
@@ -859,7 +869,8 @@ bool MoleculeAutomorphismSearch::_checkAutomorphism(Graph&, const Array<int>& ma
         const int e = bonds[i];
         const int a = map[ends[2 * e]];
         const int b = map[ends[2 * e + 1]];
-        if (a < 0 || b < 0)
+        // A bond whose ends stay in place is its own image.
+        if (a < 0 || b < 0 || (a == ends[2 * e] && b == ends[2 * e + 1]))
             continue;
         int image = -1;
         for (int k = neighbourStart[a], kEnd = neighbourEnd[a]; k < kEnd; k += 2)
@@ -874,7 +885,8 @@ bool MoleculeAutomorphismSearch::_checkAutomorphism(Graph&, const Array<int>& ma
             return false;
     }
 
-    for (int i = 0; i < bondCount; i++)
+    const bool parities = mol.cisTrans.count() > 0;
+    for (int i = 0; i < bondCount && parities; i++)
     {
         const int e = bonds[i];
         if (self._eff(self._bondStates[e]) != 1 || mol.cisTrans.getParity(e) == 0)

@@ -120,10 +120,17 @@ namespace velmor
         int _mode;
         Array<int> _orbitRanks;
         Array<int> _savedOrbitRanks;
-        Array<int> _hcount;
+        // Slices of _atomStore, set by every process().
+        int* _hcount = nullptr;
+        int* _degree = nullptr;
+        int* _componentIds = nullptr;
+        int* _vertexKeys = nullptr;
+        int* _bondEnds = nullptr;
+        int* _bondOrders = nullptr;
+        int* _neighbourStart = nullptr;
+        int* _neighbourEnd = nullptr;
+        Array<int> _atomStore;
         Array<int> _pairSigns;
-        Array<int> _degree;
-        Array<int> _componentIds;
         Array<int> _atomStates;
         Array<int> _bondStates;
         int _stereocenterUnderTest;
@@ -141,15 +148,10 @@ namespace velmor
         bool _keysUsable;
         Array<int> _keyAtoms;
         Array<int64_t> _labelKeys;
-        Array<int> _vertexKeys;
         std::vector<_KeyFields> _keyFields;
         // Per process(): the bonds, their ends and orders by bond index, and the neighbours
         // (atom, bond) of every atom the caller searches, read once from the molecule.
         Array<int> _bonds;
-        Array<int> _bondEnds;
-        Array<int> _bondOrders;
-        Array<int> _neighbourStart;
-        Array<int> _neighbourEnd;
         Array<int> _neighbours;
         Array<int> _inverse;
         // Graph searches run by the current process(), and the first one's canonical order.
