@@ -18,7 +18,6 @@ namespace
     // Ring numbers for attachment points and R-site bonds are taken from this number up,
     // so that they stand apart from the ordinary ring closures.
     constexpr int HIGH_CYCLE_START = 91;
-    constexpr int ATTACHMENT_ENTRY_BASE = 10000;
 }
 
 SmilesSaver::SmilesSaver(Output& output) : _output(output)
@@ -645,19 +644,19 @@ void SmilesSaver::_writeBody(const DfsWalk& walk, const Array<int>& components)
 
         walk.getClosingNeighbors(v, _closing);
         for (int k = _attachment_first[v]; k >= 0; k = _attachment_next[k])
-            _closing.push(ATTACHMENT_ENTRY_BASE + _attachment_number[k]);
+            _closing.push(-_attachment_number[k]); // atom indices are never negative
         atom.open_next = _open_numbers.size();
         for (int k = 0; k < _closing.size(); k++)
         {
             const int entry = _closing[k];
-            const bool attachment = entry >= ATTACHMENT_ENTRY_BASE;
+            const bool attachment = entry < 0;
             const bool high = attachment || (rsites_as_components && mol.isRSite(entry));
             const int number = _cycle_numbers.take(high ? highStart : 1);
             _writeCycleNumber(number);
             _open_numbers.push(number);
             if (attachment)
             {
-                _attachment_indices.push(entry - ATTACHMENT_ENTRY_BASE);
+                _attachment_indices.push(-entry);
                 _attachment_cycles.push(number);
             }
         }
