@@ -18,7 +18,6 @@ namespace
     // Ring numbers for attachment points and R-site bonds are taken from this number up,
     // so that they stand apart from the ordinary ring closures.
     constexpr int HIGH_CYCLE_START = 91;
-    constexpr int ATTACHMENT_ENTRY_BASE = 10000;
 }
 
 SmilesSaver::SmilesSaver(Output& output) : _output(output)
@@ -429,13 +428,10 @@ void SmilesSaver::_buildWrittenOrders(const DfsWalk& walk)
         {
             if (closure)
             {
-                int* slot = _written_neighbours.ptr() + atom.neighbours_begin;
-                int* const end = slot + atom.neighbours_count;
-                while (slot != end && *slot != -1)
-                    slot++;
-                if (slot == end)
+                if (atom.closures_left == 0)
                     throw Error("internal: can not put closing bond to its place");
-                *slot = p;
+                _written_neighbours[atom.closure_slot++] = p;
+                atom.closures_left--;
                 _addWrittenNeighbour(p, v);
             }
             else
@@ -446,8 +442,12 @@ void SmilesSaver::_buildWrittenOrders(const DfsWalk& walk)
             }
         }
         if (!closure)
-            for (int k = walk.numOpenings(v); k > 0; k--)
+        {
+            atom.closure_slot = atom.neighbours_begin + atom.neighbours_count;
+            atom.closures_left = walk.numOpenings(v);
+            for (int k = atom.closures_left; k > 0; k--)
                 _addWrittenNeighbour(v, -1);
+        }
 
         if (polymer)
         {
@@ -471,29 +471,31 @@ void SmilesSaver::_buildWrittenOrders(const DfsWalk& walk)
     }
 }
 
-int SmilesSaver::_allocateCycleNumber(Array<int>& cycles, int atom, bool high, int highStart) const
+void SmilesSaver::_collectAttachmentEntries(int attachmentPoints)
 {
-    if (high)
+    const int vertexEnd = _bmol->vertexEnd();
+    _attachment_first.resize(vertexEnd);
+    std::fill(_attachment_first.ptr(), _attachment_first.ptr() + vertexEnd, -1);
+    _attachment_next.clear();
+    _attachment_number.clear();
+    if (attachmentPoints == 0)
+        return;
+    // Chains are built from the highest number down, so that each atom's chain comes out
+    // in ascending order of number and of position within the number.
+    Array<int> atoms;
+    for (int n = attachmentPoints; n >= 1; n--)
     {
-        while (cycles.size() < highStart)
-            cycles.push(-1);
-        for (int n = highStart; n < cycles.size(); n++)
-            if (cycles[n] == -1)
-            {
-                cycles[n] = atom;
-                return n;
-            }
-        cycles.push(atom);
-        return cycles.size() - 1;
-    }
-    for (int n = 1; n < cycles.size(); n++)
-        if (cycles[n] == -1)
+        atoms.clear();
+        for (int k = 0; _bmol->getAttachmentPoint(n, k) != -1; k++)
+            atoms.push(_bmol->getAttachmentPoint(n, k));
+        for (int k = atoms.size() - 1; k >= 0; k--)
         {
-            cycles[n] = atom;
-            return n;
+            const int atom = atoms[k];
+            _attachment_next.push(_attachment_first.at(atom));
+            _attachment_number.push(n);
+            _attachment_first[atom] = _attachment_next.size() - 1;
         }
-    cycles.push(atom);
-    return cycles.size() - 1;
+    }
 }
 
 void SmilesSaver::_writeBond(int bond, int from, int to)
@@ -553,9 +555,9 @@ void SmilesSaver::_writeBody(const DfsWalk& walk, const Array<int>& components)
     if (highStart < 1)
         highStart = 1;
 
-    Array<int>& cycles = _cycles;
-    cycles.clear();
-    cycles.push(-1); // slot 0 is never used
+    _cycle_numbers.clear();
+    _open_numbers.clear();
+    _collectAttachmentEntries(attachmentPoints);
 
     for (int i = 0; i < sequence.size(); i++)
     {
@@ -618,22 +620,17 @@ void SmilesSaver::_writeBody(const DfsWalk& walk, const Array<int>& components)
 
             if (closure)
             {
-                int number = -1;
-                for (int n = 1; n < cycles.size(); n++)
-                    if (cycles[n] == v)
-                    {
-                        number = n;
-                        break;
-                    }
-                if (number < 0)
+                _WriterAtom& opener = _atoms[v];
+                if (opener.open_next == opener.open_end)
                     throw Error("cycle number not found");
+                const int number = _open_numbers[opener.open_next++];
                 _writeCycleNumber(number);
-                cycles[number] = -1;
+                _cycle_numbers.release(number);
                 continue;
             }
         }
 
-        const _WriterAtom& atom = _atoms[v];
+        _WriterAtom& atom = _atoms[v];
         if (smarts_mode)
         {
             if (_qmol == nullptr)
@@ -646,23 +643,27 @@ void SmilesSaver::_writeBody(const DfsWalk& walk, const Array<int>& components)
             _writeAtom(v, atom.aromatic, atom.lowercase, atom.chirality);
 
         walk.getClosingNeighbors(v, _closing);
-        for (int n = 1; n <= attachmentPoints; n++)
-            for (int k = 0; mol.getAttachmentPoint(n, k) != -1; k++)
-                if (mol.getAttachmentPoint(n, k) == v)
-                    _closing.push(ATTACHMENT_ENTRY_BASE + n);
+        for (int k = _attachment_first[v]; k >= 0; k = _attachment_next[k])
+            _closing.push(-_attachment_number[k]); // atom indices are never negative
+        atom.open_next = _open_numbers.size();
         for (int k = 0; k < _closing.size(); k++)
         {
             const int entry = _closing[k];
-            const bool attachment = entry >= ATTACHMENT_ENTRY_BASE;
+            const bool attachment = entry < 0;
             const bool high = attachment || (rsites_as_components && mol.isRSite(entry));
-            const int number = _allocateCycleNumber(cycles, v, high, highStart);
+            const int number = _cycle_numbers.take(high ? highStart : 1);
             _writeCycleNumber(number);
+            _open_numbers.push(number);
             if (attachment)
             {
-                _attachment_indices.push(entry - ATTACHMENT_ENTRY_BASE);
+                _attachment_indices.push(-entry);
                 _attachment_cycles.push(number);
             }
         }
+        atom.open_end = _open_numbers.size();
+        // Numbers of the low and the high range interleave, so the atom's own list is
+        // sorted for its closures to take the lowest first.
+        std::sort(_open_numbers.ptr() + atom.open_next, _open_numbers.ptr() + atom.open_end);
 
         if (atom.starts_unit)
             _output.writeString("{-}");

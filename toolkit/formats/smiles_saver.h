@@ -12,6 +12,7 @@
 #include "base/list.h"
 #include "base/pool.h"
 #include "base/ptr_array.h"
+#include "formats/smiles_saver_cycle_numbers.h"
 
 namespace velmor
 {
@@ -108,6 +109,14 @@ namespace velmor
             int hcount = 0;
             int implicit_h = 0;
             int ignored_h = 0;
+            // Where the next ring closure to this atom goes in the written neighbour order:
+            // the atom's openings stand together, filled front to back.
+            int closure_slot = 0;
+            int closures_left = 0;
+            // The ring numbers the atom opened, ascending, _open_numbers[open_next] up to
+            // open_end; a closure to the atom takes the lowest one still open.
+            int open_next = 0;
+            int open_end = 0;
         };
 
         struct _WriterBond
@@ -210,7 +219,7 @@ namespace velmor
         void _calcSmartsComponents(const DfsWalk& walk, Array<int>& components);
         void _writeBody(const DfsWalk& walk, const Array<int>& components);
         void _writeBond(int bond, int from, int to);
-        int _allocateCycleNumber(Array<int>& cycles, int atom, bool high, int highStart) const;
+        void _collectAttachmentEntries(int attachmentPoints);
 
         void _addWrittenNeighbour(int atom, int neighbour)
         {
@@ -220,7 +229,13 @@ namespace velmor
         }
 
         Array<int> _closing;
-        Array<int> _cycles;
+        SmilesSaverCycleNumbers _cycle_numbers;
+        Array<int> _open_numbers;
+        // The attachment points per atom, in the order of their numbers: a chain from
+        // _attachment_first[atom] through _attachment_next (-1 ends it).
+        Array<int> _attachment_first;
+        Array<int> _attachment_next;
+        Array<int> _attachment_number;
         Array<int> _carriers;
         Array<int> _handled;
         Array<int> _members;
