@@ -262,6 +262,16 @@ namespace
         return std::string(LONG_CHAIN, 'C');
     }
 
+    // Para-linked benzene rings with a nitrogen in every seventh: a long polymer whose
+    // partitions keep many symmetric cells open.
+    std::string polyphenylene()
+    {
+        std::string text = "C";
+        for (int k = 0; k < LONG_CHAIN / 100; k++)
+            text += k % 7 == 0 ? "c1ccc(nc1)" : "c1ccc(cc1)";
+        return text;
+    }
+
     // A small Molfile with the given name line and property lines.
     std::string molfile(const std::string& name, const std::string& properties)
     {
@@ -432,6 +442,8 @@ namespace
          "data size exceeded the acceptable size"},
         {"canonical SMILES of a long chain", Entry::Canonical, longChain, "no error"},
         {"canonical SMILES of a long chain under a 5 ms time-out", Entry::CanonicalTimeout, timedOutChain,
+         "The operation timed out: 5 ms"},
+        {"canonical SMILES of a long polyphenylene under a 5 ms time-out", Entry::CanonicalTimeout, polyphenylene,
          "The operation timed out: 5 ms"},
     };
 

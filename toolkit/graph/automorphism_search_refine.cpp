@@ -520,6 +520,8 @@ namespace velmor
         const int* order = _order.ptr();
         for (int id = _nsHead; id != -1; id = nsNext[id])
         {
+            // A partition of many symmetric cells makes this scan long at every level.
+            _work++;
             const int start = _cellFirst[id];
             const int end = _cellLast[id];
             const int d = degree[outer[order[start]]];
@@ -531,6 +533,8 @@ namespace velmor
                 bestDegree = d;
             }
         }
+        if (_work >= POLL_WORK)
+            _pollCancellation();
         if (bestStart == -1)
             throw Error("(intenal error) target cell cannot be found");
         list.copy(_order.ptr() + bestStart, bestEnd - bestStart + 1);
