@@ -1,8 +1,6 @@
 // Fuzz target: SMARTS text read as a query molecule, as a substructure search reads it.
 #include <cstdint>
 
-#include "base/buffer_scanner.h"
-#include "base/exception.h"
 #include "formats/smiles_loader.h"
 #include "fuzz_input.h"
 #include "search/query_molecule.h"
@@ -13,15 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (zolta_fuzz::tooLarge(size))
         return 0;
-    try
-    {
-        BufferScanner scanner(data, static_cast<int>(size));
-        SmilesLoader loader(scanner);
-        QueryMolecule query;
-        loader.loadSMARTS(query);
-    }
-    catch (Exception&)
-    {
-    }
+    zolta_fuzz::readInto(data, size, &SmilesLoader::loadSMARTS);
     return 0;
 }

@@ -2,8 +2,6 @@
 // are expected; anything else (a sanitizer report, another exception, a hang) is a finding.
 #include <cstdint>
 
-#include "base/buffer_scanner.h"
-#include "base/exception.h"
 #include "formats/smiles_loader.h"
 #include "fuzz_input.h"
 #include "molecule/molecule.h"
@@ -15,25 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (zolta_fuzz::tooLarge(size))
         return 0;
-    try
-    {
-        BufferScanner scanner(data, static_cast<int>(size));
-        SmilesLoader loader(scanner);
-        Molecule mol;
-        loader.loadMolecule(mol);
-    }
-    catch (Exception&)
-    {
-    }
-    try
-    {
-        BufferScanner scanner(data, static_cast<int>(size));
-        SmilesLoader loader(scanner);
-        QueryMolecule query;
-        loader.loadQueryMolecule(query);
-    }
-    catch (Exception&)
-    {
-    }
+    zolta_fuzz::readInto(data, size, &SmilesLoader::loadMolecule);
+    zolta_fuzz::readInto(data, size, &SmilesLoader::loadQueryMolecule);
     return 0;
 }
