@@ -316,3 +316,37 @@ TEST(MolfileSaverReadbackTest, StereoGroupsWithoutCoordinatesReadBack)
         }
     }
 }
+
+// Coordinates wider than the V2000 columns send the automatic mode to V3000 and make a
+// forced V2000 save fail, instead of writing a line no reader can split.
+TEST(MolfileSaverReadbackTest, CoordinatesBeyondTheV2000ColumnsReadBack)
+{
+    for (float x : {457321.0f, -12345.5f, 99999.9f})
+    {
+        Molecule mol;
+        mol.addAtom(6);
+        mol.addAtom(8);
+        mol.addBond(0, 1, 1);
+        mol.setAtomXyz(0, Vec3f(x, 1.0f, 0.0f));
+        mol.setAtomXyz(1, Vec3f(0.0f, 1.0f, 0.0f));
+        const bool fits = x > -9999.99995f && x < 99999.99995f;
+        const std::string file = molfileOf(mol, MolfileSaver::MODE_AUTO);
+        EXPECT_EQ(file.find(" V3000") != std::string::npos, !fits) << file;
+        Molecule read;
+        loadMolfile(file, read);
+        EXPECT_NEAR(read.getAtomXyz(0).x, x, 0.01f) << file;
+        if (!fits)
+        {
+            std::string error = "no error";
+            try
+            {
+                molfileOf(mol, MolfileSaver::MODE_2000);
+            }
+            catch (const Exception& e)
+            {
+                error = e.message();
+            }
+            EXPECT_EQ(error, "molfile saver: coordinates of atom 0 cannot be written in V2000 format");
+        }
+    }
+}

@@ -223,6 +223,16 @@ namespace velmor
         return false;
     }
 
+    bool MolfileSaver::_fitsV2000Columns(BaseMolecule& mol, int atom)
+    {
+        // "%10.4f": at most five digits before the point, four with a minus sign.
+        const Vec3f& xyz = mol.getAtomXyz(atom);
+        for (float value : {xyz.x, xyz.y, xyz.z})
+            if (!(value < 99999.99995f && value > -9999.99995f))
+                return false;
+        return true;
+    }
+
     bool MolfileSaver::_chooseV2000(BaseMolecule& mol)
     {
         if (format_mode == MODE_2000)
@@ -239,6 +249,9 @@ namespace velmor
             return false;
         if (mol.attachmentPointCount() > 9)
             return false;
+        for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
+            if (!_fitsV2000Columns(mol, i))
+                return false;
         for (int i = mol.sgroups.begin(); i != mol.sgroups.end(); i = mol.sgroups.next(i))
         {
             SGroup& group = mol.sgroups.getSGroup(i);

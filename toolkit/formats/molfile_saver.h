@@ -100,6 +100,8 @@ namespace velmor
         // reader would derive another one from what the file says, else -1.
         static int _hydrogensToWrite(Molecule& mol, int atom);
         bool _chooseV2000(BaseMolecule& mol);
+        // Whether the coordinates of atom fit the 10-column fields of a V2000 atom line.
+        static bool _fitsV2000Columns(BaseMolecule& mol, int atom);
         // The first charge or explicit valence that the fixed V2000 columns cannot carry;
         // false when everything fits.
         bool _findV2000Misfit(BaseMolecule& mol, bool query, int& atom, int& value, bool& isCharge);

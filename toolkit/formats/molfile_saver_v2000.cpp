@@ -220,6 +220,8 @@ namespace velmor
                     valence = 15;
             }
 
+            if (!_fitsV2000Columns(mol, i))
+                throw Error("coordinates of atom %d cannot be written in V2000 format", i);
             const Vec3f& xyz = mol.getAtomXyz(i);
             const float x = columnValue(xyz.x);
             const float y = columnValue(xyz.y);
@@ -342,6 +344,9 @@ namespace velmor
         {
             for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
             {
+                // SMARTS has no pseudo-atom labels: such a line would not read back.
+                if (qmol->isPseudoAtom(i))
+                    continue;
                 const std::string smarts = QueryMolecule::getMolMrvSmaExtension(*qmol, i);
                 if (!smarts.empty())
                     out.printfCR("M  MRV SMA %3u [%s]", static_cast<unsigned>(atom_numbers[i]), smarts.c_str());
