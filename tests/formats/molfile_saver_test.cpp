@@ -860,8 +860,9 @@ TEST(MolfileSaverTest, WritesCoordinateColumnsAsPrintfDoes)
 {
     Molecule mol;
     unsigned seed = 12345;
-    std::vector<float> values = {0.00005f, -0.00005f, 0.00015f, 1.23445f, -9999.99995f, 123456.7f, 1e11f, 1e13f,
-                                 -1e13f, 0.5f, -2.25f, 99999.5f};
+    // Only values that fit the columns: wider ones send the save to V3000 (or fail in V2000).
+    std::vector<float> values = {0.00005f, -0.00005f, 0.00015f, 1.23445f, -9999.9990f, 12345.67f, 99999.99f,
+                                 -999.5f, 0.5f, -2.25f, 99999.5f, 0.0f};
     for (int i = 0; i < 3000; i++)
     {
         seed = seed * 1103515245u + 12345u;
