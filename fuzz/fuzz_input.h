@@ -1,9 +1,13 @@
 // Shared by the fuzz targets: the input size cap, so that runs look for bugs rather than
-// for the (expected) slowness of very large inputs, and one guarded read of the input.
+// for the (expected) slowness of very large inputs, one guarded read of the input, and the
+// read-back of our own output that the round-trip targets abort on.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "base/buffer_scanner.h"
 #include "base/exception.h"
@@ -31,6 +35,31 @@ namespace zolta_fuzz
         }
         catch (velmor::Exception&)
         {
+        }
+    }
+
+    [[noreturn]] inline void unreadable(const char* writer, const std::string& text, const velmor::Exception& e)
+    {
+        std::fprintf(stderr, "round trip: our own %s is not readable: %s\n---- written text ----\n%s\n----\n",
+                     writer, e.message(), text.c_str());
+        std::abort();
+    }
+
+    // Our own text read back by a fresh Loader into a fresh Target through load; any error
+    // is a finding.
+    template <typename Loader, typename Target>
+    void readBack(const char* writer, const std::string& text, void (Loader::*load)(Target&))
+    {
+        try
+        {
+            velmor::BufferScanner scanner(text.data(), static_cast<int>(text.size()));
+            Loader loader(scanner);
+            Target target;
+            (loader.*load)(target);
+        }
+        catch (velmor::Exception& e)
+        {
+            unreadable(writer, text, e);
         }
     }
 }

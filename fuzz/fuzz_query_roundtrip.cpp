@@ -22,13 +22,6 @@ using namespace velmor;
 
 namespace
 {
-    [[noreturn]] void unreadable(const char* writer, const std::string& text, const Exception& e)
-    {
-        std::fprintf(stderr, "round trip: our own %s is not readable: %s\n---- written text ----\n%s\n----\n",
-                     writer, e.message(), text.c_str());
-        std::abort();
-    }
-
     bool saveSmarts(QueryMolecule& query, std::string& text)
     {
         try
@@ -80,33 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::string smarts;
     if (saveSmarts(query, smarts))
-    {
-        try
-        {
-            BufferScanner scanner(smarts.data(), static_cast<int>(smarts.size()));
-            SmilesLoader loader(scanner);
-            QueryMolecule copy;
-            loader.loadSMARTS(copy);
-        }
-        catch (Exception& e)
-        {
-            unreadable("SMARTS", smarts, e);
-        }
-    }
+        zolta_fuzz::readBack("SMARTS", smarts, &SmilesLoader::loadSMARTS);
     std::string molfile;
     if (saveMolfile(query, molfile))
-    {
-        try
-        {
-            BufferScanner scanner(molfile.data(), static_cast<int>(molfile.size()));
-            MolfileLoader loader(scanner);
-            QueryMolecule copy;
-            loader.loadQueryMolecule(copy);
-        }
-        catch (Exception& e)
-        {
-            unreadable("query Molfile", molfile, e);
-        }
-    }
+        zolta_fuzz::readBack("query Molfile", molfile, &MolfileLoader::loadQueryMolecule);
     return 0;
 }

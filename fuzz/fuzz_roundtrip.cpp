@@ -23,13 +23,6 @@ using namespace velmor;
 
 namespace
 {
-    [[noreturn]] void unreadable(const char* writer, const std::string& text, const Exception& e)
-    {
-        std::fprintf(stderr, "round trip: our own %s is not readable: %s\n---- written text ----\n%s\n----\n",
-                     writer, e.message(), text.c_str());
-        std::abort();
-    }
-
     template <typename Saver>
     bool save(Molecule& mol, std::string& text)
     {
@@ -43,22 +36,6 @@ namespace
         catch (Exception&)
         {
             return false;
-        }
-    }
-
-    template <typename Loader>
-    void readBack(const char* writer, const std::string& text)
-    {
-        try
-        {
-            BufferScanner scanner(text.data(), static_cast<int>(text.size()));
-            Loader loader(scanner);
-            Molecule copy;
-            loader.loadMolecule(copy);
-        }
-        catch (Exception& e)
-        {
-            unreadable(writer, text, e);
         }
     }
 
@@ -97,12 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::string smiles;
     if (save<SmilesSaver>(mol, smiles))
-        readBack<SmilesLoader>("SMILES", smiles);
+        zolta_fuzz::readBack("SMILES", smiles, &SmilesLoader::loadMolecule);
     std::string canonical;
     if (save<CanonicalSmilesSaver>(mol, canonical))
-        readBack<SmilesLoader>("canonical SMILES", canonical);
+        zolta_fuzz::readBack("canonical SMILES", canonical, &SmilesLoader::loadMolecule);
     std::string molfile;
     if (saveMolfile(mol, molfile))
-        readBack<MolfileLoader>("Molfile", molfile);
+        zolta_fuzz::readBack("Molfile", molfile, &MolfileLoader::loadMolecule);
     return 0;
 }
