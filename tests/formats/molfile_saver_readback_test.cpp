@@ -350,3 +350,44 @@ TEST(MolfileSaverReadbackTest, CoordinatesBeyondTheV2000ColumnsReadBack)
         }
     }
 }
+
+// A name the reader would take for an RG-file header is refused at the writer; other
+// names beginning with "$" are written and read back as names.
+TEST(MolfileSaverReadbackTest, NamesBeginningWithDollarReadBackOrAreRefused)
+{
+    const struct
+    {
+        const char* name;
+        const char* error;
+    } cases[] = {
+        {"$RDFILE 1", nullptr},
+        {"$$$ x", nullptr},
+        {"$MDL  REV  1", "molfile saver: a molecule name beginning with \"$MDL\" cannot be written: it reads as an "
+                         "RG-file header"},
+    };
+    for (const auto& c : cases)
+    {
+        Molecule mol;
+        mol.addAtom(6);
+        mol.name.readString(c.name, true);
+        std::string error = "no error";
+        std::string file;
+        try
+        {
+            file = molfileOf(mol);
+        }
+        catch (const Exception& e)
+        {
+            error = e.message();
+        }
+        if (c.error != nullptr)
+        {
+            EXPECT_EQ(error, c.error);
+            continue;
+        }
+        ASSERT_EQ(error, "no error");
+        Molecule read;
+        loadMolfile(file, read);
+        EXPECT_STREQ(read.name.ptr(), c.name) << file;
+    }
+}

@@ -331,6 +331,10 @@ namespace velmor
     {
         const struct tm fields = readClock(omit_date);
 
+        // A reader takes a first line beginning with "$MDL" for the header of an RG-file.
+        if (mol.name.size() >= 4 && std::strncmp(mol.name.ptr(), "$MDL", 4) == 0)
+            throw Error("a molecule name beginning with \"$MDL\" cannot be written: it reads as an RG-file header");
+
         // A line break inside the name would end the first line early and could even
         // forge an SD record separator, so CR and LF are left out.
         for (int i = 0; i < mol.name.size(); i++)
