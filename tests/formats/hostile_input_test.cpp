@@ -418,6 +418,12 @@ namespace
         {"polymer repeated 1,000 times loads", Entry::Molecule, [] { return std::string("*C{-}C{+nn=1000}*"); },
          "no error"},
 
+        {"aromatic ring of twenty nitrogens among other rings", Entry::Molecule,
+         [] {
+             return std::string("Cc1cc([O-])c(C[NH+]2CCN(c3ccc(F)cc3)CC2)oc(-c2cccnnnnnnnnnnnnnnnnnnnncc2)O////"
+                                "c2c1C(=O)/C(=C/c1ccc(Cl)cc1Cl)O2");
+         },
+         "no error"},
         {"Molfile named like an RD file header", Entry::Molfile, [] { return molfile("$RDFILE 1", ""); }, "no error"},
         {"Molfile named like an RG-file member", Entry::Molfile, [] { return molfile("$RGP", ""); }, "no error"},
         {"Molfile charge above an int", Entry::Molfile,

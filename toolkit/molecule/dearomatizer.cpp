@@ -159,9 +159,15 @@ void Dearomatizer::_enumerateGroup(int group)
     // A heteroatom switched on is free to take a double bond; one switched off is fixed
     // (keeps its lone pair or hydrogen). The matching is repaired from state to state.
     GrayCodeWalker walker(heteroatoms.size(), false);
+    // The walk visits 2^heteroatoms states: a group of many heteroatoms (a hostile ring of
+    // twenty aromatic nitrogens) is searched over its first states only, so that a load
+    // ends whether or not a time-out is set.
+    long long states = 0;
     while (true)
     {
         _checkCancellation();
+        if (++states > MAX_GROUP_STATES)
+            break;
         _accepted = false;
         if (_matching.findMatching())
             _acceptMatching(group);

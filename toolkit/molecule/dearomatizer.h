@@ -35,6 +35,9 @@ namespace velmor
         void findFirstDearomatizations(DearomatizationsStorage& storage);
 
     protected:
+        // The most states of one group's heteroatom walk.
+        static constexpr long long MAX_GROUP_STATES = 1 << 16;
+
         // A perfect matching that leaves out the fixed vertices and fixed edges.
         class GraphMatchingFixed : public GraphPerfectMatching
         {
