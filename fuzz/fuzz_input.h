@@ -11,6 +11,7 @@
 
 #include "base/buffer_scanner.h"
 #include "base/exception.h"
+#include "base/string_output.h"
 
 namespace zolta_fuzz
 {
@@ -35,6 +36,22 @@ namespace zolta_fuzz
         }
         catch (velmor::Exception&)
         {
+        }
+    }
+
+    // Text that write puts out into a string; false when our own writer refuses the input.
+    template <typename Write>
+    bool written(std::string& text, Write write)
+    {
+        try
+        {
+            velmor::StringOutput out(text);
+            write(out);
+            return true;
+        }
+        catch (velmor::Exception&)
+        {
+            return false;
         }
     }
 

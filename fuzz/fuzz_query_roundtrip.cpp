@@ -20,41 +20,6 @@
 
 using namespace velmor;
 
-namespace
-{
-    bool saveSmarts(QueryMolecule& query, std::string& text)
-    {
-        try
-        {
-            StringOutput out(text);
-            SmilesSaver saver(out);
-            saver.smarts_mode = true;
-            saver.saveQueryMolecule(query);
-            return true;
-        }
-        catch (Exception&)
-        {
-            return false;
-        }
-    }
-
-    bool saveMolfile(QueryMolecule& query, std::string& text)
-    {
-        try
-        {
-            StringOutput out(text);
-            MolfileSaver saver(out);
-            saver.omit_date = true;
-            saver.saveQueryMolecule(query);
-            return true;
-        }
-        catch (Exception&)
-        {
-            return false;
-        }
-    }
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (zolta_fuzz::tooLarge(size))
@@ -72,10 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     std::string smarts;
-    if (saveSmarts(query, smarts))
+    if (zolta_fuzz::written(smarts, [&](Output& out) {
+            SmilesSaver saver(out);
+            saver.smarts_mode = true;
+            saver.saveQueryMolecule(query);
+        }))
         zolta_fuzz::readBack("SMARTS", smarts, &SmilesLoader::loadSMARTS);
     std::string molfile;
-    if (saveMolfile(query, molfile))
+    if (zolta_fuzz::written(molfile, [&](Output& out) {
+            MolfileSaver saver(out);
+            saver.omit_date = true;
+            saver.saveQueryMolecule(query);
+        }))
         zolta_fuzz::readBack("query Molfile", molfile, &MolfileLoader::loadQueryMolecule);
     return 0;
 }

@@ -21,41 +21,6 @@
 
 using namespace velmor;
 
-namespace
-{
-    template <typename Saver>
-    bool save(Molecule& mol, std::string& text)
-    {
-        try
-        {
-            StringOutput out(text);
-            Saver saver(out);
-            saver.saveMolecule(mol);
-            return true;
-        }
-        catch (Exception&)
-        {
-            return false;
-        }
-    }
-
-    bool saveMolfile(Molecule& mol, std::string& text)
-    {
-        try
-        {
-            StringOutput out(text);
-            MolfileSaver saver(out);
-            saver.omit_date = true;
-            saver.saveMolecule(mol);
-            return true;
-        }
-        catch (Exception&)
-        {
-            return false;
-        }
-    }
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (zolta_fuzz::tooLarge(size))
@@ -73,13 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     std::string smiles;
-    if (save<SmilesSaver>(mol, smiles))
+    if (zolta_fuzz::written(smiles, [&](Output& out) { SmilesSaver(out).saveMolecule(mol); }))
         zolta_fuzz::readBack("SMILES", smiles, &SmilesLoader::loadMolecule);
     std::string canonical;
-    if (save<CanonicalSmilesSaver>(mol, canonical))
+    if (zolta_fuzz::written(canonical, [&](Output& out) { CanonicalSmilesSaver(out).saveMolecule(mol); }))
         zolta_fuzz::readBack("canonical SMILES", canonical, &SmilesLoader::loadMolecule);
     std::string molfile;
-    if (saveMolfile(mol, molfile))
+    if (zolta_fuzz::written(molfile, [&](Output& out) {
+            MolfileSaver saver(out);
+            saver.omit_date = true;
+            saver.saveMolecule(mol);
+        }))
         zolta_fuzz::readBack("Molfile", molfile, &MolfileLoader::loadMolecule);
     return 0;
 }
