@@ -631,6 +631,7 @@ void SmilesSaver::_writeBody(const DfsWalk& walk, const Array<int>& components)
         }
 
         _WriterAtom& atom = _atoms[v];
+        _checkReadableNumbers(v);
         if (smarts_mode)
         {
             if (_qmol == nullptr)

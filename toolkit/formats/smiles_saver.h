@@ -143,6 +143,9 @@ namespace velmor
         void _writeChirality(int chirality) const;
         void _writeStarAtom(int chirality, int charge) const;
         bool _hydrogenCountWanted(int atom, int number, int charge) const;
+        // Refuses an atom whose numbers the SMILES reader would refuse (counts, charge,
+        // isotope beyond its limits), so that nothing is written that cannot be read back.
+        void _checkReadableNumbers(int atom) const;
         // The atom is aromatic and its symbol is written in lower case.
         static bool _lowercaseAtom(BaseMolecule& mol, int atom);
 
