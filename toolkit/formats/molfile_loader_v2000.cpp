@@ -144,9 +144,9 @@ namespace velmor
             _scanner.readLine(line, false);
             MolfileLoaderColumns s(line);
 
-            const float x = s.readFloat(10);
-            const float y = s.readFloat(10);
-            const float z = s.readFloat(10);
+            const float x = _finiteCoordinate(s.readFloat(10));
+            const float y = _finiteCoordinate(s.readFloat(10));
+            const float z = _finiteCoordinate(s.readFloat(10));
             s.skipRequired(1);
             char symbol[4] = {0, 0, 0, 0};
             const int symbolRead = s.readChars(3, symbol);
@@ -1008,10 +1008,10 @@ namespace velmor
             const int n = s.readIntFix(3);
             if (n == 4)
             {
-                const float x1 = readFreeFloat(s);
-                const float y1 = readFreeFloat(s);
-                const float x2 = readFreeFloat(s);
-                const float y2 = readFreeFloat(s);
+                const float x1 = _finiteCoordinate(readFreeFloat(s));
+                const float y1 = _finiteCoordinate(readFreeFloat(s));
+                const float x2 = _finiteCoordinate(readFreeFloat(s));
+                const float y2 = _finiteCoordinate(readFreeFloat(s));
                 Vec2f(&bracket)[2] = group.brackets.push();
                 bracket[0].set(x1, y1);
                 bracket[1].set(x2, y2);
@@ -1082,8 +1082,8 @@ namespace velmor
             const int number = s.readIntFix(3);
             _checkNumber("M  SBV", "bond", number, _bonds_num);
             const int bond = number - 1;
-            const float x = readFreeFloat(s);
-            const float y = readFreeFloat(s);
+            const float x = _finiteCoordinate(readFreeFloat(s));
+            const float y = _finiteCoordinate(readFreeFloat(s));
             Superatom::_BondVector& vector = static_cast<Superatom&>(sgroups.getSGroup(index)).bond_vectors.push();
             vector.bond = bond;
             vector.dir.set(x, y);
