@@ -228,3 +228,22 @@ TEST(PiSystemsMatcherTest, OddElectronCountFailsWhenFirstTouched)
     EXPECT_EQ("Pi-system matcher: Electrons number must be even",
               errorOf([&] { matcher.acceptEmbedding(*query, mapping.data()); }));
 }
+
+TEST(PiSystemsMatcherTest, AtomsAddedToTheTargetLaterBelongToNoSystem)
+{
+    // The substructure search may unfold hydrogens into the target after construction.
+    auto molecule = target("CC(=O)[O-]");
+    MoleculePiSystemsMatcher matcher(*molecule);
+    molecule->unfoldHydrogens(nullptr);
+    const int hydrogen = molecule->vertexEnd() - 1;
+    ASSERT_EQ(1, molecule->getAtomNumber(hydrogen));
+    const int bond = molecule->findEdgeIndex(0, hydrogen);
+    ASSERT_NE(-1, bond);
+    EXPECT_FALSE(matcher.atomInPiSystem(hydrogen));
+    EXPECT_FALSE(matcher.bondInPiSystem(bond));
+    EXPECT_TRUE(matcher.atomInPiSystem(3));
+
+    auto query = smartsQuery("[#1][#6][#6](=O)[O-]");
+    const std::vector<int> mapping = {hydrogen, 0, 1, 3, 2};
+    EXPECT_TRUE(matcher.acceptEmbedding(*query, mapping.data()));
+}

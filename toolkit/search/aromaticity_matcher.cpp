@@ -223,7 +223,9 @@ bool AromaticityMatcher::match(const int* queryMapping, const int* targetMapping
     for (int e = fragment.edgeBegin(); e != fragment.edgeEnd(); e = fragment.edgeNext(e))
     {
         const Edge& edge = fragment.getEdge(e);
-        const int queryBond = _query.findEdgeIndex(targetMapping[_atoms[edge.beg]], targetMapping[_atoms[edge.end]]);
+        const int queryBeg = targetMapping[_atoms[edge.beg]];
+        const int queryEnd = targetMapping[_atoms[edge.end]];
+        const int queryBond = queryBeg < 0 || queryEnd < 0 ? -1 : _query.findEdgeIndex(queryBeg, queryEnd);
         if (queryBond == -1)
             throw Error("%s", "(AromaticityMatcher::match) query edge wasn't found");
         if (_state(queryBond) != _FIXED_AROMATIC)

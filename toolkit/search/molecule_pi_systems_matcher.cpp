@@ -39,16 +39,22 @@ MoleculePiSystemsMatcher::MoleculePiSystemsMatcher(Molecule& target)
 
 MoleculePiSystemsMatcher::~MoleculePiSystemsMatcher() = default;
 
+// Atoms added to the target after construction (unfolded hydrogens) belong to no system.
+int MoleculePiSystemsMatcher::_systemOf(int atom) const
+{
+    return atom >= 0 && atom < _atomPiSystemIdx.size() ? _atomPiSystemIdx[atom] : _NOT_IN_PI_SYSTEM;
+}
+
 bool MoleculePiSystemsMatcher::atomInPiSystem(int atom) const
 {
-    return _atomPiSystemIdx[atom] != _NOT_IN_PI_SYSTEM;
+    return _systemOf(atom) != _NOT_IN_PI_SYSTEM;
 }
 
 bool MoleculePiSystemsMatcher::bondInPiSystem(int bond) const
 {
     const Edge& edge = _target.getEdge(bond);
-    const int system = _atomPiSystemIdx[edge.beg];
-    return system != _NOT_IN_PI_SYSTEM && system == _atomPiSystemIdx[edge.end];
+    const int system = _systemOf(edge.beg);
+    return system != _NOT_IN_PI_SYSTEM && system == _systemOf(edge.end);
 }
 
 // The sum of the bond orders of each atom (an aromatic bond counting 4) plus its implicit

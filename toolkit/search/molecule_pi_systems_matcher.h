@@ -63,6 +63,7 @@ namespace velmor
             bool initialized = false;
         };
 
+        int _systemOf(int atom) const;
         static void _computeConnectivity(Molecule& molecule, Array<int>& connectivity);
         int _assignPiSystems();
         bool _isCandidate(int atom);

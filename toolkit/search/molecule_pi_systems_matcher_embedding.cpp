@@ -16,6 +16,9 @@ void MoleculePiSystemsMatcher::_buildPiSystem(int system)
     _PiSystemData& data = _piSystems[system];
     data.initialized = true;
 
+    // The filter reads one entry per target atom slot, also of atoms added since
+    // construction.
+    _atomPiSystemIdx.expandFill(_target.vertexEnd(), _NOT_IN_PI_SYSTEM);
     Filter inSystem(_atomPiSystemIdx.ptr(), Filter::EQ, system);
     data.molecule.makeSubmolecule(_target, inSystem, &data.mapping, &data.invMapping, 0);
 
@@ -123,10 +126,9 @@ bool MoleculePiSystemsMatcher::acceptEmbedding(QueryMolecule& query, const int* 
 
     for (int v = query.vertexBegin(); v != query.vertexEnd(); v = query.vertexNext(v))
     {
-        const int atom = mapping[v];
-        if (atom < 0 || _atomPiSystemIdx[atom] < 0)
+        const int system = _systemOf(mapping[v]);
+        if (system < 0)
             continue;
-        const int system = _atomPiSystemIdx[atom];
         _PiSystemData& data = _piSystems[system];
         if (!data.initialized)
             _buildPiSystem(system);
@@ -169,8 +171,8 @@ bool MoleculePiSystemsMatcher::_applyQueryBonds(QueryMolecule& query, const int*
         if (targetBond == -1)
             continue;
         const Edge& targetEdge = _target.getEdge(targetBond);
-        const int system = _atomPiSystemIdx[targetEdge.beg];
-        if (system == _NOT_IN_PI_SYSTEM || system != _atomPiSystemIdx[targetEdge.end])
+        const int system = _systemOf(targetEdge.beg);
+        if (system == _NOT_IN_PI_SYSTEM || system != _systemOf(targetEdge.end))
             continue;
 
         _PiSystemData& data = _piSystems[system];
@@ -214,9 +216,10 @@ bool MoleculePiSystemsMatcher::_applyQueryAtoms(QueryMolecule& query, const int*
     for (int v = query.vertexBegin(); v != query.vertexEnd(); v = query.vertexNext(v))
     {
         const int atom = mapping[v];
-        if (atom < 0 || _atomPiSystemIdx[atom] < 0)
+        const int system = _systemOf(atom);
+        if (system < 0)
             continue;
-        _PiSystemData& data = _piSystems[_atomPiSystemIdx[atom]];
+        _PiSystemData& data = _piSystems[system];
         const int systemAtom = data.invMapping[atom];
         QueryMolecule::Atom& tree = query.getAtom(v);
 
