@@ -314,3 +314,29 @@ TEST(AromaticityMatcherTest, MatchReportsMappingsThatDoNotFitTheGraphs)
     const std::vector<int> broken = {0, 2, 1, 3, 4, 5};
     EXPECT_TRUE(matcher.match(broken.data(), broken.data()));
 }
+
+TEST(AromaticityMatcherTest, ChecksQueryTargetsThroughTheirSureAromaticBonds)
+{
+    // A query can itself be the target (query against query); its fragment is a query too.
+    struct Case
+    {
+        const char* name;
+        const char* query;
+        bool matched;
+    };
+    const Case cases[] = {
+        {"alternating demands", "[#6]1=[#6]-[#6]=[#6]-[#6]~[#6]~1", true},
+        {"doubles on opposite bonds", "[#6]1=[#6]~[#6]~[#6]=[#6]~[#6]~1", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto target = smartsQuery("[c]1:[c]:[c]:[c]:[c]:[c]:1");
+        auto query = smartsQuery(c.query);
+        AromaticityMatcher matcher(*query, *target, AromaticityOptions());
+        for (int bond = 0; bond < 6; bond++)
+            matcher.fixQueryBondState(bond, true);
+        const std::vector<int> identity = {0, 1, 2, 3, 4, 5};
+        EXPECT_EQ(c.matched, matcher.match(identity.data(), identity.data()));
+    }
+}
