@@ -67,6 +67,26 @@ namespace
         molecule->setImplicitH(2, 0);
         return molecule;
     }
+
+    // O(+)-C=C-O(+) with neither hydrogens nor radicals on the oxygens: their octets need
+    // more electron pairs than the system holds, so no electron count localizes.
+    std::unique_ptr<Molecule> electronPoorChain()
+    {
+        auto molecule = std::make_unique<Molecule>();
+        const int atoms[4] = {8, 6, 6, 8};
+        for (int number : atoms)
+            molecule->addAtom(number);
+        molecule->addBond(0, 1, 1);
+        molecule->addBond(1, 2, 2);
+        molecule->addBond(2, 3, 1);
+        for (int oxygen : {0, 3})
+        {
+            molecule->setAtomCharge(oxygen, 1);
+            molecule->setImplicitH(oxygen, 0);
+            molecule->setAtomRadical(oxygen, 0);
+        }
+        return molecule;
+    }
 }
 
 TEST(PiSystemsMatcherTest, FindsChargedAcyclicConjugatedSystems)
@@ -137,11 +157,12 @@ TEST(PiSystemsMatcherTest, AcceptsEmbeddingsThatFitSomeResonanceForm)
         {"amidinium with two positive nitrogens", "CC(N)=[NH2+]", "CC(=[N+])[N+]", {0, 1, 2, 3}, false},
         {"allyl cation charge moved", "C=C[CH2+]", "[C+]C=C", {0, 1, 2}, true},
         {"allyl cation asked anionic", "C=C[CH2+]", "[C-]C=C", {0, 1, 2}, false},
+        {"oxygen cations with too few electrons for their octets", "", "[#8]~[#6]", {0, 1}, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        auto molecule = target(c.target);
+        auto molecule = *c.target != 0 ? target(c.target) : electronPoorChain();
         auto query = smartsQuery(c.query);
         ASSERT_EQ(query->vertexCount(), static_cast<int>(c.mapping.size()));
         MoleculePiSystemsMatcher matcher(*molecule);
