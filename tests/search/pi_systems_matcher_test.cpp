@@ -12,6 +12,7 @@
 #include "base/buffer_scanner.h"
 #include "base/exception.h"
 #include "formats/smiles_loader.h"
+#include "graph/embedding_enumerator.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
 #include "search/molecule_pi_systems_matcher.h"
@@ -67,6 +68,64 @@ namespace
         molecule->setImplicitH(2, 0);
         return molecule;
     }
+
+    // A bare search that, like the substructure matcher with resonance switched on, skips
+    // the charge and bond-order tests inside pi-systems and leaves them to acceptEmbedding.
+    struct ResonanceSearch
+    {
+        QueryMolecule& query;
+        Molecule& target;
+        std::unique_ptr<MoleculePiSystemsMatcher> matcher;
+        int accepted = 0;
+
+        ResonanceSearch(QueryMolecule& q, Molecule& t, bool resonance) : query(q), target(t)
+        {
+            if (resonance)
+                matcher = std::make_unique<MoleculePiSystemsMatcher>(t);
+        }
+
+        static bool matchAtoms(Graph& sub, Graph& super, const int*, int subVertex, int superVertex, void* context)
+        {
+            auto& q = static_cast<QueryMolecule&>(sub);
+            auto& t = static_cast<Molecule&>(super);
+            auto* search = static_cast<ResonanceSearch*>(context);
+            if (!q.possibleAtomNumber(subVertex, t.getAtomNumber(superVertex)))
+                return false;
+            return (search->matcher && search->matcher->atomInPiSystem(superVertex)) ||
+                   q.possibleAtomCharge(subVertex, t.getAtomCharge(superVertex));
+        }
+
+        static bool matchBonds(Graph& sub, Graph& super, int subEdge, int superEdge, void* context)
+        {
+            auto& q = static_cast<QueryMolecule&>(sub);
+            auto& t = static_cast<Molecule&>(super);
+            auto* search = static_cast<ResonanceSearch*>(context);
+            return (search->matcher && search->matcher->bondInPiSystem(superEdge)) ||
+                   q.getBond(subEdge).possibleValuePair(QueryMolecule::OP_BOND_ORDER, t.getBondOrder(superEdge),
+                                                        QueryMolecule::OP_BOND_TOPOLOGY,
+                                                        t.getBondTopology(superEdge));
+        }
+
+        static int embedding(Graph& sub, Graph&, int* subMap, int*, void* context)
+        {
+            auto* search = static_cast<ResonanceSearch*>(context);
+            if (!search->matcher || search->matcher->acceptEmbedding(static_cast<QueryMolecule&>(sub), subMap))
+                search->accepted++;
+            return 1;
+        }
+
+        int run()
+        {
+            EmbeddingEnumerator enumerator(target);
+            enumerator.vertexMatchCallback = matchAtoms;
+            enumerator.edgeMatchCallback = matchBonds;
+            enumerator.embeddingCallback = embedding;
+            enumerator.userContext = this;
+            enumerator.setSubgraph(query);
+            enumerator.process();
+            return accepted;
+        }
+    };
 
     // O(+)-C=C-O(+) with neither hydrogens nor radicals on the oxygens: their octets need
     // more electron pairs than the system holds, so no electron count localizes.
@@ -127,6 +186,33 @@ TEST(PiSystemsMatcherTest, FindsChargedAcyclicConjugatedSystems)
             EXPECT_EQ(c.inSystems.count(edge.beg) != 0 && c.inSystems.count(edge.end) != 0, matcher.bondInPiSystem(e))
                 << "bond " << e;
         }
+    }
+}
+
+TEST(PiSystemsMatcherTest, ResonanceSearchFindsEveryPlacementOfTheCharge)
+{
+    struct Case
+    {
+        const char* name;
+        const char* target;
+        const char* query;
+        int asDrawn;
+        int withResonance;
+    };
+    const Case cases[] = {
+        {"carboxylate", "CC(=O)[O-]", "[#6][#6](=[#8])[#8-]", 1, 2},
+        {"amidinium", "CC(N)=[NH2+]", "[#6][#6](=[#7+])[#7]", 1, 2},
+        {"allyl cation", "C=C[CH2+]", "[#6+][#6]=[#6]", 1, 2},
+        {"carboxylate oxygen asked positive", "CC(=O)[O-]", "[#6][#6](=[#8])[#8+]", 0, 0},
+        {"neutral acid has no resonance", "CC(=O)O", "[#6][#6](=[#8])[#8]", 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto molecule = target(c.target);
+        auto query = smartsQuery(c.query);
+        EXPECT_EQ(c.asDrawn, ResonanceSearch(*query, *molecule, false).run());
+        EXPECT_EQ(c.withResonance, ResonanceSearch(*query, *molecule, true).run());
     }
 }
 
