@@ -172,8 +172,8 @@ TEST(AromaticityMatcherTest, KekuleCheckRefusesBondTreesWithOtherLeaves)
 {
     auto target = aromaticTarget("c1ccccc1");
     auto query = smartsQuery("[#6]1=[#6]~[#6]~[#6]=[#6]~[#6]~1");
-    query->resetBond(0, QueryMolecule::Bond::und(query->releaseBond(0),
-                                                 std::make_unique<QueryMolecule::Bond>(QueryMolecule::OP_HIGHLIGHTING, 1)));
+    using Bond = QueryMolecule::Bond;
+    query->resetBond(0, Bond::und(query->releaseBond(0), std::make_unique<Bond>(QueryMolecule::OP_HIGHLIGHTING, 1)));
     AromaticityMatcher matcher(*query, *target, AromaticityOptions());
     const std::vector<int> identity = {0, 1, 2, 3, 4, 5};
     for (int bond = 0; bond < 6; bond++)
@@ -182,8 +182,7 @@ TEST(AromaticityMatcherTest, KekuleCheckRefusesBondTreesWithOtherLeaves)
               errorOf([&] { matcher.match(identity.data(), identity.data()); }));
 
     // The same bond with an aromatic alternative needs no Kekule check and so no refusal.
-    query->resetBond(0, QueryMolecule::Bond::oder(query->releaseBond(0),
-                                                  std::make_unique<QueryMolecule::Bond>(QueryMolecule::OP_BOND_ORDER, 4)));
+    query->resetBond(0, Bond::oder(query->releaseBond(0), std::make_unique<Bond>(QueryMolecule::OP_BOND_ORDER, 4)));
     EXPECT_EQ("", errorOf([&] { matcher.match(identity.data(), identity.data()); }));
 }
 
