@@ -334,6 +334,10 @@ TEST(PiSystemsMatcherTest, OddElectronCountFailsWhenFirstTouched)
     const std::vector<int> mapping = {0, 1, 2};
     EXPECT_EQ("Pi-system matcher: Electrons number must be even",
               errorOf([&] { matcher.acceptEmbedding(*query, mapping.data()); }));
+    // The system keeps no electron counts: later embeddings touching it are rejected.
+    bool accepted = true;
+    EXPECT_EQ("", errorOf([&] { accepted = matcher.acceptEmbedding(*query, mapping.data()); }));
+    EXPECT_FALSE(accepted);
 }
 
 TEST(PiSystemsMatcherTest, AtomsAddedToTheTargetLaterBelongToNoSystem)

@@ -132,6 +132,9 @@ bool MoleculePiSystemsMatcher::acceptEmbedding(QueryMolecule& query, const int* 
         _PiSystemData& data = _piSystems[system];
         if (!data.initialized)
             _buildPiSystem(system);
+        // A system whose extraction failed once has no localizer and no electron counts.
+        if (!data.localizer)
+            return false;
         if (!data.inQuery)
         {
             data.inQuery = true;
