@@ -817,6 +817,20 @@ TEST(MolfileSaverTest, RefusesWhatItCannotWrite)
     rgroups.addAtom(6);
     rgroups.rgroups.getRGroup(1);
     EXPECT_EQ(saveError(rgroups, 1), "molfile saver: R-group definitions are not supported yet");
+
+    // Exactly one ring bond has no ring-bond code that a reader takes (the codes are -2, -1
+    // and 2 up to 4 or more); other counts are written.
+    for (int count : {1, 0, 2, 4})
+    {
+        QueryMolecule query;
+        query.addAtom(QueryMolecule::Atom::und(
+            std::make_unique<QueryMolecule::Atom>(QueryMolecule::OP_ATOM_ELEMENT, 6),
+            std::make_unique<QueryMolecule::Atom>(QueryMolecule::OP_ATOM_RING_BONDS, count)));
+        for (int mode : {1, 2})
+            EXPECT_EQ(saveError(query, mode),
+                      count == 1 ? "molfile saver: ring bond count 1 on atom #0 cannot be written" : "no error")
+                << count << " " << mode;
+    }
 }
 
 TEST(MolfileSaverTest, WritesQueryAtomsAndBonds)

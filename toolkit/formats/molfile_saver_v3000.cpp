@@ -308,7 +308,10 @@ namespace velmor
                 line.printf(" SUBST=%d", value);
             value = MAX_RING_BOND_COUNT;
             if (saverRingBondCount(*qmol, i, value))
+            {
+                value = _writableRingBondCount(i, value);
                 line.printf(" RBCNT=%d", value > MAX_RING_BOND_COUNT ? MAX_RING_BOND_COUNT : value);
+            }
         }
     }
 
