@@ -232,6 +232,9 @@ namespace
           "M  $3D -4", "M  $3D  2    0.0000", "M  $3D  6  7"},
          "5:Centroid [0,4]; 6:DistanceByPoints 5,2 0 1; 7:BestFitLine 0 [5,6]"},
         {"NoFeatureNoConstraints", 3, {"M  $3D  0"}, ""},
+        // Ids may name later features (or none): they are checked when the query is used.
+        {"IdsAreNotCheckedWhenRead", 3, {"M  $3D  1", "M  $3D -9", "M  $3D  1 99    0.0000    1.0000"},
+         "3:DistanceByPoints 0,98 0 1"},
         // Errors.
         {"MoreFeaturesThanAnnounced", 3, {"M  $3D  1", "M  $3D -6", "M  $3D  1  2", "M  $3D -6", "M  $3D  1  2"},
          "molfile loader: 3D feature unexpected"},

@@ -495,6 +495,9 @@ namespace
          {0, 1}, "molecule 3d constraints checker: constraint 2 depends on itself"},
         {"SphereWithAnUnmappedAllowedAtom", {{0, 0, 0}, {5, 0, 0}, {9, 0, 0}}, chainBonds(3), 2,
          [](C& l) { addSphere(l, 0, 1, false, {0, 1}); }, {0, -1}, "array: invalid index -1 (size=3)"},
+        // Ids read from a file are not checked against the list when read.
+        {"ReferenceToNoEntry", {{0, 0, 0}, {5, 0, 0}}, {{0, 1}}, 2, [](C& l) { addDistance(l, 0, 99, 0, 1); }, {0, 1},
+         "array: invalid index 99 (size=3)"},
         {"UnmappedPointAtom", {{0, 0, 0}, {1, 0, 0}}, {{0, 1}}, 2, [](C& l) { addDistance(l, 0, 1, 0, 5); }, {0, -1},
          "array: invalid index -1 (size=2)"},
         {"OnlyValuesCheckNothing", {{0, 0, 0}, {0, 0, 0}}, {{0, 1}}, 2,
