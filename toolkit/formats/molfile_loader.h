@@ -176,6 +176,8 @@ namespace velmor
         bool _skipsQueryFeature(const char* error);
         void _readSmartsExtension2000(Scanner& line);
         void _readSGroupLine2000(const char* tag, Scanner& line);
+        // One "$3D" feature, line positioned at its code: appended to the query's 3D
+        // constraints (code -17: to its fixed atoms), the first one after the atoms' points.
         void _read3dFeature2000(Scanner& line);
         void _closeCtab2000();
         // Grows both S-group maps to hold index id.

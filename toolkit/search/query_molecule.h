@@ -13,6 +13,7 @@
 #include "base/ptr_array.h"
 #include "base/ptr_reusable_pool.h"
 #include "molecule/base_molecule.h"
+#include "search/molecule_3d_constraints.h"
 #include "search/query_molecule_aromaticity.h"
 
 namespace velmor
@@ -358,6 +359,7 @@ namespace velmor
         static bool isAtomProperty(OpType type);
 
         // ---------------------------------------------------------------- members
+        Molecule3dConstraints constraints_3d;
         Array<int> fixed_atoms_3d;
         QueryMoleculeAromaticity aromaticity;
         Array<char> fragment_smarts;
