@@ -1124,3 +1124,28 @@ TEST(MolfileSaverTest, WritesAromaticMoleculesFromAKekuleCopyThatKeepsEverything
     EXPECT_EQ(mol.sgroups.getSGroupCount(), 1);
     EXPECT_EQ(save(mol, 0), text);
 }
+
+// V2000 takes "either" (stereo 3) on any bond and the reader keeps it as an ignored cis-trans
+// flag; V3000 readers take CFG=2 only on single and double bonds, so a triple bond keeps no
+// CFG and the file reads back.
+TEST(MolfileSaverTest, EitherMarkOnATripleBondIsNotWrittenAsCfg)
+{
+    const char* text = "\n  -TEST-\n\n  4  3  0  0  0  0  0  0  0  0999 V2000\n"
+                       "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                       "    1.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                       "    2.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                       "    3.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                       "  1  2  1  0\n  2  3  3  3\n  3  4  1  0\nM  END\n";
+    QueryMolecule query;
+    BufferScanner scanner(text);
+    MolfileLoader loader(scanner);
+    loader.loadQueryMolecule(query);
+    const std::string v3000 = save(query, 2);
+    EXPECT_EQ(v3000.find("CFG=2"), std::string::npos) << v3000;
+    QueryMolecule back;
+    BufferScanner again(v3000.c_str());
+    MolfileLoader reader(again);
+    EXPECT_NO_THROW(reader.loadQueryMolecule(back)) << v3000;
+    EXPECT_EQ(back.edgeCount(), 3);
+}
+

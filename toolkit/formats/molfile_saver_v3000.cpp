@@ -462,8 +462,8 @@ namespace velmor
                 line.writeString(" CFG=3");
             else if (direction == 3)
                 line.writeString(" CFG=2");
-            else if (mol.cisTrans.isIgnored(i) && !_hasNeighborEitherBond(mol, i))
-                line.writeString(" CFG=2");
+            else if (mol.cisTrans.isIgnored(i) && mol.getBondOrder(i) == 2 && !_hasNeighborEitherBond(mol, i))
+                line.writeString(" CFG=2"); // readers take CFG=2 on a double bond only
             if (mol.reactingCenterArray[i] != 0)
                 line.printf(" RXCTR=%d", mol.reactingCenterArray[i]);
             int topology = 0;
