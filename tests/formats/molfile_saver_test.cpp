@@ -1149,3 +1149,27 @@ TEST(MolfileSaverTest, EitherMarkOnATripleBondIsNotWrittenAsCfg)
     EXPECT_EQ(back.edgeCount(), 3);
 }
 
+// An alias line on an R# atom of a query leaves an R-site that carries a label; both writers
+// write it as the R-site with its R-groups, so the file reads back.
+TEST(MolfileSaverTest, LabelledRSiteOfAQueryIsWrittenAsTheRSite)
+{
+    const char* text = "\n  -TEST-\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+                       "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                       "    1.0000    0.0000    0.0000 R#  0  0  0  0  0  0  0  0  0  0  0  0\n"
+                       "  1  2  1  0\nA    2\nOMe\nM  RGP  1   2   1\nM  END\n";
+    QueryMolecule query;
+    BufferScanner scanner(text);
+    MolfileLoader loader(scanner);
+    loader.loadQueryMolecule(query);
+    for (int mode : {1, 2})
+    {
+        const std::string written = save(query, mode);
+        QueryMolecule back;
+        BufferScanner again(written.c_str());
+        MolfileLoader reader(again);
+        ASSERT_NO_THROW(reader.loadQueryMolecule(back)) << written;
+        EXPECT_TRUE(back.isRSite(1)) << written;
+        EXPECT_EQ(back.getRSiteBits(1), 1u) << written; // R1
+    }
+}
+

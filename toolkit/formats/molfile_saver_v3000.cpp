@@ -142,7 +142,9 @@ namespace velmor
         const int number = mol.getAtomNumber(i);
         int isotope = mol.getAtomIsotope(i);
         const bool rsite = mol.isRSite(i);
-        const bool pseudo = mol.isPseudoAtom(i);
+        // A query atom can be an R-site and carry a label at once (an alias line on an R#
+        // atom); as in V2000 it is written as the R-site, with its R-groups.
+        const bool pseudo = !rsite && mol.isPseudoAtom(i);
         const bool templ = mol.isTemplateAtom(i);
 
         line.printf("%d ", atom_numbers[i]);
