@@ -9,6 +9,7 @@
 #include "base/buffer_scanner.h"
 #include "base/exception.h"
 #include "descriptors/gross_formula.h"
+#include "formats/molfile_loader.h"
 #include "formats/smiles_loader.h"
 #include "molecule/molecule.h"
 #include "molecule/sgroup.h"
@@ -17,6 +18,32 @@ using namespace velmor;
 
 namespace
 {
+    // Pyrrole drawn with aromatic bonds and no hydrogen on its nitrogen: the count must be
+    // restored through a Kekule structure before anything is counted.
+    const char* const AROMATIC_PYRROLE =
+        "\n"
+        "  test\n"
+        "\n"
+        "  5  5  0  0  0  0  0  0  0  0999 V2000\n"
+        "    0.0000    1.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "    0.9511    0.3090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "    0.5878   -0.8090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "   -0.5878   -0.8090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "   -0.9511    0.3090    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "  1  2  4  0\n"
+        "  2  3  4  0\n"
+        "  3  4  4  0\n"
+        "  4  5  4  0\n"
+        "  5  1  4  0\n"
+        "M  END\n";
+
+    void loadMolfile(const char* text, Molecule& mol)
+    {
+        BufferScanner scanner(text);
+        MolfileLoader loader(scanner);
+        loader.loadMolecule(mol);
+    }
+
     void loadSmiles(const std::string& smiles, Molecule& mol)
     {
         BufferScanner scanner(smiles.c_str());
@@ -92,6 +119,9 @@ TEST(GrossFormula, PlainTextPutsHydrogenLastAndHillTextsFollowHillOrder)
         {"NS(=O)(=O)O", "N O3 S H3", "H3 N O3 S", "H3NO3S"},
         {"[H]OC", "C O H4", "C H4 O", "CH4O"},
         {"C[13CH3]", "C2 H6", "C2 H6", "C2H6"},
+        // The hydrogen of the aromatic nitrogen is restored before counting.
+        {"c1ccnc1", "C4 N H5", "C4 H5 N", "C4H5N"},
+        {"Cc1ccnc1.c1ccccc1", "C11 N H13", "C11 H13 N", "C11H13N"},
         {"", "", "", ""},
     };
     for (const Case& c : cases)
@@ -381,4 +411,14 @@ TEST(GrossFormula, WrittenPlainTextReadsBackToTheSameCounts)
         MoleculeGrossFormula::fromString(out.ptr(), back);
         EXPECT_TRUE(MoleculeGrossFormula::equal(gross, back)) << s;
     }
+}
+
+TEST(GrossFormula, AromaticHydrogensAreRestoredBeforeCounting)
+{
+    Molecule mol;
+    loadMolfile(AROMATIC_PYRROLE, mol);
+    EXPECT_EQ("C4 N H5", plainText(mol));
+    Molecule again;
+    loadMolfile(AROMATIC_PYRROLE, again);
+    EXPECT_EQ("C4 H5 N", hillText(again, false, false));
 }

@@ -23,6 +23,32 @@ using namespace velmor;
 
 namespace
 {
+    // Pyrrole drawn with aromatic bonds and no hydrogen on its nitrogen: the count must be
+    // restored through a Kekule structure before anything is counted.
+    const char* const AROMATIC_PYRROLE =
+        "\n"
+        "  test\n"
+        "\n"
+        "  5  5  0  0  0  0  0  0  0  0999 V2000\n"
+        "    0.0000    1.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "    0.9511    0.3090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "    0.5878   -0.8090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "   -0.5878   -0.8090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "   -0.9511    0.3090    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "  1  2  4  0\n"
+        "  2  3  4  0\n"
+        "  3  4  4  0\n"
+        "  4  5  4  0\n"
+        "  5  1  4  0\n"
+        "M  END\n";
+
+    void loadMolfile(const char* text, Molecule& mol)
+    {
+        BufferScanner scanner(text);
+        MolfileLoader loader(scanner);
+        loader.loadMolecule(mol);
+    }
+
     void loadSmiles(const std::string& smiles, Molecule& mol)
     {
         BufferScanner scanner(smiles.c_str());
@@ -72,6 +98,8 @@ TEST(MoleculeMass, WeightOfWaterIsTheSameWithImplicitAndExplicitHydrogens)
         {"[H]O[H]", {{1, 1.5}}, 2 * 1.5 + weight(8)},
         {"O", {{1, 1.5}}, water},
         {"[H]O", {{1, 1.5}}, 1.5 + weight(1) + weight(8)},
+        // The hydrogen of the aromatic nitrogen is restored before weighing.
+        {"c1ccnc1", {}, 5 * weight(1) + 4 * weight(6) + weight(7)},
         {"", {}, 0},
     };
     for (const Case& c : cases)
@@ -275,4 +303,17 @@ TEST(MoleculeMass, WeightsAgreeWithTheAverageWeightsOfTheNciRecords)
         EXPECT_NEAR(std::atof(amw), mass.molecularWeight(mol), 0.01) << "record " << records;
     }
     EXPECT_EQ(200, records);
+}
+
+TEST(MoleculeMass, AromaticHydrogensAreRestoredBeforeWeighing)
+{
+    for (MassFunction f : ALL_MASSES)
+    {
+        Molecule mol;
+        loadMolfile(AROMATIC_PYRROLE, mol);
+        Molecule reference;
+        loadSmiles("c1cc[nH]c1", reference);
+        MoleculeMass mass;
+        EXPECT_DOUBLE_EQ((mass.*f)(reference), (mass.*f)(mol));
+    }
 }

@@ -2,6 +2,7 @@
 // gross_formula_text.cpp.
 #include "descriptors/gross_formula.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 
@@ -93,57 +94,109 @@ std::unique_ptr<PtrArray<GrossFormulaUnit>> MoleculeGrossFormula::collect(BaseMo
 // instead of building the unit list: without isotopes every key is the element number.
 void MoleculeGrossFormula::collect(BaseMolecule& mol, Array<int>& gross)
 {
+    if (mol.isQueryMolecule())
+    {
+        _collectQuery(mol, gross);
+        return;
+    }
+    Molecule& plain = mol.asMolecule();
+    const bool selection = _hasSelection(plain);
+
+    const int repeatingUnits = plain.sgroups.getSGroupCount(SGroup::SG_TYPE_SRU);
+    Array<char> inRepeatingUnit;
+    if (repeatingUnits > 0)
+        _markRepeatingUnits(plain, repeatingUnits, inRepeatingUnit);
+
+    // The counting pass also makes the test of restoreAromaticHydrogens, which finds
+    // nothing to do unless an aromatic atom has no hydrogen count: only then are the
+    // hydrogens restored and the atoms counted again. One pass over the atoms is saved in
+    // the common case, and the counts are the same.
+    for (int pass = 0; pass < 2; pass++)
+    {
+        gross.resize(COLLECTED_SIZE);
+        std::fill(gross.ptr(), gross.ptr() + COLLECTED_SIZE, 0);
+        bool openAromaticAtom = false;
+        for (int v = plain.vertexBegin(); v != plain.vertexEnd(); v = plain.vertexNext(v))
+        {
+            const int number = plain.getAtomNumber(v);
+            if (number == Molecule::ELEM_PSEUDO || number == Molecule::ELEM_TEMPLATE)
+                continue;
+            const int hydrogens = number == Molecule::ELEM_RSITE ? 0 : plain.getImplicitH_NoThrow(v, -1);
+            if (pass == 0 && hydrogens < 0 && number != Molecule::ELEM_RSITE && plain.getAtomAromaticity(v) == 1)
+            {
+                openAromaticAtom = true;
+                break;
+            }
+            if (repeatingUnits > 0 && inRepeatingUnit[v])
+                continue;
+            if (selection && !plain.isAtomSelected(v))
+                continue;
+            if (number <= 0)
+                continue;
+            gross[number]++;
+            if (hydrogens > 0)
+                gross[1] += hydrogens;
+        }
+        if (!openAromaticAtom)
+            return;
+        plain.restoreAromaticHydrogens(true);
+    }
+}
+
+void MoleculeGrossFormula::_collectQuery(BaseMolecule& mol, Array<int>& gross)
+{
     std::set<int> selection;
     mol.getAtomSelection(selection);
     mol.restoreAromaticHydrogens(true);
 
     gross.clear();
     gross.expandFill(COLLECTED_SIZE, 0);
-
     const int repeatingUnits = mol.sgroups.getSGroupCount(SGroup::SG_TYPE_SRU);
     Array<char> inRepeatingUnit;
     if (repeatingUnits > 0)
-    {
-        inRepeatingUnit.expandFill(mol.vertexEnd(), 0);
-        for (int i = 0; i < repeatingUnits; i++)
-        {
-            const Array<int>& atoms = mol.sgroups.getSGroup(i, SGroup::SG_TYPE_SRU).atoms;
-            for (int k = 0; k < atoms.size(); k++)
-                if (atoms[k] >= 0 && atoms[k] < inRepeatingUnit.size())
-                    inRepeatingUnit[atoms[k]] = 1;
-        }
-    }
+        _markRepeatingUnits(mol, repeatingUnits, inRepeatingUnit);
 
-    const bool query = mol.isQueryMolecule();
-    Molecule* plain = query ? nullptr : &mol.asMolecule();
     for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
     {
         if (repeatingUnits > 0 && inRepeatingUnit[v])
             continue;
-        int number;
-        if (plain != nullptr)
-        {
-            number = plain->getAtomNumber(v);
-            if (number == Molecule::ELEM_PSEUDO || number == Molecule::ELEM_TEMPLATE)
-                continue;
-        }
-        else
-        {
-            if (skippedKind(mol, v))
-                continue;
-            number = mol.getAtomNumber(v);
-        }
+        if (skippedKind(mol, v))
+            continue;
         if (!selection.empty() && selection.count(v) == 0)
             continue;
+        const int number = mol.getAtomNumber(v);
         if (number <= 0)
             continue;
         if (number < COLLECTED_SIZE)
             gross[number]++;
         if (number == RSITE_ENTRY)
             continue;
-        const int hydrogens = plain != nullptr ? plain->getImplicitH_NoThrow(v, -1) : implicitHydrogens(mol, v);
+        const int hydrogens = implicitHydrogens(mol, v);
         if (hydrogens > 0)
             gross[1] += hydrogens;
+    }
+}
+
+bool MoleculeGrossFormula::_hasSelection(BaseMolecule& mol)
+{
+    if (mol.selectedAtoms.size() == 0)
+        return false;
+    for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+        if (mol.isAtomSelected(v))
+            return true;
+    return false;
+}
+
+void MoleculeGrossFormula::_markRepeatingUnits(BaseMolecule& mol, int count, Array<char>& marks)
+{
+    marks.clear();
+    marks.expandFill(mol.vertexEnd(), 0);
+    for (int i = 0; i < count; i++)
+    {
+        const Array<int>& atoms = mol.sgroups.getSGroup(i, SGroup::SG_TYPE_SRU).atoms;
+        for (int k = 0; k < atoms.size(); k++)
+            if (atoms[k] >= 0 && atoms[k] < marks.size())
+                marks[atoms[k]] = 1;
     }
 }
 

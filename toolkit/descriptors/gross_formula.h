@@ -75,6 +75,10 @@ namespace velmor
         static void _toStringIUPAC(const std::map<int, int>& counts, ArrayOutput& out, _Ordering ordering);
 
     private:
+        static void _collectQuery(BaseMolecule& mol, Array<int>& gross);
+        static bool _hasSelection(BaseMolecule& mol);
+        // Marks the atoms of the first count SRU S-groups.
+        static void _markRepeatingUnits(BaseMolecule& mol, int count, Array<char>& marks);
         static void _records(const std::map<int, int>& counts, Array<_ElemCounter>& records, _Ordering ordering);
         static void _writeCount(Output& out, int count);
     };

@@ -12,7 +12,6 @@ using namespace velmor;
 
 namespace
 {
-    constexpr int ELEMENT_COUNT = 119; // entries 1 to 118 are used
     constexpr int HYDROGEN = 1;
 
     int implicitHydrogens(BaseMolecule& mol, int atom, bool noThrow)
@@ -20,6 +19,16 @@ namespace
         if (!mol.isQueryMolecule())
             return mol.asMolecule().getImplicitH(atom, noThrow);
         return mol.getImplicitH(atom, noThrow);
+    }
+
+    bool anySelectedAtom(BaseMolecule& mol)
+    {
+        if (mol.selectedAtoms.size() == 0)
+            return false;
+        for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+            if (mol.isAtomSelected(v))
+                return true;
+        return false;
     }
 }
 
@@ -64,29 +73,74 @@ template <typename Visit> void MoleculeMass::_walk(BaseMolecule& mol, Visit visi
 
 double MoleculeMass::molecularWeight(BaseMolecule& mol)
 {
-    int counts[ELEMENT_COUNT] = {};
-    long long hydrogens = 0;
-    double sum = 0;
-    _walk(mol, [&](const _Atom& a) {
-        if (a.isotope != 0)
-            sum += Element::getRelativeIsotopicMass(a.number, a.isotope);
+    double result = 0;
+    if (!mol.isQueryMolecule() && options.ignore_special_atoms && _quickMolecularWeight(mol.asMolecule(), result))
+        return result;
+
+    _WeightSum total(atomic_weight_overrides);
+    _walk(mol, [&](const _Atom& a) { total.add(a.number, a.isotope, implicitHydrogens(mol, a.atom, true)); });
+    return total.result();
+}
+
+// The weight of every indexed record goes through here. The walk also makes the test of
+// restoreAromaticHydrogens (which has nothing to do unless an aromatic atom has no
+// hydrogen count) instead of a pass of its own; when such an atom turns up it gives up and
+// the ordinary path restores the hydrogens and starts again. Special atoms are left out,
+// so no error can come before the restoring.
+bool MoleculeMass::_quickMolecularWeight(Molecule& mol, double& result)
+{
+    const bool selection = anySelectedAtom(mol);
+    if (mol.sgroups.getSGroupCount(SGroup::SG_TYPE_SRU) > 0)
+        throw Error("%s", "Cannot calculate mass for structure with repeating units");
+
+    _WeightSum total(atomic_weight_overrides);
+    for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+    {
+        const int number = mol.getAtomNumber(v);
+        if (number == Molecule::ELEM_PSEUDO || number == Molecule::ELEM_RSITE || number == Molecule::ELEM_TEMPLATE)
+            continue;
+        const int hydrogens = mol.getImplicitH_NoThrow(v, -1);
+        if (hydrogens < 0 && mol.getAtomAromaticity(v) == 1)
+            return false;
+        if (selection && !mol.isAtomSelected(v))
+            continue;
+        if (number < 0)
+            continue;
+        // getImplicitH(atom, true) answers 0 where the count cannot be told.
+        total.add(number, mol.getAtomIsotope(v), hydrogens < 0 ? 0 : hydrogens);
+    }
+    result = total.result();
+    return true;
+}
+
+MoleculeMass::_WeightSum::_WeightSum(const std::map<int, double>* overrides) : _overrides(overrides)
+{
+}
+
+void MoleculeMass::_WeightSum::add(int number, int isotope, int hydrogens)
+{
+    if (isotope != 0)
+        _sum += Element::getRelativeIsotopicMass(number, isotope);
+    else
+    {
+        const auto found = _overrides != nullptr ? _overrides->find(number) : std::map<int, double>::const_iterator();
+        if (_overrides != nullptr && found != _overrides->end())
+            _sum += found->second;
+        else if (number < ELEMENT_COUNT)
+            _counts[number]++;
         else
-        {
-            const auto override_ = atomic_weight_overrides != nullptr ? atomic_weight_overrides->find(a.number)
-                                                                     : std::map<int, double>::const_iterator();
-            if (atomic_weight_overrides != nullptr && override_ != atomic_weight_overrides->end())
-                sum += override_->second;
-            else if (a.number < ELEMENT_COUNT)
-                counts[a.number]++;
-            else
-                Element::getStandardAtomicWeight(a.number); // the table's out-of-range error
-        }
-        hydrogens += implicitHydrogens(mol, a.atom, true);
-    });
+            Element::getStandardAtomicWeight(number); // the table's out-of-range error
+    }
+    _hydrogens += hydrogens;
+}
+
+double MoleculeMass::_WeightSum::result() const
+{
+    double sum = _sum;
     for (int j = 1; j < ELEMENT_COUNT; j++)
-        if (counts[j] != 0)
-            sum += Element::getStandardAtomicWeight(j) * counts[j];
-    return Element::getStandardAtomicWeight(HYDROGEN) * static_cast<double>(hydrogens) + sum;
+        if (_counts[j] != 0)
+            sum += Element::getStandardAtomicWeight(j) * _counts[j];
+    return Element::getStandardAtomicWeight(HYDROGEN) * static_cast<double>(_hydrogens) + sum;
 }
 
 double MoleculeMass::monoisotopicMass(BaseMolecule& mol)

@@ -11,6 +11,7 @@
 namespace velmor
 {
     class BaseMolecule;
+    class Molecule;
 
     class MoleculeMass
     {
@@ -41,7 +42,28 @@ namespace velmor
             int atom;
         };
 
+        static constexpr int ELEMENT_COUNT = 119; // entries 1 to 118 are used
+
+        // The molecular weight's sum, added up in the order that reproduces stored values:
+        // isotopes and overrides atom by atom, then the elements by number, then the
+        // implicit hydrogens.
+        class _WeightSum
+        {
+        public:
+            explicit _WeightSum(const std::map<int, double>* overrides);
+            void add(int number, int isotope, int hydrogens);
+            double result() const;
+
+        private:
+            const std::map<int, double>* _overrides;
+            double _sum = 0;
+            long long _hydrogens = 0;
+            int _counts[ELEMENT_COUNT] = {};
+        };
+
         // The shared checks and atom walk; calls visit for every atom that counts.
         template <typename Visit> void _walk(BaseMolecule& mol, Visit visit);
+        // False, with nothing computed but caches, when the hydrogens must be restored first.
+        bool _quickMolecularWeight(Molecule& mol, double& result);
     };
 }
