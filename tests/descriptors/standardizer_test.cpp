@@ -486,3 +486,196 @@ TEST(MoleculeStandardizer, StandardizeBumpsTheEditRevision)
     mol.standardize(none);
     EXPECT_GT(mol.getEditRevision(), revision);
 }
+
+// ---------------------------------------------------------------- query molecules
+
+namespace
+{
+    using QAtom = QueryMolecule::Atom;
+    using QBond = QueryMolecule::Bond;
+    using Node = QueryMolecule::Node;
+
+    std::string leafText(const Node& node, int value)
+    {
+        switch (node.type)
+        {
+        case QueryMolecule::OP_ATOM_ELEMENT:
+            return Element::toString(value);
+        case QueryMolecule::OP_ATOM_CHARGE:
+            return "chg" + std::to_string(value);
+        case QueryMolecule::OP_ATOM_ISOTOPE:
+            return "iso" + std::to_string(value);
+        case QueryMolecule::OP_ATOM_VALENCE:
+            return "val" + std::to_string(value);
+        case QueryMolecule::OP_BOND_ORDER:
+            return "order" + std::to_string(value);
+        case QueryMolecule::OP_ATOM_AROMATICITY:
+            return value == 1 ? "arom" : "aliph";
+        case QueryMolecule::OP_BOND_ANY:
+            return "any";
+        default:
+            return "op" + std::to_string(node.type) + "=" + std::to_string(value);
+        }
+    }
+
+    // A constraint tree as text: "and(N,chg0)", "or(C,O)", "not(H)", "*" for no constraint.
+    template <typename Tree> std::string treeText(const Tree& tree, int (*value)(const Tree&))
+    {
+        switch (tree.type)
+        {
+        case QueryMolecule::OP_NONE:
+            return "*";
+        case QueryMolecule::OP_AND:
+        case QueryMolecule::OP_OR:
+        case QueryMolecule::OP_NOT:
+        {
+            std::string out = tree.type == QueryMolecule::OP_AND ? "and(" : tree.type == QueryMolecule::OP_OR ? "or(" : "not(";
+            for (int i = 0; i < tree.children.size(); i++)
+                out += (i > 0 ? "," : "") + treeText(*tree.child(i), value);
+            return out + ")";
+        }
+        default:
+            return leafText(tree, value(tree));
+        }
+    }
+
+    int atomValue(const QAtom& atom)
+    {
+        return atom.min_value;
+    }
+
+    int bondValue(const QBond& bond)
+    {
+        return bond.value;
+    }
+
+    // Every atom tree, then every bond tree: "C and(N,chg0) | order1".
+    std::string trees(QueryMolecule& query)
+    {
+        std::string out;
+        for (int v : query.vertices())
+            out += (out.empty() ? "" : " ") + treeText<QAtom>(query.getAtom(v), atomValue);
+        out += " |";
+        for (int b : query.edges())
+            out += " " + treeText<QBond>(query.getBond(b), bondValue);
+        return out;
+    }
+
+    struct QueryCase
+    {
+        const char* options;
+        const char* smarts;
+        std::function<void(QueryMolecule&)> prepare; // may be empty
+        const char* expected;                        // trees after the step, or the error message
+        bool fails;
+    };
+
+    void runQueryCase(const QueryCase& c)
+    {
+        QueryMolecule query;
+        loadSmarts(c.smarts, query);
+        if (c.prepare)
+            c.prepare(query);
+        const std::string before = trees(query);
+        StandardizeOptions options;
+        options.parseFromString(c.options);
+        try
+        {
+            EXPECT_TRUE(query.standardize(options));
+            EXPECT_FALSE(c.fails) << c.options << " on " << c.smarts << " did not fail";
+            EXPECT_EQ(c.expected, trees(query)) << c.options << " on " << c.smarts << " (before: " << before << ")";
+        }
+        catch (const MoleculeStandardizer::Error& e)
+        {
+            EXPECT_TRUE(c.fails) << c.options << " on " << c.smarts << ": " << e.what();
+            EXPECT_EQ(std::string("Molecule Standardizer: ") + c.expected, e.what()) << c.options;
+            // These refusals come before any step changes the query.
+            EXPECT_EQ(before, trees(query)) << c.options;
+        }
+    }
+
+    // Adds a valence leaf to the atom's tree, as a Molfile valence field gives one.
+    void addValence(QueryMolecule& query, int atom, int valence)
+    {
+        query.resetAtom(atom, QAtom::und(query.releaseAtom(atom), std::make_unique<QAtom>(QueryMolecule::OP_ATOM_VALENCE, valence)));
+    }
+}
+
+TEST(QueryStandardizer, RefusesTheOptionsAPlainMoleculeNeeds)
+{
+    const QueryCase cases[] = {
+        {"standardize-stereo", "CC", {}, NOT_FOR_QUERY, true},
+        {"standardize-charges", "C[N+](C)(C)C", {}, NOT_FOR_QUERY, true},
+        // Position 1 comes before centring.
+        {"standardize-charges center-molecule", "CC", {}, NOT_FOR_QUERY, true},
+        {"neutralize-bonded-zwitterions", "[C+][O-]", {}, NOT_FOR_QUERY, true},
+        {"standardize-stereo-mark-undefined", "CC(N)O", {}, NOT_FOR_QUERY, true},
+        {"fix-coordinate-dimension", "CC", {}, NOT_USED, true},
+        {"clear-pi-bonds", "C=C", {}, NOT_USED, true},
+        {"clear-query-info", "CC", {}, NOT_USED, true},
+        {"remove-molecule", "CC", {}, "Not implemented yet", true},
+        {"clear-atom-labels", "CC", {}, ONLY_QUERY_ASKED, true},
+        {"clear-bond-labels", "CC", {}, ONLY_QUERY_ASKED, true},
+        {"center-molecule", "CC", {}, NO_COORDINATES, true},
+        {"straighten-triple-bonds", "CC#CC", {}, TOO_FEW, true},
+    };
+    for (const QueryCase& c : cases)
+        runQueryCase(c);
+}
+
+TEST(QueryStandardizer, CentringRunsBeforeALaterRefusal)
+{
+    QueryMolecule query;
+    loadSmarts("CC", query);
+    query.setAtomXyz(0, 2, 2, 0);
+    query.setAtomXyz(1, 4, 2, 0);
+    StandardizeOptions options;
+    options.parseFromString("center-molecule neutralize-bonded-zwitterions");
+    EXPECT_THROW(query.standardize(options), MoleculeStandardizer::Error);
+    EXPECT_FLOAT_EQ(-1, query.getAtomXyz(0).x);
+    EXPECT_FLOAT_EQ(0, query.getAtomXyz(0).y);
+}
+
+TEST(QueryStandardizer, RewritesTheConstraintTreesOfAtomsAndBonds)
+{
+    const QueryCase cases[] = {
+        // The new tree replaces the old one with every other constraint; hydrogens and
+        // carbons stay as they are.
+        {"make-non-h-atoms-c-atoms", "*-[N+;R]-[#1]-[#6]", {}, "C C H C | order1 order1 order1", false},
+        {"make-non-h-atoms-a-atoms", "[C+]-[#1]-*", {}, "not(H) H not(H) | order1 order1", false},
+        {"make-non-c-h-atoms-q-atoms", "[N+]-[#6]-[#1]-*", {},
+         "and(not(H),not(C)) C H and(not(H),not(C)) | order1 order1 order1", false},
+        {"make-all-bonds-single", "C~C:C-C=C", {}, "and(C,aliph) and(C,aliph) and(C,aliph) and(C,aliph) and(C,aliph) | order1 order1 order1 order1", false},
+        {"clear-charges", "[N+]-[O-]-C", {}, "and(N,aliph,chg0) and(O,aliph,chg0) and(C,aliph,chg0) | order1 order1", false},
+        // An alternative that loses its only constraint makes the whole OR unconstrained:
+        // the query must not be narrowed to the other alternatives.
+        {"clear-charges", "[+,O]-[N+,O]", {}, "chg0 and(or(and(N,aliph),and(O,aliph)),chg0) | order1", false},
+        // Old isotope leaves go, so the query can still match.
+        {"clear-isotopes", "[13C]-C", {}, "and(C,aliph,iso0) and(C,aliph,iso0) | order1", false},
+        {"clear-isotopes", "[13C,N]-[13#6,15#7]", {}, "and(or(and(C,aliph),and(N,aliph)),iso0) and(or(and(C),and(N)),iso0) | order1", false},
+        // Valence leaves go and no valence-0 leaf takes their place.
+        {"clear-unusual_valence", "N-C-O",
+         [](QueryMolecule& q) {
+             addValence(q, 0, 5);
+             q.resetAtom(1, QAtom::oder(std::make_unique<QAtom>(QueryMolecule::OP_ATOM_VALENCE, 3),
+                                        std::make_unique<QAtom>(QueryMolecule::OP_ATOM_ELEMENT, 8)));
+         },
+         "and(N,aliph) * and(O,aliph) | order1 order1", false},
+        {"remove-single-atom-fragments", "C.*.[#1].N-C", {}, "H and(N,aliph) and(C,aliph) | order1", false},
+        {"keep-largest-fragment", "C.N-C", {}, "and(N,aliph) and(C,aliph) | order1", false},
+        {"clear-molecule", "CC", {}, " |", false},
+        {"clear-dative-bonds", "N-[Fe].N-[Fe]",
+         [](QueryMolecule& q) { q.resetBond(0, std::make_unique<QBond>(QueryMolecule::OP_BOND_ORDER, 9, 0)); },
+         "and(N,aliph) Fe and(N,aliph) Fe | order1", false},
+        // A query cannot tell the donor's valence, so every candidate bond is converted.
+        // The any-atom of SMARTS fixes no element, and an any-bond no order: neither is a
+        // candidate.
+        {"create-coordination-bonds", "N-[Fe].C-[Fe].*-[Fe].N~[Fe]", {},
+         "and(N,aliph) Fe and(C,aliph) Fe not(H) Fe and(N,aliph) Fe | order9 order9 order1 any", false},
+        {"create-hydrogen-bonds", "[#8]-[#1]-[#8]", {}, "O H O | order0 order1", false},
+        // No effect on a query, and no error.
+        {"localize-markush-r-atoms-on-rings remove-extra-stereo-bonds", "C-N", {}, "and(C,aliph) and(N,aliph) | order1", false},
+    };
+    for (const QueryCase& c : cases)
+        runQueryCase(c);
+}
