@@ -198,6 +198,18 @@ namespace
         mol.setBondDirection(mol.findEdgeIndex(1, 2), 1);
     }
 
+    // A straight allene drawn with a configuration on its centre and no wedge.
+    void allene(Molecule& mol)
+    {
+        place(mol, {Vec3f(-0.7f, 1, 0), Vec3f(0, 0, 0), Vec3f(1, 0, 0), Vec3f(2, 0, 0), Vec3f(2.7f, -1, 0)});
+        int left = 0;
+        int right = 0;
+        int substituents[4];
+        bool plainHydrogens[4];
+        ASSERT_TRUE(MoleculeAlleneStereo::possibleCenter(mol, 2, left, right, substituents, plainHydrogens));
+        mol.alleneStereo.add(2, left, right, substituents, 1);
+    }
+
     struct MoleculeCase
     {
         const char* options;
@@ -354,6 +366,7 @@ TEST(MoleculeStandardizer, EachOptionChangesTheMoleculeAsItsStepSays)
          },
          stereo, "c1:4 d2:1", false},
         {"reposition-stereo-bonds", "C[C@H](N)O", {}, stereo, NO_COORDINATES, true},
+        {"reposition-axial-stereo-bonds", "CC=C=CC", allene, stereo, "d0:2 d3:2", false},
         {"reposition-axial-stereo-bonds", "CC=C=CC", {}, stereo, NO_COORDINATES, true},
         {"fix-direction-of-wedge-bonds", "CCO", [](Molecule& m) { m.setBondDirection(0, 1); }, stereo, "", false},
         {"clear-charges", "[NH4+].[Cl-]", {}, atoms, "N Cl", false},
