@@ -20,22 +20,21 @@ namespace
 {
     // Pyrrole drawn with aromatic bonds and no hydrogen on its nitrogen: the count must be
     // restored through a Kekule structure before anything is counted.
-    const char* const AROMATIC_PYRROLE =
-        "\n"
-        "  test\n"
-        "\n"
-        "  5  5  0  0  0  0  0  0  0  0999 V2000\n"
-        "    0.0000    1.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
-        "    0.9511    0.3090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
-        "    0.5878   -0.8090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
-        "   -0.5878   -0.8090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
-        "   -0.9511    0.3090    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0\n"
-        "  1  2  4  0\n"
-        "  2  3  4  0\n"
-        "  3  4  4  0\n"
-        "  4  5  4  0\n"
-        "  5  1  4  0\n"
-        "M  END\n";
+    const char* const AROMATIC_PYRROLE = "\n"
+                                         "  test\n"
+                                         "\n"
+                                         "  5  5  0  0  0  0  0  0  0  0999 V2000\n"
+                                         "    0.0000    1.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                         "    0.9511    0.3090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                         "    0.5878   -0.8090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                         "   -0.5878   -0.8090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                         "   -0.9511    0.3090    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                         "  1  2  4  0\n"
+                                         "  2  3  4  0\n"
+                                         "  3  4  4  0\n"
+                                         "  4  5  4  0\n"
+                                         "  5  1  4  0\n"
+                                         "M  END\n";
 
     void loadMolfile(const char* text, Molecule& mol)
     {
@@ -222,12 +221,15 @@ TEST(GrossFormula, OnlySelectedAtomsCountWhenSomeAreSelected)
         for (int atom : c.selected)
             mol.selectAtom(atom);
         EXPECT_EQ(c.plain, plainText(mol)) << c.smiles;
-        EXPECT_EQ(c.plain, [&] {
-            auto units = MoleculeGrossFormula::collect(mol, false);
-            Array<char> out;
-            MoleculeGrossFormula::toString(*units, out, false);
-            return text(out);
-        }()) << c.smiles;
+        EXPECT_EQ(c.plain,
+                  [&]
+                  {
+                      auto units = MoleculeGrossFormula::collect(mol, false);
+                      Array<char> out;
+                      MoleculeGrossFormula::toString(*units, out, false);
+                      return text(out);
+                  }())
+            << c.smiles;
     }
 }
 

@@ -25,22 +25,21 @@ namespace
 {
     // Pyrrole drawn with aromatic bonds and no hydrogen on its nitrogen: the count must be
     // restored through a Kekule structure before anything is counted.
-    const char* const AROMATIC_PYRROLE =
-        "\n"
-        "  test\n"
-        "\n"
-        "  5  5  0  0  0  0  0  0  0  0999 V2000\n"
-        "    0.0000    1.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
-        "    0.9511    0.3090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
-        "    0.5878   -0.8090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
-        "   -0.5878   -0.8090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
-        "   -0.9511    0.3090    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0\n"
-        "  1  2  4  0\n"
-        "  2  3  4  0\n"
-        "  3  4  4  0\n"
-        "  4  5  4  0\n"
-        "  5  1  4  0\n"
-        "M  END\n";
+    const char* const AROMATIC_PYRROLE = "\n"
+                                         "  test\n"
+                                         "\n"
+                                         "  5  5  0  0  0  0  0  0  0  0999 V2000\n"
+                                         "    0.0000    1.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                         "    0.9511    0.3090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                         "    0.5878   -0.8090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                         "   -0.5878   -0.8090    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                         "   -0.9511    0.3090    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                         "  1  2  4  0\n"
+                                         "  2  3  4  0\n"
+                                         "  3  4  4  0\n"
+                                         "  4  5  4  0\n"
+                                         "  5  1  4  0\n"
+                                         "M  END\n";
 
     void loadMolfile(const char* text, Molecule& mol)
     {
@@ -282,8 +281,8 @@ TEST(MoleculeMass, IsotopesMissingFromTheTableFailWithTheElementError)
 TEST(MoleculeMass, WeightsAgreeWithTheAverageWeightsOfTheNciRecords)
 {
     const std::map<int, double> olderWeights = {
-        {1, 1.00794},  {6, 12.011},   {7, 14.00674}, {8, 15.9994},  {9, 18.9984},   {14, 28.0855}, {15, 30.97376},
-        {16, 32.066},  {17, 35.4527}, {29, 63.546},  {34, 78.96},   {35, 79.904},   {53, 126.9045}};
+        {1, 1.00794}, {6, 12.011},   {7, 14.00674}, {8, 15.9994}, {9, 18.9984}, {14, 28.0855}, {15, 30.97376},
+        {16, 32.066}, {17, 35.4527}, {29, 63.546},  {34, 78.96},  {35, 79.904}, {53, 126.9045}};
     FileScanner file("%s", ZOLTA_TEST_DATA "/nci-200.sdf");
     SdfLoader sdf(file);
     int records = 0;

@@ -143,7 +143,8 @@ namespace
     {
         std::string out;
         auto add = [&out](char kind, int index, int value) {
-            out += (out.empty() ? "" : " ") + std::string(1, kind) + std::to_string(index) + ":" + std::to_string(value);
+            out +=
+                (out.empty() ? "" : " ") + std::string(1, kind) + std::to_string(index) + ":" + std::to_string(value);
         };
         for (int v : mol.vertices())
             if (mol.stereocenters.exists(v))
@@ -315,8 +316,10 @@ TEST(MoleculeStandardizer, EachOptionChangesTheMoleculeAsItsStepSays)
         {"standardize-charges", "[F+]", {}, atoms, "F-1", false},
         {"standardize-charges", "C[N](C)(C)C", {}, atoms, "C N+1 C C C", false},
         {"center-molecule", "CCO",
-         [](Molecule& m) { place(m, {Vec3f(0, 0, 0), Vec3f(2, 0, 1), Vec3f(2, 4, 0)}); }, coordinates,
-         "(-1.00,-2.00,-0.50) (1.00,-2.00,0.50) (1.00,2.00,-0.50)", false},
+         [](Molecule& m) {
+             place(m, {Vec3f(0, 0, 0), Vec3f(2, 0, 1), Vec3f(2, 4, 0)});
+         },
+         coordinates, "(-1.00,-2.00,-0.50) (1.00,-2.00,0.50) (1.00,2.00,-0.50)", false},
         {"remove-single-atom-fragments", "CC.[Cl-].[H]", {}, atoms, "C C H", false},
         {"keep-smallest-fragment", "CCO.C.CN", {}, atoms, "C", false},
         {"keep-largest-fragment", "CC.CCO.CN", {}, atoms, "C C O", false},
@@ -327,30 +330,35 @@ TEST(MoleculeStandardizer, EachOptionChangesTheMoleculeAsItsStepSays)
         {"make-non-h-atoms-a-atoms", "CCO", {}, atoms, ONLY_QUERY, true},
         {"make-non-c-h-atoms-q-atoms", "CCO", {}, atoms, ONLY_QUERY, true},
         {"make-all-bonds-single", "c1ccccc1C=CC#N", {}, bondOrders, "1 1 1 1 1 1 1 1 1 1", false},
-        {"clear-coordinates", "CO", [](Molecule& m) { place(m, {Vec3f(1, 2, 3), Vec3f(-1, 0, 0)}); }, coordinates,
-         "(0.00,0.00,0.00) (0.00,0.00,0.00)", false},
+        {"clear-coordinates", "CO",
+         [](Molecule& m) {
+             place(m, {Vec3f(1, 2, 3), Vec3f(-1, 0, 0)});
+         },
+         coordinates, "(0.00,0.00,0.00) (0.00,0.00,0.00)", false},
         {"fix-coordinate-dimension", "CCO", {}, atoms, NOT_USED, true},
         {"straighten-triple-bonds", "CC#CC",
-         [](Molecule& m) { place(m, {Vec3f(0, 0, 0), Vec3f(1, 0.5f, 0), Vec3f(2, 0, 0), Vec3f(3, 0, 0)}); },
+         [](Molecule& m) {
+             place(m, {Vec3f(0, 0, 0), Vec3f(1, 0.5f, 0), Vec3f(2, 0, 0), Vec3f(3, 0, 0)});
+         },
          coordinates, "(0.00,0.00,0.00) (1.00,0.00,0.00) (2.00,0.00,0.00) (3.00,0.00,0.00)", false},
         {"straighten-triple-bonds", "CC#CC", {}, coordinates, TOO_FEW, true},
         {"straighten-allenes", "CC=C=CC",
          [](Molecule& m) {
              place(m, {Vec3f(0, 1, 0), Vec3f(1, 0, 0), Vec3f(2, 1, 0), Vec3f(3, 0, 0), Vec3f(4, 1, 0)});
          },
-         coordinates, "(0.00,1.00,0.00) (1.00,0.00,0.00) (2.00,0.00,0.00) (3.00,0.00,0.00) (4.00,1.00,0.00)",
-         false},
+         coordinates, "(0.00,1.00,0.00) (1.00,0.00,0.00) (2.00,0.00,0.00) (3.00,0.00,0.00) (4.00,1.00,0.00)", false},
         {"clear-molecule", "CCO.N", {}, atoms, "", false},
         {"remove-molecule", "CCO", {}, atoms, "Not implemented yet", true},
         {"clear-stereo", "F/C=C/F.C[C@H](N)O", {}, stereo, "", false},
         {"clear-enhanced-stereo", "C[C@H](N)O", {}, stereo, "c1:0", false},
         {"clear-unknown-stereo", "C[C@H](N)O", unknownStereo, stereo, "c1:0", false},
         {"clear-unknown-atom-stereo", "C[C@H](N)O", unknownStereo, stereo, "c1:0 d0:3", false},
-        {"clear-unknown-cis-trans-bond-stereo", "F/C=C/F.CC=CC", [](Molecule& m) { m.setBondDirection(5, 3); },
-         stereo, "p1:2", false},
+        {"clear-unknown-cis-trans-bond-stereo", "F/C=C/F.CC=CC", [](Molecule& m) { m.setBondDirection(5, 3); }, stereo,
+         "p1:2", false},
         // Without cis-trans data the step does nothing.
         {"clear-unknown-cis-trans-bond-stereo", "CC=CC",
-         [](Molecule& m) {
+         [](Molecule& m)
+         {
              m.cisTrans.clear();
              m.setBondDirection(1, 3);
          },
@@ -359,7 +367,8 @@ TEST(MoleculeStandardizer, EachOptionChangesTheMoleculeAsItsStepSays)
         {"set-stereo-from-coordinates", "CC(N)O", wedgedCentre, stereo, "c1:4 d1:1", false},
         {"set-stereo-from-coordinates", "CC(N)O", {}, stereo, NO_COORDINATES, true},
         {"reposition-stereo-bonds", "CC(N)O",
-         [](Molecule& m) {
+         [](Molecule& m)
+         {
              wedgedCentre(m);
              m.stereocenters.buildFromBonds(m, StereocentersOptions(), nullptr);
              m.clearBondDirections();
@@ -372,7 +381,8 @@ TEST(MoleculeStandardizer, EachOptionChangesTheMoleculeAsItsStepSays)
         {"clear-charges", "[NH4+].[Cl-]", {}, atoms, "N Cl", false},
         {"clear-pi-bonds", "C=C", {}, atoms, NOT_USED, true},
         {"clear-highlight-colors", "CCO",
-         [](Molecule& m) {
+         [](Molecule& m)
+         {
              m.highlightAtom(1);
              m.highlightBond(0);
          },
@@ -386,20 +396,20 @@ TEST(MoleculeStandardizer, EachOptionChangesTheMoleculeAsItsStepSays)
         {"neutralize-bonded-zwitterions", "c1cc[n+]([O-])cc1", {}, atoms, "C C C N O C C", false},
         // The explicit valence becomes 0 and stays explicit, which leaves the atom no valid
         // hydrogen count; atoms without an explicit valence are not touched.
-        {"clear-unusual_valence", "CC", [](Molecule& m) { m.setExplicitValence(0, 2); }, valences,
-         "v0h-1 -1h3", false},
+        {"clear-unusual_valence", "CC", [](Molecule& m) { m.setExplicitValence(0, 2); }, valences, "v0h-1 -1h3", false},
         {"clear-isotopes", "[13CH4].[2H]O", {}, atoms, "C H O", false},
-        {"clear-dative-bonds", "N.[Fe]", [](Molecule& m) { m.addBond(0, 1, Molecule::BOND_DATIVE); }, bondOrders,
-         "", false},
-        {"clear-hydrogen-bonds", "[H]O.O", [](Molecule& m) { m.addBond(0, 2, Molecule::BOND_HYDROGEN); },
-         bondOrders, "1", false},
+        {"clear-dative-bonds", "N.[Fe]", [](Molecule& m) { m.addBond(0, 1, Molecule::BOND_DATIVE); }, bondOrders, "",
+         false},
+        {"clear-hydrogen-bonds", "[H]O.O", [](Molecule& m) { m.addBond(0, 2, Molecule::BOND_HYDROGEN); }, bondOrders,
+         "1", false},
         {"localize-markush-r-atoms-on-rings", "CCO", {}, atoms, ONLY_QUERY_ASKED, true},
         {"create-coordination-bonds", "CO(C)[Fe]", {}, bondOrders, "1 1 9", false},
         {"create-coordination-bonds", "C[NH2][Fe]", {}, bondOrders, "1 1", false},
         {"create-hydrogen-bonds", "O[H]O", {}, bondOrders, "0 1", false},
         {"create-hydrogen-bonds", "[BH2]1[H][BH2][H]1", {}, bondOrders, "0 1 0 1", false},
         {"remove-extra-stereo-bonds", "CCO",
-         [](Molecule& m) {
+         [](Molecule& m)
+         {
              place(m, {Vec3f(0, 0, 0), Vec3f(1, 0, 0), Vec3f(2, 1, 0)});
              m.setBondDirection(0, 1);
          },
@@ -429,12 +439,20 @@ TEST(MoleculeStandardizer, StepsRunInPositionOrderAndAFailureKeepsEarlierSteps)
 {
     const MoleculeCase cases[] = {
         {"fix-coordinate-dimension center-molecule", "CC",
-         [](Molecule& m) { place(m, {Vec3f(2, 2, 0), Vec3f(4, 2, 0)}); }, coordinates, NOT_USED, true},
+         [](Molecule& m) {
+             place(m, {Vec3f(2, 2, 0), Vec3f(4, 2, 0)});
+         },
+         coordinates, NOT_USED, true},
         {"straighten-triple-bonds clear-coordinates", "CC#CC",
-         [](Molecule& m) { place(m, {Vec3f(0, 0, 0), Vec3f(1, 0.5f, 0), Vec3f(2, 0, 0), Vec3f(3, 0, 0)}); },
+         [](Molecule& m) {
+             place(m, {Vec3f(0, 0, 0), Vec3f(1, 0.5f, 0), Vec3f(2, 0, 0), Vec3f(3, 0, 0)});
+         },
          coordinates, TOO_FEW, true},
         {"reposition-stereo-bonds clear-molecule", "CC",
-         [](Molecule& m) { place(m, {Vec3f(2, 2, 0), Vec3f(4, 2, 0)}); }, atoms, NO_COORDINATES, true},
+         [](Molecule& m) {
+             place(m, {Vec3f(2, 2, 0), Vec3f(4, 2, 0)});
+         },
+         atoms, NO_COORDINATES, true},
         // Charges are standardized before they are cleared.
         {"clear-charges standardize-charges", "CN(=O)=O", {}, atoms, "C N O O", false},
         // The largest fragment goes before the remaining atoms become carbons.
@@ -452,10 +470,15 @@ TEST(MoleculeStandardizer, StepsRunInPositionOrderAndAFailureKeepsEarlierSteps)
         std::string (*observe)(Molecule&);
         const char* expected;
     } kept[] = {
-        {"center-molecule fix-coordinate-dimension", "CC", {Vec3f(2, 2, 0), Vec3f(4, 2, 0)}, coordinates,
+        {"center-molecule fix-coordinate-dimension",
+         "CC",
+         {Vec3f(2, 2, 0), Vec3f(4, 2, 0)},
+         coordinates,
          "(-1.00,0.00,0.00) (1.00,0.00,0.00)"},
-        {"clear-coordinates straighten-triple-bonds", "CC#CC",
-         {Vec3f(0, 0, 0), Vec3f(1, 0.5f, 0), Vec3f(2, 0, 0), Vec3f(3, 0, 0)}, coordinates,
+        {"clear-coordinates straighten-triple-bonds",
+         "CC#CC",
+         {Vec3f(0, 0, 0), Vec3f(1, 0.5f, 0), Vec3f(2, 0, 0), Vec3f(3, 0, 0)},
+         coordinates,
          "(0.00,0.00,0.00) (0.00,0.00,0.00) (0.00,0.00,0.00) (0.00,0.00,0.00)"},
         {"clear-molecule reposition-stereo-bonds", "CC", {Vec3f(2, 2, 0), Vec3f(4, 2, 0)}, atoms, ""},
         {"clear-charges clear-isotopes remove-molecule", "[13CH3][N+](C)(C)C", {}, atoms, "C^13 N+1 C C C"},
@@ -542,7 +565,9 @@ namespace
         case QueryMolecule::OP_OR:
         case QueryMolecule::OP_NOT:
         {
-            std::string out = tree.type == QueryMolecule::OP_AND ? "and(" : tree.type == QueryMolecule::OP_OR ? "or(" : "not(";
+            std::string out = tree.type == QueryMolecule::OP_AND  ? "and("
+                              : tree.type == QueryMolecule::OP_OR ? "or("
+                                                                  : "not(";
             for (int i = 0; i < tree.children.size(); i++)
                 out += (i > 0 ? "," : "") + treeText(*tree.child(i), value);
             return out + ")";
@@ -610,7 +635,8 @@ namespace
     // Adds a valence leaf to the atom's tree, as a Molfile valence field gives one.
     void addValence(QueryMolecule& query, int atom, int valence)
     {
-        query.resetAtom(atom, QAtom::und(query.releaseAtom(atom), std::make_unique<QAtom>(QueryMolecule::OP_ATOM_VALENCE, valence)));
+        query.resetAtom(atom, QAtom::und(query.releaseAtom(atom),
+                                         std::make_unique<QAtom>(QueryMolecule::OP_ATOM_VALENCE, valence)));
     }
 }
 
@@ -656,19 +682,35 @@ TEST(QueryStandardizer, RewritesTheConstraintTreesOfAtomsAndBonds)
         // carbons stay as they are.
         {"make-non-h-atoms-c-atoms", "*-[N+;R]-[#1]-[#6]", {}, "C C H C | order1 order1 order1", false},
         {"make-non-h-atoms-a-atoms", "[C+]-[#1]-*", {}, "not(H) H not(H) | order1 order1", false},
-        {"make-non-c-h-atoms-q-atoms", "[N+]-[#6]-[#1]-*", {},
-         "and(not(H),not(C)) C H and(not(H),not(C)) | order1 order1 order1", false},
-        {"make-all-bonds-single", "C~C:C-C=C", {}, "and(C,aliph) and(C,aliph) and(C,aliph) and(C,aliph) and(C,aliph) | order1 order1 order1 order1", false},
-        {"clear-charges", "[N+]-[O-]-C", {}, "and(N,aliph,chg0) and(O,aliph,chg0) and(C,aliph,chg0) | order1 order1", false},
+        {"make-non-c-h-atoms-q-atoms",
+         "[N+]-[#6]-[#1]-*",
+         {},
+         "and(not(H),not(C)) C H and(not(H),not(C)) | order1 order1 order1",
+         false},
+        {"make-all-bonds-single",
+         "C~C:C-C=C",
+         {},
+         "and(C,aliph) and(C,aliph) and(C,aliph) and(C,aliph) and(C,aliph) | order1 order1 order1 order1",
+         false},
+        {"clear-charges",
+         "[N+]-[O-]-C",
+         {},
+         "and(N,aliph,chg0) and(O,aliph,chg0) and(C,aliph,chg0) | order1 order1",
+         false},
         // An alternative that loses its only constraint makes the whole OR unconstrained:
         // the query must not be narrowed to the other alternatives.
         {"clear-charges", "[+,O]-[N+,O]", {}, "chg0 and(or(and(N,aliph),and(O,aliph)),chg0) | order1", false},
         // Old isotope leaves go, so the query can still match.
         {"clear-isotopes", "[13C]-C", {}, "and(C,aliph,iso0) and(C,aliph,iso0) | order1", false},
-        {"clear-isotopes", "[13C,N]-[13#6,15#7]", {}, "and(or(and(C,aliph),and(N,aliph)),iso0) and(or(and(C),and(N)),iso0) | order1", false},
+        {"clear-isotopes",
+         "[13C,N]-[13#6,15#7]",
+         {},
+         "and(or(and(C,aliph),and(N,aliph)),iso0) and(or(and(C),and(N)),iso0) | order1",
+         false},
         // Valence leaves go and no valence-0 leaf takes their place.
         {"clear-unusual_valence", "N-C-O",
-         [](QueryMolecule& q) {
+         [](QueryMolecule& q)
+         {
              addValence(q, 0, 5);
              q.resetAtom(1, QAtom::oder(std::make_unique<QAtom>(QueryMolecule::OP_ATOM_VALENCE, 3),
                                         std::make_unique<QAtom>(QueryMolecule::OP_ATOM_ELEMENT, 8)));
@@ -683,11 +725,18 @@ TEST(QueryStandardizer, RewritesTheConstraintTreesOfAtomsAndBonds)
         // A query cannot tell the donor's valence, so every candidate bond is converted.
         // The any-atom of SMARTS fixes no element, and an any-bond no order: neither is a
         // candidate.
-        {"create-coordination-bonds", "N-[Fe].C-[Fe].*-[Fe].N~[Fe]", {},
-         "and(N,aliph) Fe and(C,aliph) Fe not(H) Fe and(N,aliph) Fe | order9 order9 order1 any", false},
+        {"create-coordination-bonds",
+         "N-[Fe].C-[Fe].*-[Fe].N~[Fe]",
+         {},
+         "and(N,aliph) Fe and(C,aliph) Fe not(H) Fe and(N,aliph) Fe | order9 order9 order1 any",
+         false},
         {"create-hydrogen-bonds", "[#8]-[#1]-[#8]", {}, "O H O | order0 order1", false},
         // No effect on a query, and no error.
-        {"localize-markush-r-atoms-on-rings remove-extra-stereo-bonds", "C-N", {}, "and(C,aliph) and(N,aliph) | order1", false},
+        {"localize-markush-r-atoms-on-rings remove-extra-stereo-bonds",
+         "C-N",
+         {},
+         "and(C,aliph) and(N,aliph) | order1",
+         false},
     };
     for (const QueryCase& c : cases)
         runQueryCase(c);

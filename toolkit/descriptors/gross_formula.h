@@ -70,8 +70,7 @@ namespace velmor
         static int _cmp_hill_no_carbon(const _ElemCounter& a, const _ElemCounter& b, void* context);
 
         static void _toString(const Array<int>& gross, ArrayOutput& out, _Ordering ordering, bool add_rsites);
-        static void _toString(const std::map<int, int>& counts, ArrayOutput& out, _Ordering ordering,
-                              bool add_rsites);
+        static void _toString(const std::map<int, int>& counts, ArrayOutput& out, _Ordering ordering, bool add_rsites);
         static void _toStringIUPAC(const std::map<int, int>& counts, ArrayOutput& out, _Ordering ordering);
 
     private:

@@ -140,8 +140,7 @@ void MoleculeGrossFormula::_toString(const Array<int>& gross, ArrayOutput& out, 
     }
 }
 
-void MoleculeGrossFormula::_records(const std::map<int, int>& counts, Array<_ElemCounter>& records,
-                                    _Ordering ordering)
+void MoleculeGrossFormula::_records(const std::map<int, int>& counts, Array<_ElemCounter>& records, _Ordering ordering)
 {
     records.clear();
     for (const auto& entry : counts)

@@ -94,20 +94,28 @@ bool MoleculeMass::_quickMolecularWeight(Molecule& mol, double& result)
         throw Error("%s", "Cannot calculate mass for structure with repeating units");
 
     _WeightSum total(atomic_weight_overrides);
-    for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+    try
     {
-        const int number = mol.getAtomNumber(v);
-        if (number == Molecule::ELEM_PSEUDO || number == Molecule::ELEM_RSITE || number == Molecule::ELEM_TEMPLATE)
-            continue;
-        const int hydrogens = mol.getImplicitH_NoThrow(v, -1);
-        if (hydrogens < 0 && mol.getAtomAromaticity(v) == 1)
-            return false;
-        if (selection && !mol.isAtomSelected(v))
-            continue;
-        if (number < 0)
-            continue;
-        // getImplicitH(atom, true) answers 0 where the count cannot be told.
-        total.add(number, mol.getAtomIsotope(v), hydrogens < 0 ? 0 : hydrogens);
+        for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+        {
+            const int number = mol.getAtomNumber(v);
+            if (number == Molecule::ELEM_PSEUDO || number == Molecule::ELEM_RSITE || number == Molecule::ELEM_TEMPLATE)
+                continue;
+            const int hydrogens = mol.getImplicitH_NoThrow(v, -1);
+            if (hydrogens < 0 && mol.getAtomAromaticity(v) == 1)
+                return false;
+            if (selection && !mol.isAtomSelected(v))
+                continue;
+            if (number < 0)
+                continue;
+            // getImplicitH(atom, true) answers 0 where the count cannot be told.
+            total.add(number, mol.getAtomIsotope(v), hydrogens < 0 ? 0 : hydrogens);
+        }
+    }
+    catch (const Exception&)
+    {
+        // The ordinary path raises it again, after the restoring that may fail first.
+        return false;
     }
     result = total.result();
     return true;
@@ -146,12 +154,14 @@ double MoleculeMass::_WeightSum::result() const
 double MoleculeMass::monoisotopicMass(BaseMolecule& mol)
 {
     double sum = 0;
-    _walk(mol, [&](const _Atom& a) {
-        const int hydrogens = implicitHydrogens(mol, a.atom, false);
-        const int isotope = a.isotope != 0 ? a.isotope : Element::getMostAbundantIsotope(a.number);
-        sum = Element::getRelativeIsotopicMass(a.number, isotope) + sum;
-        sum = Element::getRelativeIsotopicMass(HYDROGEN, 1) * hydrogens + sum;
-    });
+    _walk(mol,
+          [&](const _Atom& a)
+          {
+              const int hydrogens = implicitHydrogens(mol, a.atom, false);
+              const int isotope = a.isotope != 0 ? a.isotope : Element::getMostAbundantIsotope(a.number);
+              sum = Element::getRelativeIsotopicMass(a.number, isotope) + sum;
+              sum = Element::getRelativeIsotopicMass(HYDROGEN, 1) * hydrogens + sum;
+          });
     return sum;
 }
 
@@ -178,16 +188,18 @@ double MoleculeMass::mostAbundantMass(BaseMolecule& mol)
 {
     int counts[ELEMENT_COUNT] = {};
     double sum = 0;
-    _walk(mol, [&](const _Atom& a) {
-        const int hydrogens = implicitHydrogens(mol, a.atom, false);
-        if (a.isotope != 0)
-            sum += Element::getRelativeIsotopicMass(a.number, a.isotope);
-        else if (a.number < ELEMENT_COUNT)
-            counts[a.number]++;
-        else
-            Element::getMostAbundantIsotope(a.number); // the table's out-of-range error
-        counts[HYDROGEN] += hydrogens;
-    });
+    _walk(mol,
+          [&](const _Atom& a)
+          {
+              const int hydrogens = implicitHydrogens(mol, a.atom, false);
+              if (a.isotope != 0)
+                  sum += Element::getRelativeIsotopicMass(a.number, a.isotope);
+              else if (a.number < ELEMENT_COUNT)
+                  counts[a.number]++;
+              else
+                  Element::getMostAbundantIsotope(a.number); // the table's out-of-range error
+              counts[HYDROGEN] += hydrogens;
+          });
 
     Array<IsotopeShare> shares;
     for (int j = 1; j < ELEMENT_COUNT; j++)

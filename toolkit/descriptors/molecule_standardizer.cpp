@@ -262,7 +262,8 @@ void MoleculeStandardizer::_requireCoordinates(BaseMolecule& mol)
 void MoleculeStandardizer::_setBondOrder(BaseMolecule& mol, int bond, int order)
 {
     if (mol.isQueryMolecule())
-        mol.asQueryMolecule().resetBond(bond, std::make_unique<QueryMolecule::Bond>(QueryMolecule::OP_BOND_ORDER, order, 0));
+        mol.asQueryMolecule().resetBond(bond,
+                                        std::make_unique<QueryMolecule::Bond>(QueryMolecule::OP_BOND_ORDER, order, 0));
     else
         mol.asMolecule().setBondOrder(bond, order, false);
 }

@@ -20,8 +20,8 @@ namespace
 
     bool isDonor(int element)
     {
-        return element == CARBON || element == NITROGEN || element == OXYGEN || element == 15 ||
-               element == SULFUR || element == 34;
+        return element == CARBON || element == NITROGEN || element == OXYGEN || element == 15 || element == SULFUR ||
+               element == 34;
     }
 
     bool isNobleGas(int element)

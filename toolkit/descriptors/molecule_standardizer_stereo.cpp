@@ -229,7 +229,8 @@ void MoleculeStandardizer::_removeExtraStereoBonds(BaseMolecule& mol)
             clearWedgesFrom(mol, v);
     }
 
-    auto rank = [&mol](int atom) {
+    auto rank = [&mol](int atom)
+    {
         return (mol.vertexInRing(atom) ? 4 : 0) + (mol.getAtomNumber(atom) == HYDROGEN ? 2 : 0) +
                (mol.getAtomNumber(atom) == CARBON ? 1 : 0);
     };
