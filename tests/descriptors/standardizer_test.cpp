@@ -315,6 +315,11 @@ TEST(MoleculeStandardizer, EachOptionChangesTheMoleculeAsItsStepSays)
         {"standardize-charges", "CN(=O)=O", {}, bondOrders, "1 1 2", false},
         {"standardize-charges", "[F+]", {}, atoms, "F-1", false},
         {"standardize-charges", "C[N](C)(C)C", {}, atoms, "C N+1 C C C", false},
+        // An N-oxide: the terminal oxygen takes the negative charge.
+        {"standardize-charges", "CN(C)(C)O", {}, atoms, "C N+1 C C O-1", false},
+        {"standardize-charges", "Cn1ccccc1", {}, atoms, "C N+1 C C C C C", false},
+        {"standardize-charges", "CN(C)=C", {}, atoms, "C N+1 C C", false},
+        {"standardize-charges", "CO(C)C.COC.CS(C)=C", {}, atoms, "C O+1 C C C O C C S+1 C C", false},
         {"center-molecule", "CCO",
          [](Molecule& m) {
              place(m, {Vec3f(0, 0, 0), Vec3f(2, 0, 1), Vec3f(2, 4, 0)});
