@@ -15,6 +15,7 @@
 namespace velmor
 {
     class DativeModel;
+    class StandardizeOptions;
 
     // Nothing derives from Molecule: calls through a Molecule reference bind statically and
     // the small accessors below inline.
@@ -62,6 +63,9 @@ namespace velmor
         static void checkForConsistency(Molecule& molecule);
 
         int totalHydrogensCount();
+        // Bumps the edit revision and rewrites the molecule in place as the options ask;
+        // defined with MoleculeStandardizer in the descriptors library.
+        bool standardize(const StandardizeOptions& options);
         // The options text is not read.
         bool isPossibleFischerProjection(const char* options);
 

@@ -19,6 +19,7 @@
 namespace velmor
 {
     class Output;
+    class StandardizeOptions;
 
     class QueryMolecule : public BaseMolecule
     {
@@ -220,6 +221,10 @@ namespace velmor
 
         // Optimizes every atom tree (bond trees are left alone).
         void optimize();
+
+        // Bumps the edit revision and rewrites the query in place as the options ask;
+        // defined with MoleculeStandardizer in the descriptors library.
+        bool standardize(const StandardizeOptions& options);
 
         bool aromatize(const AromaticityOptions& options) override;
         bool dearomatize(const AromaticityOptions& options) override;
