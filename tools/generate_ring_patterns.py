@@ -17,12 +17,14 @@ import math
 import sys
 
 ANY = 8
+FISHEYE = 0.5
+SCHLEGEL_EYE = 1.1
 
 
 def median_scale(pos, bonds):
+    # The lower median, which is exactly 1.0 in the cube drawing the library is given.
     lengths = sorted(math.dist(pos[a], pos[b]) for a, b, _ in bonds)
-    n = len(lengths)
-    med = lengths[n // 2] if n % 2 else 0.5 * (lengths[n // 2 - 1] + lengths[n // 2])
+    med = lengths[(len(lengths) - 1) // 2]
     return [(x / med, y / med) for x, y in pos]
 
 
@@ -224,8 +226,8 @@ def schlegel(pts, face):
     x = (helper[1] * z[2] - helper[2] * z[1], helper[2] * z[0] - helper[0] * z[2], helper[0] * z[1] - helper[1] * z[0])
     x = normalize3(x, 1.0)
     y = (z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0])
-    radius = max(math.sqrt(sum(t * t for t in p)) for p in pts)
-    eye = radius * 1.15
+    # The eye just outside the face plane sees every other face through this one.
+    eye = math.sqrt(sum(t * t for t in c)) * SCHLEGEL_EYE
     out = []
     for p in pts:
         px = sum(p[k] * x[k] for k in range(3))
@@ -233,7 +235,10 @@ def schlegel(pts, face):
         pz = sum(p[k] * z[k] for k in range(3))
         f = eye / (eye - pz)
         out.append((px * f, py * f))
-    return out
+    # A perspective shrinks the far faces to specks; a radial power map (directions kept,
+    # distances from the centre compressed) evens the bond lengths out.
+    return [(x * math.hypot(x, y) ** (FISHEYE - 1), y * math.hypot(x, y) ** (FISHEYE - 1)) if (x or y) else (x, y)
+            for x, y in out]
 
 
 def sphere():
@@ -353,24 +358,22 @@ def heptagon_necklace(k):
 
 
 def bar_necklace(k):
-    # Units of a square, a hexagon and a square fused in a line, standing radially; the
-    # free hexagon atoms are joined to the neighbouring units.
+    # Units of a square, a hexagon and a square fused in a line along the circle; the
+    # outer atoms of the end squares are joined to the neighbouring units.
     def unit(big, i):
         theta = 2 * math.pi * i / k
+        t = theta + math.pi / 2
         cx, cy = big * math.cos(theta), big * math.sin(theta)
-        hexagon = [(cx + math.cos(theta + math.pi / 2 + m * math.pi / 3),
-                    cy + math.sin(theta + math.pi / 2 + m * math.pi / 3)) for m in range(6)]
+        tx, ty = math.cos(t), math.sin(t)
+        hexagon = [(cx + math.cos(t + math.pi / 6 + m * math.pi / 3),
+                    cy + math.sin(t + math.pi / 6 + m * math.pi / 3)) for m in range(6)]
         atoms = list(hexagon)
-        for p, q in ((1, 2), (4, 5)):
-            a, b = hexagon[p], hexagon[q]
-            mx, my = (a[0] + b[0]) / 2 - cx, (a[1] + b[1]) / 2 - cy
-            d = math.hypot(mx, my)
-            nx, ny = mx / d, my / d
-            atoms += [(a[0] + nx, a[1] + ny), (b[0] + nx, b[1] + ny)]
+        atoms += [(hexagon[0][0] + tx, hexagon[0][1] + ty), (hexagon[5][0] + tx, hexagon[5][1] + ty)]
+        atoms += [(hexagon[2][0] - tx, hexagon[2][1] - ty), (hexagon[3][0] - tx, hexagon[3][1] - ty)]
         return atoms
 
     def link(big):
-        return math.dist(unit(big, 0)[0], unit(big, 1)[3])
+        return math.dist(unit(big, 0)[7], unit(big, 1)[9])
 
     big = solve_radius(link)
     pos, bonds = [], []
@@ -378,10 +381,10 @@ def bar_necklace(k):
         o = 10 * i
         pos += unit(big, i)
         bonds += [(o + m, o + (m + 1) % 6, 1) for m in range(6)]
-        bonds += [(o + 1, o + 6, 1), (o + 6, o + 7, 1), (o + 7, o + 2, 1)]
-        bonds += [(o + 4, o + 8, 1), (o + 8, o + 9, 1), (o + 9, o + 5, 1)]
+        bonds += [(o + 0, o + 6, 1), (o + 6, o + 7, 1), (o + 7, o + 5, 1)]
+        bonds += [(o + 2, o + 8, 1), (o + 8, o + 9, 1), (o + 9, o + 3, 1)]
     for i in range(k):
-        bonds.append((10 * i, 10 * ((i + 1) % k) + 3, 1))
+        bonds.append((10 * i + 7, 10 * ((i + 1) % k) + 9, 1))
     return pos, bonds
 
 
@@ -445,6 +448,8 @@ def build_all():
     for name, (pos, bonds) in patterns.items():
         pos = shift_to_origin(median_scale(pos, bonds))
         line = [(round(x, 6), round(y, 6)) for x, y in outline(pos, OUTLINES[name])]
+        lengths = sorted(math.dist(pos[a], pos[b]) for a, b, _ in bonds)
+        sys.stderr.write("%-18s bonds %.3f .. %.3f\n" % (name, lengths[0], lengths[-1]))
         pos = [(round(x, 6), round(y, 6)) for x, y in pos]
         result[name] = (pos, bonds, line)
     result["cube.mol"] = (CUBE["atoms"], [(a, b, ANY) for a, b in CUBE["bonds"]], CUBE["outline"])

@@ -50,15 +50,19 @@ int MoleculeLayoutGraph::addLayoutEdge(int beg, int end, int ext_idx, int type)
 
 void MoleculeLayoutGraph::registerLayoutVertex(int index, const LayoutVertex& record)
 {
-    if (_layout_vertices.size() < index + 1)
-        _layout_vertices.resize(index + 1);
+    // A negative wanted size fails in the array's own resize, as growing would.
+    const int wanted = index + 1;
+    if (wanted < 0 || _layout_vertices.size() < wanted)
+        _layout_vertices.resize(wanted);
     _layout_vertices.at(index) = record;
 }
 
 void MoleculeLayoutGraph::registerLayoutEdge(int index, const LayoutEdge& record)
 {
-    if (_layout_edges.size() < index + 1)
-        _layout_edges.resize(index + 1);
+    // A negative wanted size fails in the array's own resize, as growing would.
+    const int wanted = index + 1;
+    if (wanted < 0 || _layout_edges.size() < wanted)
+        _layout_edges.resize(wanted);
     _layout_edges.at(index) = record;
 }
 

@@ -146,6 +146,10 @@ namespace velmor
         {
             return _molecule_edge_mapping;
         }
+        int getEdgeMappingSize() const
+        {
+            return _molecule_edge_mapping_size;
+        }
         // The molecule bond behind a top-graph edge; an edge outside the mapping (or no
         // mapping) fails with "edge mapping index %d out of range (size=%d)".
         int mappedBond(int e) const;
