@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Generates toolkit/layout/layout_pattern_table.cpp, the compiled-in ring pattern library.
 
-Every drawing is authored here from its graph: cages are Schlegel diagrams (a perspective
+Every drawing is authored here from its graph: cages are Schlegel diagrams (a central
 projection of the polyhedron from just outside one face), necklaces of rings are built
 from regular polygons around a circle, the generalized Petersen cage sits on a pentagon,
 and the small polycycles are relaxed by a deterministic spring embedder. Every drawing is
@@ -235,7 +235,7 @@ def schlegel(pts, face):
         pz = sum(p[k] * z[k] for k in range(3))
         f = eye / (eye - pz)
         out.append((px * f, py * f))
-    # A perspective shrinks the far faces to specks; a radial power map (directions kept,
+    # A central projection shrinks the far faces to specks; a radial power map (directions kept,
     # distances from the centre compressed) evens the bond lengths out.
     return [(x * math.hypot(x, y) ** (FISHEYE - 1), y * math.hypot(x, y) ** (FISHEYE - 1)) if (x or y) else (x, y)
             for x, y in out]

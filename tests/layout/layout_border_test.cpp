@@ -220,14 +220,21 @@ TEST(LayoutBorder, AngleAtCyclohexaneVertexIsInteriorAngle)
     } cases[] = {{0, 1, 5}, {1, 2, 0}, {3, 4, 2}, {5, 0, 4}};
     for (const Case& c : cases)
     {
-        MoleculeLayoutGraphSimple graph;
-        layout_test::draw(graph, layout_test::polygon(6), layout_test::ring(6));
-        int first = -1, second = -1;
-        const float angle = graph.calculateAngle(c.vertex, first, second);
-        EXPECT_NEAR(angle, 2 * PI_F / 3, 1e-4) << c.vertex;
-        // The sector runs counter-clockwise from first to second through the ring.
-        EXPECT_EQ(first, c.first) << c.vertex;
-        EXPECT_EQ(second, c.second) << c.vertex;
+        // The simple graph probes which gap is outside; the smart one picks the gap whose
+        // probe is least crowded, which is also the outer one.
+        std::unique_ptr<MoleculeLayoutGraph> graphs[] = {
+            std::unique_ptr<MoleculeLayoutGraph>(new MoleculeLayoutGraphSimple()),
+            std::unique_ptr<MoleculeLayoutGraph>(new MoleculeLayoutGraphSmart())};
+        for (auto& graph : graphs)
+        {
+            layout_test::draw(*graph, layout_test::polygon(6), layout_test::ring(6));
+            int first = -1, second = -1;
+            const float angle = graph->calculateAngle(c.vertex, first, second);
+            EXPECT_NEAR(angle, 2 * PI_F / 3, 1e-4) << c.vertex;
+            // The sector runs counter-clockwise from first to second through the ring.
+            EXPECT_EQ(first, c.first) << c.vertex;
+            EXPECT_EQ(second, c.second) << c.vertex;
+        }
     }
 }
 

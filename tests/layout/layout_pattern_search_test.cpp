@@ -1,6 +1,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -232,4 +234,39 @@ TEST(LayoutPatternSearch, LeftTopVertexIsFirstWithSmallestDifference)
         edges.push(i);
     }
     EXPECT_EQ(graph._findCycleLeftTopIdx(MoleculeLayoutGraph::Cycle(vertices, edges)), 1);
+}
+
+TEST(LayoutPatternSearch, ThreadsShareTheLibraryAndDrawAlike)
+{
+    // Each thread draws the same cage; the first use of the library may happen on any of
+    // them. Every drawing must equal the single-threaded one.
+    std::unique_ptr<Molecule> molecule = loadSmiles("C12C3C4C1C5C2C3C45");
+    MoleculeLayoutGraphSimple reference;
+    reference.makeOnGraph(*molecule);
+    int fixed = 0;
+    ASSERT_TRUE(reference._tryToFindPattern(fixed));
+
+    const int count = 4;
+    std::vector<std::unique_ptr<MoleculeLayoutGraphSimple>> graphs;
+    for (int i = 0; i < count; i++)
+    {
+        graphs.emplace_back(new MoleculeLayoutGraphSimple());
+        graphs.back()->makeOnGraph(*molecule);
+    }
+    std::vector<int> found(count, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; i++)
+        threads.emplace_back([&graphs, &found, i]() {
+            int flag = 0;
+            for (int round = 0; round < 20; round++)
+                found[i] += graphs[i]->_tryToFindPattern(flag) ? 1 : 0;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (int i = 0; i < count; i++)
+    {
+        EXPECT_EQ(found[i], 20);
+        for (int v = reference.vertexBegin(); v != reference.vertexEnd(); v = reference.vertexNext(v))
+            EXPECT_EQ(graphs[i]->getPos(v), reference.getPos(v));
+    }
 }
