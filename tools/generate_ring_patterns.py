@@ -5,9 +5,11 @@ Every drawing is authored here from its graph: cages are Schlegel diagrams (a ce
 projection of the polyhedron from just outside one face), necklaces of rings are built
 from regular polygons around a circle, the generalized Petersen cage sits on a pentagon,
 and the small polycycles are relaxed by a deterministic spring embedder. Every drawing is
-scaled so that its median bond length is 1.0. The outline is the convex hull of the
-drawing, listed through the atoms that lie on it; where the required number of outline
-points differs, corner-free atoms are dropped or hull edges are split at their middle.
+scaled so that its (lower) median bond length is 1.0. The outline is the convex hull of
+the drawing, listed through the atoms that lie on it; where the required number of
+outline points differs, atoms inside hull edges are dropped, hull edges are split at
+their middle, or two neighbouring corners are replaced by the meeting point of the hull
+edges beside them. "cube.mol" is kept exactly as the library gives it.
 
 Standard library only; the output is the same on every run.
 
@@ -235,7 +237,7 @@ def schlegel(pts, face):
         pz = sum(p[k] * z[k] for k in range(3))
         f = eye / (eye - pz)
         out.append((px * f, py * f))
-    # A central projection shrinks the far faces to specks; a radial power map (directions kept,
+    # A central projection shrinks the far faces to dots; a radial power map (directions kept,
     # distances from the centre compressed) evens the bond lengths out.
     return [(x * math.hypot(x, y) ** (FISHEYE - 1), y * math.hypot(x, y) ** (FISHEYE - 1)) if (x or y) else (x, y)
             for x, y in out]
