@@ -270,3 +270,37 @@ TEST(LayoutPatternSearch, ThreadsShareTheLibraryAndDrawAlike)
             EXPECT_EQ(graphs[i]->getPos(v), reference.getPos(v));
     }
 }
+
+TEST(LayoutPatternSearch, FirstCycleCanKeepItsExistingDirection)
+{
+    struct Case
+    {
+        Vec2f second; // existing position of the second vertex; the first is at (2, 3)
+        Vec2f expected;
+    } cases[] = {
+        {{2, 5}, {2, 4}},
+        {{4, 3}, {3, 3}},
+        // No direction to keep: drawn from the origin.
+        {{2, 3}, {1, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        MoleculeLayoutGraphSimple graph;
+        std::vector<Vec2f> points = layout_test::polygon(5, Vec2f(2, 3));
+        points[0] = Vec2f(2, 3);
+        points[1] = c.second;
+        layout_test::draw(graph, points, layout_test::ring(5), LAYOUT_NOT_DRAWN);
+        graph.use_existing_direction = true;
+        Array<int> vertices, edges;
+        for (int i = 0; i < 5; i++)
+        {
+            vertices.push(i);
+            edges.push(i);
+        }
+        MoleculeLayoutGraph::Cycle cycle(vertices, edges);
+        graph._assignFirstCycle(cycle, 1.0f);
+        EXPECT_NEAR(graph.getPos(1).x, c.expected.x, 1e-5);
+        EXPECT_NEAR(graph.getPos(1).y, c.expected.y, 1e-5);
+        EXPECT_TRUE(graph._isRegularPolygon(cycle, 1.0f, 1e-4f)) << c.second.x << "," << c.second.y;
+    }
+}
