@@ -3,6 +3,7 @@
 #include "molecule/molecule_automorphism_search.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -154,6 +155,7 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
 
     _singledOutAtom = -1;
     vertex_keys = nullptr;
+    _searchedExcluded = excluded_vertices;
     _cacheAtomLabels(mol);
     if (mol.vertexCount() >= 65536)
         _pollCancellation();
@@ -238,7 +240,9 @@ void MoleculeAutomorphismSearch::_searchGraph(Molecule& mol)
 {
     _searchRuns++;
     vertex_keys = nullptr;
-    if (_keysUsable)
+    if (_keysUsable && _packVertexKeys(mol))
+        vertex_keys = _vertexKeys;
+    else if (_keysUsable)
     {
         // The fields of _compareAtoms in its order, each oriented so that the smaller value
         // comes first; the dense rank of an atom's fields is its key.
@@ -286,6 +290,97 @@ void MoleculeAutomorphismSearch::_searchGraph(Molecule& mol)
     vertex_keys = nullptr;
 }
 
+namespace
+{
+    // Bits that hold every value from 0 to range.
+    int bitsFor(int64_t range)
+    {
+        int bits = 0;
+        while (range > 0)
+        {
+            bits++;
+            range >>= 1;
+        }
+        return bits;
+    }
+}
+
+bool MoleculeAutomorphismSearch::_packVertexKeys(Molecule& mol)
+{
+    if (_narrowLabelBits < 0)
+        return false;
+    // The fields of _compareAtoms in its order, each oriented so that the smaller value
+    // comes first and shifted to start at 0, side by side in one int: the key then orders
+    // as the fields do without a sort. Field values are read once into the key slots.
+    const int singled = _singledOutAtom;
+    MoleculeStereocenters& centres = mol.stereocenters;
+    const int* keyAtoms = _keyAtoms.ptr();
+    const int keyAtomCount = _keyAtoms.size();
+    // The searched atoms were chosen by the caller's exclusions; only a detection pass
+    // narrows them further.
+    const int* excluded = excluded_vertices != _searchedExcluded ? excluded_vertices : nullptr;
+    const bool stereo = mol.stereocenters.size() > 0;
+    const int* orbits = _orbitRanks.ptr();
+    const int* components = _componentIds;
+    const int* atomStates = _atomStates.ptr();
+    int* keys = _vertexKeys;
+    std::fill(keys, keys + mol.vertexEnd(), -1);
+    int orbitLow = INT_MAX, orbitHigh = INT_MIN;
+    int componentLow = INT_MAX, componentHigh = INT_MIN;
+    int stereoLow = INT_MAX, stereoHigh = INT_MIN;
+    int included = 0;
+    for (int i = 0; i < keyAtomCount; i++)
+    {
+        const int v = keyAtoms[i];
+        if (excluded != nullptr && excluded[v] != 0)
+            continue;
+        included++;
+        orbitLow = std::min(orbitLow, orbits[v]);
+        orbitHigh = std::max(orbitHigh, orbits[v]);
+        componentLow = std::min(componentLow, components[v]);
+        componentHigh = std::max(componentHigh, components[v]);
+        // -state, then -type for a valid centre: state is 0 or 1, a type 0 to 7. Without
+        // centres every state is 0.
+        int stereoField = 15;
+        if (stereo)
+        {
+            const int state = _eff(atomStates[v]);
+            const int type = state == 1 ? centres.getType(v) : 0;
+            if (state < 0 || state > 1 || type < 0 || type > 7)
+                return false;
+            stereoField = (1 - state) * 8 + (7 - type);
+        }
+        stereoLow = std::min(stereoLow, stereoField);
+        stereoHigh = std::max(stereoHigh, stereoField);
+        keys[v] = stereoField;
+    }
+    if (included == 0)
+        return false;
+    const int orbitBits = bitsFor(int64_t(orbitHigh) - orbitLow);
+    const int labelBits = _narrowLabelBits;
+    const int singledBits = singled >= 0 ? 1 : 0;
+    const int stereoBits = bitsFor(stereoHigh - stereoLow);
+    const int componentBits = bitsFor(int64_t(componentHigh) - componentLow);
+    if (orbitBits + labelBits + singledBits + stereoBits + componentBits > 31)
+        return false;
+
+    const int* narrowLabels = _narrowLabels;
+    for (int i = 0; i < keyAtomCount; i++)
+    {
+        const int v = keyAtoms[i];
+        if (excluded != nullptr && excluded[v] != 0)
+            continue;
+        int key = orbits[v] - orbitLow;
+        key = (key << labelBits) | narrowLabels[v];
+        if (singledBits != 0)
+            key = (key << 1) | (v != singled ? 1 : 0);
+        key = (key << stereoBits) | (keys[v] - stereoLow);
+        key = (key << componentBits) | (components[v] - componentLow);
+        keys[v] = key;
+    }
+    return true;
+}
+
 void MoleculeAutomorphismSearch::_pollCancellation()
 {
     if (_handler != nullptr && _handler->isCancelled())
@@ -295,6 +390,7 @@ void MoleculeAutomorphismSearch::_pollCancellation()
 void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)
 {
     _keysUsable = _plainLabels;
+    _narrowLabelBits = -1;
     const int* keyAtoms = _keyAtoms.ptr();
     const int keyAtomCount = _keyAtoms.size();
     _AtomLabel* labels = _labels.ptr();
@@ -346,6 +442,58 @@ void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)
         key = (key << 24) | ((1 << 24) - 1 - hydrogens);
         labelKeys[v] = key;
     }
+
+    // The same fields, each shifted to start at 0 and given only the bits its range in
+    // this molecule needs: a narrow key, ordered as the wide one, for the vertex keys.
+    if (keyAtomCount == 0)
+        return;
+    const _AtomLabel& first = labels[keyAtoms[0]];
+    int numberLow = first.number, numberHigh = first.number;
+    int isotopeLow = first.isotope, isotopeHigh = first.isotope;
+    int chargeLow = first.charge, chargeHigh = first.charge;
+    int radicalLow = first.radical, radicalHigh = first.radical;
+    int hydrogensLow = hcount[keyAtoms[0]], hydrogensHigh = hydrogensLow;
+    bool anyHighlighted = false;
+    for (int i = 1; i < keyAtomCount; i++)
+    {
+        const int v = keyAtoms[i];
+        const _AtomLabel& label = labels[v];
+        numberLow = std::min(numberLow, label.number);
+        numberHigh = std::max(numberHigh, label.number);
+        isotopeLow = std::min(isotopeLow, label.isotope);
+        isotopeHigh = std::max(isotopeHigh, label.isotope);
+        chargeLow = std::min(chargeLow, label.charge);
+        chargeHigh = std::max(chargeHigh, label.charge);
+        radicalLow = std::min(radicalLow, label.radical);
+        radicalHigh = std::max(radicalHigh, label.radical);
+        hydrogensLow = std::min(hydrogensLow, hcount[v]);
+        hydrogensHigh = std::max(hydrogensHigh, hcount[v]);
+        anyHighlighted = anyHighlighted || label.highlighted;
+    }
+    anyHighlighted = anyHighlighted || first.highlighted;
+    const int highlightBits = anyHighlighted ? 1 : 0;
+    const int numberBits = bitsFor(numberHigh - numberLow);
+    const int isotopeBits = bitsFor(isotopeHigh - isotopeLow);
+    const int chargeBits = bitsFor(chargeHigh - chargeLow);
+    const int radicalBits = bitsFor(radicalHigh - radicalLow);
+    const int hydrogenBits = bitsFor(hydrogensHigh - hydrogensLow);
+    const int total = highlightBits + numberBits + isotopeBits + chargeBits + radicalBits + hydrogenBits;
+    if (total > 31)
+        return;
+    for (int i = 0; i < keyAtomCount; i++)
+    {
+        const int v = keyAtoms[i];
+        const _AtomLabel& label = labels[v];
+        int key = label.highlighted ? 1 : 0;
+        key = (key << numberBits) | (label.number - numberLow);
+        key = (key << isotopeBits) | (label.isotope - isotopeLow);
+        key = (key << chargeBits) | (label.charge - chargeLow);
+        key = (key << radicalBits) | (label.radical - radicalLow);
+        // More hydrogens first.
+        key = (key << hydrogenBits) | (hydrogensHigh - hcount[v]);
+        _narrowLabels[v] = key;
+    }
+    _narrowLabelBits = total;
 }
 
 void MoleculeAutomorphismSearch::_cacheAtomLabels(Molecule& mol)
@@ -395,9 +543,10 @@ void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
     const int vertexEnd = mol.vertexEnd();
     const int edgeEnd = mol.edgeEnd();
     // One allocation for the per-atom and per-bond arrays read by the callbacks.
-    _atomStore.resize(6 * vertexEnd + 3 * edgeEnd);
+    _atomStore.resize(7 * vertexEnd + 3 * edgeEnd);
     int* store = _atomStore.ptr();
-    for (int** slice : {&_hcount, &_degree, &_componentIds, &_neighbourStart, &_neighbourEnd, &_vertexKeys})
+    for (int** slice :
+         {&_hcount, &_degree, &_componentIds, &_neighbourStart, &_neighbourEnd, &_vertexKeys, &_narrowLabels})
     {
         *slice = store;
         store += vertexEnd;

@@ -90,6 +90,9 @@ namespace velmor
         void _packLabels(Molecule& mol);
         // One run of the graph search, with vertex keys matching _compareAtoms when usable.
         void _searchGraph(Molecule& mol);
+        // Vertex keys of the current run packed from the fields of _compareAtoms; false when
+        // they do not fit an int and the keys have to come from a sort.
+        bool _packVertexKeys(Molecule& mol);
 
         // The atom fields the label comparison reads, taken once per process() so that the
         // many comparisons of the vertex sorts do not go back to the molecule. The radical
@@ -125,6 +128,11 @@ namespace velmor
         int* _degree = nullptr;
         int* _componentIds = nullptr;
         int* _vertexKeys = nullptr;
+        // Per searched atom its label fields in _narrowLabelBits bits (-1: they do not fit).
+        int* _narrowLabels = nullptr;
+        int _narrowLabelBits = -1;
+        // The exclusions the searched atoms were chosen by.
+        const int* _searchedExcluded = nullptr;
         int* _bondEnds = nullptr;
         int* _bondOrders = nullptr;
         int* _neighbourStart = nullptr;
