@@ -835,6 +835,11 @@ namespace velmor
             out[p] = outer[bestLeaf[p]];
     }
 
+    bool AutomorphismSearch::orbitsAreSingletons() const
+    {
+        return _n == 0 || _orbitCount == _n;
+    }
+
     void AutomorphismSearch::getCanonicalOrbitRanks(Array<int>& ranks)
     {
         fillTo(ranks, _graph != nullptr ? _graph->vertexEnd() : 0, -1);

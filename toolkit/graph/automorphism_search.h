@@ -75,6 +75,8 @@ namespace velmor
         // Per vertex slot: the smallest best-leaf position of any vertex of its orbit; -1
         // for excluded and unused slots.
         void getCanonicalOrbitRanks(Array<int>& ranks);
+        // After process(): no two searched vertices share an orbit.
+        bool orbitsAreSingletons() const;
 
     private:
         struct Command

@@ -22,20 +22,24 @@ using namespace velmor;
 namespace
 {
     // Snapshot of the stereo data the searches change temporarily; the destructor puts
-    // them back, so a time-out or any other error leaves the molecule as it was.
+    // them back, so a time-out or any other error leaves the molecule as it was. Parities
+    // change only where there are some or where candidates get one for a while.
     class StereoRestorer
     {
     public:
-        explicit StereoRestorer(Molecule& mol) : _mol(mol)
+        StereoRestorer(Molecule& mol, bool candidates) : _mol(mol)
         {
             const MoleculeStereocenters& centres = mol.stereocenters;
-            _centres.reserve(static_cast<size_t>(centres.size()));
-            _parities.reserve(static_cast<size_t>(mol.edgeCount()));
+            if (centres.size() > 0)
+                _centres.reserve(static_cast<size_t>(centres.size()));
             for (int i = centres.begin(); i != centres.end(); i = centres.next(i))
             {
                 const int atom = centres.getAtomIndex(i);
                 _centres.push_back({atom, centres.getType(atom), centres.getGroup(atom)});
             }
+            if (mol.cisTrans.count() == 0 && !candidates)
+                return;
+            _parities.reserve(static_cast<size_t>(mol.edgeCount()));
             for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
                 _parities.emplace_back(e, mol.cisTrans.getParity(e));
         }
@@ -150,7 +154,7 @@ bool MoleculeAutomorphismSearch::_isTerminal(int atom) const
 void MoleculeAutomorphismSearch::process(Molecule& mol)
 {
     _mol = &mol;
-    StereoRestorer stereoGuard(mol);
+    StereoRestorer stereoGuard(mol, cis_trans_candidates.size() > 0);
     ExcludedRestorer excludedGuard(excluded_vertices);
 
     _singledOutAtom = -1;
@@ -164,15 +168,15 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
     fillArray(_orbitRanks, mol.vertexEnd(), -1);
 
     // First search, without stereo.
-    fillArray(_atomStates, mol.vertexEnd(), STATE_NONE);
+    std::fill(_atomStates, _atomStates + _atomStateCount, STATE_NONE);
     MoleculeStereocenters& centres = mol.stereocenters;
     for (int i = centres.begin(); i != centres.end(); i = centres.next(i))
         _atomStates[centres.getAtomIndex(i)] = STATE_UNDECIDED;
-    fillArray(_bondStates, mol.edgeEnd(), STATE_NONE);
+    std::fill(_bondStates, _bondStates + _bondStateCount, STATE_NONE);
     for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
         if (mol.cisTrans.getParity(e) != 0)
             _bondStates[e] = STATE_UNDECIDED;
-    fillArray(_pairSigns, mol.edgeEnd(), 0);
+    std::fill(_pairSigns, _pairSigns + _bondStateCount, 0);
     _mode = 0;
     _stereocenterUnderTest = -1;
     _bondUnderTest = -1;
@@ -184,10 +188,7 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
     // degree and orbit rank, which is that leaf again (every leaf keeps the degree-sorted
     // cells of the initial partition), and it neither compares leaves nor polls for
     // cancellation: the first search's result stands for it while no other search ran.
-    getCanonicalOrder(_firstOrder);
-    bool singletonOrbits = true;
-    for (int p = 0; p < _firstOrder.size() && singletonOrbits; p++)
-        singletonOrbits = _orbitRanks[_firstOrder[p]] == p;
+    const bool singletonOrbits = orbitsAreSingletons();
     _findPairSigns(mol);
 
     if (mark_invalid_stereocenters || mark_invalid_cis_trans)
@@ -197,7 +198,7 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
         _detectByComponents(mol);
     }
 
-    for (int v = 0; v < _atomStates.size(); v++)
+    for (int v = 0; v < _atomStateCount; v++)
         if (_atomStates[v] == STATE_UNDECIDED)
             _atomStates[v] = STATE_VALID;
     for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
@@ -244,13 +245,15 @@ void MoleculeAutomorphismSearch::_searchGraph(Molecule& mol)
         vertex_keys = _vertexKeys;
     else if (_keysUsable)
     {
+        if (!_wideLabelsReady)
+            _packWideLabels(mol);
         // The fields of _compareAtoms in its order, each oriented so that the smaller value
         // comes first; the dense rank of an atom's fields is its key.
         _keyFields.clear();
-        _keyFields.reserve(_keyAtoms.size());
+        _keyFields.reserve(_keyAtomCount);
         const int singled = _singledOutAtom;
         MoleculeStereocenters& centres = mol.stereocenters;
-        for (int i = 0; i < _keyAtoms.size(); i++)
+        for (int i = 0; i < _keyAtomCount; i++)
         {
             const int v = _keyAtoms[i];
             if (excluded_vertices != nullptr && excluded_vertices[v] != 0)
@@ -314,15 +317,15 @@ bool MoleculeAutomorphismSearch::_packVertexKeys(Molecule& mol)
     // as the fields do without a sort. Field values are read once into the key slots.
     const int singled = _singledOutAtom;
     MoleculeStereocenters& centres = mol.stereocenters;
-    const int* keyAtoms = _keyAtoms.ptr();
-    const int keyAtomCount = _keyAtoms.size();
+    const int* keyAtoms = _keyAtoms;
+    const int keyAtomCount = _keyAtomCount;
     // The searched atoms were chosen by the caller's exclusions; only a detection pass
     // narrows them further.
     const int* excluded = excluded_vertices != _searchedExcluded ? excluded_vertices : nullptr;
     const bool stereo = mol.stereocenters.size() > 0;
     const int* orbits = _orbitRanks.ptr();
     const int* components = _componentIds;
-    const int* atomStates = _atomStates.ptr();
+    const int* atomStates = _atomStates;
     int* keys = _vertexKeys;
     std::fill(keys, keys + mol.vertexEnd(), -1);
     int orbitLow = INT_MAX, orbitHigh = INT_MIN;
@@ -391,8 +394,8 @@ void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)
 {
     _keysUsable = _plainLabels;
     _narrowLabelBits = -1;
-    const int* keyAtoms = _keyAtoms.ptr();
-    const int keyAtomCount = _keyAtoms.size();
+    const int* keyAtoms = _keyAtoms;
+    const int keyAtomCount = _keyAtomCount;
     _AtomLabel* labels = _labels.ptr();
     for (int i = 0; i < keyAtomCount && _keysUsable; i++)
         if (labels[keyAtoms[i]].nonElement)
@@ -419,8 +422,7 @@ void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)
 
     // _compareLabels, then more hydrogens first, packed into one number per atom; values
     // outside the fields' ranges leave the comparison to the callback.
-    _labelKeys.resize(mol.vertexEnd());
-    int64_t* labelKeys = _labelKeys.ptr();
+    _wideLabelsReady = false;
     const int* hcount = _hcount;
     for (int i = 0; i < keyAtomCount; i++)
     {
@@ -434,13 +436,6 @@ void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)
             _keysUsable = false;
             return;
         }
-        int64_t key = label.highlighted ? 1 : 0;
-        key = (key << 8) | label.number;
-        key = (key << 16) | label.isotope;
-        key = (key << 8) | (label.charge + 127);
-        key = (key << 4) | label.radical;
-        key = (key << 24) | ((1 << 24) - 1 - hydrogens);
-        labelKeys[v] = key;
     }
 
     // The same fields, each shifted to start at 0 and given only the bits its range in
@@ -496,10 +491,35 @@ void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)
     _narrowLabelBits = total;
 }
 
+void MoleculeAutomorphismSearch::_packWideLabels(Molecule& mol)
+{
+    // The label fields in their full ranges, which _packLabels has checked.
+    _wideLabelsReady = true;
+    _labelKeys.resize(mol.vertexEnd());
+    int64_t* labelKeys = _labelKeys.ptr();
+    const _AtomLabel* labels = _labels.ptr();
+    for (int i = 0; i < _keyAtomCount; i++)
+    {
+        const int v = _keyAtoms[i];
+        const _AtomLabel& label = labels[v];
+        int64_t key = label.highlighted ? 1 : 0;
+        key = (key << 8) | label.number;
+        key = (key << 16) | label.isotope;
+        key = (key << 8) | (label.charge + 127);
+        key = (key << 4) | label.radical;
+        key = (key << 24) | ((1 << 24) - 1 - _hcount[v]);
+        labelKeys[v] = key;
+    }
+}
+
 void MoleculeAutomorphismSearch::_cacheAtomLabels(Molecule& mol)
 {
     _plainLabels = mol.attachmentPointCount() == 0;
-    _labels.clear();
+    if (_labels.size() < mol.vertexEnd())
+    {
+        _labels.clear();
+        _labels.reserve(mol.vertexEnd());
+    }
     _labels.resize(mol.vertexEnd());
     for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
     {
@@ -542,28 +562,39 @@ void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
 {
     const int vertexEnd = mol.vertexEnd();
     const int edgeEnd = mol.edgeEnd();
-    // One allocation for the per-atom and per-bond arrays read by the callbacks.
-    _atomStore.resize(7 * vertexEnd + 3 * edgeEnd);
+    // One allocation, of the size asked, for the per-atom and per-bond arrays of the run:
+    // each its own allocation would cost more than the loops that fill them.
+    const int storeSize = 9 * vertexEnd + 6 * edgeEnd + 4 * mol.edgeCount();
+    if (_atomStore.size() < storeSize)
+    {
+        _atomStore.clear();
+        _atomStore.reserve(storeSize);
+    }
+    _atomStore.resize(storeSize);
     int* store = _atomStore.ptr();
-    for (int** slice :
-         {&_hcount, &_degree, &_componentIds, &_neighbourStart, &_neighbourEnd, &_vertexKeys, &_narrowLabels})
+    for (int** slice : {&_hcount, &_degree, &_componentIds, &_neighbourStart, &_neighbourEnd, &_vertexKeys,
+                        &_narrowLabels, &_keyAtoms, &_atomStates})
     {
         *slice = store;
         store += vertexEnd;
     }
+    for (int** slice : {&_bondOrders, &_bonds, &_bondStates, &_pairSigns})
+    {
+        *slice = store;
+        store += edgeEnd;
+    }
     _bondEnds = store;
-    _bondOrders = store + 2 * edgeEnd;
+    store += 2 * edgeEnd;
+    // Two entries per bond end: room for every searched atom's neighbours.
+    _neighbours = store;
+    _atomStateCount = vertexEnd;
+    _bondStateCount = edgeEnd;
     std::fill(_hcount, _hcount + vertexEnd, 0);
     std::fill(_degree, _degree + vertexEnd, 0);
     std::fill(_componentIds, _componentIds + vertexEnd, -1);
     std::fill(_neighbourStart, _neighbourStart + vertexEnd, 0);
     std::fill(_neighbourEnd, _neighbourEnd + vertexEnd, 0);
-    _keyAtoms.resize(vertexEnd);
-    // Two entries per bond end: room for every searched atom's neighbours.
-    _neighbours.resize(4 * mol.edgeCount());
-
-    _bonds.clear();
-    _bonds.reserve(mol.edgeCount());
+    _bondCount = 0;
     std::fill(_bondEnds, _bondEnds + 2 * edgeEnd, -1);
     std::fill(_bondOrders, _bondOrders + edgeEnd, 0);
     int* bondEnds = _bondEnds;
@@ -571,7 +602,7 @@ void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
     for (int e = mol.edgeBegin(); e != edgeEnd; e = mol.edgeNext(e))
     {
         const Edge& edge = mol.getEdge(e);
-        _bonds.push(e);
+        _bonds[_bondCount++] = e;
         bondEnds[2 * e] = edge.beg;
         bondEnds[2 * e + 1] = edge.end;
         bondOrders[e] = mol.getBondOrder(e);
@@ -579,8 +610,8 @@ void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
 
     int* hcount = _hcount;
     int* degree = _degree;
-    int* keyAtoms = _keyAtoms.ptr();
-    int* neighbours = _neighbours.ptr();
+    int* keyAtoms = _keyAtoms;
+    int* neighbours = _neighbours;
     int* neighbourStart = _neighbourStart;
     int* neighbourEnd = _neighbourEnd;
     const _AtomLabel* labels = _labels.ptr();
@@ -632,8 +663,7 @@ void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
         }
         neighbourEnd[v] = neighbourCount;
     }
-    _keyAtoms.resize(keyAtomCount);
-    _neighbours.resize(neighbourCount);
+    _keyAtomCount = keyAtomCount;
 
     if (!want_canonical_order)
     {
@@ -971,9 +1001,9 @@ int MoleculeAutomorphismSearch::_edgeRank(Graph&, int e, void* context)
     MoleculeAutomorphismSearch& self = *static_cast<MoleculeAutomorphismSearch*>(context);
     Molecule& mol = *self._mol;
     // e is a bond of the molecule, read into these arrays by process().
-    const int* atomStates = self._atomStates.ptr();
+    const int* atomStates = self._atomStates;
     const int* ends = self._bondEnds;
-    const int pairSign = self._pairSigns.ptr()[e];
+    const int pairSign = self._pairSigns[e];
     int rank;
     if (pairSign != 0 && self._eff(atomStates[ends[2 * e]]) == 1 && self._eff(atomStates[ends[2 * e + 1]]) == 1)
         rank = pairSign == 1 ? 10 : 12;
@@ -1004,15 +1034,15 @@ bool MoleculeAutomorphismSearch::_checkAutomorphism(Graph&, const Array<int>& ma
         throw TimeoutException("%s", self._handler->cancelledRequestMessage());
 
     // Mapped atoms are searched ones, whose neighbour lists were read in advance.
-    const int* bonds = self._bonds.ptr();
+    const int* bonds = self._bonds;
     const int* ends = self._bondEnds;
     const int* orders = self._bondOrders;
-    const int* neighbours = self._neighbours.ptr();
+    const int* neighbours = self._neighbours;
     const int* neighbourStart = self._neighbourStart;
     const int* neighbourEnd = self._neighbourEnd;
     // The mapping has an entry per atom slot, and bond ends are atom slots.
     const int* map = mapping.ptr();
-    const int bondCount = self._bonds.size();
+    const int bondCount = self._bondCount;
     for (int i = 0; i < bondCount; i++)
     {
         const int e = bonds[i];
@@ -1048,7 +1078,7 @@ bool MoleculeAutomorphismSearch::_checkAutomorphism(Graph&, const Array<int>& ma
 
     if (mol.stereocenters.size() > 0)
     {
-        Filter filter(self._atomStates.ptr(), self._mode == 1 ? Filter::NEQ : Filter::EQ, self._mode == 1 ? 0 : 1);
+        Filter filter(self._atomStates, self._mode == 1 ? Filter::NEQ : Filter::EQ, self._mode == 1 ? 0 : 1);
         if (!MoleculeStereocenters::checkSub(mol, mol, mapping.ptr(), false, &filter))
             return false;
         Array<int>& inverse = self._inverse;
@@ -1242,7 +1272,7 @@ void MoleculeAutomorphismSearch::_automorphismFound(const int* mapping, void* co
 
 bool MoleculeAutomorphismSearch::stereocenterIsInvalid(int atom)
 {
-    if (atom < 0 || atom >= _atomStates.size())
+    if (atom < 0 || atom >= _atomStateCount)
         return false;
     if (_atomStates[atom] == STATE_UNDECIDED)
         throw Error("Internal error: stereocenters state must be know here");
@@ -1251,7 +1281,7 @@ bool MoleculeAutomorphismSearch::stereocenterIsInvalid(int atom)
 
 bool MoleculeAutomorphismSearch::cisTransBondIsInvalid(int bond)
 {
-    if (bond < 0 || bond >= _bondStates.size())
+    if (bond < 0 || bond >= _bondStateCount)
         return false;
     if (_bondStates[bond] == STATE_UNDECIDED)
         throw Error("Internal error: stereocenters state must be know here");

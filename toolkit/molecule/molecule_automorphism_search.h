@@ -88,6 +88,8 @@ namespace velmor
         // Packs the label fields of _compareAtoms once per process(); clears _keysUsable
         // when the comparison has to go to the molecule.
         void _packLabels(Molecule& mol);
+        // The full-width label keys, for the vertex keys that have to come from a sort.
+        void _packWideLabels(Molecule& mol);
         // One run of the graph search, with vertex keys matching _compareAtoms when usable.
         void _searchGraph(Molecule& mol);
         // Vertex keys of the current run packed from the fields of _compareAtoms; false when
@@ -123,6 +125,12 @@ namespace velmor
         int _mode;
         Array<int> _orbitRanks;
         Array<int> _savedOrbitRanks;
+        // Slices of _atomStore too, per atom and per bond slot; queried after process().
+        int* _atomStates = nullptr;
+        int* _bondStates = nullptr;
+        int _atomStateCount = 0;
+        int _bondStateCount = 0;
+        int* _pairSigns = nullptr;
         // Slices of _atomStore, set by every process().
         int* _hcount = nullptr;
         int* _degree = nullptr;
@@ -138,9 +146,6 @@ namespace velmor
         int* _neighbourStart = nullptr;
         int* _neighbourEnd = nullptr;
         Array<int> _atomStore;
-        Array<int> _pairSigns;
-        Array<int> _atomStates;
-        Array<int> _bondStates;
         int _stereocenterUnderTest;
         int _bondUnderTest;
         bool _centreFoundInvalid;
@@ -154,16 +159,18 @@ namespace velmor
         // Per process(): the atoms the caller searches, their packed label fields and
         // the vertex keys of the current run.
         bool _keysUsable;
-        Array<int> _keyAtoms;
+        int* _keyAtoms = nullptr;
+        int _keyAtomCount = 0;
         Array<int64_t> _labelKeys;
+        bool _wideLabelsReady = false;
         std::vector<_KeyFields> _keyFields;
         // Per process(): the bonds, their ends and orders by bond index, and the neighbours
         // (atom, bond) of every atom the caller searches, read once from the molecule.
-        Array<int> _bonds;
-        Array<int> _neighbours;
+        int* _bonds = nullptr;
+        int _bondCount = 0;
+        int* _neighbours = nullptr;
         Array<int> _inverse;
-        // Graph searches run by the current process(), and the first one's canonical order.
+        // Graph searches run by the current process().
         int _searchRuns;
-        Array<int> _firstOrder;
     };
 }
