@@ -137,7 +137,7 @@ namespace velmor
         int _longPrune(Array<int>& list, int i);
         void _setFixed(int v);
         void _clearFixed(int v);
-        void _toOuter(const Array<int>& innerOrder, Array<int>& outer);
+        void _toOuter(const int* innerOrder, Array<int>& outer);
 
         std::shared_ptr<CancellationHandler> _cancellationHandler;
 
@@ -145,25 +145,31 @@ namespace velmor
         int _n;
 
         // Inner vertices are 0 .. n-1; the inner graph is kept as flat adjacency lists
-        // over the searched vertices only.
-        Array<int> _outer;
-        Array<int> _innerOf;
-        Array<int> _degree;
-        Array<int> _adjStart;
-        Array<int> _adjVertex;
+        // over the searched vertices only. These and the rest of the preparation's arrays
+        // are slices of _prepStore, set by every process().
+        Array<int> _prepStore;
+        int* _outer = nullptr;
+        int* _innerOf = nullptr;
+        int* _degree = nullptr;
+        int* _adjStart = nullptr;
+        int* _adjVertex = nullptr;
         // Edge rank per adjacency slot.
-        Array<int> _adjRank;
+        int* _adjRank = nullptr;
         // Highest rank counted into _histogram since it was last cleared.
         int _highestRank;
 
         // The vertex order and its inverse. Position p ends a cell at level L when
         // _marks[p] <= L; NO_CELL_END ends none. Inside a cell the order is free.
-        Array<int> _order;
+        int* _order = nullptr;
         int* _position = nullptr;
-        Array<int> _marks;
-        std::vector<uint64_t> _activeBits;
+        int* _marks = nullptr;
+        uint64_t* _activeBits = nullptr;
+        size_t _activeWords = 0;
         // One bit per word of _activeBits that is not zero.
-        std::vector<uint64_t> _activeSummary;
+        uint64_t* _activeSummary = nullptr;
+        size_t _summaryWords = 0;
+        // Both, in one allocation.
+        std::vector<uint64_t> _activeStore;
 
         // Slices of _cellStore, n entries each, set by every search.
         Array<int> _cellStore;
@@ -201,8 +207,7 @@ namespace velmor
         int* _orbits = nullptr;
         int _orbitCount;
 
-        // Slices of _flagStore: fixed vertices, and the scratch of the recording.
-        Array<char> _flagStore;
+        // In _cellStore after its int slices: fixed vertices, and the scratch of the recording.
         char* _fixed = nullptr;
         char* _seen = nullptr;
         Array<int> _fixedPath;
@@ -220,15 +225,15 @@ namespace velmor
 
         // Scratch.
         int* _perm = nullptr;
-        Array<int> _buffer;
+        int* _buffer = nullptr;
         Array<int> _histogram;
-        // Work arrays of the preparation, kept to save their allocations on the next run.
-        Array<int> _prepRanks;
-        Array<int> _prepFill;
+        // Work arrays of the preparation: slices of _prepStore, and the histograms.
+        int* _prepRanks = nullptr;
+        int* _prepFill = nullptr;
         Array<int> _prepHistogram;
         Array<int> _prepStart;
         // Edges between searched vertices, three entries each: index, begin, end.
-        Array<int> _prepEdges;
+        int* _prepEdges = nullptr;
         struct SortItem
         {
             int64_t key;
