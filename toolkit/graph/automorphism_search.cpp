@@ -41,6 +41,7 @@ namespace velmor
           reverse_split_order(false),
           refine_in_batches(false),
           max_stored_automorphisms(100),
+          initial_partition_equitable(false),
           cb_context(nullptr),
           excluded_vertices(nullptr),
           cb_vertex_compare(nullptr),
@@ -458,7 +459,14 @@ namespace velmor
             case CMD_FIRST_ROOT:
             case CMD_FIRST_NODE: {
                 int c = F.cells;
-                _refine(L, c);
+                if (F.command == CMD_FIRST_ROOT && initial_partition_equitable)
+                {
+                    // What refinement would leave: the same cells, none of them active.
+                    _writeLevel = L;
+                    _clearAllActive();
+                }
+                else
+                    _refine(L, c);
                 _resizeMembers(L + 1);
                 if (c == n)
                 {

@@ -41,6 +41,11 @@ namespace velmor
         bool refine_in_batches;
         // Recorded automorphisms that keep their fixed-point and representative sets.
         int max_stored_automorphisms;
+        // The caller knows its initial partition to be equitable (refinement would split no
+        // cell, for any edge rank), so the root is taken as refined: cells that are the
+        // orbits of automorphisms keeping the vertex and edge labels are. A wrong promise
+        // gives a wrong result.
+        bool initial_partition_equitable;
 
         void* cb_context;
         // One entry per vertex slot; non-zero removes the vertex and its edges. Null: none.

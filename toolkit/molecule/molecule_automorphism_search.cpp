@@ -159,6 +159,7 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
 
     _singledOutAtom = -1;
     vertex_keys = nullptr;
+    initial_partition_equitable = false;
     _searchedExcluded = excluded_vertices;
     _cacheAtomLabels(mol);
     if (mol.vertexCount() >= 65536)
@@ -181,6 +182,7 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
     _stereocenterUnderTest = -1;
     _bondUnderTest = -1;
     _searchRuns = 0;
+    _highlightedBond = false;
     _runSearch(mol, true);
     getCanonicalOrbitRanks(_orbitRanks);
     // Singleton orbits give every searched atom an orbit rank of its own, its position in
@@ -219,8 +221,14 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
         }
     }
 
+    // Without stereo (nor bonds tried for it) the final search starts from the orbits of
+    // the first one, whose automorphisms keep every atom key and bond rank (bond orders
+    // are checked, and no bond is highlighted): an equitable partition.
+    initial_partition_equitable = _searchRuns == 1 && !_highlightedBond && mol.stereocenters.size() == 0 &&
+                                  mol.cisTrans.count() == 0 && cis_trans_candidates.size() == 0;
     if (want_canonical_order && !(singletonOrbits && _searchRuns == 1))
         _runSearch(mol, false);
+    initial_partition_equitable = false;
 }
 
 void MoleculeAutomorphismSearch::_runSearch(Molecule& mol, bool first)
@@ -1010,7 +1018,10 @@ int MoleculeAutomorphismSearch::_edgeRank(Graph&, int e, void* context)
     else
         rank = 2 * self._bondOrders[e];
     if (mol.isBondHighlighted(e))
+    {
+        self._highlightedBond = true;
         rank++;
+    }
     return rank;
 }
 

@@ -170,7 +170,8 @@ namespace velmor
         int _bondCount = 0;
         int* _neighbours = nullptr;
         Array<int> _inverse;
-        // Graph searches run by the current process().
+        // Graph searches run by the current process(), and whether one saw a highlighted bond.
         int _searchRuns;
+        bool _highlightedBond = false;
     };
 }
