@@ -227,7 +227,19 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
     initial_partition_equitable = _searchRuns == 1 && !_highlightedBond && mol.stereocenters.size() == 0 &&
                                   mol.cisTrans.count() == 0 && cis_trans_candidates.size() == 0;
     if (want_canonical_order && !(singletonOrbits && _searchRuns == 1))
+    {
+        _leafComparisons = 0;
         _runSearch(mol, false);
+        // The root taken as refined keeps the first leaf, but the children are tried in
+        // another order: once leaves that are no images of the first one have been
+        // compared, another of several equal best leaves may have been kept, so the
+        // search runs again as it would have.
+        if (initial_partition_equitable && _leafComparisons > 0)
+        {
+            initial_partition_equitable = false;
+            _runSearch(mol, false);
+        }
+    }
     initial_partition_equitable = false;
 }
 
@@ -1108,6 +1120,7 @@ int MoleculeAutomorphismSearch::_compareMapped(Graph& graph, const Array<int>& c
 {
     MoleculeAutomorphismSearch& self = *static_cast<MoleculeAutomorphismSearch*>(context);
     Molecule& mol = *self._mol;
+    self._leafComparisons++;
 
     Array<int> p1;
     Array<int> p2;

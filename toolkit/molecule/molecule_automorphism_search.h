@@ -173,5 +173,7 @@ namespace velmor
         // Graph searches run by the current process(), and whether one saw a highlighted bond.
         int _searchRuns;
         bool _highlightedBond = false;
+        // Leaves compared by the current run.
+        int _leafComparisons = 0;
     };
 }
