@@ -103,13 +103,17 @@ namespace velmor
         const int64_t storeSize = 8 * int64_t(vertexEnd) + 2 + 7 * int64_t(edgeTotal);
         if (storeSize > INT_MAX)
             throw Error("graph too large: %d vertices, %d edges", vertexEnd, edgeTotal);
-        if (_prepStore.size() < storeSize)
+        int* store = _prepStoreInline;
+        if (storeSize > INLINE_STORE)
         {
-            _prepStore.clear();
-            _prepStore.reserve(static_cast<int>(storeSize));
+            if (_prepStore.size() < storeSize)
+            {
+                _prepStore.clear();
+                _prepStore.reserve(static_cast<int>(storeSize));
+            }
+            _prepStore.resize(static_cast<int>(storeSize));
+            store = _prepStore.ptr();
         }
-        _prepStore.resize(static_cast<int>(storeSize));
-        int* store = _prepStore.ptr();
         for (int** slice : {&_innerOf, &_degree, &_outer, &_prepRanks, &_order, &_marks})
         {
             *slice = store;
@@ -385,13 +389,17 @@ namespace velmor
         // allocation of the size asked.
         const int flagInts = (2 * n + 3) / 4;
         const int cellStoreSize = 16 * n + flagInts;
-        if (_cellStore.size() < cellStoreSize)
+        int* store = _cellStoreInline;
+        if (cellStoreSize > INLINE_STORE)
         {
-            _cellStore.clear();
-            _cellStore.reserve(cellStoreSize);
+            if (_cellStore.size() < cellStoreSize)
+            {
+                _cellStore.clear();
+                _cellStore.reserve(cellStoreSize);
+            }
+            _cellStore.resize(cellStoreSize);
+            store = _cellStore.ptr();
         }
-        _cellStore.resize(cellStoreSize);
-        int* store = _cellStore.ptr();
         for (int** slice : {&_position, &_cellOf, &_cellFirst, &_cellLast, &_nsNext, &_nsPrev, &_touchedCells,
                             &_touchedSizes, &_touchedVertices, &_partIds, &_firstLeaf, &_orbits, &_perm,
                             &_vertexCount, &_cellTouch, &_buffer})

@@ -151,8 +151,12 @@ namespace velmor
 
         // Inner vertices are 0 .. n-1; the inner graph is kept as flat adjacency lists
         // over the searched vertices only. These and the rest of the preparation's arrays
-        // are slices of _prepStore, set by every process().
+        // are slices of its store, set by every process(): _prepStoreInline, or _prepStore
+        // for a large graph. The inline stores spare a graph of common size any allocation.
         Array<int> _prepStore;
+        static constexpr int INLINE_STORE = 1024;
+        int _prepStoreInline[INLINE_STORE];
+        int _cellStoreInline[INLINE_STORE];
         int* _outer = nullptr;
         int* _innerOf = nullptr;
         int* _degree = nullptr;
@@ -176,7 +180,8 @@ namespace velmor
         // Both, in one allocation.
         std::vector<uint64_t> _activeStore;
 
-        // Slices of _cellStore, n entries each, set by every search.
+        // Slices of the cell store (_cellStoreInline, or _cellStore for a large graph), n
+        // entries each, set by every search.
         Array<int> _cellStore;
         // Cells by id: each vertex's cell, each cell's first and last position, and the
         // cells with more than one position linked in position order.
@@ -205,14 +210,15 @@ namespace velmor
         std::vector<Array<int>> _memberLists;
         int _memberCount;
 
-        // Slices of _cellStore too.
+        // Slices of the cell store too.
         int* _firstLeaf = nullptr;
         Array<int> _bestLeaf;
 
         int* _orbits = nullptr;
         int _orbitCount;
 
-        // In _cellStore after its int slices: fixed vertices, and the scratch of the recording.
+        // In the cell store after its int slices: fixed vertices, and the scratch of the
+        // recording.
         char* _fixed = nullptr;
         char* _seen = nullptr;
         Array<int> _fixedPath;
@@ -232,7 +238,7 @@ namespace velmor
         int* _perm = nullptr;
         int* _buffer = nullptr;
         Array<int> _histogram;
-        // Work arrays of the preparation: slices of _prepStore, and the histograms.
+        // Work arrays of the preparation: slices of its store, and the histograms.
         int* _prepRanks = nullptr;
         int* _prepFill = nullptr;
         Array<int> _prepHistogram;
@@ -253,7 +259,7 @@ namespace velmor
         int* _touchedSizes = nullptr;
         int* _touchedVertices = nullptr;
         int* _partIds = nullptr;
-        // Slices of _cellStore, adjacent: per vertex its count of the splitting cell's
+        // Slices of the cell store, adjacent: per vertex its count of the splitting cell's
         // edges, per cell id its touched members; both rest at 0 between splits.
         int* _vertexCount = nullptr;
         int* _cellTouch = nullptr;

@@ -585,13 +585,17 @@ void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
     // One allocation, of the size asked, for the per-atom and per-bond arrays of the run:
     // each its own allocation would cost more than the loops that fill them.
     const int storeSize = 9 * vertexEnd + 6 * edgeEnd + 4 * mol.edgeCount();
-    if (_atomStore.size() < storeSize)
+    int* store = _atomStoreInline;
+    if (storeSize > INLINE_ATOM_STORE)
     {
-        _atomStore.clear();
-        _atomStore.reserve(storeSize);
+        if (_atomStore.size() < storeSize)
+        {
+            _atomStore.clear();
+            _atomStore.reserve(storeSize);
+        }
+        _atomStore.resize(storeSize);
+        store = _atomStore.ptr();
     }
-    _atomStore.resize(storeSize);
-    int* store = _atomStore.ptr();
     for (int** slice : {&_hcount, &_degree, &_componentIds, &_neighbourStart, &_neighbourEnd, &_vertexKeys,
                         &_narrowLabels, &_keyAtoms, &_atomStates})
     {

@@ -125,13 +125,14 @@ namespace velmor
         int _mode;
         Array<int> _orbitRanks;
         Array<int> _savedOrbitRanks;
-        // Slices of _atomStore too, per atom and per bond slot; queried after process().
+        // Slices of the atom store too, per atom and per bond slot; queried after process().
         int* _atomStates = nullptr;
         int* _bondStates = nullptr;
         int _atomStateCount = 0;
         int _bondStateCount = 0;
         int* _pairSigns = nullptr;
-        // Slices of _atomStore, set by every process().
+        // Slices of the atom store (_atomStoreInline, or _atomStore for a large molecule),
+        // set by every process().
         int* _hcount = nullptr;
         int* _degree = nullptr;
         int* _componentIds = nullptr;
@@ -146,6 +147,9 @@ namespace velmor
         int* _neighbourStart = nullptr;
         int* _neighbourEnd = nullptr;
         Array<int> _atomStore;
+        // The store of a molecule of common size, which then needs no allocation.
+        static constexpr int INLINE_ATOM_STORE = 1024;
+        int _atomStoreInline[INLINE_ATOM_STORE];
         int _stereocenterUnderTest;
         int _bondUnderTest;
         bool _centreFoundInvalid;
