@@ -98,20 +98,19 @@ namespace velmor
         _graph = &graph;
         const int vertexEnd = graph.vertexEnd();
         const int edgeTotal = graph.edgeCount();
-        // One allocation, of the size asked, for the per-vertex and per-edge arrays: each
-        // its own would cost more than the loops that fill them.
-        const int64_t storeSize = 8 * int64_t(vertexEnd) + 2 + 7 * int64_t(edgeTotal);
-        if (storeSize > INT_MAX)
-            throw Error("graph too large: %d vertices, %d edges", vertexEnd, edgeTotal);
+        // One store for the per-vertex and per-edge arrays, inline for a graph of common
+        // size and else allocated at the size asked: an allocation per array would cost
+        // more than the loops that fill them.
+        const int storeSize = 8 * vertexEnd + 2 + 7 * edgeTotal;
         int* store = _prepStoreInline;
         if (storeSize > INLINE_STORE)
         {
             if (_prepStore.size() < storeSize)
             {
                 _prepStore.clear();
-                _prepStore.reserve(static_cast<int>(storeSize));
+                _prepStore.reserve(storeSize);
             }
-            _prepStore.resize(static_cast<int>(storeSize));
+            _prepStore.resize(storeSize);
             store = _prepStore.ptr();
         }
         for (int** slice : {&_innerOf, &_degree, &_outer, &_prepRanks, &_order, &_marks})
@@ -386,7 +385,7 @@ namespace velmor
         // Written before they are read (the cells, the leaves, the orbits, the scratch of
         // the splits and of the leaf tests), so only their size is set.
         // The per-vertex and per-cell arrays of the partition and the vertex flags share one
-        // allocation of the size asked.
+        // store, inline for a graph of common size.
         const int flagInts = (2 * n + 3) / 4;
         const int cellStoreSize = 16 * n + flagInts;
         int* store = _cellStoreInline;

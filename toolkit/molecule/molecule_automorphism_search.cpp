@@ -582,8 +582,9 @@ void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
 {
     const int vertexEnd = mol.vertexEnd();
     const int edgeEnd = mol.edgeEnd();
-    // One allocation, of the size asked, for the per-atom and per-bond arrays of the run:
-    // each its own allocation would cost more than the loops that fill them.
+    // One store for the per-atom and per-bond arrays of the run, inline for a molecule of
+    // common size and else allocated at the size asked: an allocation per array would cost
+    // more than the loops that fill them.
     const int storeSize = 9 * vertexEnd + 6 * edgeEnd + 4 * mol.edgeCount();
     int* store = _atomStoreInline;
     if (storeSize > INLINE_ATOM_STORE)
