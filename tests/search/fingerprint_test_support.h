@@ -84,3 +84,37 @@ namespace fingerprint_test_support
         return text;
     }
 }
+
+namespace fingerprint_test_support
+{
+    // The sizes of the stored regression fingerprints: every part present, ext on.
+    inline velmor::MoleculeFingerprintParameters regressionParameters(velmor::SimilarityType type)
+    {
+        return parameters(true, 4, 2, 2, 2, type);
+    }
+
+    // The hex bytes of one regression row: a molecule ("mol", SMILES) or a query ("query",
+    // SMARTS), a fingerprint-type word and a similarity word; an error gives "!" and its text.
+    inline std::string regressionHex(const std::string& kind, const std::string& text, const std::string& type,
+                                     const std::string& similarity)
+    {
+        try
+        {
+            const velmor::MoleculeFingerprintParameters p =
+                regressionParameters(velmor::MoleculeFingerprintBuilder::parseSimilarityType(similarity.c_str()));
+            std::unique_ptr<velmor::BaseMolecule> mol;
+            if (kind == "query")
+                mol = smarts(text);
+            else
+                mol = molecule(text);
+            velmor::MoleculeFingerprintBuilder builder(*mol, p);
+            builder.parseFingerprintType(type.c_str(), kind == "query");
+            builder.process();
+            return hex(builder.get(), p.fingerprintSize());
+        }
+        catch (const velmor::Exception& e)
+        {
+            return std::string("!") + e.message();
+        }
+    }
+}
