@@ -4,7 +4,6 @@
 
 #include "base/bit_array.h"
 #include "base/cancellation_handler.h"
-#include "graph/subgraph_hash.h"
 #include "molecule/element.h"
 #include "molecule/molecule.h"
 #include "search/molecule_fingerprint_bits.h"
@@ -56,34 +55,9 @@ const unsigned char* MoleculeFingerprintBuilder::getAny() const
     return _total_fingerprint.ptr() + _parameters.anyOffset();
 }
 
-unsigned char* MoleculeFingerprintBuilder::_ord()
-{
-    return _total_fingerprint.ptr() + _parameters.ordOffset();
-}
-
-unsigned char* MoleculeFingerprintBuilder::_sim()
-{
-    return _total_fingerprint.ptr() + _parameters.simOffset();
-}
-
-unsigned char* MoleculeFingerprintBuilder::_tau()
-{
-    return _total_fingerprint.ptr() + _parameters.tauOffset();
-}
-
-unsigned char* MoleculeFingerprintBuilder::_any()
-{
-    return _total_fingerprint.ptr() + _parameters.anyOffset();
-}
-
 int MoleculeFingerprintBuilder::countBits_Sim() const
 {
     return bitGetOnesCount(getSim(), 8 * _parameters.sim_qwords);
-}
-
-void MoleculeFingerprintBuilder::_setBits(unsigned seed, unsigned char* part, int bytes, int count)
-{
-    MoleculeFingerprintBits::setBits(seed, part, bytes, count);
 }
 
 void MoleculeFingerprintBuilder::_makeFingerprint(BaseMolecule& mol)

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 
 #include "base/array.h"
 #include "base/exception.h"
+#include "search/molecule_fingerprint_bits.h"
+#include "search/molecule_fingerprint_fragment_hash.h"
+#include "search/molecule_fingerprint_ord_counts.h"
 #include "search/molecule_fingerprint_parameters.h"
 
 namespace velmor
@@ -19,7 +21,6 @@ namespace velmor
     class CancellationHandler;
     class Filter;
     class Graph;
-    class SubgraphHash;
     class TautomerSuperStructure;
 
     class MoleculeFingerprintBuilder
@@ -87,12 +88,17 @@ namespace velmor
         static bool _handleCycle(Graph& graph, const Array<int>& vertices, const Array<int>& edges, void* context);
         static int _maximalSubgraphCriteriaValue(Graph& graph, const Array<int>& vertices, const Array<int>& edges,
                                                  void* context);
+        // Loads the fragment into the fragment hash and hashes it.
         unsigned _canonicalizeFragment(BaseMolecule& mol, const Array<int>& vertices, const Array<int>& edges,
                                        bool useAtoms, bool useBonds, int* differentCount);
+        // Uses the hashes of the fragment that _handleSubgraph computed.
         void _canonicalizeFragmentAndSetBits(BaseMolecule& mol, const Array<int>& vertices, const Array<int>& edges,
                                              bool useAtoms, bool useBonds, int subgraphType, int& mask);
         void _addOrdHashBits(unsigned hash, int bitsCount);
-        void _setBits(unsigned seed, unsigned char* part, int bytes, int count);
+        void _setBits(unsigned seed, unsigned char* part, int bytes, int count)
+        {
+            MoleculeFingerprintBits::setBits(seed, part, bytes, count);
+        }
         void _calcExtraBits(BaseMolecule& mol);
         void _calculateFragmentVertexDegree(BaseMolecule& mol, const Array<int>& vertices, const Array<int>& edges);
         int _calculateFragmentExternalConn(BaseMolecule& mol, const Array<int>& vertices, const Array<int>& edges);
@@ -100,10 +106,22 @@ namespace velmor
         bool _atomsDefinite(const Array<int>& vertices) const;
         bool _bondsDefinite(const Array<int>& edges) const;
 
-        unsigned char* _ord();
-        unsigned char* _sim();
-        unsigned char* _tau();
-        unsigned char* _any();
+        unsigned char* _ord()
+        {
+            return _total_fingerprint.ptr() + _parameters.ordOffset();
+        }
+        unsigned char* _sim()
+        {
+            return _total_fingerprint.ptr() + _parameters.simOffset();
+        }
+        unsigned char* _tau()
+        {
+            return _total_fingerprint.ptr() + _parameters.tauOffset();
+        }
+        unsigned char* _any()
+        {
+            return _total_fingerprint.ptr() + _parameters.anyOffset();
+        }
 
     private:
         BaseMolecule& _mol;
@@ -111,23 +129,28 @@ namespace velmor
         std::shared_ptr<CancellationHandler> _cancellation;
 
         std::unique_ptr<TautomerSuperStructure> _tau_super_structure;
-        std::unique_ptr<SubgraphHash> _subgraph_hash;
+        // Hashes the current fragment in each code variant (the subgraph hash's arithmetic).
+        MoleculeFingerprintFragmentHash _fragment_hash;
+        // The current fragment's hashes and distinct-code counts, per variant.
+        unsigned _variant_hash[4] = {0, 0, 0, 0};
+        int _variant_different[4] = {0, 0, 0, 0};
         // The graph being enumerated (the molecule or its super-structure).
         BaseMolecule* _graph = nullptr;
 
         Array<unsigned char> _total_fingerprint;
 
+        // Codes switched off in a variant read as 0 inside the fragment hash.
         Array<int> _atom_code_table;
-        Array<int> _atom_zero_table;
         Array<int> _atom_charge_table;
         Array<int> _bond_code_table;
-        Array<int> _bond_zero_table;
         // Per atom and bond: whether its kind is fixed (the definite tests of a fragment).
         Array<char> _atom_definite;
         Array<char> _bond_definite;
+        bool _all_atoms_definite = true;
+        bool _all_bonds_definite = true;
 
-        // (hash << 32 | bit count) -> number of fragments.
-        std::unordered_map<uint64_t, int> _ordhash_counts;
+        // (fragment hash, bit count) -> number of fragments.
+        MoleculeFingerprintOrdCounts _ordhash_counts;
 
         Array<int> _degree_table;
         Array<int> _fragment_degree_table;

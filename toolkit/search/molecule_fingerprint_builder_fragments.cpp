@@ -7,7 +7,6 @@
 #include "graph/edge_subgraph_enumerator.h"
 #include "graph/filter.h"
 #include "graph/graph_cycle_enumerator.h"
-#include "graph/subgraph_hash.h"
 #include "molecule/base_molecule.h"
 #include "search/molecule_fingerprint_builder.h"
 #include "search/molecule_fingerprint_bits.h"
@@ -54,35 +53,31 @@ void MoleculeFingerprintBuilder::_makeFingerprint_calcOrdSim(BaseMolecule& graph
 
     if (_parameters.ord_qwords <= 0)
         return;
-    for (const auto& entry : _ordhash_counts)
-    {
-        const unsigned hash = static_cast<unsigned>(entry.first >> 32);
-        const int bits = static_cast<int>(entry.first & 0xFFFFFFFFu);
-        int count = bits + bitLog2Dword(static_cast<uint32_t>(entry.second)) - 1;
+    _ordhash_counts.forEach([this](unsigned hash, int bits, int fragments) {
+        int count = bits + bitLog2Dword(static_cast<uint32_t>(fragments)) - 1;
         if (count > 8)
             count = 8;
         _setBits(hash, _ord(), 8 * _parameters.ord_qwords, count);
-    }
+    });
 }
 
 void MoleculeFingerprintBuilder::_initHashCalculations(BaseMolecule& graph, const Filter& filter)
 {
     _graph = &graph;
-    _subgraph_hash = std::make_unique<SubgraphHash>(graph);
 
     const bool isQuery = graph.isQueryMolecule();
     QueryMolecule* queryGraph = isQuery ? &graph.asQueryMolecule() : nullptr;
     TautomerSuperStructure* superStructure = _tau_super_structure.get() == &graph ? _tau_super_structure.get() : nullptr;
 
     const int atoms = graph.vertexEnd();
+    _all_atoms_definite = true;
+    _all_bonds_definite = true;
     _atom_code_table.resize(atoms);
-    _atom_zero_table.resize(atoms);
     _atom_charge_table.resize(atoms);
     _atom_definite.resize(atoms);
     for (int a = 0; a < atoms; a++)
     {
         _atom_code_table[a] = 0;
-        _atom_zero_table[a] = 0;
         _atom_charge_table[a] = 0;
         _atom_definite[a] = 1;
     }
@@ -92,17 +87,17 @@ void MoleculeFingerprintBuilder::_initHashCalculations(BaseMolecule& graph, cons
         const int charge = graph.getAtomCharge(a);
         _atom_charge_table[a] = charge == -100 ? 0 : charge;
         _atom_definite[a] = graph.getAtomNumber(a) != -1;
+        if (!_atom_definite[a])
+            _all_atoms_definite = false;
     }
 
     const int bonds = graph.edgeEnd();
     _bond_code_table.resize(bonds);
-    _bond_zero_table.resize(bonds);
     _bond_definite.resize(bonds);
     _bond_order_table.resize(bonds);
     for (int b = 0; b < bonds; b++)
     {
         _bond_code_table[b] = 0;
-        _bond_zero_table[b] = 0;
         _bond_definite[b] = 1;
         _bond_order_table[b] = 1;
     }
@@ -114,10 +109,14 @@ void MoleculeFingerprintBuilder::_initHashCalculations(BaseMolecule& graph, cons
         if (definite && queryGraph != nullptr && queryGraph->aromaticity.canBeAromatic(b) && order != 4)
             definite = false;
         _bond_definite[b] = definite;
+        if (!definite)
+            _all_bonds_definite = false;
         const bool added = superStructure != nullptr && superStructure->isZeroedBond(b);
         if (!added && (order == 1 || order == 2 || order == 3))
             _bond_order_table[b] = order;
     }
+
+    _fragment_hash.init(graph, _atom_code_table, _bond_code_table);
 
     _degree_table.resize(atoms);
     _fragment_degree_table.resize(atoms);
@@ -176,6 +175,8 @@ int MoleculeFingerprintBuilder::_maximalSubgraphCriteriaValue(Graph& /*graph*/, 
 
 bool MoleculeFingerprintBuilder::_atomsDefinite(const Array<int>& vertices) const
 {
+    if (_all_atoms_definite)
+        return true;
     for (int i = 0; i < vertices.size(); i++)
         if (!_atom_definite[vertices[i]])
             return false;
@@ -184,6 +185,8 @@ bool MoleculeFingerprintBuilder::_atomsDefinite(const Array<int>& vertices) cons
 
 bool MoleculeFingerprintBuilder::_bondsDefinite(const Array<int>& edges) const
 {
+    if (_all_bonds_definite)
+        return true;
     for (int i = 0; i < edges.size(); i++)
         if (!_bond_definite[edges[i]])
             return false;
@@ -204,6 +207,10 @@ void MoleculeFingerprintBuilder::_handleSubgraph(Graph& /*graph*/, const Array<i
     }
 
     BaseMolecule& mol = *_graph;
+    if (!_fragment_hash.load(vertices, edges))
+        throw Error("internal error: a fragment of %d atoms and %d bonds is too large to hash", vertices.size(),
+                    edges.size());
+    _fragment_hash.hashVariants(_variant_hash, _variant_different);
     const bool atomsDefinite = _atomsDefinite(vertices);
     const bool bondsDefinite = _bondsDefinite(edges);
 
@@ -227,14 +234,13 @@ unsigned MoleculeFingerprintBuilder::_canonicalizeFragment(BaseMolecule& /*mol*/
                                                            const Array<int>& edges, bool useAtoms, bool useBonds,
                                                            int* differentCount)
 {
-    SubgraphHash& hash = *_subgraph_hash;
-    hash.vertex_codes = useAtoms ? &_atom_code_table : &_atom_zero_table;
-    hash.edge_codes = useBonds ? &_bond_code_table : &_bond_zero_table;
-    hash.max_iterations = (edges.size() + 1) / 2;
-    hash.calc_different_codes_count = true;
-    const unsigned result = hash.getHash(vertices, edges);
+    if (!_fragment_hash.load(vertices, edges))
+        throw Error("internal error: a fragment of %d atoms and %d bonds is too large to hash", vertices.size(),
+                    edges.size());
+    int different = 0;
+    const unsigned result = _fragment_hash.hash(useAtoms, useBonds, different);
     if (differentCount != nullptr)
-        *differentCount = hash.getDifferentCodesCount();
+        *differentCount = different;
     return result;
 }
 
@@ -264,8 +270,9 @@ void MoleculeFingerprintBuilder::_canonicalizeFragmentAndSetBits(BaseMolecule& m
     if (!setSim && !setOrd && !setAny && !setTau)
         return;
 
-    int different = 0;
-    const unsigned hash = _canonicalizeFragment(mol, vertices, edges, useAtoms, useBonds, &different);
+    const int variant = MoleculeFingerprintFragmentHash::variant(useAtoms, useBonds);
+    const unsigned hash = _variant_hash[variant];
+    const int different = _variant_different[variant];
 
     int bits;
     if (2 * nv > 3 * different)
@@ -315,8 +322,7 @@ void MoleculeFingerprintBuilder::_canonicalizeFragmentAndSetBits(BaseMolecule& m
 
 void MoleculeFingerprintBuilder::_addOrdHashBits(unsigned hash, int bitsCount)
 {
-    const uint64_t key = (static_cast<uint64_t>(hash) << 32) | static_cast<uint32_t>(bitsCount);
-    _ordhash_counts[key]++;
+    _ordhash_counts.add(hash, bitsCount);
 }
 
 void MoleculeFingerprintBuilder::_calculateFragmentVertexDegree(BaseMolecule& mol, const Array<int>& vertices,

@@ -33,11 +33,29 @@ namespace velmor
 
         // The buffer holds ext, ord, sim, tau, any in this order, without gaps (not the
         // field order).
-        int fingerprintSize() const;
-        int extSize() const;
-        int ordOffset() const;
-        int simOffset() const;
-        int tauOffset() const;
-        int anyOffset() const;
+        int fingerprintSize() const
+        {
+            return 8 * (ord_qwords + any_qwords + tau_qwords + sim_qwords) + extSize();
+        }
+        int extSize() const
+        {
+            return ext ? 3 : 0;
+        }
+        int ordOffset() const
+        {
+            return extSize();
+        }
+        int simOffset() const
+        {
+            return ordOffset() + 8 * ord_qwords;
+        }
+        int tauOffset() const
+        {
+            return simOffset() + 8 * sim_qwords;
+        }
+        int anyOffset() const
+        {
+            return tauOffset() + 8 * tau_qwords;
+        }
     };
 }
