@@ -69,6 +69,7 @@ void MoleculeFingerprintBuilder::_makeFingerprint(BaseMolecule& mol)
     {
         _tau_super_structure = std::make_unique<TautomerSuperStructure>(mol.asMolecule());
         graph = _tau_super_structure.get();
+        _tau_bonds_added = graph->edgeCount() > mol.edgeCount();
     }
 
     if (!skip_ord || !skip_any_atoms || !skip_any_atoms_bonds || !skip_any_bonds || !skip_tau || !skip_sim)

@@ -129,6 +129,8 @@ namespace velmor
         std::shared_ptr<CancellationHandler> _cancellation;
 
         std::unique_ptr<TautomerSuperStructure> _tau_super_structure;
+        // Whether the super-structure has candidate bonds (else every fragment is of type 2).
+        bool _tau_bonds_added = false;
         // Hashes the current fragment in each code variant (the subgraph hash's arithmetic).
         MoleculeFingerprintFragmentHash _fragment_hash;
         // The current fragment's hashes and distinct-code counts, per variant.

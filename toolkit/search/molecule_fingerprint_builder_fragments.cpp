@@ -199,7 +199,7 @@ void MoleculeFingerprintBuilder::_handleSubgraph(Graph& /*graph*/, const Array<i
         throw Error("Fingerprint calculation has been cancelled: %s", _cancellation->cancelledRequestMessage());
 
     int subgraphType = 2;
-    if (_tau_super_structure)
+    if (_tau_super_structure && _tau_bonds_added)
     {
         subgraphType = _tau_super_structure->getSubgraphType(vertices, edges);
         if (subgraphType == 0)
@@ -296,9 +296,11 @@ void MoleculeFingerprintBuilder::_canonicalizeFragmentAndSetBits(BaseMolecule& m
     if (setOrd && (done & MASK_ORD) == 0)
     {
         _addOrdHashBits(hash, bits);
+        const int* charges = _atom_charge_table.ptr();
+        const int* vlist = vertices.ptr();
         for (int i = 0; i < nv; i++)
         {
-            if (_atom_charge_table[vertices[i]] != 0)
+            if (charges[vlist[i]] != 0)
             {
                 _addOrdHashBits(hash ^ CHARGED_FRAGMENT_SALT, bits);
                 break;

@@ -6,7 +6,13 @@ using namespace velmor;
 
 void MoleculeFingerprintFragmentHash::init(const Graph& graph, const Array<int>& atomCodes, const Array<int>& bondCodes)
 {
-    _graph = &graph;
+    _edgeTable.clear();
+    _edgeTable.expandFill(2 * graph.edgeEnd(), 0);
+    for (int e = graph.edgeBegin(); e != graph.edgeEnd(); e = graph.edgeNext(e))
+    {
+        _edgeTable[2 * e] = graph.getEdge(e).beg;
+        _edgeTable[2 * e + 1] = graph.getEdge(e).end;
+    }
     _atomCodes = &atomCodes;
     _bondCodes = &bondCodes;
     _local.clear();
@@ -19,20 +25,24 @@ bool MoleculeFingerprintFragmentHash::load(const Array<int>& vertices, const Arr
     _ne = edges.size();
     if (_nv > MAX_SIZE || _ne > MAX_SIZE)
         return false;
+    // Fragment lists come from the enumerators and hold valid indices: raw reads.
     const int* atomCodes = _atomCodes->ptr();
     const int* bondCodes = _bondCodes->ptr();
+    const int* ends = _edgeTable.ptr();
+    const int* vlist = vertices.ptr();
+    const int* elist = edges.ptr();
     int* local = _local.ptr();
     for (int i = 0; i < _nv; i++)
     {
-        local[vertices[i]] = i;
-        _vertexCode[i] = static_cast<unsigned>(atomCodes[vertices[i]]);
+        local[vlist[i]] = i;
+        _vertexCode[i] = static_cast<unsigned>(atomCodes[vlist[i]]);
     }
     for (int i = 0; i < _ne; i++)
     {
-        const Edge& edge = _graph->getEdge(edges[i]);
-        _edgeBeg[i] = local[edge.beg];
-        _edgeEnd[i] = local[edge.end];
-        _edgeCode[i] = static_cast<unsigned>(bondCodes[edges[i]]);
+        const int e = elist[i];
+        _edgeBeg[i] = local[ends[2 * e]];
+        _edgeEnd[i] = local[ends[2 * e + 1]];
+        _edgeCode[i] = static_cast<unsigned>(bondCodes[e]);
     }
     return true;
 }

@@ -17,7 +17,8 @@ namespace velmor
         // load() refuses larger ones.
         static constexpr int MAX_SIZE = 8;
 
-        // Per-vertex and per-edge codes of the graph; kept by pointer, must outlive use.
+        // Per-vertex and per-edge codes of the graph; kept by pointer, must outlive use. The
+        // graph must not change until the last load().
         void init(const Graph& graph, const Array<int>& atomCodes, const Array<int>& bondCodes);
 
         // False when the fragment is larger than MAX_SIZE.
@@ -45,7 +46,7 @@ namespace velmor
         unsigned hash(bool useAtoms, bool useBonds, int& different) const;
 
     private:
-        const Graph* _graph = nullptr;
+        Array<int> _edgeTable; // per graph edge: its two ends, taken at init
         const Array<int>* _atomCodes = nullptr;
         const Array<int>* _bondCodes = nullptr;
         Array<int> _local; // graph vertex -> position in the loaded fragment
