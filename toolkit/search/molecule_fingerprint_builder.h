@@ -99,6 +99,18 @@ namespace velmor
         {
             MoleculeFingerprintBits::setBits(seed, part, bytes, count);
         }
+        // _setBits for the idempotent fragment bits of the sim, any and tau parts: a seed
+        // and count set recently in the same part (kind 0 sim, 1 any, 2 tau) are skipped,
+        // since many fragments of a record share a hash in their anonymous variants.
+        void _setFragmentBits(int kind, unsigned seed, unsigned char* part, int bytes, int count)
+        {
+            const uint64_t key = (static_cast<uint64_t>(seed) << 8) | static_cast<uint64_t>(count);
+            uint64_t& slot = _recent_seeds[kind][(seed ^ (seed >> 7) ^ (seed >> 17)) & (RECENT_SEEDS - 1)];
+            if (slot == key)
+                return;
+            slot = key;
+            MoleculeFingerprintBits::setBits(seed, part, bytes, count);
+        }
         void _calcExtraBits(BaseMolecule& mol);
         void _calculateFragmentVertexDegree(BaseMolecule& mol, const Array<int>& vertices, const Array<int>& edges);
         int _calculateFragmentExternalConn(BaseMolecule& mol, const Array<int>& vertices, const Array<int>& edges);
@@ -150,6 +162,11 @@ namespace velmor
         Array<char> _bond_definite;
         bool _all_atoms_definite = true;
         bool _all_bonds_definite = true;
+
+        // Per kind of idempotent fragment bits: seed << 8 | count last set in each slot
+        // (0: none; counts are never 0).
+        static constexpr int RECENT_SEEDS = 256;
+        uint64_t _recent_seeds[3][RECENT_SEEDS] = {};
 
         // (fragment hash, bit count) -> number of fragments.
         MoleculeFingerprintOrdCounts _ordhash_counts;

@@ -289,7 +289,7 @@ void MoleculeFingerprintBuilder::_canonicalizeFragmentAndSetBits(BaseMolecule& m
 
     if (setSim && (done & MASK_SIM) == 0)
     {
-        _setBits(hash, _sim(), 8 * _parameters.sim_qwords, 1);
+        _setFragmentBits(0, hash, _sim(), 8 * _parameters.sim_qwords, 1);
         mask |= MASK_SIM;
     }
 
@@ -311,13 +311,13 @@ void MoleculeFingerprintBuilder::_canonicalizeFragmentAndSetBits(BaseMolecule& m
 
     if (setAny && (done & (MASK_ORD | MASK_ANY)) == 0)
     {
-        _setBits(hash, _any(), 8 * _parameters.any_qwords, bits);
+        _setFragmentBits(1, hash, _any(), 8 * _parameters.any_qwords, bits);
         mask |= MASK_ANY;
     }
 
     if (setTau && (done & MASK_TAU) == 0)
     {
-        _setBits(hash, _tau(), 8 * _parameters.tau_qwords, 2);
+        _setFragmentBits(2, hash, _tau(), 8 * _parameters.tau_qwords, 2);
         mask |= MASK_TAU;
     }
 }
