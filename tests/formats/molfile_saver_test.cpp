@@ -818,6 +818,19 @@ TEST(MolfileSaverTest, RefusesWhatItCannotWrite)
     rgroups.rgroups.getRGroup(1);
     EXPECT_EQ(saveError(rgroups, 1), "molfile saver: R-group definitions are not supported yet");
 
+    // A V3000 value ends at a double quote and readers know no escape for one, so a text
+    // holding one is refused there (V2000 writes it as it is).
+    Molecule labelled;
+    labelled.addAtom(6);
+    labelled.addAtom(8);
+    labelled.addBond(0, 1, 1);
+    SGroup& sup = labelled.sgroups.getSGroup(labelled.sgroups.addSGroup("SUP"));
+    sup.atoms.push(1);
+    const char quoted[] = "\"0  0";
+    sup.label.copy(quoted, static_cast<int>(sizeof(quoted)));
+    EXPECT_EQ(saveError(labelled, 2), "molfile saver: a V3000 value cannot hold a double quote: \"0  0");
+    EXPECT_EQ(saveError(labelled, 1), "no error");
+
     // Exactly one ring bond has no ring-bond code that a reader takes (the codes are -2, -1
     // and 2 up to 4 or more); other counts are written.
     for (int count : {1, 0, 2, 4})

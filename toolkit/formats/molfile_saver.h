@@ -118,6 +118,9 @@ namespace velmor
         // The line after "A  nnn": a long pseudo-atom label or an alias.
         static void _writeTextLine2000(Output& out, const char* text);
         static void _writeLabel3000(Output& out, const char* label);
+        // A V3000 value ends at its closing double quote and readers know no escape for
+        // one inside, so a text holding a double quote is refused.
+        static void _checkValue3000(const char* text);
         // Whether a reader takes the bond's direction as stereo rather than refusing it.
         static bool _isWedgeRead(BaseMolecule& mol, int bond);
         // Whether a reader of the file rebuilds the atom's stereocentre, which it must have

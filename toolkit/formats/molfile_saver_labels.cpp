@@ -113,6 +113,12 @@ namespace velmor
         out.writeCR();
     }
 
+    void MolfileSaver::_checkValue3000(const char* text)
+    {
+        if (std::strchr(text, '"') != nullptr)
+            throw Error("a V3000 value cannot hold a double quote: %s", text);
+    }
+
     void MolfileSaver::_writeLabel3000(Output& out, const char* label)
     {
         // The reader removes one pair of enclosing single quotes from a pseudo-atom word, so

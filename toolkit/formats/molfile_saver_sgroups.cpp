@@ -349,6 +349,7 @@ namespace velmor
             auto writeLabel = [&line, &group]() {
                 if (isEmptyText(group.label))
                     return;
+                _checkValue3000(group.label.ptr());
                 line.writeString(" LABEL=");
                 writeMaybeQuoted(line, group.label.ptr());
             };
@@ -369,6 +370,7 @@ namespace velmor
                 {
                     if (isEmptyText(field.text))
                         continue;
+                    _checkValue3000(field.text.ptr());
                     line.writeString(field.keyword);
                     writeMaybeQuoted(line, field.text.ptr());
                 }
@@ -378,6 +380,7 @@ namespace velmor
                 if (!isEmptyText(data.field_data))
                 {
                     const char* text = data.field_data.ptr();
+                    _checkValue3000(text);
                     while (*text != 0)
                     {
                         const char* end = std::strchr(text, '\n');
@@ -421,6 +424,7 @@ namespace velmor
                 if (!isEmptyText(sup.natreplace))
                 {
                     // Quoted when it holds a blank, so that it reads back as one value.
+                    _checkValue3000(sup.natreplace.ptr());
                     line.writeString(" NATREPLACE=");
                     writeMaybeQuoted(line, sup.natreplace.ptr());
                 }

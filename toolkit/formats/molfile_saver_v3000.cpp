@@ -156,7 +156,10 @@ namespace velmor
         else if (pseudo)
             _writeLabel3000(line, mol.getPseudoAtom(i));
         else if (templ)
+        {
+            _checkValue3000(mol.getTemplateAtom(i));
             writeValue(line, mol.getTemplateAtom(i));
+        }
         else if (rsite)
             line.writeString("R#");
         else if (number < 1)
@@ -266,6 +269,7 @@ namespace velmor
             if (templateClass != nullptr && templateClass[0] != 0)
             {
                 line.writeString(" CLASS=");
+                _checkValue3000(templateClass);
                 writeValue(line, chem ? "LINKER" : templateClass);
             }
             if (mol.getTemplateAtomSeqid(i) != -1 && !chem)
@@ -282,7 +286,10 @@ namespace velmor
                         continue;
                     line.printf(" %d ", atom_numbers[point.destination]);
                     if (point.id.size() > 0)
+                    {
+                        _checkValue3000(point.id.ptr());
                         writeValue(line, point.id.ptr());
+                    }
                 }
                 line.writeChar(')');
             }
