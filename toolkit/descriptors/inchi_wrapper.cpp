@@ -86,6 +86,13 @@ namespace velmor
                 target[i] = '/';
     }
 
+    void InchiWrapper::_toLibraryOptions(Array<char>& text)
+    {
+        for (int i = 0; i < text.size(); i++)
+            if (text[i] == '/' && (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t'))
+                text[i] = '-';
+    }
+
     void InchiWrapper::setOptions(const char* options)
     {
         _setOptionText(_optionText, options != nullptr ? options : "");
@@ -173,16 +180,56 @@ namespace velmor
         inchi.readString(out.szInChI != nullptr ? out.szInChI : "", true);
     }
 
+    bool InchiWrapper::_formulaLayerIsWellFormed(const char* inchi)
+    {
+        const char* p = std::strchr(inchi, '/');
+        if (p == nullptr)
+            return true;
+        p++;
+        auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
+        auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+        // A text without a formula (a bare proton, "/p+1") starts with another layer.
+        if (!isUpper(*p) && !isDigit(*p))
+            return true;
+        for (;;)
+        {
+            while (isDigit(*p))
+                p++;
+            if (!isUpper(*p))
+                return false;
+            while (isUpper(*p))
+            {
+                p++;
+                while (isLower(*p))
+                    p++;
+                while (isDigit(*p))
+                    p++;
+            }
+            if (*p == '.')
+            {
+                p++;
+                continue;
+            }
+            return *p == 0 || *p == '/';
+        }
+    }
+
     void InchiWrapper::loadMoleculeFromInchi(const char* inchi, Molecule& mol)
     {
+        if (!_formulaLayerIsWellFormed(inchi))
+            throw Error("Wrong InChI format");
         Array<char> text;
         text.readString(inchi, true);
+        Array<char> options;
+        options.copy(_optionText);
+        _toLibraryOptions(options);
 
         std::lock_guard<std::mutex> guard(InchiLibraryLock::mutex());
         ParsedStructure result;
         inchi_InputINCHI input{};
         input.szInChI = text.ptr();
-        input.szOptions = _optionText.ptr();
+        input.szOptions = options.ptr();
         const int code = GetStructFromINCHI(&input, &result.output);
         const inchi_OutputStruct& out = result.output;
 

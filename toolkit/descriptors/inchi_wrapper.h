@@ -75,8 +75,15 @@ namespace velmor
 
     private:
         static void _validate(BaseMolecule& mol);
+        // The library (1.03) reads freed or uninitialized memory on some malformed formula
+        // layers (an empty component, a component not starting with an element); such
+        // texts are refused before it sees them.
+        static bool _formulaLayerIsWellFormed(const char* inchi);
         static void _setText(Array<char>& target, const char* text);
         static void _setOptionText(Array<char>& target, const char* text);
+        // Options are kept with '/' before each switch; the Linux build of the library reads
+        // only '-' there (it skips '/' switches silently), so it is handed a converted copy.
+        static void _toLibraryOptions(Array<char>& text);
         void _fillAtoms(Molecule& mol, Array<int>& numbers, Array<tagInchiAtom>& atoms);
         void _fillStereo(Molecule& mol, const Array<int>& numbers, Array<tagINCHIStereo0D>& stereo, bool ownOptions);
 

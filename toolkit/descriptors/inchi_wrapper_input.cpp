@@ -59,6 +59,7 @@ namespace velmor
 
         if (options != nullptr)
             _setOptionText(_callOptionText, options);
+        _toLibraryOptions(_callOptionText);
 
         std::memset(&input, 0, sizeof(input));
         input.atom = atoms.ptr();
