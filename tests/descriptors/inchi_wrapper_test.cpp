@@ -311,6 +311,8 @@ TEST(InchiWrapper, ReadsInchiBackToTheSameStructure)
         {"InChI=1S/ClH.Na/h1H;/q;+1/p-1", 2, 0},
         {"InChI=1S/CH4/h1H4/i1+1", 1, 0},
         {"InChI=1S/H2O/h1H2/i/hD", 2, 1},
+        {"InChI=1S/2H2O/h2*1H2", 2, 0},
+        {"InChI=1S/CH4/h1H4", 1, 0},
     };
     for (const Case& c : cases)
     {
@@ -348,6 +350,11 @@ TEST(InchiWrapper, RefusesMalformedInchiText)
     const Case cases[] = {
         {"InChI=1S/", "inchi-wrapper: Wrong InChI format"},
         {"nonsense", "inchi-wrapper: Wrong InChI format"},
+        // Texts on which the library itself reads stray memory.
+        {"InChI=1S/ClH.", "inchi-wrapper: Wrong InChI format"},
+        {"InChI=1S/C6H6.c1-2-4-6-5-3-1/h1-6H", "inchi-wrapper: Wrong InChI format"},
+        {"InChI=1S/C2H6O/c123/h3H,22,1H3", "inchi-wrapper: Wrong InChI format"},
+        {"InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/t4-", "inchi-wrapper: Wrong InChI format"},
     };
     for (const Case& c : cases)
     {

@@ -180,7 +180,7 @@ namespace velmor
         inchi.readString(out.szInChI != nullptr ? out.szInChI : "", true);
     }
 
-    bool InchiWrapper::_formulaLayerIsWellFormed(const char* inchi)
+    bool InchiWrapper::_isSafeForLibrary(const char* inchi)
     {
         const char* p = std::strchr(inchi, '/');
         if (p == nullptr)
@@ -189,35 +189,76 @@ namespace velmor
         auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
         auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
         auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+        auto readNumber = [&isDigit](const char*& q) {
+            long value = 0;
+            while (isDigit(*q))
+            {
+                if (value < 100000)
+                    value = value * 10 + (*q - '0');
+                q++;
+            }
+            return value;
+        };
         // A text without a formula (a bare proton, "/p+1") starts with another layer.
         if (!isUpper(*p) && !isDigit(*p))
             return true;
+
+        long heavyAtoms = 0;
         for (;;)
         {
-            while (isDigit(*p))
-                p++;
+            const long multiplier = isDigit(*p) ? readNumber(p) : 1;
             if (!isUpper(*p))
                 return false;
+            long component = 0;
             while (isUpper(*p))
             {
+                const bool hydrogen = p[0] == 'H' && !isLower(p[1]);
                 p++;
                 while (isLower(*p))
                     p++;
-                while (isDigit(*p))
-                    p++;
+                const long count = isDigit(*p) ? readNumber(p) : 1;
+                if (!hydrogen)
+                    component += count;
             }
+            heavyAtoms += multiplier * component;
             if (*p == '.')
             {
                 p++;
                 continue;
             }
-            return *p == 0 || *p == '/';
+            if (*p != 0 && *p != '/')
+                return false;
+            break;
         }
+
+        // Atom numbers of the main layers must name atoms of the formula; counts after 'H'
+        // and multipliers before '*' are not atom numbers.
+        while (*p == '/')
+        {
+            p++;
+            const char layer = *p;
+            if (layer == 'f' || layer == 'r')
+                break;
+            const bool numbered = layer == 'c' || layer == 'h' || layer == 'b' || layer == 't';
+            while (*p != 0 && *p != '/')
+            {
+                if (!isDigit(*p))
+                {
+                    p++;
+                    continue;
+                }
+                const bool count = p > inchi && p[-1] == 'H';
+                const long value = readNumber(p);
+                if (numbered && !count && *p != '*' && value > heavyAtoms)
+                    return false;
+            }
+        }
+        return true;
     }
 
     void InchiWrapper::loadMoleculeFromInchi(const char* inchi, Molecule& mol)
     {
-        if (!_formulaLayerIsWellFormed(inchi))
+        if (!_isSafeForLibrary(inchi))
             throw Error("Wrong InChI format");
         Array<char> text;
         text.readString(inchi, true);

@@ -75,10 +75,11 @@ namespace velmor
 
     private:
         static void _validate(BaseMolecule& mol);
-        // The library (1.03) reads freed or uninitialized memory on some malformed formula
-        // layers (an empty component, a component not starting with an element); such
+        // The library (1.03) reads and frees stray memory on some malformed texts: a formula
+        // layer with an empty component or one not starting with an element, an atom number
+        // beyond the formula's atoms in the connection, hydrogen or stereo layers. Such
         // texts are refused before it sees them.
-        static bool _formulaLayerIsWellFormed(const char* inchi);
+        static bool _isSafeForLibrary(const char* inchi);
         static void _setText(Array<char>& target, const char* text);
         static void _setOptionText(Array<char>& target, const char* text);
         // Options are kept with '/' before each switch; the Linux build of the library reads
