@@ -1,6 +1,7 @@
 // InChIKeys per second on drug-like molecules (a sample of the ZINC 50k file), one core:
 // through the adapter (molecule to InChI to key), and the bare library calls on the same
-// input records prepared beforehand, so that the adapter's own share can be read off.
+// input records prepared beforehand, so that the adapter's own share can be read off; the
+// same for the InChI texts alone, and the adapter's input preparation alone.
 
 #include <benchmark/benchmark.h>
 #include <inchi_api.h>
@@ -73,6 +74,37 @@ namespace
         state.SetItemsProcessed(count);
     }
 
+    // The adapter's own work before the library call: the Kekule copy and the records.
+    void InchiAdapterInputOnly(benchmark::State& state)
+    {
+        const auto& molecules = sample();
+        int64_t count = 0;
+        for (auto _ : state)
+        {
+            for (const auto& mol : molecules)
+            {
+                InchiWrapper wrapper;
+                Molecule kekule;
+                kekule.clone(*mol, nullptr, nullptr);
+                AromaticityOptions options;
+                options.method = 1;
+                options.unique_dearomatization = true;
+                try
+                {
+                    kekule.dearomatize(options);
+                }
+                catch (const Exception&)
+                {
+                }
+                Prepared record;
+                wrapper.generateInchiInput(kekule, record.input, record.atoms, record.stereo, nullptr);
+                benchmark::DoNotOptimize(record.atoms.ptr());
+            }
+            count += static_cast<int64_t>(molecules.size());
+        }
+        state.SetItemsProcessed(count);
+    }
+
     void InchiKeysBareLibraryCalls(benchmark::State& state)
     {
         const auto& molecules = sample();
@@ -116,7 +148,66 @@ namespace
         }
         state.SetItemsProcessed(count);
     }
+    // The same without the keys: one wrapper for all calls, as a task would use it.
+    void InchiTextsThroughAdapter(benchmark::State& state)
+    {
+        const auto& molecules = sample();
+        int64_t count = 0;
+        InchiWrapper wrapper;
+        for (auto _ : state)
+        {
+            for (const auto& mol : molecules)
+            {
+                Array<char> inchi;
+                wrapper.saveMoleculeIntoInchi(*mol, inchi);
+            }
+            count += static_cast<int64_t>(molecules.size());
+        }
+        state.SetItemsProcessed(count);
+    }
+    void InchiTextsBareLibraryCalls(benchmark::State& state)
+    {
+        const auto& molecules = sample();
+        std::vector<std::unique_ptr<Prepared>> records;
+        std::vector<std::unique_ptr<InchiWrapper>> wrappers;
+        for (const auto& mol : molecules)
+        {
+            Molecule kekule;
+            kekule.clone(*mol, nullptr, nullptr);
+            AromaticityOptions options;
+            options.method = 1;
+            options.unique_dearomatization = true;
+            try
+            {
+                kekule.dearomatize(options);
+            }
+            catch (const Exception&)
+            {
+            }
+            auto record = std::make_unique<Prepared>();
+            auto wrapper = std::make_unique<InchiWrapper>();
+            wrapper->generateInchiInput(kekule, record->input, record->atoms, record->stereo, nullptr);
+            records.push_back(std::move(record));
+            wrappers.push_back(std::move(wrapper));
+        }
+        int64_t count = 0;
+        for (auto _ : state)
+        {
+            for (auto& record : records)
+            {
+                inchi_Output output{};
+                GetINCHI(&record->input, &output);
+                FreeINCHI(&output);
+            }
+            count += static_cast<int64_t>(records.size());
+        }
+        state.SetItemsProcessed(count);
+    }
 }
 
+BENCHMARK(InchiTextsThroughAdapter)->Unit(benchmark::kMillisecond);
+BENCHMARK(InchiTextsBareLibraryCalls)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(InchiKeysThroughAdapter)->Unit(benchmark::kMillisecond);
+BENCHMARK(InchiAdapterInputOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(InchiKeysBareLibraryCalls)->Unit(benchmark::kMillisecond);
