@@ -11,6 +11,13 @@
 
 using namespace velmor;
 
+// The library (1.03) keeps a few kilobytes of its own on some malformed texts that no free
+// function of its API reaches; the leak check looks at our code only.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libinchi.so\n";
+}
+
 namespace
 {
     const char* const INCHIS[] = {
