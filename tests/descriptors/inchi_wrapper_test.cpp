@@ -2,6 +2,7 @@
 // option handling, refused inputs, and stability of molecule -> InChI -> molecule -> InChI.
 
 #include <gtest/gtest.h>
+#include <inchi_api.h>
 
 #include <fstream>
 #include <sstream>
@@ -432,4 +433,46 @@ TEST(InchiWrapper, RoundTripIsStableOverNciRecords)
         written++;
     }
     EXPECT_GT(written, 150);
+}
+
+TEST(InchiWrapper, StereoRecordsReadBackToTheSamePyramid)
+{
+    struct Case
+    {
+        const char* smiles;
+    };
+    const Case cases[] = {
+        {"C[C@@H](N)O"},
+        {"C[C@H](N)O"},
+        {"C[C@@](F)(N)O"},
+        {"C[C@](F)(N)O"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.smiles);
+        Molecule mol;
+        loadSmiles(c.smiles, mol);
+        ASSERT_EQ(mol.stereocenters.size(), 1);
+        const int centre = mol.stereocenters.getAtomIndex(mol.stereocenters.begin());
+
+        InchiWrapper wrapper;
+        tagINCHI_Input input{};
+        Array<inchi_Atom> atoms;
+        Array<inchi_Stereo0D> stereo;
+        wrapper.generateInchiInput(mol, input, atoms, stereo, nullptr);
+        InchiOutput view;
+        view.atoms = atoms.ptr();
+        view.stereo = stereo.ptr();
+        view.atomCount = static_cast<short>(atoms.size());
+        view.stereoCount = static_cast<short>(stereo.size());
+        Molecule back;
+        wrapper.parseInchiOutput(view, back);
+
+        ASSERT_TRUE(back.stereocenters.exists(centre));
+        const int* expected = mol.stereocenters.getPyramid(centre);
+        const int* got = back.stereocenters.getPyramid(centre);
+        for (int k = 0; k < 4; k++)
+            EXPECT_EQ(got[k], expected[k]) << k;
+        EXPECT_EQ(back.stereocenters.getType(centre), 4);
+    }
 }
