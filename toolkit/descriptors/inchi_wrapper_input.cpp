@@ -37,11 +37,14 @@ namespace velmor
             const int number = mol.getAtomNumber(atom);
             if (number == 16 && mol.getAtomValence_NoThrow(atom, -1) == 4)
                 return mol.getImplicitH_NoThrow(atom, -1);
-            if (!Molecule::shouldWriteHCount(mol, atom) && !mol.isExplicitValenceSet(atom) && !mol.isImplicitHSet(atom))
-                return -1;
+            // The cheap tests first: shouldWriteHCount looks at the whole neighbourhood.
             const bool plainAromaticCarbon = number == 6 && mol.getAtomAromaticity(atom) == 1 &&
                                              mol.getAtomCharge(atom) == 0 && mol.getAtomRadical_NoThrow(atom, 0) == 0;
-            return plainAromaticCarbon ? -1 : mol.getImplicitH_NoThrow(atom, -1);
+            if (plainAromaticCarbon)
+                return -1;
+            if (mol.isExplicitValenceSet(atom) || mol.isImplicitHSet(atom) || Molecule::shouldWriteHCount(mol, atom))
+                return mol.getImplicitH_NoThrow(atom, -1);
+            return -1;
         }
     }
 
