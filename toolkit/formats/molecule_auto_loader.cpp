@@ -1,5 +1,6 @@
 #include "formats/molecule_auto_loader.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -309,6 +310,7 @@ void MoleculeAutoLoader::_loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary
             Array<char> word;
             in.readWord(word, nullptr);
             _loadInchi(mol, word);
+            return;
         }
         if (hint == "inchi")
             throw Error("expected 'InChI=' prefix for InChI format but not found");
@@ -484,9 +486,26 @@ void MoleculeAutoLoader::_loadSequence(BaseMolecule&, const char* kind)
     throw Error("%s sequence input is not supported", kind);
 }
 
-void MoleculeAutoLoader::_loadInchi(BaseMolecule&, const Array<char>&)
+namespace
 {
-    throw Error("InChI input is not supported");
+    std::atomic<MoleculeAutoLoader::InchiReader>& inchiReaderSlot()
+    {
+        static std::atomic<MoleculeAutoLoader::InchiReader> reader{nullptr};
+        return reader;
+    }
+}
+
+void MoleculeAutoLoader::setInchiReader(InchiReader reader)
+{
+    inchiReaderSlot().store(reader);
+}
+
+void MoleculeAutoLoader::_loadInchi(BaseMolecule& mol, const Array<char>& inchi)
+{
+    const InchiReader reader = inchiReaderSlot().load();
+    if (reader == nullptr)
+        throw Error("InChI input is not supported");
+    reader(inchi.ptr(), mol);
 }
 
 void MoleculeAutoLoader::_loadChemicalName(BaseMolecule&, const Array<char>&)

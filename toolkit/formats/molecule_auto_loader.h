@@ -47,6 +47,11 @@ namespace velmor
         // The library is not used: queries are read without one.
         void loadQueryMolecule(QueryMolecule& mol, MonomerTemplateLibrary* library = nullptr);
 
+        // Reads an InChI text into a molecule. The InChI reader lives in a later area, which
+        // installs it here; until then InChI input is refused.
+        using InchiReader = void (*)(const char* inchi, BaseMolecule& mol);
+        static void setInchiReader(InchiReader reader);
+
         LoaderOptions getOptions() const;
         void setOptions(const LoaderOptions& options);
 
@@ -100,7 +105,7 @@ namespace velmor
         [[noreturn]] static void _loadCml(BaseMolecule& mol);
         [[noreturn]] static void _loadEditorJson(BaseMolecule& mol);
         [[noreturn]] static void _loadSequence(BaseMolecule& mol, const char* kind);
-        [[noreturn]] static void _loadInchi(BaseMolecule& mol, const Array<char>& inchi);
+        static void _loadInchi(BaseMolecule& mol, const Array<char>& inchi);
         [[noreturn]] static void _loadChemicalName(BaseMolecule& mol, const Array<char>& name);
 
         Scanner* _scanner;

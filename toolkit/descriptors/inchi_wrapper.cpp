@@ -1,0 +1,362 @@
+#include "descriptors/inchi_wrapper.h"
+
+#include <inchi_api.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "descriptors/inchi_library_lock.h"
+#include "formats/molecule_auto_loader.h"
+#include "molecule/dearomatization_exceptions.h"
+#include "molecule/molecule.h"
+
+namespace velmor
+{
+    namespace
+    {
+        constexpr const char* DEFAULT_OPTIONS = "/WarnOnEmptyStructure";
+
+        // Frees what GetINCHI allocated when the scope ends, also on failure; declared after
+        // the lock guard, so it runs while the lock is still held.
+        struct GeneratedOutput
+        {
+            inchi_Output output{};
+            ~GeneratedOutput()
+            {
+                FreeINCHI(&output);
+            }
+        };
+
+        struct ParsedStructure
+        {
+            inchi_OutputStruct output{};
+            ~ParsedStructure()
+            {
+                FreeStructFromINCHI(&output);
+            }
+        };
+
+        struct AuxInput
+        {
+            inchi_Input input{};
+            InchiInpData data{};
+            AuxInput()
+            {
+                data.pInp = &input;
+            }
+            ~AuxInput()
+            {
+                Free_inchi_Input(&input);
+            }
+        };
+
+        void loadInchiForAutoLoader(const char* inchi, BaseMolecule& mol)
+        {
+            InchiWrapper wrapper;
+            wrapper.loadMoleculeFromInchi(inchi, mol.asMolecule());
+        }
+    }
+
+    InchiWrapper::InchiWrapper() : _stereoKind(1)
+    {
+        clear();
+    }
+
+    InchiWrapper::~InchiWrapper() = default;
+
+    void InchiWrapper::clear()
+    {
+        _setOptionText(_optionText, DEFAULT_OPTIONS);
+        _setText(_warningText, "");
+        _setText(_logText, "");
+        _setText(_auxInfoText, "");
+    }
+
+    void InchiWrapper::_setText(Array<char>& target, const char* text)
+    {
+        target.readString(text, true);
+    }
+
+    void InchiWrapper::_setOptionText(Array<char>& target, const char* text)
+    {
+        target.readString(text, true);
+        for (int i = 0; i < target.size(); i++)
+            if (target[i] == '-')
+                target[i] = '/';
+    }
+
+    void InchiWrapper::_toLibraryOptions(Array<char>& text)
+    {
+        for (int i = 0; i < text.size(); i++)
+            if (text[i] == '/' && (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t'))
+                text[i] = '-';
+    }
+
+    void InchiWrapper::setOptions(const char* options)
+    {
+        _setOptionText(_optionText, options != nullptr ? options : "");
+    }
+
+    void InchiWrapper::getOptions(Array<char>& value) const
+    {
+        value.copy(_optionText);
+    }
+
+    void InchiWrapper::_validate(BaseMolecule& mol)
+    {
+        std::string names;
+        if (BaseMolecule::getUnresolvedTemplatesList(mol, names))
+            throw Error("%s cannot be written in InChi format.", names.c_str());
+    }
+
+    void InchiWrapper::saveMoleculeIntoInchi(Molecule& mol, Array<char>& inchi, const char* options)
+    {
+        _validate(mol);
+
+        Molecule dearomatized;
+        Molecule* source = &mol;
+        bool aromatic = false;
+        for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+            if (mol.getBondOrder(e) == 4)
+            {
+                aromatic = true;
+                break;
+            }
+        if (aromatic)
+        {
+            dearomatized.clone(mol, nullptr, nullptr);
+            AromaticityOptions arom;
+            arom.method = 1;
+            arom.dearomatize_check = true;
+            arom.unique_dearomatization = true;
+            arom.ignore_superatoms = false;
+            try
+            {
+                dearomatized.dearomatize(arom);
+            }
+            catch (NonUniqueDearomatizationException&)
+            {
+                throw;
+            }
+            catch (DearomatizationException&)
+            {
+                // Bonds left aromatic go to the library as alternating bonds.
+            }
+            source = &dearomatized;
+        }
+
+        inchi_Input input{};
+        Array<inchi_Atom> atoms;
+        Array<inchi_Stereo0D> stereo;
+        generateInchiInput(*source, input, atoms, stereo, options);
+
+        std::lock_guard<std::mutex> guard(InchiLibraryLock::mutex());
+        GeneratedOutput result;
+        const int code = GetINCHI(&input, &result.output);
+        const inchi_Output& out = result.output;
+
+        if (out.szMessage != nullptr)
+            _setText(_warningText, out.szMessage);
+        if (out.szLog != nullptr)
+        {
+            static const char UNRECOGNIZED[] = "Unrecognized option:";
+            if (std::strncmp(out.szLog, UNRECOGNIZED, sizeof(UNRECOGNIZED) - 1) == 0)
+            {
+                const char* end = std::strchr(out.szLog, '\n');
+                size_t length = end != nullptr ? static_cast<size_t>(end - out.szLog) : std::strlen(out.szLog);
+                if (length > 0)
+                    length--;
+                const std::string line(out.szLog, length);
+                throw Error("Velmor-InChI: %s.", line.c_str());
+            }
+            _setText(_logText, out.szLog);
+        }
+        if (out.szAuxInfo != nullptr)
+            _setText(_auxInfoText, out.szAuxInfo);
+        if (code != inchi_Ret_OKAY && code != inchi_Ret_WARNING)
+            throw Error("Velmor-InChI: InChI generation failed: %s. Code: %d.",
+                        out.szMessage != nullptr ? out.szMessage : "", code);
+        inchi.readString(out.szInChI != nullptr ? out.szInChI : "", true);
+    }
+
+    bool InchiWrapper::_isSafeForLibrary(const char* inchi)
+    {
+        const char* p = std::strchr(inchi, '/');
+        if (p == nullptr)
+            return true;
+        p++;
+        auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
+        auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+        auto readNumber = [&isDigit](const char*& q) {
+            long value = 0;
+            while (isDigit(*q))
+            {
+                if (value < 100000)
+                    value = value * 10 + (*q - '0');
+                q++;
+            }
+            return value;
+        };
+        // A text without a formula (a bare proton, "/p+1") starts with another layer.
+        if (!isUpper(*p) && !isDigit(*p))
+            return true;
+
+        long heavyAtoms = 0;
+        for (;;)
+        {
+            const long multiplier = isDigit(*p) ? readNumber(p) : 1;
+            if (!isUpper(*p))
+                return false;
+            long component = 0;
+            while (isUpper(*p))
+            {
+                const bool hydrogen = p[0] == 'H' && !isLower(p[1]);
+                p++;
+                while (isLower(*p))
+                    p++;
+                const long count = isDigit(*p) ? readNumber(p) : 1;
+                if (!hydrogen)
+                    component += count;
+            }
+            heavyAtoms += multiplier * component;
+            if (*p == '.')
+            {
+                p++;
+                continue;
+            }
+            if (*p != 0 && *p != '/')
+                return false;
+            break;
+        }
+
+        // Atom numbers of the main layers must name atoms of the formula; counts after 'H'
+        // and multipliers before '*' are not atom numbers.
+        while (*p == '/')
+        {
+            p++;
+            const char layer = *p;
+            if (layer == 'f' || layer == 'r')
+                break;
+            const bool numbered = layer == 'c' || layer == 'h' || layer == 'b' || layer == 't';
+            while (*p != 0 && *p != '/')
+            {
+                if (!isDigit(*p))
+                {
+                    p++;
+                    continue;
+                }
+                const bool count = p > inchi && p[-1] == 'H';
+                const long value = readNumber(p);
+                if (numbered && !count && *p != '*' && value > heavyAtoms)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    void InchiWrapper::loadMoleculeFromInchi(const char* inchi, Molecule& mol)
+    {
+        if (!_isSafeForLibrary(inchi))
+            throw Error("Wrong InChI format");
+        Array<char> text;
+        text.readString(inchi, true);
+        Array<char> options;
+        options.copy(_optionText);
+        _toLibraryOptions(options);
+
+        std::lock_guard<std::mutex> guard(InchiLibraryLock::mutex());
+        ParsedStructure result;
+        inchi_InputINCHI input{};
+        input.szInChI = text.ptr();
+        input.szOptions = options.ptr();
+        const int code = GetStructFromINCHI(&input, &result.output);
+        const inchi_OutputStruct& out = result.output;
+
+        if (out.szMessage != nullptr)
+            _setText(_warningText, out.szMessage);
+        if (out.szLog != nullptr)
+            _setText(_logText, out.szLog);
+        if (code == inchi_Ret_EOF)
+            throw Error("Wrong InChI format");
+        if (code != inchi_Ret_OKAY && code != inchi_Ret_WARNING)
+            throw Error("Internal error parsing InChI string");
+
+        _stereoKind = 1;
+        if (std::strstr(inchi, "/s2") != nullptr)
+            _stereoKind = 2;
+        else if (std::strstr(inchi, "/s3") != nullptr)
+            _stereoKind = 3;
+
+        InchiOutput view;
+        view.atoms = out.atom;
+        view.stereo = out.stereo0D;
+        view.atomCount = out.num_atoms;
+        view.stereoCount = out.num_stereo0D;
+        parseInchiOutput(view, mol);
+    }
+
+    void InchiWrapper::loadMoleculeFromAux(const char* auxInfo, Molecule& mol)
+    {
+        Array<char> text;
+        text.readString(auxInfo, true);
+
+        std::lock_guard<std::mutex> guard(InchiLibraryLock::mutex());
+        AuxInput result;
+        const int code = Get_inchi_Input_FromAuxInfo(text.ptr(), 0, 0, &result.data);
+        if (code != inchi_Ret_OKAY && code != inchi_Ret_WARNING)
+        {
+            // The library's buffer is fixed-size; never read past it.
+            const std::string message(result.data.szErrMsg, strnlen(result.data.szErrMsg, STR_ERR_LEN));
+            throw Error("Velmor-InChI: Aux InChI loading failed: %s. Code: %d.", message.c_str(), code);
+        }
+        InchiOutput view;
+        view.atoms = result.input.atom;
+        view.stereo = result.input.stereo0D;
+        view.atomCount = result.input.num_atoms;
+        view.stereoCount = result.input.num_stereo0D;
+        parseInchiOutput(view, mol);
+    }
+
+    void InchiWrapper::InChIKey(const char* inchi, Array<char>& key)
+    {
+        // The library takes an empty text for a bad prefix; the empty text is ours to name.
+        if (inchi == nullptr || inchi[0] == 0)
+            throw Error("INCHIKEY_EMPTY_INPUT");
+
+        std::lock_guard<std::mutex> guard(InchiLibraryLock::mutex());
+        key.resize(28);
+        std::memset(key.ptr(), 0, 28);
+        const int code = GetINCHIKeyFromINCHI(inchi, 0, 0, key.ptr(), nullptr, nullptr);
+        switch (code)
+        {
+        case INCHIKEY_OK:
+            return;
+        case INCHIKEY_UNKNOWN_ERROR:
+            throw Error("INCHIKEY_UNKNOWN_ERROR");
+        case INCHIKEY_EMPTY_INPUT:
+            throw Error("INCHIKEY_EMPTY_INPUT");
+        case INCHIKEY_INVALID_INCHI_PREFIX:
+            throw Error("INCHIKEY_INVALID_INCHI_PREFIX");
+        case INCHIKEY_NOT_ENOUGH_MEMORY:
+            throw Error("INCHIKEY_NOT_ENOUGH_MEMORY");
+        case INCHIKEY_INVALID_INCHI:
+            throw Error("INCHIKEY_INVALID_INCHI");
+        case INCHIKEY_INVALID_STD_INCHI:
+            throw Error("INCHIKEY_INVALID_STD_INCHI");
+        default:
+            throw Error("Undefined error");
+        }
+    }
+
+    const char* InchiWrapper::version()
+    {
+        return "InChI version 1, Software v. 1.03 (API Library)";
+    }
+
+    void InchiWrapper::installAutoLoaderReader()
+    {
+        MoleculeAutoLoader::setInchiReader(&loadInchiForAutoLoader);
+    }
+}

@@ -1,0 +1,200 @@
+// Building the InChI library's input records from a molecule.
+#include <inchi_api.h>
+
+#include <cstring>
+
+#include "descriptors/inchi_wrapper.h"
+#include "molecule/element.h"
+#include "molecule/molecule.h"
+
+namespace velmor
+{
+    namespace
+    {
+        int stereoCode(Molecule& mol, int atom, int neighbour, int bond)
+        {
+            if (mol.cisTrans.isIgnored(bond))
+                return INCHI_BOND_STEREO_DOUBLE_EITHER;
+            const int d1 = mol.getBondDirection2(atom, neighbour);
+            const int d2 = mol.getBondDirection2(neighbour, atom);
+            if (d1 == 3)
+                return INCHI_BOND_STEREO_SINGLE_1EITHER;
+            if (d2 == 3)
+                return INCHI_BOND_STEREO_SINGLE_2EITHER;
+            if (d1 == 1)
+                return INCHI_BOND_STEREO_SINGLE_1UP;
+            if (d2 == 1)
+                return INCHI_BOND_STEREO_SINGLE_2UP;
+            if (d1 == 2)
+                return INCHI_BOND_STEREO_SINGLE_1DOWN;
+            if (d2 == 2)
+                return INCHI_BOND_STEREO_SINGLE_2DOWN;
+            return INCHI_BOND_STEREO_NONE;
+        }
+
+        int implicitHydrogens(Molecule& mol, int atom)
+        {
+            const int number = mol.getAtomNumber(atom);
+            if (number == 16 && mol.getAtomValence_NoThrow(atom, -1) == 4)
+                return mol.getImplicitH_NoThrow(atom, -1);
+            // The cheap tests first: shouldWriteHCount looks at the whole neighbourhood.
+            const bool plainAromaticCarbon = number == 6 && mol.getAtomAromaticity(atom) == 1 &&
+                                             mol.getAtomCharge(atom) == 0 && mol.getAtomRadical_NoThrow(atom, 0) == 0;
+            if (plainAromaticCarbon)
+                return -1;
+            if (mol.isExplicitValenceSet(atom) || mol.isImplicitHSet(atom) || Molecule::shouldWriteHCount(mol, atom))
+                return mol.getImplicitH_NoThrow(atom, -1);
+            return -1;
+        }
+    }
+
+    void InchiWrapper::generateInchiInput(Molecule& mol, tagINCHI_Input& input, Array<tagInchiAtom>& atoms,
+                                          Array<tagINCHIStereo0D>& stereo, const char* options)
+    {
+        // Template groups are passed as they are: a template atom goes by its name.
+        if (mol.vertexCount() > MAX_ATOMS)
+            throw Error("Molecule with %d atoms cannot be converted into InChI (at most %d)", mol.vertexCount(),
+                        MAX_ATOMS);
+
+        Array<int> numbers;
+        _fillAtoms(mol, numbers, atoms);
+        _fillStereo(mol, numbers, stereo, options != nullptr);
+
+        if (options != nullptr)
+            _setOptionText(_callOptionText, options);
+        _toLibraryOptions(_callOptionText);
+
+        std::memset(&input, 0, sizeof(input));
+        input.atom = atoms.ptr();
+        input.stereo0D = stereo.size() > 0 ? stereo.ptr() : nullptr;
+        input.num_atoms = static_cast<AT_NUM>(atoms.size());
+        input.num_stereo0D = static_cast<AT_NUM>(stereo.size());
+        input.szOptions = _callOptionText.ptr();
+    }
+
+    void InchiWrapper::_fillAtoms(Molecule& mol, Array<int>& numbers, Array<tagInchiAtom>& atoms)
+    {
+        numbers.clear();
+        numbers.expandFill(mol.vertexEnd(), -1);
+        int count = 0;
+        for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+            numbers[v] = count++;
+
+        atoms.clear();
+        atoms.resize(count);
+        if (count > 0)
+            std::memset(atoms.ptr(), 0, sizeof(inchi_Atom) * count);
+
+        for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+        {
+            inchi_Atom& record = atoms[numbers[v]];
+            const int number = mol.getAtomNumber(v);
+            if (number == Molecule::ELEM_PSEUDO)
+                throw Error("Molecule with pseudoatom (%s) cannot be converted into InChI", mol.getPseudoAtom(v));
+            if (number == Molecule::ELEM_RSITE)
+                throw Error("Molecule with RGroups cannot be converted into InChI");
+
+            const char* name = number == Molecule::ELEM_TEMPLATE ? mol.getTemplateAtom(v) : Element::toString(number);
+            if (std::strlen(name) > MAX_ELEMENT_NAME)
+                throw Error("element name %s is too long for InChI (at most %d characters)", name, MAX_ELEMENT_NAME);
+            std::strcpy(record.elname, name);
+
+            const Vec3f& xyz = mol.getAtomXyz(v);
+            record.x = xyz.x;
+            record.y = xyz.y;
+            record.z = xyz.z;
+
+            const Vertex& vertex = mol.getVertex(v);
+            if (vertex.degree() > MAX_NEIGHBOURS)
+                throw Error("atom %d has %d neighbours; InChI takes at most %d", v, vertex.degree(), MAX_NEIGHBOURS);
+            int k = 0;
+            for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i), k++)
+            {
+                const int neighbour = vertex.neiVertex(i);
+                const int bond = vertex.neiEdge(i);
+                const int order = mol.getBondOrder(bond);
+                if (order < 1 || order > 4)
+                    throw Error("unexpected bond order %d", order);
+                record.neighbor[k] = static_cast<AT_NUM>(numbers[neighbour]);
+                record.bond_type[k] = static_cast<S_CHAR>(order);
+                record.bond_stereo[k] = static_cast<S_CHAR>(stereoCode(mol, v, neighbour, bond));
+            }
+            record.num_bonds = static_cast<AT_NUM>(vertex.degree());
+            record.isotopic_mass = static_cast<AT_NUM>(mol.getAtomIsotope(v));
+            try
+            {
+                record.radical = static_cast<S_CHAR>(mol.getAtomRadical(v));
+            }
+            catch (BaseMolecule::Error&)
+            {
+                record.radical = 0;
+            }
+            record.charge = static_cast<S_CHAR>(mol.getAtomCharge(v));
+            record.num_iso_H[0] = static_cast<S_CHAR>(implicitHydrogens(mol, v));
+        }
+    }
+
+    void InchiWrapper::_fillStereo(Molecule& mol, const Array<int>& numbers, Array<tagINCHIStereo0D>& stereo,
+                                   bool ownOptions)
+    {
+        stereo.clear();
+        // Without options of its own the call works on a copy of the wrapper's options, so
+        // that the enhanced-stereo switch below never outlives the call.
+        if (!ownOptions)
+            _callOptionText.copy(_optionText);
+
+        for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+        {
+            const int parity = mol.cisTrans.getParity(e);
+            if (parity == 0)
+                continue;
+            int substituents[4];
+            mol.getSubstituents_All(e, substituents);
+            const Edge& edge = mol.getEdge(e);
+            inchi_Stereo0D& record = stereo.push();
+            std::memset(&record, 0, sizeof(record));
+            record.neighbor[0] = static_cast<AT_NUM>(numbers[substituents[0]]);
+            record.neighbor[1] = static_cast<AT_NUM>(numbers[edge.beg]);
+            record.neighbor[2] = static_cast<AT_NUM>(numbers[edge.end]);
+            record.neighbor[3] = static_cast<AT_NUM>(numbers[substituents[2]]);
+            record.central_atom = NO_ATOM;
+            record.type = INCHI_StereoType_DoubleBond;
+            record.parity = parity == 1 ? INCHI_PARITY_ODD : INCHI_PARITY_EVEN;
+        }
+
+        for (int i = mol.stereocenters.begin(); i != mol.stereocenters.end(); i = mol.stereocenters.next(i))
+        {
+            const int atom = mol.stereocenters.getAtomIndex(i);
+            if (!mol.stereocenters.isTetrahydral(atom))
+                continue;
+            int type = 0;
+            int group = 0;
+            int pyramid[4];
+            mol.stereocenters.get(atom, type, group, pyramid);
+            if (type == 1)
+                continue;
+            if (!ownOptions && type == 2)
+                _setOptionText(_callOptionText, "/SRac");
+            else if (!ownOptions && type == 3)
+                _setOptionText(_callOptionText, "/SRel");
+
+            inchi_Stereo0D& record = stereo.push();
+            std::memset(&record, 0, sizeof(record));
+            record.central_atom = static_cast<AT_NUM>(numbers[atom]);
+            record.type = INCHI_StereoType_Tetrahedral;
+            if (pyramid[3] == -1)
+            {
+                record.neighbor[0] = static_cast<AT_NUM>(numbers[atom]);
+                for (int k = 0; k < 3; k++)
+                    record.neighbor[k + 1] = static_cast<AT_NUM>(numbers[pyramid[k]]);
+                record.parity = INCHI_PARITY_ODD;
+            }
+            else
+            {
+                for (int k = 0; k < 4; k++)
+                    record.neighbor[k] = static_cast<AT_NUM>(numbers[pyramid[k]]);
+                record.parity = INCHI_PARITY_EVEN;
+            }
+        }
+    }
+}
