@@ -121,46 +121,39 @@ void MoleculeLayoutGraph::_calculatePos(float phi, const Vec2f& a, const Vec2f& 
     out.set(a.x + length * fcos(theta), a.y + length * fsin(theta));
 }
 
-float MoleculeLayoutGraph::_dichotomy1(float a, float b, int m, float s)
+namespace
 {
-    float fa = curveEquationEven(a, m, s);
-    if (curveEquationEven(b, m, s) * fa > 0)
-        throw Error("%s", "there are no roots");
-    while (true)
+    // Bisection of [a, b] for a root of curve(x, m, s); the ends must give opposite signs.
+    float bisect(float a, float b, int m, float s, float (*curve)(float, int, float))
     {
-        const float mid = (a + b) * 0.5f;
-        const float g = curveEquationEven(mid, m, s);
-        if (mid - a < 1e-6f)
-            return mid;
-        if (g * fa < 0)
-            b = mid;
-        else
+        float fa = curve(a, m, s);
+        if (curve(b, m, s) * fa > 0)
+            throw MoleculeLayoutGraph::Error("%s", "there are no roots");
+        while (true)
         {
-            a = mid;
-            fa = g;
+            const float mid = (a + b) * 0.5f;
+            const float g = curve(mid, m, s);
+            if (mid - a < 1e-6f)
+                return mid;
+            if (g * fa < 0)
+                b = mid;
+            else
+            {
+                a = mid;
+                fa = g;
+            }
         }
     }
 }
 
+float MoleculeLayoutGraph::_dichotomy1(float a, float b, int m, float s)
+{
+    return bisect(a, b, m, s, curveEquationEven);
+}
+
 float MoleculeLayoutGraph::_dichotomy2(float a, float b, int m, float s)
 {
-    float fa = curveEquationOdd(a, m, s);
-    if (curveEquationOdd(b, m, s) * fa > 0)
-        throw Error("%s", "there are no roots");
-    while (true)
-    {
-        const float mid = (a + b) * 0.5f;
-        const float g = curveEquationOdd(mid, m, s);
-        if (mid - a < 1e-6f)
-            return mid;
-        if (g * fa < 0)
-            b = mid;
-        else
-        {
-            a = mid;
-            fa = g;
-        }
-    }
+    return bisect(a, b, m, s, curveEquationOdd);
 }
 
 // Scans down from pi in steps of pi/100 for the first sign change, so the root found is
