@@ -69,11 +69,19 @@ namespace
         return false;
     }
 
-    bool searchOnce(QueryMolecule& query, Molecule& target)
+    bool searchOnce(QueryMolecule& query, Molecule& target, bool withCounters = false)
     {
         MoleculeSubstructureMatcher::FragmentMatchCache cache;
+        MoleculeAtomNeighbourhoodCounters queryCounters;
+        MoleculeAtomNeighbourhoodCounters targetCounters;
         MoleculeSubstructureMatcher matcher(target);
         matcher.fragmentMatchCache = &cache;
+        if (withCounters)
+        {
+            queryCounters.calculate(query);
+            targetCounters.calculate(target);
+            matcher.setNeiCounters(&queryCounters, &targetCounters);
+        }
         matcher.setQuery(query);
         return matcher.find();
     }
@@ -99,6 +107,7 @@ TEST(SubstructureLaws, EveryMoleculeIsFoundInItself)
         }
         const Snapshot before = snapshot(*target);
         EXPECT_TRUE(searchOnce(*query, *target)) << text;
+        EXPECT_TRUE(searchOnce(*query, *target, true)) << text << " with counters";
         EXPECT_TRUE(snapshot(*target) == before) << text;
         checked++;
     }
@@ -159,7 +168,42 @@ TEST(SubstructureLaws, ConnectedPiecesAreFoundInTheirMolecule)
         if (perceivedDifferentlyWhenCut(text))
             continue;
         EXPECT_TRUE(searchOnce(*query, *target)) << pieceSmiles << " in " << text;
+        EXPECT_TRUE(searchOnce(*query, *target, true)) << pieceSmiles << " in " << text << " with counters";
         checked++;
     }
     EXPECT_GT(checked, 4000);
+}
+
+TEST(SubstructureLaws, CountersNeverChangeTheAnswer)
+{
+    // Pieces of one molecule searched in its neighbours of the file: mostly misses, which
+    // the counters must not turn into hits nor hits into misses.
+    const std::vector<std::string> smiles = readSmiles("nci-5k.smi");
+    int hits = 0;
+    int checked = 0;
+    for (size_t i = 0; i + 1 < smiles.size() && checked < 3000; i += 3)
+    {
+        std::unique_ptr<QueryMolecule> query;
+        std::unique_ptr<Molecule> target;
+        try
+        {
+            target = loadTarget(smiles[i + 1]);
+            auto whole = loadQuery(smiles[i], false);
+            query = std::make_unique<QueryMolecule>();
+            Array<int> atoms;
+            for (int v = whole->vertexBegin(); v != whole->vertexEnd() && atoms.size() < 6; v = whole->vertexNext(v))
+                atoms.push(v);
+            query->makeSubmolecule(*whole, atoms, nullptr);
+        }
+        catch (const Exception&)
+        {
+            continue;
+        }
+        const bool plain = searchOnce(*query, *target);
+        EXPECT_EQ(searchOnce(*query, *target, true), plain) << smiles[i] << " piece in " << smiles[i + 1];
+        hits += plain ? 1 : 0;
+        checked++;
+    }
+    EXPECT_GT(checked, 1000);
+    EXPECT_GT(hits, 50);
 }

@@ -18,7 +18,6 @@ namespace velmor
           _queryNeiCounters(nullptr), _targetNeiCounters(nullptr), _hUnfolded(false),
           _targetIsQuery(target.isQueryMolecule()), _fragmentDepth(0)
     {
-        _usedRestHydrogens.expandFill(target.vertexEnd(), 0);
     }
 
     MoleculeSubstructureMatcher::~MoleculeSubstructureMatcher() = default;
@@ -46,8 +45,8 @@ namespace velmor
         if (keepFirstQueryAtom && query.vertexCount() > 0)
             _ignoredMarks[query.vertexBegin()] = 0;
 
+        // Stays empty while the query has no 3D constraints: every atom then reads as unused.
         _usedBy3dConstraints.clear();
-        _usedBy3dConstraints.expandFill(end, 0);
 
         _hUnfolded = !disableUnfoldingTargetHydrogens &&
                      _shouldUnfoldTargetHydrogens(query, false, disableFoldingQueryHydrogens) && !_targetIsQuery;
@@ -67,7 +66,7 @@ namespace velmor
         _ee->setSubgraph(query);
 
         for (int v = query.vertexBegin(); v != query.vertexEnd(); v = query.vertexNext(v))
-            if (query.isRSite(v) || (_ignoredMarks[v] == 1 && _usedBy3dConstraints[v] == 0))
+            if (query.isRSite(v) || (_ignoredMarks[v] == 1 && !(v < _usedBy3dConstraints.size() && _usedBy3dConstraints[v] != 0)))
                 _ee->ignoreSubgraphVertex(v);
 
         _embeddingsStorage.reset();
@@ -152,8 +151,6 @@ namespace velmor
             else
                 _ee->setEquivalenceHandler(nullptr);
 
-            _usedRestHydrogens.clear();
-            _usedRestHydrogens.expandFill(_target.vertexEnd(), 0);
             _createEmbeddingsStorage();
             result = _ee->process();
         }

@@ -141,7 +141,6 @@ namespace velmor
         int _fragmentDepth;
         Array<int> _usedBy3dConstraints;
         Array<int> _unfoldedHydrogenMarkers;
-        Array<int> _usedRestHydrogens;
         // Query atoms of positive SMARTS component groups, the ones _matchAtoms compares.
         Array<int> _groupedQueryAtoms;
         Array<int> _ignoredMarks;
