@@ -343,3 +343,61 @@ TEST(SubstructureSearch, FragmentResultsAreMemoisedByTheirText)
     EXPECT_EQ(stored, 5);   // every atom was asked once
     EXPECT_EQ(positive, 2); // the two carbons next to an oxygen
 }
+
+TEST(SubstructureSearch, QueryTargetsNeverGetHydrogensUnfolded)
+{
+    struct Case
+    {
+        const char* query;
+        const char* target;
+        bool found;
+    };
+    const Case cases[] = {
+        {"[#1]", "C", false},
+        // "C" would ask for aliphatic atoms, which a query target does not fix
+        {"[#1,#6][#6]", "CC", true},
+        {"[H]/C(F)=C/F", "F/C=C\\F", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.query);
+        auto query = loadQuery(c.query, true);
+        auto target = loadQuery(c.target, false);
+        const int atoms = target->vertexCount();
+        MoleculeSubstructureMatcher matcher(*target);
+        matcher.restoreUnfoldedHydrogens = false;
+        matcher.setQuery(*query);
+        EXPECT_EQ(matcher.find(), c.found);
+        EXPECT_EQ(target->vertexCount(), atoms);
+    }
+}
+
+TEST(SubstructureSearch, AnyAtomWithOneNeighbourMatchesHydrogensToo)
+{
+    // An any-atom leaf bonded to a carbon: the target's hydrogens become atoms, so the leaf
+    // lands on each hydrogen of ethane as well as on the other carbon.
+    QueryMolecule query;
+    const int any = query.addAtom(std::make_unique<QueryMolecule::Atom>(QueryMolecule::OP_ATOM_ANY, 0, 0));
+    const int carbon = query.addAtom(std::make_unique<QueryMolecule::Atom>(QueryMolecule::OP_ATOM_ELEMENT, 6));
+    query.addBond(any, carbon, std::make_unique<QueryMolecule::Bond>(QueryMolecule::OP_BOND_ORDER, 1));
+    EXPECT_TRUE(MoleculeSubstructureMatcher::shouldUnfoldTargetHydrogens(query, false));
+    auto target = loadTarget("CC");
+    const Snapshot before = snapshot(*target);
+    const Answer answer = search(query, *target);
+    EXPECT_TRUE(answer.found);
+    EXPECT_EQ(answer.unique, 7);
+    EXPECT_TRUE(snapshot(*target) == before);
+}
+
+TEST(SubstructureSearch, MappingsOntoUnfoldedHydrogensOutliveThem)
+{
+    auto query = loadQuery("[#1]", true);
+    auto target = loadTarget("C");
+    MoleculeSubstructureMatcher matcher(*target);
+    matcher.setQuery(*query);
+    ASSERT_TRUE(matcher.find());
+    const int image = matcher.getQueryMapping()[query->vertexBegin()];
+    EXPECT_GE(image, 0);
+    EXPECT_FALSE(target->hasVertex(image));
+    EXPECT_EQ(target->vertexCount(), 1);
+}
