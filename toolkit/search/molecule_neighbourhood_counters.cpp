@@ -83,28 +83,71 @@ namespace velmor
                     counts[OWN_COUNTS + j] += other[j];
             }
         }
+        _pack(targetMode);
+    }
+
+    namespace
+    {
+        // Byte k of a packed word holds count packedIndex[word][k]; -1 marks an unused byte.
+        // The ring-bond counts (4 and 11) take no part: ring membership is the bond trees'
+        // job. The bond-order sums (6 and 13) sit in bytes 2 and 3 of the second word.
+        const int packedIndex[2][8] = {{0, 1, 2, 3, 5, 7, 8, 9}, {10, 12, 6, 13, -1, -1, -1, -1}};
+        constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
+        constexpr uint64_t BOND_ORDER_BYTES = 0x00000000FFFF0000ull;
+
+        uint64_t saturatedByte(int count)
+        {
+            return static_cast<uint64_t>(count < 0 ? 0 : (count > 127 ? 127 : count));
+        }
+
+        // Per byte, with every value in 0..127: (t | 0x80) - q keeps its high bit exactly
+        // when t >= q, and no byte borrows from its neighbour. Saturation keeps the test
+        // conservative: t >= q implies sat(t) >= sat(q).
+        uint64_t bytesNotBelow(uint64_t t, uint64_t q)
+        {
+            return ((t | HIGH_BITS) - q) & HIGH_BITS;
+        }
+    }
+
+    void MoleculeAtomNeighbourhoodCounters::_pack(bool targetMode)
+    {
+        const int end = _records.size();
+        _packed.resize(2 * end);
+        for (int v = 0; v < end; v++)
+            for (int word = 0; word < 2; word++)
+            {
+                uint64_t packed = 0;
+                for (int k = 0; k < 8; k++)
+                {
+                    const int index = packedIndex[word][k];
+                    if (index < 0)
+                        continue;
+                    // An atom outside the counts is never pruned: as a target it offers
+                    // everything, as a query it asks for nothing.
+                    uint64_t value;
+                    if (_useAtom[v])
+                        value = saturatedByte(_records[v].counts[index]);
+                    else
+                        value = targetMode ? 127 : 0;
+                    packed |= value << (8 * k);
+                }
+                _packed[2 * v + word] = packed;
+            }
     }
 
     bool MoleculeAtomNeighbourhoodCounters::testSubstructure(const MoleculeAtomNeighbourhoodCounters& target, int q,
                                                              int t, bool useBondOrders) const
     {
-        if (!counted(q) || !target.counted(t))
+        if (q < 0 || q >= _useAtom.size() || t < 0 || t >= target._useAtom.size())
             return true;
-        const int* qc = _records[q].counts;
-        const int* tc = target._records[t].counts;
-        // The ring-bond counts (4 and 11) take no part: ring membership is the bond trees' job.
-        static const int compared[] = {0, 1, 2, 3, 5, 7, 8, 9, 10, 12};
-        for (int i : compared)
-            if (tc[i] < qc[i])
-                return false;
-        if (useBondOrders)
-        {
-            if (tc[BOND_ORDER_SUM] < qc[BOND_ORDER_SUM])
-                return false;
-            if (tc[OWN_COUNTS + BOND_ORDER_SUM] < qc[OWN_COUNTS + BOND_ORDER_SUM])
-                return false;
-        }
-        return true;
+        if (!_useAtom[q] || !target._useAtom[t])
+            return true;
+        const uint64_t* qp = _packed.ptr() + 2 * q;
+        const uint64_t* tp = target._packed.ptr() + 2 * t;
+        if (bytesNotBelow(tp[0], qp[0]) != HIGH_BITS)
+            return false;
+        const uint64_t wanted = useBondOrders ? HIGH_BITS : (HIGH_BITS & ~BOND_ORDER_BYTES);
+        return (bytesNotBelow(tp[1], qp[1]) & wanted) == wanted;
     }
 
     int MoleculeAtomNeighbourhoodCounters::_transpositionCompare(int a, int b, void* context)

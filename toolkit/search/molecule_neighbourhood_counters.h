@@ -3,6 +3,8 @@
 // callers order query atoms with them before a search.
 #pragma once
 
+#include <cstdint>
+
 #include "base/array.h"
 
 namespace velmor
@@ -62,9 +64,13 @@ namespace velmor
         };
 
         void _calculate(BaseMolecule& molecule, bool targetMode);
+        void _pack(bool targetMode);
         static int _transpositionCompare(int a, int b, void* context);
 
         Array<Record> _records;
         Array<int> _useAtom;
+        // The compared counts of each atom slot as bytes (saturated at 127), two words per
+        // slot, so that testSubstructure compares them all at once; see _pack.
+        Array<uint64_t> _packed;
     };
 }

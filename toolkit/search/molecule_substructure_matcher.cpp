@@ -38,8 +38,9 @@ namespace velmor
         _query = &query;
 
         const int end = query.vertexEnd();
-        _ignoredMarks.clear();
-        _ignoredMarks.expandFill(end, 0);
+        _ignoredMarks.resize(end);
+        for (int i = 0; i < end; i++)
+            _ignoredMarks[i] = 0;
         if (!disableFoldingQueryHydrogens)
             markIgnoredHydrogens(query, _ignoredMarks.ptr(), 0, 1);
         if (keepFirstQueryAtom && query.vertexCount() > 0)

@@ -33,12 +33,13 @@ namespace velmor
         const bool isQuery = molecule.isQueryMolecule();
         for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
         {
+            // The degree first: it is the cheap test, and few atoms pass it.
+            const Vertex& vertex = molecule.getVertex(v);
+            if (vertex.degree() != 1)
+                continue;
             if (!isPlainHydrogen(molecule, v))
                 continue;
             if (isQuery && molecule.asQueryMolecule().getAtom(v).hasConstraint(QueryMolecule::OP_ATOM_FRAGMENT))
-                continue;
-            const Vertex& vertex = molecule.getVertex(v);
-            if (vertex.degree() != 1)
                 continue;
             const int neighbour = vertex.neiVertex(vertex.neiBegin());
             // Both atoms of an H2 molecule stay.
