@@ -114,6 +114,8 @@ namespace velmor
 
         static bool _shouldUnfoldTargetHydrogens(QueryMolecule& query, bool isFragment, bool disableFolding);
         static bool _shouldUnfoldTargetHydrogens_A(QueryMolecule::Atom* tree, bool isFragment, bool disableFolding);
+        // The per-atom rule of _shouldUnfoldTargetHydrogens, R-sites not yet excluded.
+        static bool _atomNeedsTargetHydrogens(QueryMolecule& query, int atom, bool isFragment, bool disableFolding);
         static bool _isSingleBond(Graph& graph, int bond);
 
         // The atom test with the fragment nesting depth of the search that asks.

@@ -68,34 +68,9 @@ namespace velmor
     {
         for (int v = query.vertexBegin(); v != query.vertexEnd(); v = query.vertexNext(v))
         {
-            if (query.isRSite(v))
-                continue;
-            if (query.possibleAtomNumberAndIsotope(v, 1, 0))
-            {
-                const Vertex& vertex = query.getVertex(v);
-                if (vertex.degree() == 0)
-                    return true;
-                if (vertex.degree() == 1)
-                {
-                    const int bond = vertex.neiEdge(vertex.neiBegin());
-                    if (query.getBondOrder(bond) <= 1 && query.getBondTopology(bond) != TOPOLOGY_RING)
-                    {
-                        if (query.getAtomNumber(v) == -1)
-                            return true;
-                        if (isFragment && v == query.vertexBegin())
-                            return true;
-                        if (disableFolding)
-                            return true;
-                        const int neighbour = vertex.neiVertex(vertex.neiBegin());
-                        if (query.stereocenters.exists(neighbour) || hasCisTransBond(query, neighbour))
-                            return true;
-                        if (_shouldUnfoldTargetHydrogens_A(&query.getAtom(v), isFragment, disableFolding))
-                            return true;
-                    }
-                }
-                continue;
-            }
-            if (_shouldUnfoldTargetHydrogens_A(&query.getAtom(v), isFragment, disableFolding))
+            // R-sites never count; asking only when an atom would decide keeps the costly
+            // R-site question off the common path.
+            if (_atomNeedsTargetHydrogens(query, v, isFragment, disableFolding) && !query.isRSite(v))
                 return true;
         }
         MoleculeRGroups& rgroups = query.rgroups;
@@ -107,6 +82,32 @@ namespace velmor
                     return true;
         }
         return false;
+    }
+
+    bool MoleculeSubstructureMatcher::_atomNeedsTargetHydrogens(QueryMolecule& query, int v, bool isFragment,
+                                                                bool disableFolding)
+    {
+        if (!query.possibleAtomNumberAndIsotope(v, 1, 0))
+            return _shouldUnfoldTargetHydrogens_A(&query.getAtom(v), isFragment, disableFolding);
+        const Vertex& vertex = query.getVertex(v);
+        if (vertex.degree() == 0)
+            return true;
+        // Bridging hydrogens, and hydrogens on double, aromatic or ring bonds, are passed over.
+        if (vertex.degree() != 1)
+            return false;
+        const int bond = vertex.neiEdge(vertex.neiBegin());
+        if (query.getBondOrder(bond) > 1 || query.getBondTopology(bond) == TOPOLOGY_RING)
+            return false;
+        if (query.getAtomNumber(v) == -1)
+            return true;
+        if (isFragment && v == query.vertexBegin())
+            return true;
+        if (disableFolding)
+            return true;
+        const int neighbour = vertex.neiVertex(vertex.neiBegin());
+        if (query.stereocenters.exists(neighbour) || hasCisTransBond(query, neighbour))
+            return true;
+        return _shouldUnfoldTargetHydrogens_A(&query.getAtom(v), isFragment, disableFolding);
     }
 
     bool MoleculeSubstructureMatcher::_shouldUnfoldTargetHydrogens_A(QueryMolecule::Atom* tree, bool isFragment,
