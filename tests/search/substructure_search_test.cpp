@@ -401,3 +401,61 @@ TEST(SubstructureSearch, MappingsOntoUnfoldedHydrogensOutliveThem)
     EXPECT_FALSE(target->hasVertex(image));
     EXPECT_EQ(target->vertexCount(), 1);
 }
+
+TEST(SubstructureSearch, FindNextOverUnfoldedHydrogensMeetsEveryEmbeddingOnce)
+{
+    struct Case
+    {
+        const char* query;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"[#1,#6][#6]", "ClCC(Br)C"},
+        {"[#1,#6][#6][#17]", "ClCC(Cl)C"},
+        {"[!#6]", "OCC.N"},
+    };
+    struct Seen
+    {
+        std::vector<std::vector<int>> embeddings;
+        bool allBonded = true;
+    };
+    auto record = [](Graph& query, Graph& target, int* mapping, int*, void* context) {
+        Seen& seen = *static_cast<Seen*>(context);
+        std::vector<int> images;
+        for (int v = query.vertexBegin(); v != query.vertexEnd(); v = query.vertexNext(v))
+            images.push_back(mapping[v]);
+        for (int e = query.edgeBegin(); e != query.edgeEnd(); e = query.edgeNext(e))
+            if (target.findEdgeIndex(mapping[query.getEdge(e).beg], mapping[query.getEdge(e).end]) < 0)
+                seen.allBonded = false;
+        seen.embeddings.push_back(images);
+        return true;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.query) + " in " + c.target);
+        auto query = loadQuery(c.query, true);
+        auto target = loadTarget(c.target);
+        const Snapshot before = snapshot(*target);
+
+        Seen all;
+        {
+            MoleculeSubstructureMatcher matcher(*target);
+            matcher.findAllEmbeddings = true;
+            matcher.embeddingCallback = record;
+            matcher.callbackContext = &all;
+            matcher.setQuery(*query);
+            matcher.find();
+        }
+        Seen stepwise;
+        MoleculeSubstructureMatcher matcher(*target);
+        matcher.embeddingCallback = record;
+        matcher.callbackContext = &stepwise;
+        matcher.setQuery(*query);
+        for (bool found = matcher.find(); found; found = matcher.findNext())
+            ASSERT_LT(stepwise.embeddings.size(), 100u);
+
+        EXPECT_TRUE(stepwise.allBonded);
+        EXPECT_EQ(stepwise.embeddings, all.embeddings);
+        EXPECT_TRUE(snapshot(*target) == before);
+    }
+}

@@ -309,10 +309,10 @@ namespace velmor
     int MoleculeSubstructureMatcher::_embedding(Graph& /*query*/, Graph& /*target*/, int* coreSub, int* coreSuper,
                                                 void* context)
     {
-        return static_cast<MoleculeSubstructureMatcher*>(context)->_embeddingCommon(coreSub, coreSuper);
+        return static_cast<MoleculeSubstructureMatcher*>(context)->_embedding_common(coreSub, coreSuper);
     }
 
-    int MoleculeSubstructureMatcher::_embeddingCommon(int* coreSub, int* coreSuper)
+    int MoleculeSubstructureMatcher::_embedding_common(int* coreSub, int* coreSuper)
     {
         QueryMolecule& query = *_query;
         if (!MoleculeStereocenters::checkSub(query, _target, coreSub, false, nullptr))

@@ -107,7 +107,7 @@ namespace velmor
         static void _addBond(Graph& query, Graph& target, int subIdx, int superIdx, void* context);
         static int _embedding(Graph& query, Graph& target, int* coreSub, int* coreSuper, void* context);
 
-        int _embeddingCommon(int* coreSub, int* coreSuper);
+        int _embedding_common(int* coreSub, int* coreSuper);
         void _createEmbeddingsStorage();
         void _unfoldTargetHydrogens();
         void _removeUnfoldedHydrogens();

@@ -132,10 +132,31 @@ namespace velmor
 
     void MoleculeSubstructureMatcher::_removeUnfoldedHydrogens()
     {
+        // The hydrogens go in the reverse of the order in which they were added. Freed
+        // slots are reused last-freed first, so the next unfolding (findNext) gives every
+        // hydrogen the index it had before, and the enumerator's half-finished search still
+        // describes the target. Unfolding walks the atoms in index order and appends each
+        // atom's hydrogens to its neighbour list, so that list order is the creation order.
         Array<int> added;
+        const int marked = _unfoldedHydrogenMarkers.size();
         for (int v = _target.vertexBegin(); v != _target.vertexEnd(); v = _target.vertexNext(v))
-            if (v < _unfoldedHydrogenMarkers.size() && _unfoldedHydrogenMarkers[v] != 0)
+        {
+            if (v < marked && _unfoldedHydrogenMarkers[v] != 0)
+                continue;
+            const Vertex& vertex = _target.getVertex(v);
+            for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+            {
+                const int n = vertex.neiVertex(i);
+                if (n < marked && _unfoldedHydrogenMarkers[n] != 0)
+                    added.push(n);
+            }
+        }
+        // A marked atom left without its parent (never the case for unfolding) still goes.
+        for (int v = _target.vertexBegin(); v != _target.vertexEnd(); v = _target.vertexNext(v))
+            if (v < marked && _unfoldedHydrogenMarkers[v] != 0 && _target.getVertex(v).degree() != 1)
                 added.push(v);
+        for (int i = 0, j = added.size() - 1; i < j; i++, j--)
+            added.swap(i, j);
         if (added.size() > 0)
             _target.removeAtoms(added);
         _unfoldedHydrogenMarkers.clear();
