@@ -67,8 +67,11 @@ namespace velmor
         _ee->setSubgraph(query);
 
         for (int v = query.vertexBegin(); v != query.vertexEnd(); v = query.vertexNext(v))
-            if (query.isRSite(v) || (_ignoredMarks[v] == 1 && !(v < _usedBy3dConstraints.size() && _usedBy3dConstraints[v] != 0)))
+        {
+            const bool usedBy3d = v < _usedBy3dConstraints.size() && _usedBy3dConstraints[v] != 0;
+            if ((_ignoredMarks[v] == 1 && !usedBy3d) || query.isRSite(v))
                 _ee->ignoreSubgraphVertex(v);
+        }
 
         _embeddingsStorage.reset();
     }
@@ -216,8 +219,9 @@ namespace velmor
             self._unfoldedHydrogenMarkers[t] != 0)
             return false;
 
-        // The counts are the cheapest test that rejects most pairs, so it runs first; the
-        // others are pure tests too, so the order changes no answer.
+        // The counts are the cheapest test that rejects most pairs, so it runs first. The
+        // other tests have no effect beyond their answer, so the order changes no answer;
+        // at most a target whose hydrogens cannot be computed fails later or not at all.
         if (self._queryNeiCounters != nullptr && self._targetNeiCounters != nullptr &&
             !self._queryNeiCounters->testSubstructure(*self._targetNeiCounters, q, t, true))
             return false;
