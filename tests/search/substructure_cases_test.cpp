@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
+#include "base/buffer_scanner.h"
+#include "formats/molfile_loader.h"
 #include "substructure_test_support.h"
 
 using namespace velmor;
@@ -115,5 +120,66 @@ TEST(SubstructureMatcher, AnswersTheCaseTable)
         EXPECT_EQ(answer.found, c.found);
         EXPECT_EQ(answer.unique, c.unique);
         EXPECT_TRUE(snapshot(*target) == before) << "target changed";
+    }
+}
+
+namespace
+{
+    // A two-atom V2000 query: a carbon bonded to atom 2 through a bond of the given type,
+    // with extra property lines.
+    std::string twoAtomMolfile(const char* second, int bondType, const char* properties, int topology = 0)
+    {
+        std::string text = "\n  query\n\n";
+        text += "  2  1  0  0  0  0  0  0  0  0999 V2000\n";
+        text += "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n";
+        char line[128];
+        std::snprintf(line, sizeof(line), "    1.5000    0.0000    0.0000 %-3s 0  0  0  0  0  0  0  0  0  0  0  0\n",
+                      second);
+        text += line;
+        std::snprintf(line, sizeof(line), "  1  2  %d  0  0  %d  0\n", bondType, topology);
+        text += line;
+        text += properties;
+        text += "M  END\n";
+        return text;
+    }
+}
+
+TEST(SubstructureMatcher, AnswersMolfileQueries)
+{
+    struct MolfileCase
+    {
+        const char* name;
+        std::string molfile;
+        const char* target;
+        bool found;
+        int unique;
+    };
+    const MolfileCase cases[] = {
+        {"atom list N or O", twoAtomMolfile("L", 1, "M  ALS   2  2 F N   O   \n"), "CCO.CN", true, 2},
+        {"atom list N or O, none there", twoAtomMolfile("L", 1, "M  ALS   2  2 F N   O   \n"), "CCCl", false, 0},
+        // a negated list may be hydrogen: the chlorine and both hydrogens of the carbon
+        {"negated atom list", twoAtomMolfile("L", 1, "M  ALS   2  2 T N   O   \n"), "OCCl", true, 3},
+        {"any bond", twoAtomMolfile("O", 8, ""), "C=O", true, 1},
+        {"double bond", twoAtomMolfile("O", 2, ""), "CO", false, 0},
+        {"single or double bond", twoAtomMolfile("O", 5, ""), "CO.C=O", true, 2},
+        {"charged atom", twoAtomMolfile("N", 1, "M  CHG  1   2   1\n"), "C[N+](C)(C)C.CN", true, 4},
+        {"ring bond on a chain", twoAtomMolfile("C", 1, "", 1), "CCC", false, 0},
+        {"ring bond on a ring", twoAtomMolfile("C", 1, "", 1), "C1CC1C", true, 3},
+        {"chain bond", twoAtomMolfile("C", 1, "", 2), "C1CC1C", true, 1},
+    };
+    for (const MolfileCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QueryMolecule query;
+        BufferScanner scanner(c.molfile.c_str());
+        MolfileLoader loader(scanner);
+        loader.loadQueryMolecule(query);
+        query.aromatize(AromaticityOptions());
+        auto target = loadTarget(c.target);
+        const Snapshot before = snapshot(*target);
+        const Answer answer = search(query, *target);
+        EXPECT_EQ(answer.found, c.found);
+        EXPECT_EQ(answer.unique, c.unique);
+        EXPECT_TRUE(snapshot(*target) == before);
     }
 }
