@@ -459,3 +459,14 @@ TEST(SubstructureSearch, FindNextOverUnfoldedHydrogensMeetsEveryEmbeddingOnce)
         EXPECT_TRUE(snapshot(*target) == before);
     }
 }
+
+TEST(SubstructureSearch, TargetIsUnchangedAfterAnError)
+{
+    // The first atom makes the hydrogens unfold; the fragment leaf then fails for want of
+    // a memo while they are in place.
+    auto query = loadQuery("[#1,#6][$(CO)]", true);
+    auto target = loadTarget("CCO");
+    const Snapshot before = snapshot(*target);
+    EXPECT_EQ(errorOf(*query, *target, false), "molecule substructure matcher: unexpected 'fragment' constraint");
+    EXPECT_TRUE(snapshot(*target) == before);
+}
