@@ -470,3 +470,25 @@ TEST(SubstructureSearch, TargetIsUnchangedAfterAnError)
     EXPECT_EQ(errorOf(*query, *target, false), "molecule substructure matcher: unexpected 'fragment' constraint");
     EXPECT_TRUE(snapshot(*target) == before);
 }
+
+TEST(SubstructureSearch, FindNextBeforeFindStartsTheSearch)
+{
+    struct Case
+    {
+        const char* query;
+        const char* target;
+        bool found;
+    };
+    const Case cases[] = {{"CO", "CCO", true}, {"CN", "CCO", false}, {"[#1]", "C", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.query);
+        auto query = loadQuery(c.query, true);
+        auto target = loadTarget(c.target);
+        const Snapshot before = snapshot(*target);
+        MoleculeSubstructureMatcher matcher(*target);
+        matcher.setQuery(*query);
+        EXPECT_EQ(matcher.findNext(), c.found);
+        EXPECT_TRUE(snapshot(*target) == before);
+    }
+}

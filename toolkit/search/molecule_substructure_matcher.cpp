@@ -16,7 +16,7 @@ namespace velmor
           findUniqueEmbeddings(false), findUniqueByEdges(false), saveForIteration(false),
           embeddingCallback(nullptr), callbackContext(nullptr), _target(target), _query(nullptr),
           _queryNeiCounters(nullptr), _targetNeiCounters(nullptr), _hUnfolded(false),
-          _targetIsQuery(target.isQueryMolecule()), _fragmentDepth(0)
+          _targetIsQuery(target.isQueryMolecule()), _searchStarted(false), _fragmentDepth(0)
     {
     }
 
@@ -74,6 +74,7 @@ namespace velmor
         }
 
         _embeddingsStorage.reset();
+        _searchStarted = false;
     }
 
     QueryMolecule& MoleculeSubstructureMatcher::getQuery()
@@ -156,6 +157,7 @@ namespace velmor
                 _ee->setEquivalenceHandler(nullptr);
 
             _createEmbeddingsStorage();
+            _searchStarted = true;
             result = _ee->process();
         }
         catch (...)
@@ -176,6 +178,9 @@ namespace velmor
     {
         if (_query == nullptr)
             throw Error("%s", "no query");
+        // Nothing to continue yet: the enumerator has no search state to resume.
+        if (!_searchStarted)
+            return find();
         bool found = false;
         try
         {

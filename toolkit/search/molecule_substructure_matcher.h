@@ -69,6 +69,7 @@ namespace velmor
         QueryMolecule& getQuery();
 
         bool find();
+        // Continues the search of the last find; before any find it is find.
         bool findNext();
 
         // These act on the enumerator that setQuery built.
@@ -139,6 +140,8 @@ namespace velmor
         std::unique_ptr<GraphEmbeddingsStorage> _embeddingsStorage;
         bool _hUnfolded;
         bool _targetIsQuery;
+        // find has started the enumerator's search since the last setQuery.
+        bool _searchStarted;
         // Fragment leaves nested around this search (0 for a caller's search).
         int _fragmentDepth;
         Array<int> _usedBy3dConstraints;
