@@ -181,7 +181,7 @@ TEST(SubstructureLaws, CountersNeverChangeTheAnswer)
     const std::vector<std::string> smiles = readSmiles("nci-5k.smi");
     int hits = 0;
     int checked = 0;
-    for (size_t i = 0; i + 1 < smiles.size() && checked < 3000; i += 3)
+    for (size_t i = 0; i + 1 < smiles.size(); i += 3)
     {
         std::unique_ptr<QueryMolecule> query;
         std::unique_ptr<Molecule> target;

@@ -76,10 +76,11 @@ TEST(SubstructureSearch, TargetIsUnchangedAfterFindFindNextAndTimeOut)
             EXPECT_TRUE(matcher.find());
             EXPECT_TRUE(snapshot(*target) == before) << "after find";
             int more = 0;
-            while (matcher.findNext() && more < 50)
+            while (matcher.findNext())
             {
                 more++;
                 EXPECT_TRUE(snapshot(*target) == before) << "after findNext " << more;
+                ASSERT_LT(more, 1000) << "findNext does not come to an end";
             }
             EXPECT_TRUE(snapshot(*target) == before) << "after the last findNext";
         }

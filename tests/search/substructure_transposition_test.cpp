@@ -37,7 +37,7 @@ TEST(SmartsAtomOrder, IsAPermutationOfTheAtoms)
     ASSERT_TRUE(in.good());
     std::string line;
     int checked = 0;
-    while (std::getline(in, line) && checked < 1500)
+    while (std::getline(in, line))
     {
         const std::string smiles = line.substr(0, line.find_first_of(" \t"));
         std::unique_ptr<QueryMolecule> query;
@@ -63,7 +63,7 @@ TEST(SmartsAtomOrder, IsAPermutationOfTheAtoms)
         EXPECT_EQ(order, usedAtoms(*query)) << smiles;
         checked++;
     }
-    EXPECT_GT(checked, 1000);
+    EXPECT_GT(checked, 4000);
 }
 
 TEST(SmartsAtomOrder, PutsPseudoThenTemplateAtomsFirst)
