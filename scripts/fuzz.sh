@@ -32,6 +32,15 @@ dict_of() {
   esac
 }
 
+# A round trip reads each of its texts back under the sanitizers (about ten times slower
+# than a release build), so one input may take several readers' time.
+timeout_of() {
+  case "$1" in
+    *roundtrip) echo 30 ;;
+    *) echo 10 ;;
+  esac
+}
+
 # The corpus folders keep what earlier runs found; crashes go to crashes/<target>/.
 run_one() {
   local t="$1" corpus="$build/corpus/$1" crashes="$build/crashes/$1/"
@@ -39,7 +48,7 @@ run_one() {
   if [ -n "$seed_option" ]; then corpus="$build/corpus-fixed/$1"; rm -rf "$corpus"; fi
   mkdir -p "$corpus" "$crashes" "$build/seeds/${t#fuzz_}"
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-    "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 ${seed_option} \
+    "$build/fuzz/$t" -max_total_time="$seconds" -timeout="$(timeout_of "$t")" -rss_limit_mb=2048 -print_final_stats=1 ${seed_option} \
     -dict="$(dict_of "$t")" -artifact_prefix="$crashes" \
     "$corpus" "$build/seeds/${t#fuzz_}" >"$build/logs/$t.log" 2>&1
 }

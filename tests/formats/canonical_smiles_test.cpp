@@ -76,6 +76,8 @@ namespace
             "O/N=c1/ccoc2ccccc12",
             "Cn1cccc/c1=N\\O",
             "N[p@@]1(Cl)n[p@@](N)(Cl)np(n1)(N2CC2)N3CC3",
+            // Atom fields and orbits too wide to pack into one key in the final search.
+            "[999CH3]CC(C)(C)CCCC[C-15].[CH3].[Pb+15].[U].[SiH9].[O-]CCCC[O-]",
         };
         std::mt19937 random(7);
         for (const char* input : inputs)

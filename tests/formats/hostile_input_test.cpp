@@ -429,6 +429,20 @@ namespace
         {"Molfile charge above an int", Entry::Molfile,
          [] { return molfile("x", "M  CHG  1   1 99999999999\n"); },
          "molfile loader: property value has more digits than its 3-column field holds"},
+        {"Molfile coordinate beyond a float", Entry::Molfile,
+         [] {
+             std::string text = molfile("x", "");
+             text.replace(text.find("    1.0000"), 10, "    4.8e71");
+             return text;
+         },
+         "molfile loader: coordinate is out of range"},
+        {"V3000 coordinate beyond a float", Entry::Molfile,
+         [] {
+             return std::string("x\n  -HOSTILE-\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\n"
+                                "M  V30 BEGIN CTAB\nM  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\n"
+                                "M  V30 1 C 1e39 0 0 0\nM  V30 END ATOM\nM  V30 END CTAB\nM  END\n");
+         },
+         "molfile loader: coordinate is out of range"},
         {"Molfile property atom outside the table", Entry::Molfile, [] { return molfile("x", "M  ISO  1   9  13\n"); },
          "invalid index 8 (size=2)"},
         {"Molfile implicit-hydrogen group without its value", Entry::Molfile,

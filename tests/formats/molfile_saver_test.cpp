@@ -817,6 +817,20 @@ TEST(MolfileSaverTest, RefusesWhatItCannotWrite)
     rgroups.addAtom(6);
     rgroups.rgroups.getRGroup(1);
     EXPECT_EQ(saveError(rgroups, 1), "molfile saver: R-group definitions are not supported yet");
+
+    // Exactly one ring bond has no ring-bond code that a reader takes (the codes are -2, -1
+    // and 2 up to 4 or more); other counts are written.
+    for (int count : {1, 0, 2, 4})
+    {
+        QueryMolecule query;
+        query.addAtom(QueryMolecule::Atom::und(
+            std::make_unique<QueryMolecule::Atom>(QueryMolecule::OP_ATOM_ELEMENT, 6),
+            std::make_unique<QueryMolecule::Atom>(QueryMolecule::OP_ATOM_RING_BONDS, count)));
+        for (int mode : {1, 2})
+            EXPECT_EQ(saveError(query, mode),
+                      count == 1 ? "molfile saver: ring bond count 1 on atom #0 cannot be written" : "no error")
+                << count << " " << mode;
+    }
 }
 
 TEST(MolfileSaverTest, WritesQueryAtomsAndBonds)
@@ -1110,3 +1124,52 @@ TEST(MolfileSaverTest, WritesAromaticMoleculesFromAKekuleCopyThatKeepsEverything
     EXPECT_EQ(mol.sgroups.getSGroupCount(), 1);
     EXPECT_EQ(save(mol, 0), text);
 }
+
+// V2000 takes "either" (stereo 3) on any bond and the reader keeps it as an ignored cis-trans
+// flag; V3000 readers take CFG=2 only on single and double bonds, so a triple bond keeps no
+// CFG and the file reads back.
+TEST(MolfileSaverTest, EitherMarkOnATripleBondIsNotWrittenAsCfg)
+{
+    const char* text = "\n  -TEST-\n\n  4  3  0  0  0  0  0  0  0  0999 V2000\n"
+                       "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                       "    1.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                       "    2.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                       "    3.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                       "  1  2  1  0\n  2  3  3  3\n  3  4  1  0\nM  END\n";
+    QueryMolecule query;
+    BufferScanner scanner(text);
+    MolfileLoader loader(scanner);
+    loader.loadQueryMolecule(query);
+    const std::string v3000 = save(query, 2);
+    EXPECT_EQ(v3000.find("CFG=2"), std::string::npos) << v3000;
+    QueryMolecule back;
+    BufferScanner again(v3000.c_str());
+    MolfileLoader reader(again);
+    EXPECT_NO_THROW(reader.loadQueryMolecule(back)) << v3000;
+    EXPECT_EQ(back.edgeCount(), 3);
+}
+
+// An alias line on an R# atom of a query leaves an R-site that carries a label; both writers
+// write it as the R-site with its R-groups, so the file reads back.
+TEST(MolfileSaverTest, LabelledRSiteOfAQueryIsWrittenAsTheRSite)
+{
+    const char* text = "\n  -TEST-\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+                       "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                       "    1.0000    0.0000    0.0000 R#  0  0  0  0  0  0  0  0  0  0  0  0\n"
+                       "  1  2  1  0\nA    2\nOMe\nM  RGP  1   2   1\nM  END\n";
+    QueryMolecule query;
+    BufferScanner scanner(text);
+    MolfileLoader loader(scanner);
+    loader.loadQueryMolecule(query);
+    for (int mode : {1, 2})
+    {
+        const std::string written = save(query, mode);
+        QueryMolecule back;
+        BufferScanner again(written.c_str());
+        MolfileLoader reader(again);
+        ASSERT_NO_THROW(reader.loadQueryMolecule(back)) << written;
+        EXPECT_TRUE(back.isRSite(1)) << written;
+        EXPECT_EQ(back.getRSiteBits(1), 1u) << written; // R1
+    }
+}
+

@@ -25,7 +25,7 @@ namespace
     {
         try
         {
-            BufferScanner scanner(text.c_str());
+            BufferScanner scanner(text.c_str(), static_cast<int>(text.size()));
             SmilesLoader loader(scanner);
             QueryMolecule query;
             if (smiles_query)
@@ -198,6 +198,10 @@ TEST(SmartsLoader, RecursiveSmartsKeepsItsTextAndHasANestingLimit)
     EXPECT_EQ("", smartsError(nested));
     nested = "[$(" + nested + ")]";
     EXPECT_EQ("SMILES loader: recursive SMARTS is nested too deeply (more than 32 levels)", smartsError(nested));
+
+    // The fragment's text is kept for the writers; a zero byte in it would cut what they
+    // write, so it is refused rather than read past a blank as a name.
+    EXPECT_EQ("SMILES loader: recursive SMARTS holds a zero byte", smartsError(std::string("[$(C=O (X\0Y)O)]", 15)));
 }
 
 TEST(SmartsLoader, DeepBranchesDoNotUseTheStack)

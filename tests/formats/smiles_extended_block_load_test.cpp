@@ -156,6 +156,14 @@ TEST(SmilesExtendedBlockLoad, ReadsAtomLabels)
     load("CCC* |$;;;_AP1$|", attachment);
     EXPECT_EQ(3, attachment.vertexCount());
     EXPECT_EQ(2, attachment.getAttachmentPoint(1, 0));
+
+    // In a query a later label replaces an R-site an earlier field made: the atom is then a
+    // labelled pseudo atom and nothing else (the Molfile writers could write it as neither).
+    QueryMolecule relabelled;
+    loadQuery("C*C |$;_R1;$,$;Xy;$|", relabelled);
+    EXPECT_FALSE(relabelled.isRSite(1));
+    EXPECT_TRUE(relabelled.isPseudoAtom(1));
+    EXPECT_EQ("Xy", text(relabelled.getPseudoAtom(1)));
 }
 
 TEST(SmilesExtendedBlockLoad, ReadsSGroups)

@@ -514,4 +514,91 @@ namespace
             EXPECT_EQ(back.edgeCount(), query.edgeCount()) << text;
         }
     }
+
+    // Numbers that the reader refuses (it bounds counts, charges and isotopes against hostile
+    // input) are refused by the writer too, so that no written text fails to read back.
+    TEST(SmilesSaverTest, RefusesNumbersTheReaderWouldRefuse)
+    {
+        struct NumberCase
+        {
+            const char* name;
+            std::function<void(Molecule&)> molecule;
+            std::function<void(QueryMolecule&)> query;
+            const char* error; // nullptr: written, and the text reads back
+        };
+        auto carbon = [](Molecule& m) { return m.addAtom(C); };
+        auto queryCarbon = [](QueryMolecule& q, std::unique_ptr<QueryMolecule::Atom> extra) {
+            q.addAtom(QueryMolecule::Atom::und(std::make_unique<QueryMolecule::Atom>(QueryMolecule::OP_ATOM_ELEMENT, C),
+                                               std::move(extra)));
+        };
+        using QA = QueryMolecule::Atom;
+        const NumberCase cases[] = {
+            {"isotope at the limit", [&](Molecule& m) { m.setAtomIsotope(carbon(m), 999); }, nullptr, nullptr},
+            {"isotope past the limit", [&](Molecule& m) { m.setAtomIsotope(carbon(m), 1000); }, nullptr,
+             "SMILES saver: isotope 1000 on atom #0 cannot be written (the limit is 999)"},
+            {"charge past the limit", [&](Molecule& m) { m.setAtomCharge(carbon(m), -101); }, nullptr,
+             "SMILES saver: charge -101 on atom #0 cannot be written (the limit is 99)"},
+            {"hydrogens past the limit",
+             [&](Molecule& m) {
+                 const int a = carbon(m);
+                 m.setImplicitH(a, 100);
+             },
+             nullptr, "SMILES saver: hydrogen count 100 on atom #0 cannot be written (the limit is 99)"},
+            {"query hydrogens at the limit", nullptr,
+             [&](QueryMolecule& q) { queryCarbon(q, std::make_unique<QA>(QueryMolecule::OP_ATOM_TOTAL_H, 99)); },
+             nullptr},
+            {"query hydrogens past the limit", nullptr,
+             [&](QueryMolecule& q) {
+                 queryCarbon(q, std::make_unique<QA>(QueryMolecule::OP_ATOM_TOTAL_H, 776, 1000));
+             },
+             "SMILES saver: hydrogen count 776 on atom #0 cannot be written (the limit is 99)"},
+            {"negated query connectivity past the limit", nullptr,
+             [&](QueryMolecule& q) {
+                 queryCarbon(q, QA::nicht(std::make_unique<QA>(QueryMolecule::OP_ATOM_CONNECTIVITY, 120)));
+             },
+             "SMILES saver: atom count 120 on atom #0 cannot be written (the limit is 99)"},
+            {"query isotope past the limit", nullptr,
+             [&](QueryMolecule& q) { queryCarbon(q, std::make_unique<QA>(QueryMolecule::OP_ATOM_ISOTOPE, 4000)); },
+             "SMILES saver: isotope 4000 on atom #0 cannot be written (the limit is 999)"},
+        };
+        for (const NumberCase& c : cases)
+        {
+            std::string text;
+            const std::string error = errorOf([&] {
+                StringOutput out(text);
+                SmilesSaver saver(out);
+                if (c.molecule)
+                {
+                    Molecule m;
+                    c.molecule(m);
+                    saver.saveMolecule(m);
+                }
+                else
+                {
+                    QueryMolecule q;
+                    c.query(q);
+                    saver.smarts_mode = true;
+                    saver.saveQueryMolecule(q);
+                }
+            });
+            if (c.error != nullptr)
+            {
+                EXPECT_EQ(error, c.error) << c.name;
+                continue;
+            }
+            ASSERT_EQ(error, "no error") << c.name;
+            BufferScanner scanner(text.c_str());
+            SmilesLoader loader(scanner);
+            if (c.molecule)
+            {
+                Molecule back;
+                EXPECT_NO_THROW(loader.loadMolecule(back)) << c.name << ": " << text;
+            }
+            else
+            {
+                QueryMolecule back;
+                EXPECT_NO_THROW(loader.loadSMARTS(back)) << c.name << ": " << text;
+            }
+        }
+    }
 }

@@ -577,6 +577,62 @@ namespace
         }
     }
 
+    TEST(AutomorphismSearchTest, OrbitsTakenAsRefinedRootGiveTheResultOfRefiningThem)
+    {
+        std::mt19937 rng(91);
+        std::vector<Labelled> graphs = symmetricGraphs();
+        for (int k = 0; k < 80; k++)
+            graphs.push_back(randomLabelled(rng, 1 + static_cast<int>(rng() % 14), 0.3, 1 + k % 3, 1 + k % 3, k % 3 == 2));
+        for (size_t index = 0; index < graphs.size(); index++)
+        {
+            const Labelled& g = graphs[index];
+            Graph graph;
+            build(graph, g);
+            for (const Mode& mode : modes)
+            {
+                if (!mode.canonical)
+                    continue;
+                SCOPED_TRACE("graph " + std::to_string(index) + ", " + mode.name);
+                // The orbits of a first search, as vertex labels: an equitable partition.
+                Labelled byOrbit = g;
+                {
+                    Context context;
+                    context.g = &g;
+                    context.graph = &graph;
+                    AutomorphismSearch search;
+                    configure(search, mode, context, g);
+                    search.process(graph);
+                    Array<int> ranks;
+                    search.getCanonicalOrbitRanks(ranks);
+                    for (int v = 0; v < g.n; v++)
+                        byOrbit.vertexLabel[v] = std::max(ranks[v], 0);
+                }
+                const Outcome refined = runSearch(byOrbit, graph, mode);
+
+                Context context;
+                context.g = &byOrbit;
+                context.graph = &graph;
+                AutomorphismSearch search;
+                configure(search, mode, context, byOrbit);
+                search.initial_partition_equitable = true;
+                search.process(graph);
+                // Children are tried in another order, so other generators may be found and,
+                // once leaves have been compared, another of the equal best leaves kept.
+                Array<int> order;
+                search.getCanonicalOrder(order);
+                EXPECT_EQ(arrangementKey(byOrbit, graph, toVector(order)),
+                          arrangementKey(byOrbit, graph, refined.order));
+                if (context.compareCalls == 0)
+                {
+                    EXPECT_EQ(toVector(order), refined.order);
+                }
+                Array<int> ranks;
+                search.getCanonicalOrbitRanks(ranks);
+                EXPECT_EQ(orbitsFromRanks(ranks), refined.orbits);
+            }
+        }
+    }
+
     TEST(AutomorphismSearchTest, EmptyOrFullyExcludedGraphFiresNoCallback)
     {
         struct Case

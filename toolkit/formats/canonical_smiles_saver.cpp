@@ -13,7 +13,6 @@ CanonicalSmilesSaver::CanonicalSmilesSaver(Output& output) : SmilesSaver(output)
     extended_block_allowed = false;
     tolerate_unknown_hcount = false;
     _ring_cis_trans_in_body = true;
-    _aam_to_second_side.insert(0, 0);
 }
 
 CanonicalSmilesSaver::~CanonicalSmilesSaver() = default;
@@ -40,8 +39,17 @@ Molecule& CanonicalSmilesSaver::_workingCopy(Molecule& molecule)
 
 void CanonicalSmilesSaver::_markHydrogens(Molecule& mol)
 {
-    _hydrogens.resize(mol.vertexEnd());
-    for (int i = 0; i < _hydrogens.size(); i++)
+    // The ranks take the second half: one allocation for both.
+    const int vertexEnd = mol.vertexEnd();
+    if (_atomFlags.size() < 2 * vertexEnd)
+    {
+        _atomFlags.clear();
+        _atomFlags.reserve(2 * vertexEnd);
+    }
+    _atomFlags.resize(2 * vertexEnd);
+    _hydrogens = _atomFlags.ptr();
+    _ranks = _hydrogens + vertexEnd;
+    for (int i = 0; i < vertexEnd; i++)
         _hydrogens[i] = 0;
     for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
         if (mol.convertableToImplicitHydrogen(i))
@@ -78,7 +86,7 @@ void CanonicalSmilesSaver::saveMolecule(Molecule& molecule)
     {
         _dropped.clear();
         for (int b = target->edgeBegin(); b != target->edgeEnd(); b = target->edgeNext(b))
-            if (target->cisTrans.getParity(b) != 0 && !_cisTransExpressible(*target, b, _hydrogens.ptr()))
+            if (target->cisTrans.getParity(b) != 0 && !_cisTransExpressible(*target, b, _hydrogens))
                 _dropped.push(b);
         if (_dropped.size() > 0)
         {
@@ -90,7 +98,7 @@ void CanonicalSmilesSaver::saveMolecule(Molecule& molecule)
     }
 
     MoleculeAutomorphismSearch search;
-    search.excluded_vertices = _hydrogens.ptr();
+    search.excluded_vertices = _hydrogens;
     search.want_canonical_order = true;
     search.mark_invalid_stereocenters = find_invalid_stereo;
     search.mark_invalid_cis_trans = find_invalid_stereo;
@@ -122,7 +130,6 @@ void CanonicalSmilesSaver::saveMolecule(Molecule& molecule)
 
     Molecule* mol = target;
     const int vertexEnd = mol->vertexEnd();
-    _ranks.resize(vertexEnd);
     for (int i = 0; i < vertexEnd; i++)
         _ranks[i] = vertexEnd + i;
     for (int k = 0; k < _order.size(); k++)
@@ -162,7 +169,7 @@ void CanonicalSmilesSaver::saveMolecule(Molecule& molecule)
             mol->aamArray[i] = _aam[i];
     }
 
-    vertex_ranks = _ranks.ptr();
+    vertex_ranks = _ranks;
     try
     {
         SmilesSaver::saveMolecule(*mol);

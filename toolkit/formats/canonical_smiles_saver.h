@@ -43,10 +43,13 @@ namespace velmor
         Molecule& _workingCopy(Molecule& molecule);
         void _markHydrogens(Molecule& mol);
 
-        Array<int> _ranks;
         Array<int> _dropped;
         Array<int> _invalid_centres;
-        Array<int> _hydrogens;
+        // Per atom slot of the molecule written: left-out hydrogens, then the writer's ranks,
+        // both in _atomFlags.
+        Array<int> _atomFlags;
+        int* _hydrogens = nullptr;
+        int* _ranks = nullptr;
         Array<int> _order;
     };
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -366,6 +367,13 @@ namespace velmor
     {
         if (number < 1 || number > count)
             throw Error("%s refers to %s %d, which is outside 1..%d", field, kind, number, count);
+    }
+
+    float MolfileLoader::_finiteCoordinate(float value)
+    {
+        if (!std::isfinite(value))
+            throw Error("coordinate is out of range");
+        return value;
     }
 
     void MolfileLoader::_convertCharge(int code, int& charge, int& radical)

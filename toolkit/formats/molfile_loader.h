@@ -143,6 +143,9 @@ namespace velmor
         // A 1-based atom or bond number of the file must lie in 1..count; field names the
         // place in the message ("M  SAL refers to atom 9, which is outside 1..3").
         static void _checkNumber(const char* field, const char* kind, int number, int count);
+        // A coordinate as read; one beyond the float range (read as infinity) is refused,
+        // since the molecule could not be written back.
+        static float _finiteCoordinate(float value);
         static void _convertCharge(int code, int& charge, int& radical);
         static void _appendQueryAtom(const char* label, std::unique_ptr<QueryMolecule::Atom>& accumulator);
 
@@ -173,6 +176,8 @@ namespace velmor
         bool _skipsQueryFeature(const char* error);
         void _readSmartsExtension2000(Scanner& line);
         void _readSGroupLine2000(const char* tag, Scanner& line);
+        // One "$3D" feature, line positioned at its code: appended to the query's 3D
+        // constraints (code -17: to its fixed atoms), the first one after the atoms' points.
         void _read3dFeature2000(Scanner& line);
         void _closeCtab2000();
         // Grows both S-group maps to hold index id.

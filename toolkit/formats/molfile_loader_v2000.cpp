@@ -144,9 +144,9 @@ namespace velmor
             _scanner.readLine(line, false);
             MolfileLoaderColumns s(line);
 
-            const float x = s.readFloat(10);
-            const float y = s.readFloat(10);
-            const float z = s.readFloat(10);
+            const float x = _finiteCoordinate(s.readFloat(10));
+            const float y = _finiteCoordinate(s.readFloat(10));
+            const float z = _finiteCoordinate(s.readFloat(10));
             s.skipRequired(1);
             char symbol[4] = {0, 0, 0, 0};
             const int symbolRead = s.readChars(3, symbol);
@@ -742,118 +742,237 @@ namespace velmor
 
     void MolfileLoader::_read3dFeature2000(Scanner& first)
     {
-        // The constraints themselves have no home in the query model yet: the lines are
-        // read and checked so that the rest of the block stays in step, and only the
-        // fixed-atom list (code -17) is kept.
+        using C = Molecule3dConstraints;
         const int code = first.readIntFix(3);
 
-        Array<char> line;
-        auto nextLine = [&](Array<char>& buf) {
+        // Ids 0..n-1 stand for the atoms; the features follow them.
+        if (_qmol->constraints_3d.end() == 0)
+            _qmol->constraints_3d.init();
+
+        // Every further line of a feature: six unread characters ("M  $3D"), then fixed
+        // fields. Ids are written 1-based.
+        Array<char> buf;
+        auto nextLine = [&]() {
             _scanner.readLine(buf, false);
             buf.push('\n');
+            auto s = std::make_unique<BufferScanner>(buf);
+            s->skip(6);
+            return s;
         };
-        auto readIds = [&](int count) {
-            Array<char> buf;
-            nextLine(buf);
-            BufferScanner s(buf);
-            s.skip(6);
-            Array<int> ids;
+        auto readId = [](Scanner& s) { return s.readIntFix(3) - 1; };
+        auto readIds = [&](int count, Array<int>& out) {
+            auto line = nextLine();
+            Scanner& s = *line;
             for (int k = 0; k < count; k++)
-                ids.push(s.readIntFix(3) - 1);
-            return ids;
+                out.push(readId(s));
+        };
+        // Written in degrees, kept in radians.
+        auto readAngle = [](Scanner& s) {
+            return static_cast<float>(static_cast<double>(s.readFloatFix(10)) * 3.141592653589793 / 180.0);
+        };
+        auto readAngleLimits = [&](Scanner& s, C::AngleBase& c) {
+            c.bottom = readAngle(s);
+            c.top = readAngle(s);
+        };
+        auto readDistanceLimits = [](Scanner& s, C::DistanceBase& c) {
+            c.bottom = s.readFloatFix(10);
+            c.top = s.readFloatFix(10);
         };
 
+        std::unique_ptr<C::Base> feature;
         switch (code)
         {
-        case -1:
-        case -2:
+        case -1: {
+            auto c = std::make_unique<C::PointByDistance>();
+            auto line = nextLine();
+            Scanner& s = *line;
+            c->begId = readId(s);
+            c->endId = readId(s);
+            c->distance = s.readFloatFix(10);
+            feature = std::move(c);
+            break;
+        }
+        case -2: {
+            auto c = std::make_unique<C::PointByPercentage>();
+            auto line = nextLine();
+            Scanner& s = *line;
+            c->begId = readId(s);
+            c->endId = readId(s);
+            c->percentage = s.readFloatFix(10);
+            feature = std::move(c);
+            break;
+        }
         case -3: {
-            nextLine(line);
-            BufferScanner s(line);
-            s.skip(6);
-            s.readIntFix(3);
-            s.readIntFix(3);
-            s.readFloatFix(10);
+            auto c = std::make_unique<C::PointByNormale>();
+            auto line = nextLine();
+            Scanner& s = *line;
+            c->orgId = readId(s);
+            c->normId = readId(s);
+            c->distance = s.readFloatFix(10);
+            feature = std::move(c);
             break;
         }
-        case -4:
-        case -5: {
-            nextLine(line);
-            BufferScanner s(line);
-            s.skip(6);
+        case -4: {
+            auto c = std::make_unique<C::BestFitLine>();
+            auto line = nextLine();
+            Scanner& s = *line;
             const int n = s.readIntFix(3);
-            s.readFloatFix(10);
-            if (code == -4 && n < 2)
+            c->maxDeviation = s.readFloatFix(10);
+            if (n < 2)
                 throw Error("invalid points amount in M $3D-4 feature");
-            if (code == -5 && n < 3)
-                throw Error("invalid points amount in M $3D-5 feature");
-            readIds(n);
+            readIds(n, c->pointIds);
+            feature = std::move(c);
             break;
         }
-        case -6:
-        case -8: {
-            nextLine(line);
-            BufferScanner s(line);
-            s.skip(6);
-            s.readIntFix(3);
-            s.readIntFix(3);
+        case -5: {
+            auto c = std::make_unique<C::BestFitPlane>();
+            auto line = nextLine();
+            Scanner& s = *line;
+            const int n = s.readIntFix(3);
+            c->maxDeviation = s.readFloatFix(10);
+            if (n < 3)
+                throw Error("invalid points amount in M $3D-5 feature");
+            readIds(n, c->pointIds);
+            feature = std::move(c);
+            break;
+        }
+        case -6: {
+            auto c = std::make_unique<C::PlaneByPoint>();
+            auto line = nextLine();
+            Scanner& s = *line;
+            c->pointId = readId(s);
+            c->lineId = readId(s);
+            feature = std::move(c);
             break;
         }
         case -7: {
-            nextLine(line);
-            BufferScanner s(line);
-            s.skip(6);
+            auto c = std::make_unique<C::Centroid>();
+            auto line = nextLine();
+            Scanner& s = *line;
             const int n = s.readIntFix(3);
             if (n < 1)
                 throw Error("invalid amount of points for centroid: %d", n);
-            readIds(n);
+            readIds(n, c->pointIds);
+            feature = std::move(c);
             break;
         }
-        case -9:
-        case -10:
-        case -11:
-        case -13:
-        case -14:
-        case -12:
+        case -8: {
+            auto c = std::make_unique<C::Normale>();
+            auto line = nextLine();
+            Scanner& s = *line;
+            c->pointId = readId(s);
+            c->planeId = readId(s);
+            feature = std::move(c);
+            break;
+        }
+        case -9: {
+            auto c = std::make_unique<C::DistanceByPoints>();
+            auto line = nextLine();
+            Scanner& s = *line;
+            c->begId = readId(s);
+            c->endId = readId(s);
+            readDistanceLimits(s, *c);
+            feature = std::move(c);
+            break;
+        }
+        case -10: {
+            auto c = std::make_unique<C::DistanceByLine>();
+            auto line = nextLine();
+            Scanner& s = *line;
+            c->pointId = readId(s);
+            c->lineId = readId(s);
+            readDistanceLimits(s, *c);
+            feature = std::move(c);
+            break;
+        }
+        case -11: {
+            auto c = std::make_unique<C::DistanceByPlane>();
+            auto line = nextLine();
+            Scanner& s = *line;
+            c->pointId = readId(s);
+            c->planeId = readId(s);
+            readDistanceLimits(s, *c);
+            feature = std::move(c);
+            break;
+        }
+        case -12: {
+            auto c = std::make_unique<C::AngleByPoints>();
+            auto line = nextLine();
+            Scanner& s = *line;
+            c->point1 = readId(s);
+            c->point2 = readId(s);
+            c->point3 = readId(s);
+            readAngleLimits(s, *c);
+            feature = std::move(c);
+            break;
+        }
+        case -13: {
+            auto c = std::make_unique<C::AngleByLines>();
+            auto line = nextLine();
+            Scanner& s = *line;
+            c->line1 = readId(s);
+            c->line2 = readId(s);
+            readAngleLimits(s, *c);
+            feature = std::move(c);
+            break;
+        }
+        case -14: {
+            auto c = std::make_unique<C::AngleByPlanes>();
+            auto line = nextLine();
+            Scanner& s = *line;
+            c->plane1 = readId(s);
+            c->plane2 = readId(s);
+            readAngleLimits(s, *c);
+            feature = std::move(c);
+            break;
+        }
         case -15: {
-            const int ids = code == -12 ? 3 : (code == -15 ? 4 : 2);
-            nextLine(line);
-            BufferScanner s(line);
-            s.skip(6);
-            for (int k = 0; k < ids; k++)
-                s.readIntFix(3);
-            s.readFloatFix(10);
-            s.readFloatFix(10);
+            auto c = std::make_unique<C::AngleDihedral>();
+            auto line = nextLine();
+            Scanner& s = *line;
+            c->point1 = readId(s);
+            c->point2 = readId(s);
+            c->point3 = readId(s);
+            c->point4 = readId(s);
+            readAngleLimits(s, *c);
+            feature = std::move(c);
             break;
         }
         case -16: {
-            nextLine(line);
-            BufferScanner s(line);
-            s.skip(6);
-            s.readIntFix(3);
-            s.readIntFix(3);
+            auto c = std::make_unique<C::ExclusionSphere>();
+            auto line = nextLine();
+            Scanner& s = *line;
+            c->centerId = readId(s);
+            c->allowUnconnected = s.readIntFix(3) != 0;
             const int n = s.readIntFix(3);
-            s.readFloatFix(10);
+            c->radius = s.readFloatFix(10);
             if (n > 0)
-                readIds(n);
+            {
+                readIds(n, c->allowedAtoms);
+                // Atom numbers, not ids: the matcher indexes its mapping with them.
+                for (int k = 0; k < c->allowedAtoms.size(); k++)
+                    _checkNumber("M  $3D", "atom", c->allowedAtoms[k] + 1, _atoms_num);
+            }
+            feature = std::move(c);
             break;
         }
         case -17: {
-            nextLine(line);
-            BufferScanner s(line);
-            s.skip(6);
+            auto line = nextLine();
+            Scanner& s = *line;
             const int n = s.readIntFix(3);
-            Array<int> atoms = readIds(n < 0 ? 0 : n);
+            Array<int> atoms;
+            readIds(n < 0 ? 0 : n, atoms);
             for (int k = 0; k < atoms.size(); k++)
             {
                 _checkNumber("M  $3D", "atom", atoms[k] + 1, _atoms_num);
                 _qmol->fixed_atoms_3d.push(atoms[k]);
             }
-            break;
+            return;
         }
         default:
             throw Error("unknown 3D feature in createFromMolfile: %d", code);
         }
+        _qmol->constraints_3d.add(std::move(feature));
     }
 
     // ---------------------------------------------------------------- S-group lines
@@ -1008,10 +1127,10 @@ namespace velmor
             const int n = s.readIntFix(3);
             if (n == 4)
             {
-                const float x1 = readFreeFloat(s);
-                const float y1 = readFreeFloat(s);
-                const float x2 = readFreeFloat(s);
-                const float y2 = readFreeFloat(s);
+                const float x1 = _finiteCoordinate(readFreeFloat(s));
+                const float y1 = _finiteCoordinate(readFreeFloat(s));
+                const float x2 = _finiteCoordinate(readFreeFloat(s));
+                const float y2 = _finiteCoordinate(readFreeFloat(s));
                 Vec2f(&bracket)[2] = group.brackets.push();
                 bracket[0].set(x1, y1);
                 bracket[1].set(x2, y2);
@@ -1082,8 +1201,8 @@ namespace velmor
             const int number = s.readIntFix(3);
             _checkNumber("M  SBV", "bond", number, _bonds_num);
             const int bond = number - 1;
-            const float x = readFreeFloat(s);
-            const float y = readFreeFloat(s);
+            const float x = _finiteCoordinate(readFreeFloat(s));
+            const float y = _finiteCoordinate(readFreeFloat(s));
             Superatom::_BondVector& vector = static_cast<Superatom&>(sgroups.getSGroup(index)).bond_vectors.push();
             vector.bond = bond;
             vector.dir.set(x, y);

@@ -451,11 +451,11 @@ namespace velmor
         _atom_types[index] = type;
 
         sc.skipSpace();
-        const float x = sc.readFloat();
+        const float x = _finiteCoordinate(sc.readFloat());
         sc.skipSpace();
-        const float y = sc.readFloat();
+        const float y = _finiteCoordinate(sc.readFloat());
         sc.skipSpace();
-        const float z = sc.readFloat();
+        const float z = _finiteCoordinate(sc.readFloat());
         const int aam = _readInt1(sc);
 
         int atom;

@@ -181,7 +181,7 @@ namespace velmor
                 for (float& v : values)
                 {
                     sc.skipSpace();
-                    v = sc.readFloat();
+                    v = _finiteCoordinate(sc.readFloat());
                 }
                 Vec2f(&bracket)[2] = sgroup.brackets.push();
                 bracket[0].set(values[0], values[1]);
@@ -284,9 +284,9 @@ namespace velmor
                     _checkNumber("CSTATE", "bond", bond, _bonds_num);
                     vector.bond = bond - 1;
                     sc.skipSpace();
-                    const float x = sc.readFloat();
+                    const float x = _finiteCoordinate(sc.readFloat());
                     sc.skipSpace();
-                    const float y = sc.readFloat();
+                    const float y = _finiteCoordinate(sc.readFloat());
                     vector.dir.set(x, y);
                 }
                 _skipPastParenthesis(sc);
@@ -339,8 +339,8 @@ namespace velmor
         const bool fixed = scanner.length() >= 36;
         try
         {
-            const float x = scanner.readFloatFix(10);
-            const float y = scanner.readFloatFix(10);
+            const float x = _finiteCoordinate(scanner.readFloatFix(10));
+            const float y = _finiteCoordinate(scanner.readFloatFix(10));
             group.display_pos.set(Vec2f(x, y));
 
             char c = ' ';

@@ -223,6 +223,13 @@ namespace velmor
         return false;
     }
 
+    int MolfileSaver::_writableRingBondCount(int atom, int value)
+    {
+        if (value == 1)
+            throw Error("ring bond count 1 on atom #%d cannot be written", atom);
+        return value;
+    }
+
     bool MolfileSaver::_fitsV2000Columns(BaseMolecule& mol, int atom)
     {
         // "%10.4f": at most five digits before the point, four with a minus sign.

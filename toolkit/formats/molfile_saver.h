@@ -102,6 +102,9 @@ namespace velmor
         bool _chooseV2000(BaseMolecule& mol);
         // Whether the coordinates of atom fit the 10-column fields of a V2000 atom line.
         static bool _fitsV2000Columns(BaseMolecule& mol, int atom);
+        // The ring-bond count as the file states it; exactly one ring bond has no code
+        // that a reader accepts, so such a query atom is refused.
+        static int _writableRingBondCount(int atom, int value);
         // The first charge or explicit valence that the fixed V2000 columns cannot carry;
         // false when everything fits.
         bool _findV2000Misfit(BaseMolecule& mol, bool query, int& atom, int& value, bool& isCharge);

@@ -205,7 +205,8 @@ namespace velmor
                     substitutions.emplace_back(atom_numbers[i], std::min(value, MAX_SUBSTITUTION_COUNT));
                 value = MAX_RING_BOND_COUNT;
                 if (saverRingBondCount(*qmol, i, value))
-                    ringBonds.emplace_back(atom_numbers[i], std::min(value, MAX_RING_BOND_COUNT));
+                    ringBonds.emplace_back(atom_numbers[i], std::min(_writableRingBondCount(i, value),
+                                                                     MAX_RING_BOND_COUNT));
             }
             else if (write_implicit_h_groups)
                 _addImplicitHGroup(mol, i);

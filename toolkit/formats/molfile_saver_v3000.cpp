@@ -142,7 +142,9 @@ namespace velmor
         const int number = mol.getAtomNumber(i);
         int isotope = mol.getAtomIsotope(i);
         const bool rsite = mol.isRSite(i);
-        const bool pseudo = mol.isPseudoAtom(i);
+        // A query atom can be an R-site and carry a label at once (an alias line on an R#
+        // atom); as in V2000 it is written as the R-site, with its R-groups.
+        const bool pseudo = !rsite && mol.isPseudoAtom(i);
         const bool templ = mol.isTemplateAtom(i);
 
         line.printf("%d ", atom_numbers[i]);
@@ -308,7 +310,10 @@ namespace velmor
                 line.printf(" SUBST=%d", value);
             value = MAX_RING_BOND_COUNT;
             if (saverRingBondCount(*qmol, i, value))
+            {
+                value = _writableRingBondCount(i, value);
                 line.printf(" RBCNT=%d", value > MAX_RING_BOND_COUNT ? MAX_RING_BOND_COUNT : value);
+            }
         }
     }
 
@@ -459,8 +464,8 @@ namespace velmor
                 line.writeString(" CFG=3");
             else if (direction == 3)
                 line.writeString(" CFG=2");
-            else if (mol.cisTrans.isIgnored(i) && !_hasNeighborEitherBond(mol, i))
-                line.writeString(" CFG=2");
+            else if (mol.cisTrans.isIgnored(i) && mol.getBondOrder(i) == 2 && !_hasNeighborEitherBond(mol, i))
+                line.writeString(" CFG=2"); // readers take CFG=2 on a double bond only
             if (mol.reactingCenterArray[i] != 0)
                 line.printf(" RXCTR=%d", mol.reactingCenterArray[i]);
             int topology = 0;

@@ -716,7 +716,12 @@ namespace velmor
             _bmol.setAlias(atom, label);
             return;
         }
-        _qmol->getAtom(atom).removeConstraints(QueryMolecule::OP_ATOM_ELEMENT);
+        // A label names what the atom is: it replaces an element, an R-site or a label that
+        // an earlier field gave (an R-site with a label would be written as neither).
+        QAtom& tree = _qmol->getAtom(atom);
+        tree.removeConstraints(QueryMolecule::OP_ATOM_ELEMENT);
+        tree.removeConstraints(QueryMolecule::OP_ATOM_RSITE);
+        tree.removeConstraints(QueryMolecule::OP_ATOM_PSEUDO);
         andAtom(*_qmol, atom, std::make_unique<QAtom>(QueryMolecule::OP_ATOM_PSEUDO, label));
     }
 

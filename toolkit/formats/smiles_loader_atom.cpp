@@ -4,6 +4,7 @@
 #include "formats/smiles_loader.h"
 
 #include <climits>
+#include <cstring>
 
 #include "base/buffer_scanner.h"
 #include "base/scanner.h"
@@ -86,6 +87,10 @@ std::unique_ptr<QueryMolecule::Atom> SmilesLoader::_readRecursiveSmarts(const ch
 {
     if (recursion_depth > MAX_RECURSIVE_SMARTS_DEPTH)
         throw Error("recursive SMARTS is nested too deeply (more than %d levels)", MAX_RECURSIVE_SMARTS_DEPTH);
+    // The fragment keeps its text zero-terminated for the writers: a zero byte inside would
+    // cut what they write back.
+    if (std::memchr(text, 0, static_cast<size_t>(length)) != nullptr)
+        throw Error("recursive SMARTS holds a zero byte");
     BufferScanner scanner(text, length);
     SmilesLoader loader(scanner);
     loader._recursion_depth = recursion_depth;

@@ -327,6 +327,9 @@ void SmilesSaver::_saveMolecule()
     _markCisTrans();
 
     const int vertexEnd = mol.vertexEnd();
+    // The valence model of one save's molecule answers the same question the same way.
+    for (_ValenceAnswer& answer : _valence_answers)
+        answer = _ValenceAnswer{};
     _atoms.resize(vertexEnd);
     _WriterAtom* const atoms = _atoms.ptr();
     std::fill(atoms, atoms + vertexEnd, _WriterAtom{});
@@ -631,6 +634,7 @@ void SmilesSaver::_writeBody(const DfsWalk& walk, const Array<int>& components)
         }
 
         _WriterAtom& atom = _atoms[v];
+        _checkReadableNumbers(v);
         if (smarts_mode)
         {
             if (_qmol == nullptr)

@@ -143,6 +143,12 @@ namespace velmor
         void _writeChirality(int chirality) const;
         void _writeStarAtom(int chirality, int charge) const;
         bool _hydrogenCountWanted(int atom, int number, int charge) const;
+        // Refuses an atom whose numbers the SMILES reader would refuse (counts, charge,
+        // isotope beyond its limits), so that nothing is written that cannot be read back.
+        void _checkReadableNumbers(int atom) const;
+        // The valence model's expected hydrogen count for an uncharged-radical atom of the
+        // element, charge and connectivity, false where the model has no answer.
+        bool _expectedHydrogens(int number, int charge, int connectivity, int& expected) const;
         // The atom is aromatic and its symbol is written in lower case.
         static bool _lowercaseAtom(BaseMolecule& mol, int atom);
 
@@ -227,6 +233,17 @@ namespace velmor
             _written_neighbours[record.neighbours_begin + record.neighbours_count] = neighbour;
             record.neighbours_count++;
         }
+
+        // The last answers of _expectedHydrogens in this save, by a hash of the question: a
+        // molecule asks about few element, charge and connectivity triples many times.
+        struct _ValenceAnswer
+        {
+            int question = -1;
+            int expected = 0;
+            bool known = false;
+        };
+        static constexpr int VALENCE_ANSWERS = 32;
+        mutable _ValenceAnswer _valence_answers[VALENCE_ANSWERS];
 
         Array<int> _closing;
         SmilesSaverCycleNumbers _cycle_numbers;

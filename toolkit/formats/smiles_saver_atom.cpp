@@ -287,14 +287,34 @@ bool SmilesSaver::_hydrogenCountWanted(int atom, int number, int charge) const
         const int connectivity = mol.getAtomConnectivity_noImplH(atom) - ignored;
         if (connectivity < 0)
             return false;
-        int valence;
-        bool incorrect = false;
-        if (!ValenceModel::instance(mol.getValenceMode())
-                 .calcValence(number, charge, 0, connectivity, valence, expected, false, &incorrect) ||
-            incorrect)
+        if (!_expectedHydrogens(number, charge, connectivity, expected))
             return true;
     }
     return given != expected;
+}
+
+bool SmilesSaver::_expectedHydrogens(int number, int charge, int connectivity, int& expected) const
+{
+    auto ask = [&]() {
+        int valence;
+        bool incorrect = false;
+        return ValenceModel::instance(_mol->getValenceMode())
+                   .calcValence(number, charge, 0, connectivity, valence, expected, false, &incorrect) &&
+               !incorrect;
+    };
+    // Questions whose parts do not fit the packed form are always asked.
+    if (number < 0 || number > 255 || charge < -128 || charge > 127 || connectivity > 255)
+        return ask();
+    const int question = (number << 16) | ((charge + 128) << 8) | connectivity;
+    _ValenceAnswer& answer = _valence_answers[(number * 7 + connectivity * 3 + charge) & (VALENCE_ANSWERS - 1)];
+    if (answer.question != question)
+    {
+        answer.question = question;
+        answer.known = ask();
+        answer.expected = expected;
+    }
+    expected = answer.expected;
+    return answer.known;
 }
 
 void SmilesSaver::writeSpecialAtom(int atom, Output& output)

@@ -41,6 +41,7 @@ namespace velmor
           reverse_split_order(false),
           refine_in_batches(false),
           max_stored_automorphisms(100),
+          initial_partition_equitable(false),
           cb_context(nullptr),
           excluded_vertices(nullptr),
           cb_vertex_compare(nullptr),
@@ -96,8 +97,35 @@ namespace velmor
     {
         _graph = &graph;
         const int vertexEnd = graph.vertexEnd();
-        fillTo(_innerOf, vertexEnd, -1);
-        fillTo(_degree, vertexEnd, 0);
+        const int edgeTotal = graph.edgeCount();
+        // One store for the per-vertex and per-edge arrays, inline for a graph of common
+        // size and else allocated at the size asked: an allocation per array would cost
+        // more than the loops that fill them.
+        const int storeSize = 8 * vertexEnd + 2 + 7 * edgeTotal;
+        int* store = _prepStoreInline;
+        if (storeSize > INLINE_STORE)
+        {
+            if (_prepStore.size() < storeSize)
+            {
+                _prepStore.clear();
+                _prepStore.reserve(storeSize);
+            }
+            _prepStore.resize(storeSize);
+            store = _prepStore.ptr();
+        }
+        for (int** slice : {&_innerOf, &_degree, &_outer, &_prepRanks, &_order, &_marks})
+        {
+            *slice = store;
+            store += vertexEnd;
+        }
+        _adjStart = store;
+        _prepFill = store + vertexEnd + 1;
+        store += 2 * (vertexEnd + 1);
+        _prepEdges = store;
+        _adjVertex = store + 3 * edgeTotal;
+        _adjRank = _adjVertex + 2 * edgeTotal;
+        std::fill(_innerOf, _innerOf + vertexEnd, -1);
+        std::fill(_degree, _degree + vertexEnd, 0);
 
         if (cb_vertex_rank != nullptr && cb_vertex_compare != nullptr)
             throw Error("both vertex rank and vertex compare callbacks specified");
@@ -108,9 +136,7 @@ namespace velmor
         // The edges between searched vertices, read once: the graph's accessors are calls.
         // Written through raw pointers into arrays sized for every edge and vertex, as
         // these loops run on every search.
-        Array<int>& edgeList = _prepEdges;
-        edgeList.resize(3 * graph.edgeCount());
-        int* edges = edgeList.ptr();
+        int* edges = _prepEdges;
         int edgeCount = 0;
         for (int e = graph.edgeBegin(), end = graph.edgeEnd(); e != end; e = graph.edgeNext(e))
         {
@@ -123,10 +149,8 @@ namespace velmor
             edgeCount++;
         }
 
-        _outer.resize(vertexEnd);
-        _prepRanks.resize(vertexEnd);
-        int* outer = _outer.ptr();
-        int* ranks = _prepRanks.ptr();
+        int* outer = _outer;
+        int* ranks = _prepRanks;
         int count = 0;
         if (cb_vertex_compare == nullptr)
         {
@@ -137,15 +161,13 @@ namespace velmor
                 ranks[count] = cb_vertex_rank != nullptr ? cb_vertex_rank(graph, v, cb_context) : 0;
                 outer[count++] = v;
             }
-            _outer.resize(count);
         }
         else
         {
             for (int v = graph.vertexBegin(); v != vertexEnd; v = graph.vertexNext(v))
                 if (!excluded(v))
                     outer[count++] = v;
-            _outer.resize(count);
-            int* degree = _degree.ptr();
+            int* degree = _degree;
             for (int i = 0; i < edgeCount; i++)
             {
                 degree[edges[3 * i + 1]]++;
@@ -194,17 +216,16 @@ namespace velmor
                 }
             }
         }
-        _prepRanks.resize(count);
 
         _n = count;
         const int n = _n;
-        int* innerOf = _innerOf.ptr();
+        int* innerOf = _innerOf;
         for (int i = 0; i < n; i++)
             innerOf[outer[i]] = i;
 
         // Flat adjacency of the inner graph, edges taken in ascending edge index.
-        fillTo(_adjStart, n + 1, 0);
-        int* adjStart = _adjStart.ptr();
+        int* adjStart = _adjStart;
+        std::fill(adjStart, adjStart + n + 1, 0);
         for (int i = 0; i < edgeCount; i++)
         {
             adjStart[innerOf[edges[3 * i + 1]] + 1]++;
@@ -212,14 +233,12 @@ namespace velmor
         }
         for (int i = 0; i < n; i++)
             adjStart[i + 1] += adjStart[i];
-        _adjVertex.resize(adjStart[n]);
-        _prepFill.copy(_adjStart);
-        int* fill = _prepFill.ptr();
-        int* adjVertex = _adjVertex.ptr();
+        int* fill = _prepFill;
+        std::copy(adjStart, adjStart + n + 1, fill);
+        int* adjVertex = _adjVertex;
         // Edge ranks are asked once per edge and kept per slot; without the callback every
         // rank is 0. A negative rank fails on the histogram when refinement first counts it.
-        _adjRank.resize(adjStart[n]);
-        int* adjRank = _adjRank.ptr();
+        int* adjRank = _adjRank;
         int highestRank = 0;
         for (int i = 0; i < edgeCount; i++)
         {
@@ -271,10 +290,9 @@ namespace velmor
             start[r] = position;
             position += histogram[r];
         }
-        _order.resize(n);
-        fillTo(_marks, n, NO_CELL_END);
-        int* order = _order.ptr();
-        int* marks = _marks.ptr();
+        std::fill(_marks, _marks + n, NO_CELL_END);
+        int* order = _order;
+        int* marks = _marks;
         for (int i = 0; i < n; i++)
             order[start[ranks[i]]++] = i;
         for (int r = 0; r < rankCount; r++)
@@ -359,25 +377,43 @@ namespace velmor
         auto sizeTo = [n](auto& array, auto value) {
             fillTo(array, n, value);
         };
-        _activeBits.assign(static_cast<size_t>((n + 63) / 64), 0);
-        _activeSummary.assign((_activeBits.size() + 63) / 64, 0);
+        _activeWords = static_cast<size_t>((n + 63) / 64);
+        _summaryWords = (_activeWords + 63) / 64;
+        _activeStore.assign(_activeWords + _summaryWords, 0);
+        _activeBits = _activeStore.data();
+        _activeSummary = _activeBits + _activeWords;
         // Written before they are read (the cells, the leaves, the orbits, the scratch of
         // the splits and of the leaf tests), so only their size is set.
-        // The per-vertex and per-cell arrays of the partition share one allocation.
-        _cellStore.resize(15 * n);
-        int* store = _cellStore.ptr();
+        // The per-vertex and per-cell arrays of the partition and the vertex flags share one
+        // store, inline for a graph of common size.
+        const int flagInts = (2 * n + 3) / 4;
+        const int cellStoreSize = 16 * n + flagInts;
+        int* store = _cellStoreInline;
+        if (cellStoreSize > INLINE_STORE)
+        {
+            if (_cellStore.size() < cellStoreSize)
+            {
+                _cellStore.clear();
+                _cellStore.reserve(cellStoreSize);
+            }
+            _cellStore.resize(cellStoreSize);
+            store = _cellStore.ptr();
+        }
         for (int** slice : {&_position, &_cellOf, &_cellFirst, &_cellLast, &_nsNext, &_nsPrev, &_touchedCells,
                             &_touchedSizes, &_touchedVertices, &_partIds, &_firstLeaf, &_orbits, &_perm,
-                            &_vertexCount, &_cellTouch})
+                            &_vertexCount, &_cellTouch, &_buffer})
         {
             *slice = store;
             store += n;
         }
         _nsHead = -1;
-        _flagStore.resize(2 * n);
-        _fixed = _flagStore.ptr();
+        _fixed = reinterpret_cast<char*>(store);
         _seen = _fixed + n;
-        _buffer.resize(n);
+        if (_bestLeaf.size() < n)
+        {
+            _bestLeaf.clear();
+            _bestLeaf.reserve(n);
+        }
         sizeTo(_bestLeaf, 0);
         _undo.clear();
         // A split logs a few entries per vertex it moves; most searches stay within this.
@@ -430,15 +466,22 @@ namespace velmor
             case CMD_FIRST_ROOT:
             case CMD_FIRST_NODE: {
                 int c = F.cells;
-                _refine(L, c);
+                if (F.command == CMD_FIRST_ROOT && initial_partition_equitable)
+                {
+                    // What refinement would leave: the same cells, none of them active.
+                    _writeLevel = L;
+                    _clearAllActive();
+                }
+                else
+                    _refine(L, c);
                 _resizeMembers(L + 1);
                 if (c == n)
                 {
                     _firstPathLevel = L;
-                    std::copy(_order.ptr(), _order.ptr() + n, _firstLeaf);
+                    std::copy(_order, _order + n, _firstLeaf);
                     // The best leaf is filled also without canonical ordering, so that
                     // getCanonicalOrder then gives the first leaf.
-                    _bestLeaf.copy(_order);
+                    _bestLeaf.copy(_order, n);
                     if (find_canonical_order)
                         _bestPathLevel = L;
                     R = L - 1;
@@ -619,7 +662,7 @@ namespace velmor
 
     // ---- leaves and automorphisms
 
-    void AutomorphismSearch::_toOuter(const Array<int>& innerOrder, Array<int>& outer)
+    void AutomorphismSearch::_toOuter(const int* innerOrder, Array<int>& outer)
     {
         outer.resize(_n);
         for (int p = 0; p < _n; p++)
@@ -636,7 +679,7 @@ namespace velmor
 
         int* perm = _perm;
         const int* firstLeaf = _firstLeaf;
-        const int* order = _order.ptr();
+        const int* order = _order;
         for (int p = 0; p < n; p++)
             perm[firstLeaf[p]] = order[p];
         if (_isAutomorphism(perm))
@@ -651,11 +694,11 @@ namespace velmor
         if (cb_compare_mapped == nullptr)
             throw Error("cb_compare_mapped = 0");
         _toOuter(_order, _currentOuter);
-        _toOuter(_bestLeaf, _bestOuter);
+        _toOuter(_bestLeaf.ptr(), _bestOuter);
         const int result = cb_compare_mapped(*_graph, _currentOuter, _bestOuter, cb_context);
         if (result > 0)
         {
-            _bestLeaf.copy(_order);
+            _bestLeaf.copy(_order, n);
             _bestPathLevel = level;
             return level - 1;
         }
@@ -682,8 +725,8 @@ namespace velmor
 
     bool AutomorphismSearch::_isAutomorphism(const int* perm)
     {
-        const int* adjStart = _adjStart.ptr();
-        const int* adjVertex = _adjVertex.ptr();
+        const int* adjStart = _adjStart;
+        const int* adjVertex = _adjVertex;
         // An edge between two fixed vertices maps onto itself, so only the edges of moved
         // vertices are looked up; one between two moved vertices once, from its lower end.
         for (int x = 0; x < _n; x++)
@@ -712,7 +755,7 @@ namespace velmor
             return true;
         fillTo(_mapping, _graph->vertexEnd(), -1);
         int* mapping = _mapping.ptr();
-        const int* outer = _outer.ptr();
+        const int* outer = _outer;
         for (int x = 0; x < _n; x++)
             mapping[outer[x]] = outer[perm[x]];
         return cb_check_automorphism(*_graph, _mapping, cb_context);
@@ -781,7 +824,7 @@ namespace velmor
             return;
         fillTo(_mapping, _graph->vertexEnd(), -1);
         int* mapping = _mapping.ptr();
-        const int* outer = _outer.ptr();
+        const int* outer = _outer;
         for (int x = 0; x < _n; x++)
             mapping[outer[x]] = outer[perm[x]];
         cb_automorphism_found(_mapping.ptr(), automorphism_context);
@@ -829,10 +872,15 @@ namespace velmor
         const int count = std::min(_n, _bestLeaf.size());
         order.resize(count);
         int* out = order.ptr();
-        const int* outer = _outer.ptr();
+        const int* outer = _outer;
         const int* bestLeaf = _bestLeaf.ptr();
         for (int p = 0; p < count; p++)
             out[p] = outer[bestLeaf[p]];
+    }
+
+    bool AutomorphismSearch::orbitsAreSingletons() const
+    {
+        return _n == 0 || _orbitCount == _n;
     }
 
     void AutomorphismSearch::getCanonicalOrbitRanks(Array<int>& ranks)
@@ -841,12 +889,11 @@ namespace velmor
         if (_n == 0 || _bestLeaf.size() < _n)
             return;
         // The split buffer is free once the search is over.
-        Array<int>& smallestList = _buffer;
-        fillTo(smallestList, _n, -1);
-        int* smallest = smallestList.ptr();
+        int* smallest = _buffer;
+        std::fill(smallest, smallest + _n, -1);
         const int* orbits = _orbits;
         const int* bestLeaf = _bestLeaf.ptr();
-        const int* outer = _outer.ptr();
+        const int* outer = _outer;
         int* out = ranks.ptr();
         for (int p = 0; p < _n; p++)
         {

@@ -41,6 +41,11 @@ namespace velmor
         bool refine_in_batches;
         // Recorded automorphisms that keep their fixed-point and representative sets.
         int max_stored_automorphisms;
+        // The caller knows its initial partition to be equitable (refinement would split no
+        // cell, for any edge rank), so the root is taken as refined: cells that are the
+        // orbits of automorphisms keeping the vertex and edge labels are. A wrong promise
+        // gives a wrong result.
+        bool initial_partition_equitable;
 
         void* cb_context;
         // One entry per vertex slot; non-zero removes the vertex and its edges. Null: none.
@@ -75,6 +80,8 @@ namespace velmor
         // Per vertex slot: the smallest best-leaf position of any vertex of its orbit; -1
         // for excluded and unused slots.
         void getCanonicalOrbitRanks(Array<int>& ranks);
+        // After process(): no two searched vertices share an orbit.
+        bool orbitsAreSingletons() const;
 
     private:
         struct Command
@@ -135,7 +142,7 @@ namespace velmor
         int _longPrune(Array<int>& list, int i);
         void _setFixed(int v);
         void _clearFixed(int v);
-        void _toOuter(const Array<int>& innerOrder, Array<int>& outer);
+        void _toOuter(const int* innerOrder, Array<int>& outer);
 
         std::shared_ptr<CancellationHandler> _cancellationHandler;
 
@@ -143,27 +150,38 @@ namespace velmor
         int _n;
 
         // Inner vertices are 0 .. n-1; the inner graph is kept as flat adjacency lists
-        // over the searched vertices only.
-        Array<int> _outer;
-        Array<int> _innerOf;
-        Array<int> _degree;
-        Array<int> _adjStart;
-        Array<int> _adjVertex;
+        // over the searched vertices only. These and the rest of the preparation's arrays
+        // are slices of its store, set by every process(): _prepStoreInline, or _prepStore
+        // for a large graph. The inline stores spare a graph of common size any allocation.
+        Array<int> _prepStore;
+        static constexpr int INLINE_STORE = 1024;
+        int _prepStoreInline[INLINE_STORE];
+        int _cellStoreInline[INLINE_STORE];
+        int* _outer = nullptr;
+        int* _innerOf = nullptr;
+        int* _degree = nullptr;
+        int* _adjStart = nullptr;
+        int* _adjVertex = nullptr;
         // Edge rank per adjacency slot.
-        Array<int> _adjRank;
+        int* _adjRank = nullptr;
         // Highest rank counted into _histogram since it was last cleared.
         int _highestRank;
 
         // The vertex order and its inverse. Position p ends a cell at level L when
         // _marks[p] <= L; NO_CELL_END ends none. Inside a cell the order is free.
-        Array<int> _order;
+        int* _order = nullptr;
         int* _position = nullptr;
-        Array<int> _marks;
-        std::vector<uint64_t> _activeBits;
+        int* _marks = nullptr;
+        uint64_t* _activeBits = nullptr;
+        size_t _activeWords = 0;
         // One bit per word of _activeBits that is not zero.
-        std::vector<uint64_t> _activeSummary;
+        uint64_t* _activeSummary = nullptr;
+        size_t _summaryWords = 0;
+        // Both, in one allocation.
+        std::vector<uint64_t> _activeStore;
 
-        // Slices of _cellStore, n entries each, set by every search.
+        // Slices of the cell store (_cellStoreInline, or _cellStore for a large graph), n
+        // entries each, set by every search.
         Array<int> _cellStore;
         // Cells by id: each vertex's cell, each cell's first and last position, and the
         // cells with more than one position linked in position order.
@@ -192,15 +210,15 @@ namespace velmor
         std::vector<Array<int>> _memberLists;
         int _memberCount;
 
-        // Slices of _cellStore too.
+        // Slices of the cell store too.
         int* _firstLeaf = nullptr;
         Array<int> _bestLeaf;
 
         int* _orbits = nullptr;
         int _orbitCount;
 
-        // Slices of _flagStore: fixed vertices, and the scratch of the recording.
-        Array<char> _flagStore;
+        // In the cell store after its int slices: fixed vertices, and the scratch of the
+        // recording.
         char* _fixed = nullptr;
         char* _seen = nullptr;
         Array<int> _fixedPath;
@@ -218,15 +236,15 @@ namespace velmor
 
         // Scratch.
         int* _perm = nullptr;
-        Array<int> _buffer;
+        int* _buffer = nullptr;
         Array<int> _histogram;
-        // Work arrays of the preparation, kept to save their allocations on the next run.
-        Array<int> _prepRanks;
-        Array<int> _prepFill;
+        // Work arrays of the preparation: slices of its store, and the histograms.
+        int* _prepRanks = nullptr;
+        int* _prepFill = nullptr;
         Array<int> _prepHistogram;
         Array<int> _prepStart;
         // Edges between searched vertices, three entries each: index, begin, end.
-        Array<int> _prepEdges;
+        int* _prepEdges = nullptr;
         struct SortItem
         {
             int64_t key;
@@ -241,7 +259,7 @@ namespace velmor
         int* _touchedSizes = nullptr;
         int* _touchedVertices = nullptr;
         int* _partIds = nullptr;
-        // Slices of _cellStore, adjacent: per vertex its count of the splitting cell's
+        // Slices of the cell store, adjacent: per vertex its count of the splitting cell's
         // edges, per cell id its touched members; both rest at 0 between splits.
         int* _vertexCount = nullptr;
         int* _cellTouch = nullptr;

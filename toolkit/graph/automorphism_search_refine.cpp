@@ -42,7 +42,7 @@ namespace velmor
 
     void AutomorphismSearch::_clearAllActive()
     {
-        for (size_t s = 0; s < _activeSummary.size(); s++)
+        for (size_t s = 0; s < _summaryWords; s++)
         {
             uint64_t bits = _activeSummary[s];
             while (bits != 0)
@@ -64,7 +64,7 @@ namespace velmor
             return static_cast<int>(word * 64 + __builtin_ctzll(bits));
         // The summary skips runs of empty words, which long chains leave behind.
         word++;
-        if (word >= _activeBits.size())
+        if (word >= _activeWords)
             return -1;
         size_t s = word >> 6;
         uint64_t summary = _activeSummary[s] & (~uint64_t(0) << (word & 63));
@@ -75,7 +75,7 @@ namespace velmor
                 const size_t found = s * 64 + static_cast<size_t>(__builtin_ctzll(summary));
                 return static_cast<int>(found * 64 + __builtin_ctzll(_activeBits[found]));
             }
-            if (++s >= _activeSummary.size())
+            if (++s >= _summaryWords)
                 return -1;
             summary = _activeSummary[s];
         }
@@ -107,9 +107,9 @@ namespace velmor
 
     void AutomorphismSearch::_buildCells()
     {
-        int* marks = _marks.ptr();
+        int* marks = _marks;
         int* cellOf = _cellOf;
-        const int* order = _order.ptr();
+        const int* order = _order;
         _nsHead = -1;
         _cellIds = 0;
         int prev = -1;
@@ -165,7 +165,7 @@ namespace velmor
 
     inline void AutomorphismSearch::_moveTo(int v, int to)
     {
-        int* order = _order.ptr();
+        int* order = _order;
         int* position = _position;
         const int from = position[v];
         const int other = order[to];
@@ -269,18 +269,18 @@ namespace velmor
 
     void AutomorphismSearch::_splitByVertex(int position, int level, int& cells, int& hint, int rank)
     {
-        const int* order = _order.ptr();
-        int* marks = _marks.ptr();
+        const int* order = _order;
+        int* marks = _marks;
         int* cellOf = _cellOf;
         int* cellFirst = _cellFirst;
         const int* cellLast = _cellLast;
         int* cellTouch = _cellTouch;
         int* touched = _touchedCells;
-        const int* adjVertex = _adjVertex.ptr();
-        const int* adjRank = _adjRank.ptr();
+        const int* adjVertex = _adjVertex;
+        const int* adjRank = _adjRank;
         const int w = order[position];
-        const int adjFrom = _adjStart.ptr()[w];
-        const int adjTo = _adjStart.ptr()[w + 1];
+        const int adjFrom = _adjStart[w];
+        const int adjTo = _adjStart[w + 1];
         _work += adjTo - adjFrom + 1;
 
         // The matching neighbours of w go to the front of their cells as they are found.
@@ -341,9 +341,9 @@ namespace velmor
 
     void AutomorphismSearch::_splitByCell(int s1, int s2, int level, int& cells, int& hint, int rank)
     {
-        int* order = _order.ptr();
+        int* order = _order;
         int* position = _position;
-        int* marks = _marks.ptr();
+        int* marks = _marks;
         int* cellOf = _cellOf;
         int* cellFirst = _cellFirst;
         int* cellLast = _cellLast;
@@ -352,9 +352,9 @@ namespace velmor
         int* touched = _touchedCells;
         int* touchedSizes = _touchedSizes;
         int* touchedVertices = _touchedVertices;
-        const int* adjStart = _adjStart.ptr();
-        const int* adjVertex = _adjVertex.ptr();
-        const int* adjRank = _adjRank.ptr();
+        const int* adjStart = _adjStart;
+        const int* adjVertex = _adjVertex;
+        const int* adjRank = _adjRank;
 
         // Counts depend only on the set of vertices at s1 .. s2, which the splits below
         // permute but do not change; they are taken before anything moves.
@@ -515,9 +515,9 @@ namespace velmor
         int bestEnd = -1;
         int bestDegree = 0;
         const int* nsNext = _nsNext;
-        const int* degree = _degree.ptr();
-        const int* outer = _outer.ptr();
-        const int* order = _order.ptr();
+        const int* degree = _degree;
+        const int* outer = _outer;
+        const int* order = _order;
         for (int id = _nsHead; id != -1; id = nsNext[id])
         {
             // A partition of many symmetric cells makes this scan long at every level.
@@ -537,7 +537,7 @@ namespace velmor
             _pollCancellation();
         if (bestStart == -1)
             throw Error("(intenal error) target cell cannot be found");
-        list.copy(_order.ptr() + bestStart, bestEnd - bestStart + 1);
+        list.copy(_order + bestStart, bestEnd - bestStart + 1);
         int smallest = 0;
         for (int i = 1; i < list.size(); i++)
             if (list[i] < list[smallest])
@@ -553,7 +553,7 @@ namespace velmor
         _writeLevel = level;
         const int c = _cellOf[v];
         _moveTo(v, target);
-        _write(_marks.ptr() + target, level);
+        _write(_marks + target, level);
         const int d = _newCell(target, target);
         _write(_cellOf + v, d);
         _write(_cellFirst + c, target + 1);

@@ -15,10 +15,12 @@
 namespace velmor
 {
     class DativeModel;
+    class StandardizeOptions;
 
-    // Nothing derives from Molecule: calls through a Molecule reference bind statically and
-    // the small accessors below inline.
-    class Molecule final : public BaseMolecule
+    // Only the tautomer super-structure derives from Molecule, overriding the hydrogen
+    // count, bond order, bond topology and clear; every other override is final, so calls
+    // through a Molecule reference bind statically and the small accessors below inline.
+    class Molecule : public BaseMolecule
     {
     public:
         // Atom codes beyond the chemical elements.
@@ -42,14 +44,14 @@ namespace velmor
 
         // ---------------------------------------------------------------- whole molecule
         void clear() override;
-        std::unique_ptr<BaseMolecule> neu() const override;
-        Molecule& asMolecule() override;
+        std::unique_ptr<BaseMolecule> neu() const final;
+        Molecule& asMolecule() final;
 
         // Creates Molecule objects for reusable pools of BaseMolecule.
         static PtrReusablePool<BaseMolecule>::Factory poolFactory();
 
-        bool aromatize(const AromaticityOptions& options) override;
-        bool dearomatize(const AromaticityOptions& options) override;
+        bool aromatize(const AromaticityOptions& options) final;
+        bool dearomatize(const AromaticityOptions& options) final;
         bool isAromatized() const
         {
             return _aromatized;
@@ -62,6 +64,9 @@ namespace velmor
         static void checkForConsistency(Molecule& molecule);
 
         int totalHydrogensCount();
+        // Bumps the edit revision and rewrites the molecule in place as the options ask;
+        // defined with MoleculeStandardizer in the descriptors library.
+        bool standardize(const StandardizeOptions& options);
         // The options text is not read.
         bool isPossibleFischerProjection(const char* options);
 
@@ -70,65 +75,65 @@ namespace velmor
         static int matchAtomsCmp(Graph& g1, Graph& g2, int atom1, int atom2, void* context);
 
         // ---------------------------------------------------------------- atoms
-        int addAtom(int number) override;
+        int addAtom(int number) final;
         int resetAtom(int atom, int number);
-        int addTemplateAtom(const char* name) override;
+        int addTemplateAtom(const char* name) final;
 
         void setPseudoAtom(int atom, const char* label);
         void setTemplateAtom(int atom, const char* name);
         void setRSiteBits(int atom, int bits);
-        void allowRGroupOnRSite(int atom, int rgroup) override;
+        void allowRGroupOnRSite(int atom, int rgroup) final;
 
-        int getAtomNumber(int atom) override
+        int getAtomNumber(int atom) final
         {
             return _atom(atom).number;
         }
-        int getAtomCharge(int atom) override
+        int getAtomCharge(int atom) final
         {
             return _atom(atom).charge;
         }
-        int getAtomIsotope(int atom) override
+        int getAtomIsotope(int atom) final
         {
             return _atom(atom).isotope;
         }
 
-        bool isPseudoAtom(int atom) override
+        bool isPseudoAtom(int atom) final
         {
             return _atom(atom).number == ELEM_PSEUDO;
         }
-        bool isRSite(int atom) override
+        bool isRSite(int atom) final
         {
             return _atom(atom).number == ELEM_RSITE;
         }
-        bool isTemplateAtom(int atom) const override
+        bool isTemplateAtom(int atom) const final
         {
             return _atom(atom).number == ELEM_TEMPLATE;
         }
-        const char* getPseudoAtom(int atom) override;
-        unsigned getRSiteBits(int atom) override;
-        int getTemplateAtomOccurrence(int atom) const override;
+        const char* getPseudoAtom(int atom) final;
+        unsigned getRSiteBits(int atom) final;
+        int getTemplateAtomOccurrence(int atom) const final;
 
-        bool atomNumberBelongs(int atom, const int* numbers, int count) override;
-        bool possibleAtomNumber(int atom, int number) override;
-        bool possibleAtomNumberAndCharge(int atom, int number, int charge) override;
-        bool possibleAtomNumberAndIsotope(int atom, int number, int isotope) override;
-        bool possibleAtomIsotope(int atom, int isotope) override;
-        bool possibleAtomCharge(int atom, int charge) override;
+        bool atomNumberBelongs(int atom, const int* numbers, int count) final;
+        bool possibleAtomNumber(int atom, int number) final;
+        bool possibleAtomNumberAndCharge(int atom, int number, int charge) final;
+        bool possibleAtomNumberAndIsotope(int atom, int number, int isotope) final;
+        bool possibleAtomIsotope(int atom, int isotope) final;
+        bool possibleAtomCharge(int atom, int charge) final;
 
         using BaseMolecule::getAtomDescription;
-        void getAtomDescription(int atom, Array<char>& description) override;
+        void getAtomDescription(int atom, Array<char>& description) final;
 
-        int getAtomSubstCount(int atom) override;
-        int getAtomRingBondsCount(int atom) override;
-        bool isSaturatedAtom(int atom) override;
-        int getAtomAromaticity(int atom) override
+        int getAtomSubstCount(int atom) final;
+        int getAtomRingBondsCount(int atom) final;
+        bool isSaturatedAtom(int atom) final;
+        int getAtomAromaticity(int atom) final
         {
             if (atom < _aromaticity.size() && _aromaticity[atom] >= 0)
                 return _aromaticity[atom];
             return _calcAtomAromaticity(atom);
         }
-        int getAtomMaxH(int atom) override;
-        int getAtomMinH(int atom) override;
+        int getAtomMaxH(int atom) final;
+        int getAtomMinH(int atom) final;
 
         bool isExplicitValenceSet(int atom)
         {
@@ -143,10 +148,10 @@ namespace velmor
         void setAtomCharge_Silent(int atom, int charge);
         void setAtomIsotope(int atom, int isotope);
         void setAtomRadical(int atom, int radical);
-        void setExplicitValence(int atom, int valence) override;
+        void setExplicitValence(int atom, int valence) final;
         void setValence(int atom, int valence);
         void resetExplicitValence(int atom);
-        void setImplicitH(int atom, int count) override;
+        void setImplicitH(int atom, int count) final;
 
         void setIgnoreBadValenceFlag(bool flag);
         bool getIgnoreBadValenceFlag() const;
@@ -157,11 +162,11 @@ namespace velmor
         // hydrogens and connectivity.
         void invalidateHCounters();
 
-        void invalidateAtom(int atom, int flags) override;
+        void invalidateAtom(int atom, int flags) final;
 
         // ---------------------------------------------------------------- bonds
-        int addBond(int beg, int end, int order) override;
-        int addBond_Silent(int beg, int end, int order) override;
+        int addBond(int beg, int end, int order) final;
+        int addBond_Silent(int beg, int end, int order) final;
         // keepConnectivity (aromatic bonds only) keeps the end atoms' hydrogens and valence.
         void setBondOrder(int bond, int order, bool keepConnectivity = false);
         void setBondOrder_Silent(int bond, int order);
@@ -175,8 +180,8 @@ namespace velmor
             return _bondOrders.at(bond) == order;
         }
         int getBondTopology(int bond) override;
-        bool bondStereoCare(int bond) override;
-        void getBondDescription(int bond, Array<char>& description) override;
+        bool bondStereoCare(int bond) final;
+        void getBondDescription(int bond, Array<char>& description) final;
 
         // ---------------------------------------------------------------- hydrogens and valence
         // Sum of bond orders plus attachment points; -1 when the atom has an aromatic bond.
@@ -202,16 +207,16 @@ namespace velmor
             const int hydrogens = _knownImplicitH(atom);
             return hydrogens >= 0 ? hydrogens : _getImplicitH_NoThrow(atom, fallback);
         }
-        int getImplicitH(int atom, bool noThrow) override;
+        int getImplicitH(int atom, bool noThrow) final;
         // Does not touch the implicit-hydrogen cache; -1 for an impossible valence.
         int calcImplicitHForConnectivity(int atom, int connectivity);
 
-        int getAtomConnectivity(int atom) override;
+        int getAtomConnectivity(int atom) final;
         int getAtomConnectivity_NoThrow(int atom, int fallback);
         int getAtomTotalH(int atom) override;
-        int getAtomValence(int atom) override;
-        int getExplicitValence(int atom) override;
-        int getAtomRadical(int atom) override;
+        int getAtomValence(int atom) final;
+        int getExplicitValence(int atom) final;
+        int getAtomRadical(int atom) final;
         // The radical cache entry when known, else 0; never computes.
         int getStoredRadical(int atom) const;
 
@@ -236,9 +241,9 @@ namespace velmor
 
     protected:
         void _mergeWithSubmolecule(BaseMolecule& source, const Array<int>& vertices, const Array<int>* edges,
-                                   const Array<int>& mapping, int skipFlags) override;
-        void _flipBond(int parent, int from, int to) override;
-        void _removeAtoms(const Array<int>& indices, const int* mapping) override;
+                                   const Array<int>& mapping, int skipFlags) final;
+        void _flipBond(int parent, int from, int to) final;
+        void _removeAtoms(const Array<int>& indices, const int* mapping) final;
 
     private:
         struct _Atom

@@ -3,6 +3,7 @@
 #include "molecule/molecule_automorphism_search.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -21,20 +22,24 @@ using namespace velmor;
 namespace
 {
     // Snapshot of the stereo data the searches change temporarily; the destructor puts
-    // them back, so a time-out or any other error leaves the molecule as it was.
+    // them back, so a time-out or any other error leaves the molecule as it was. Parities
+    // change only where there are some or where candidates get one for a while.
     class StereoRestorer
     {
     public:
-        explicit StereoRestorer(Molecule& mol) : _mol(mol)
+        StereoRestorer(Molecule& mol, bool candidates) : _mol(mol)
         {
             const MoleculeStereocenters& centres = mol.stereocenters;
-            _centres.reserve(static_cast<size_t>(centres.size()));
-            _parities.reserve(static_cast<size_t>(mol.edgeCount()));
+            if (centres.size() > 0)
+                _centres.reserve(static_cast<size_t>(centres.size()));
             for (int i = centres.begin(); i != centres.end(); i = centres.next(i))
             {
                 const int atom = centres.getAtomIndex(i);
                 _centres.push_back({atom, centres.getType(atom), centres.getGroup(atom)});
             }
+            if (mol.cisTrans.count() == 0 && !candidates)
+                return;
+            _parities.reserve(static_cast<size_t>(mol.edgeCount()));
             for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
                 _parities.emplace_back(e, mol.cisTrans.getParity(e));
         }
@@ -149,11 +154,13 @@ bool MoleculeAutomorphismSearch::_isTerminal(int atom) const
 void MoleculeAutomorphismSearch::process(Molecule& mol)
 {
     _mol = &mol;
-    StereoRestorer stereoGuard(mol);
+    StereoRestorer stereoGuard(mol, cis_trans_candidates.size() > 0);
     ExcludedRestorer excludedGuard(excluded_vertices);
 
     _singledOutAtom = -1;
     vertex_keys = nullptr;
+    initial_partition_equitable = false;
+    _searchedExcluded = excluded_vertices;
     _cacheAtomLabels(mol);
     if (mol.vertexCount() >= 65536)
         _pollCancellation();
@@ -162,19 +169,20 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
     fillArray(_orbitRanks, mol.vertexEnd(), -1);
 
     // First search, without stereo.
-    fillArray(_atomStates, mol.vertexEnd(), STATE_NONE);
+    std::fill(_atomStates, _atomStates + _atomStateCount, STATE_NONE);
     MoleculeStereocenters& centres = mol.stereocenters;
     for (int i = centres.begin(); i != centres.end(); i = centres.next(i))
         _atomStates[centres.getAtomIndex(i)] = STATE_UNDECIDED;
-    fillArray(_bondStates, mol.edgeEnd(), STATE_NONE);
+    std::fill(_bondStates, _bondStates + _bondStateCount, STATE_NONE);
     for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
         if (mol.cisTrans.getParity(e) != 0)
             _bondStates[e] = STATE_UNDECIDED;
-    fillArray(_pairSigns, mol.edgeEnd(), 0);
+    std::fill(_pairSigns, _pairSigns + _bondStateCount, 0);
     _mode = 0;
     _stereocenterUnderTest = -1;
     _bondUnderTest = -1;
     _searchRuns = 0;
+    _highlightedBond = false;
     _runSearch(mol, true);
     getCanonicalOrbitRanks(_orbitRanks);
     // Singleton orbits give every searched atom an orbit rank of its own, its position in
@@ -182,10 +190,7 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
     // degree and orbit rank, which is that leaf again (every leaf keeps the degree-sorted
     // cells of the initial partition), and it neither compares leaves nor polls for
     // cancellation: the first search's result stands for it while no other search ran.
-    getCanonicalOrder(_firstOrder);
-    bool singletonOrbits = true;
-    for (int p = 0; p < _firstOrder.size() && singletonOrbits; p++)
-        singletonOrbits = _orbitRanks[_firstOrder[p]] == p;
+    const bool singletonOrbits = orbitsAreSingletons();
     _findPairSigns(mol);
 
     if (mark_invalid_stereocenters || mark_invalid_cis_trans)
@@ -195,7 +200,7 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
         _detectByComponents(mol);
     }
 
-    for (int v = 0; v < _atomStates.size(); v++)
+    for (int v = 0; v < _atomStateCount; v++)
         if (_atomStates[v] == STATE_UNDECIDED)
             _atomStates[v] = STATE_VALID;
     for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
@@ -216,8 +221,26 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
         }
     }
 
+    // Without stereo (nor bonds tried for it) the final search starts from the orbits of
+    // the first one, whose automorphisms keep every atom key and bond rank (bond orders
+    // are checked, and no bond is highlighted): an equitable partition.
+    initial_partition_equitable = _searchRuns == 1 && !_highlightedBond && mol.stereocenters.size() == 0 &&
+                                  mol.cisTrans.count() == 0 && cis_trans_candidates.size() == 0;
     if (want_canonical_order && !(singletonOrbits && _searchRuns == 1))
+    {
+        _leafComparisons = 0;
         _runSearch(mol, false);
+        // The root taken as refined keeps the first leaf, but the children are tried in
+        // another order: once leaves that are no images of the first one have been
+        // compared, another of several equal best leaves may have been kept, so the
+        // search runs again as it would have.
+        if (initial_partition_equitable && _leafComparisons > 0)
+        {
+            initial_partition_equitable = false;
+            _runSearch(mol, false);
+        }
+    }
+    initial_partition_equitable = false;
 }
 
 void MoleculeAutomorphismSearch::_runSearch(Molecule& mol, bool first)
@@ -238,15 +261,19 @@ void MoleculeAutomorphismSearch::_searchGraph(Molecule& mol)
 {
     _searchRuns++;
     vertex_keys = nullptr;
-    if (_keysUsable)
+    if (_keysUsable && _packVertexKeys(mol))
+        vertex_keys = _vertexKeys;
+    else if (_keysUsable)
     {
+        if (!_wideLabelsReady)
+            _packWideLabels(mol);
         // The fields of _compareAtoms in its order, each oriented so that the smaller value
         // comes first; the dense rank of an atom's fields is its key.
         _keyFields.clear();
-        _keyFields.reserve(_keyAtoms.size());
+        _keyFields.reserve(_keyAtomCount);
         const int singled = _singledOutAtom;
         MoleculeStereocenters& centres = mol.stereocenters;
-        for (int i = 0; i < _keyAtoms.size(); i++)
+        for (int i = 0; i < _keyAtomCount; i++)
         {
             const int v = _keyAtoms[i];
             if (excluded_vertices != nullptr && excluded_vertices[v] != 0)
@@ -286,6 +313,97 @@ void MoleculeAutomorphismSearch::_searchGraph(Molecule& mol)
     vertex_keys = nullptr;
 }
 
+namespace
+{
+    // Bits that hold every value from 0 to range.
+    int bitsFor(int64_t range)
+    {
+        int bits = 0;
+        while (range > 0)
+        {
+            bits++;
+            range >>= 1;
+        }
+        return bits;
+    }
+}
+
+bool MoleculeAutomorphismSearch::_packVertexKeys(Molecule& mol)
+{
+    if (_narrowLabelBits < 0)
+        return false;
+    // The fields of _compareAtoms in its order, each oriented so that the smaller value
+    // comes first and shifted to start at 0, side by side in one int: the key then orders
+    // as the fields do without a sort. Field values are read once into the key slots.
+    const int singled = _singledOutAtom;
+    MoleculeStereocenters& centres = mol.stereocenters;
+    const int* keyAtoms = _keyAtoms;
+    const int keyAtomCount = _keyAtomCount;
+    // The searched atoms were chosen by the caller's exclusions; only a detection pass
+    // narrows them further.
+    const int* excluded = excluded_vertices != _searchedExcluded ? excluded_vertices : nullptr;
+    const bool stereo = mol.stereocenters.size() > 0;
+    const int* orbits = _orbitRanks.ptr();
+    const int* components = _componentIds;
+    const int* atomStates = _atomStates;
+    int* keys = _vertexKeys;
+    std::fill(keys, keys + mol.vertexEnd(), -1);
+    int orbitLow = INT_MAX, orbitHigh = INT_MIN;
+    int componentLow = INT_MAX, componentHigh = INT_MIN;
+    int stereoLow = INT_MAX, stereoHigh = INT_MIN;
+    int included = 0;
+    for (int i = 0; i < keyAtomCount; i++)
+    {
+        const int v = keyAtoms[i];
+        if (excluded != nullptr && excluded[v] != 0)
+            continue;
+        included++;
+        orbitLow = std::min(orbitLow, orbits[v]);
+        orbitHigh = std::max(orbitHigh, orbits[v]);
+        componentLow = std::min(componentLow, components[v]);
+        componentHigh = std::max(componentHigh, components[v]);
+        // -state, then -type for a valid centre: state is 0 or 1, a type 0 to 7. Without
+        // centres every state is 0.
+        int stereoField = 15;
+        if (stereo)
+        {
+            const int state = _eff(atomStates[v]);
+            const int type = state == 1 ? centres.getType(v) : 0;
+            if (state < 0 || state > 1 || type < 0 || type > 7)
+                return false;
+            stereoField = (1 - state) * 8 + (7 - type);
+        }
+        stereoLow = std::min(stereoLow, stereoField);
+        stereoHigh = std::max(stereoHigh, stereoField);
+        keys[v] = stereoField;
+    }
+    if (included == 0)
+        return false;
+    const int orbitBits = bitsFor(int64_t(orbitHigh) - orbitLow);
+    const int labelBits = _narrowLabelBits;
+    const int singledBits = singled >= 0 ? 1 : 0;
+    const int stereoBits = bitsFor(stereoHigh - stereoLow);
+    const int componentBits = bitsFor(int64_t(componentHigh) - componentLow);
+    if (orbitBits + labelBits + singledBits + stereoBits + componentBits > 31)
+        return false;
+
+    const int* narrowLabels = _narrowLabels;
+    for (int i = 0; i < keyAtomCount; i++)
+    {
+        const int v = keyAtoms[i];
+        if (excluded != nullptr && excluded[v] != 0)
+            continue;
+        int key = orbits[v] - orbitLow;
+        key = (key << labelBits) | narrowLabels[v];
+        if (singledBits != 0)
+            key = (key << 1) | (v != singled ? 1 : 0);
+        key = (key << stereoBits) | (keys[v] - stereoLow);
+        key = (key << componentBits) | (components[v] - componentLow);
+        keys[v] = key;
+    }
+    return true;
+}
+
 void MoleculeAutomorphismSearch::_pollCancellation()
 {
     if (_handler != nullptr && _handler->isCancelled())
@@ -295,8 +413,9 @@ void MoleculeAutomorphismSearch::_pollCancellation()
 void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)
 {
     _keysUsable = _plainLabels;
-    const int* keyAtoms = _keyAtoms.ptr();
-    const int keyAtomCount = _keyAtoms.size();
+    _narrowLabelBits = -1;
+    const int* keyAtoms = _keyAtoms;
+    const int keyAtomCount = _keyAtomCount;
     _AtomLabel* labels = _labels.ptr();
     for (int i = 0; i < keyAtomCount && _keysUsable; i++)
         if (labels[keyAtoms[i]].nonElement)
@@ -323,8 +442,7 @@ void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)
 
     // _compareLabels, then more hydrogens first, packed into one number per atom; values
     // outside the fields' ranges leave the comparison to the callback.
-    _labelKeys.resize(mol.vertexEnd());
-    int64_t* labelKeys = _labelKeys.ptr();
+    _wideLabelsReady = false;
     const int* hcount = _hcount;
     for (int i = 0; i < keyAtomCount; i++)
     {
@@ -338,12 +456,78 @@ void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)
             _keysUsable = false;
             return;
         }
+    }
+
+    // The same fields, each shifted to start at 0 and given only the bits its range in
+    // this molecule needs: a narrow key, ordered as the wide one, for the vertex keys.
+    if (keyAtomCount == 0)
+        return;
+    const _AtomLabel& first = labels[keyAtoms[0]];
+    int numberLow = first.number, numberHigh = first.number;
+    int isotopeLow = first.isotope, isotopeHigh = first.isotope;
+    int chargeLow = first.charge, chargeHigh = first.charge;
+    int radicalLow = first.radical, radicalHigh = first.radical;
+    int hydrogensLow = hcount[keyAtoms[0]], hydrogensHigh = hydrogensLow;
+    bool anyHighlighted = false;
+    for (int i = 1; i < keyAtomCount; i++)
+    {
+        const int v = keyAtoms[i];
+        const _AtomLabel& label = labels[v];
+        numberLow = std::min(numberLow, label.number);
+        numberHigh = std::max(numberHigh, label.number);
+        isotopeLow = std::min(isotopeLow, label.isotope);
+        isotopeHigh = std::max(isotopeHigh, label.isotope);
+        chargeLow = std::min(chargeLow, label.charge);
+        chargeHigh = std::max(chargeHigh, label.charge);
+        radicalLow = std::min(radicalLow, label.radical);
+        radicalHigh = std::max(radicalHigh, label.radical);
+        hydrogensLow = std::min(hydrogensLow, hcount[v]);
+        hydrogensHigh = std::max(hydrogensHigh, hcount[v]);
+        anyHighlighted = anyHighlighted || label.highlighted;
+    }
+    anyHighlighted = anyHighlighted || first.highlighted;
+    const int highlightBits = anyHighlighted ? 1 : 0;
+    const int numberBits = bitsFor(numberHigh - numberLow);
+    const int isotopeBits = bitsFor(isotopeHigh - isotopeLow);
+    const int chargeBits = bitsFor(chargeHigh - chargeLow);
+    const int radicalBits = bitsFor(radicalHigh - radicalLow);
+    const int hydrogenBits = bitsFor(hydrogensHigh - hydrogensLow);
+    const int total = highlightBits + numberBits + isotopeBits + chargeBits + radicalBits + hydrogenBits;
+    if (total > 31)
+        return;
+    for (int i = 0; i < keyAtomCount; i++)
+    {
+        const int v = keyAtoms[i];
+        const _AtomLabel& label = labels[v];
+        int key = label.highlighted ? 1 : 0;
+        key = (key << numberBits) | (label.number - numberLow);
+        key = (key << isotopeBits) | (label.isotope - isotopeLow);
+        key = (key << chargeBits) | (label.charge - chargeLow);
+        key = (key << radicalBits) | (label.radical - radicalLow);
+        // More hydrogens first.
+        key = (key << hydrogenBits) | (hydrogensHigh - hcount[v]);
+        _narrowLabels[v] = key;
+    }
+    _narrowLabelBits = total;
+}
+
+void MoleculeAutomorphismSearch::_packWideLabels(Molecule& mol)
+{
+    // The label fields in their full ranges, which _packLabels has checked.
+    _wideLabelsReady = true;
+    _labelKeys.resize(mol.vertexEnd());
+    int64_t* labelKeys = _labelKeys.ptr();
+    const _AtomLabel* labels = _labels.ptr();
+    for (int i = 0; i < _keyAtomCount; i++)
+    {
+        const int v = _keyAtoms[i];
+        const _AtomLabel& label = labels[v];
         int64_t key = label.highlighted ? 1 : 0;
         key = (key << 8) | label.number;
         key = (key << 16) | label.isotope;
         key = (key << 8) | (label.charge + 127);
         key = (key << 4) | label.radical;
-        key = (key << 24) | ((1 << 24) - 1 - hydrogens);
+        key = (key << 24) | ((1 << 24) - 1 - _hcount[v]);
         labelKeys[v] = key;
     }
 }
@@ -351,7 +535,11 @@ void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)
 void MoleculeAutomorphismSearch::_cacheAtomLabels(Molecule& mol)
 {
     _plainLabels = mol.attachmentPointCount() == 0;
-    _labels.clear();
+    if (_labels.size() < mol.vertexEnd())
+    {
+        _labels.clear();
+        _labels.reserve(mol.vertexEnd());
+    }
     _labels.resize(mol.vertexEnd());
     for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
     {
@@ -394,27 +582,44 @@ void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
 {
     const int vertexEnd = mol.vertexEnd();
     const int edgeEnd = mol.edgeEnd();
-    // One allocation for the per-atom and per-bond arrays read by the callbacks.
-    _atomStore.resize(6 * vertexEnd + 3 * edgeEnd);
-    int* store = _atomStore.ptr();
-    for (int** slice : {&_hcount, &_degree, &_componentIds, &_neighbourStart, &_neighbourEnd, &_vertexKeys})
+    // One store for the per-atom and per-bond arrays of the run, inline for a molecule of
+    // common size and else allocated at the size asked: an allocation per array would cost
+    // more than the loops that fill them.
+    const int storeSize = 9 * vertexEnd + 6 * edgeEnd + 4 * mol.edgeCount();
+    int* store = _atomStoreInline;
+    if (storeSize > INLINE_ATOM_STORE)
+    {
+        if (_atomStore.size() < storeSize)
+        {
+            _atomStore.clear();
+            _atomStore.reserve(storeSize);
+        }
+        _atomStore.resize(storeSize);
+        store = _atomStore.ptr();
+    }
+    for (int** slice : {&_hcount, &_degree, &_componentIds, &_neighbourStart, &_neighbourEnd, &_vertexKeys,
+                        &_narrowLabels, &_keyAtoms, &_atomStates})
     {
         *slice = store;
         store += vertexEnd;
     }
+    for (int** slice : {&_bondOrders, &_bonds, &_bondStates, &_pairSigns})
+    {
+        *slice = store;
+        store += edgeEnd;
+    }
     _bondEnds = store;
-    _bondOrders = store + 2 * edgeEnd;
+    store += 2 * edgeEnd;
+    // Two entries per bond end: room for every searched atom's neighbours.
+    _neighbours = store;
+    _atomStateCount = vertexEnd;
+    _bondStateCount = edgeEnd;
     std::fill(_hcount, _hcount + vertexEnd, 0);
     std::fill(_degree, _degree + vertexEnd, 0);
     std::fill(_componentIds, _componentIds + vertexEnd, -1);
     std::fill(_neighbourStart, _neighbourStart + vertexEnd, 0);
     std::fill(_neighbourEnd, _neighbourEnd + vertexEnd, 0);
-    _keyAtoms.resize(vertexEnd);
-    // Two entries per bond end: room for every searched atom's neighbours.
-    _neighbours.resize(4 * mol.edgeCount());
-
-    _bonds.clear();
-    _bonds.reserve(mol.edgeCount());
+    _bondCount = 0;
     std::fill(_bondEnds, _bondEnds + 2 * edgeEnd, -1);
     std::fill(_bondOrders, _bondOrders + edgeEnd, 0);
     int* bondEnds = _bondEnds;
@@ -422,7 +627,7 @@ void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
     for (int e = mol.edgeBegin(); e != edgeEnd; e = mol.edgeNext(e))
     {
         const Edge& edge = mol.getEdge(e);
-        _bonds.push(e);
+        _bonds[_bondCount++] = e;
         bondEnds[2 * e] = edge.beg;
         bondEnds[2 * e + 1] = edge.end;
         bondOrders[e] = mol.getBondOrder(e);
@@ -430,8 +635,8 @@ void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
 
     int* hcount = _hcount;
     int* degree = _degree;
-    int* keyAtoms = _keyAtoms.ptr();
-    int* neighbours = _neighbours.ptr();
+    int* keyAtoms = _keyAtoms;
+    int* neighbours = _neighbours;
     int* neighbourStart = _neighbourStart;
     int* neighbourEnd = _neighbourEnd;
     const _AtomLabel* labels = _labels.ptr();
@@ -483,8 +688,7 @@ void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
         }
         neighbourEnd[v] = neighbourCount;
     }
-    _keyAtoms.resize(keyAtomCount);
-    _neighbours.resize(neighbourCount);
+    _keyAtomCount = keyAtomCount;
 
     if (!want_canonical_order)
     {
@@ -822,16 +1026,19 @@ int MoleculeAutomorphismSearch::_edgeRank(Graph&, int e, void* context)
     MoleculeAutomorphismSearch& self = *static_cast<MoleculeAutomorphismSearch*>(context);
     Molecule& mol = *self._mol;
     // e is a bond of the molecule, read into these arrays by process().
-    const int* atomStates = self._atomStates.ptr();
+    const int* atomStates = self._atomStates;
     const int* ends = self._bondEnds;
-    const int pairSign = self._pairSigns.ptr()[e];
+    const int pairSign = self._pairSigns[e];
     int rank;
     if (pairSign != 0 && self._eff(atomStates[ends[2 * e]]) == 1 && self._eff(atomStates[ends[2 * e + 1]]) == 1)
         rank = pairSign == 1 ? 10 : 12;
     else
         rank = 2 * self._bondOrders[e];
     if (mol.isBondHighlighted(e))
+    {
+        self._highlightedBond = true;
         rank++;
+    }
     return rank;
 }
 
@@ -855,15 +1062,15 @@ bool MoleculeAutomorphismSearch::_checkAutomorphism(Graph&, const Array<int>& ma
         throw TimeoutException("%s", self._handler->cancelledRequestMessage());
 
     // Mapped atoms are searched ones, whose neighbour lists were read in advance.
-    const int* bonds = self._bonds.ptr();
+    const int* bonds = self._bonds;
     const int* ends = self._bondEnds;
     const int* orders = self._bondOrders;
-    const int* neighbours = self._neighbours.ptr();
+    const int* neighbours = self._neighbours;
     const int* neighbourStart = self._neighbourStart;
     const int* neighbourEnd = self._neighbourEnd;
     // The mapping has an entry per atom slot, and bond ends are atom slots.
     const int* map = mapping.ptr();
-    const int bondCount = self._bonds.size();
+    const int bondCount = self._bondCount;
     for (int i = 0; i < bondCount; i++)
     {
         const int e = bonds[i];
@@ -899,7 +1106,7 @@ bool MoleculeAutomorphismSearch::_checkAutomorphism(Graph&, const Array<int>& ma
 
     if (mol.stereocenters.size() > 0)
     {
-        Filter filter(self._atomStates.ptr(), self._mode == 1 ? Filter::NEQ : Filter::EQ, self._mode == 1 ? 0 : 1);
+        Filter filter(self._atomStates, self._mode == 1 ? Filter::NEQ : Filter::EQ, self._mode == 1 ? 0 : 1);
         if (!MoleculeStereocenters::checkSub(mol, mol, mapping.ptr(), false, &filter))
             return false;
         Array<int>& inverse = self._inverse;
@@ -918,6 +1125,7 @@ int MoleculeAutomorphismSearch::_compareMapped(Graph& graph, const Array<int>& c
 {
     MoleculeAutomorphismSearch& self = *static_cast<MoleculeAutomorphismSearch*>(context);
     Molecule& mol = *self._mol;
+    self._leafComparisons++;
 
     Array<int> p1;
     Array<int> p2;
@@ -1093,7 +1301,7 @@ void MoleculeAutomorphismSearch::_automorphismFound(const int* mapping, void* co
 
 bool MoleculeAutomorphismSearch::stereocenterIsInvalid(int atom)
 {
-    if (atom < 0 || atom >= _atomStates.size())
+    if (atom < 0 || atom >= _atomStateCount)
         return false;
     if (_atomStates[atom] == STATE_UNDECIDED)
         throw Error("Internal error: stereocenters state must be know here");
@@ -1102,7 +1310,7 @@ bool MoleculeAutomorphismSearch::stereocenterIsInvalid(int atom)
 
 bool MoleculeAutomorphismSearch::cisTransBondIsInvalid(int bond)
 {
-    if (bond < 0 || bond >= _bondStates.size())
+    if (bond < 0 || bond >= _bondStateCount)
         return false;
     if (_bondStates[bond] == STATE_UNDECIDED)
         throw Error("Internal error: stereocenters state must be know here");

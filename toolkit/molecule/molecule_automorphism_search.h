@@ -88,8 +88,13 @@ namespace velmor
         // Packs the label fields of _compareAtoms once per process(); clears _keysUsable
         // when the comparison has to go to the molecule.
         void _packLabels(Molecule& mol);
+        // The full-width label keys, for the vertex keys that have to come from a sort.
+        void _packWideLabels(Molecule& mol);
         // One run of the graph search, with vertex keys matching _compareAtoms when usable.
         void _searchGraph(Molecule& mol);
+        // Vertex keys of the current run packed from the fields of _compareAtoms; false when
+        // they do not fit an int and the keys have to come from a sort.
+        bool _packVertexKeys(Molecule& mol);
 
         // The atom fields the label comparison reads, taken once per process() so that the
         // many comparisons of the vertex sorts do not go back to the molecule. The radical
@@ -120,19 +125,31 @@ namespace velmor
         int _mode;
         Array<int> _orbitRanks;
         Array<int> _savedOrbitRanks;
-        // Slices of _atomStore, set by every process().
+        // Slices of the atom store too, per atom and per bond slot; queried after process().
+        int* _atomStates = nullptr;
+        int* _bondStates = nullptr;
+        int _atomStateCount = 0;
+        int _bondStateCount = 0;
+        int* _pairSigns = nullptr;
+        // Slices of the atom store (_atomStoreInline, or _atomStore for a large molecule),
+        // set by every process().
         int* _hcount = nullptr;
         int* _degree = nullptr;
         int* _componentIds = nullptr;
         int* _vertexKeys = nullptr;
+        // Per searched atom its label fields in _narrowLabelBits bits (-1: they do not fit).
+        int* _narrowLabels = nullptr;
+        int _narrowLabelBits = -1;
+        // The exclusions the searched atoms were chosen by.
+        const int* _searchedExcluded = nullptr;
         int* _bondEnds = nullptr;
         int* _bondOrders = nullptr;
         int* _neighbourStart = nullptr;
         int* _neighbourEnd = nullptr;
         Array<int> _atomStore;
-        Array<int> _pairSigns;
-        Array<int> _atomStates;
-        Array<int> _bondStates;
+        // The store of a molecule of common size, which then needs no allocation.
+        static constexpr int INLINE_ATOM_STORE = 1024;
+        int _atomStoreInline[INLINE_ATOM_STORE];
         int _stereocenterUnderTest;
         int _bondUnderTest;
         bool _centreFoundInvalid;
@@ -146,16 +163,21 @@ namespace velmor
         // Per process(): the atoms the caller searches, their packed label fields and
         // the vertex keys of the current run.
         bool _keysUsable;
-        Array<int> _keyAtoms;
+        int* _keyAtoms = nullptr;
+        int _keyAtomCount = 0;
         Array<int64_t> _labelKeys;
+        bool _wideLabelsReady = false;
         std::vector<_KeyFields> _keyFields;
         // Per process(): the bonds, their ends and orders by bond index, and the neighbours
         // (atom, bond) of every atom the caller searches, read once from the molecule.
-        Array<int> _bonds;
-        Array<int> _neighbours;
+        int* _bonds = nullptr;
+        int _bondCount = 0;
+        int* _neighbours = nullptr;
         Array<int> _inverse;
-        // Graph searches run by the current process(), and the first one's canonical order.
+        // Graph searches run by the current process(), and whether one saw a highlighted bond.
         int _searchRuns;
-        Array<int> _firstOrder;
+        bool _highlightedBond = false;
+        // Leaves compared by the current run.
+        int _leafComparisons = 0;
     };
 }

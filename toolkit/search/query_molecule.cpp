@@ -32,7 +32,9 @@ namespace
     }
 }
 
-QueryMolecule::QueryMolecule() = default;
+QueryMolecule::QueryMolecule() : constraints_3d(*this)
+{
+}
 
 QueryMolecule::~QueryMolecule() = default;
 
@@ -49,6 +51,7 @@ void QueryMolecule::clear()
     BaseMolecule::clear();
     atom_trees.clear();
     bond_trees.clear();
+    constraints_3d.clear();
     fixed_atoms_3d.clear();
     bond_stereo_care.clear();
     min_h_cache.clear();
@@ -706,6 +709,9 @@ void QueryMolecule::_mergeWithSubmolecule(BaseMolecule& source, const Array<int>
         }
     }
 
+    if (!(skipFlags & 0x100))
+        constraints_3d.buildOnSubmolecule(other.constraints_3d, mapping.ptr());
+
     if (!(skipFlags & 0x200))
     {
         for (int k = 0; k < other.fixed_atoms_3d.size(); k++)
@@ -758,6 +764,8 @@ void QueryMolecule::_flipBond(int parent, int from, int to)
 
 void QueryMolecule::_removeAtoms(const Array<int>& indices, const int* mapping)
 {
+    constraints_3d.removeAtoms(mapping);
+
     if (attachmentPointCount() > 0)
     {
         for (int k = 0; k < indices.size(); k++)

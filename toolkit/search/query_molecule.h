@@ -13,11 +13,13 @@
 #include "base/ptr_array.h"
 #include "base/ptr_reusable_pool.h"
 #include "molecule/base_molecule.h"
+#include "search/molecule_3d_constraints.h"
 #include "search/query_molecule_aromaticity.h"
 
 namespace velmor
 {
     class Output;
+    class StandardizeOptions;
 
     class QueryMolecule : public BaseMolecule
     {
@@ -220,6 +222,10 @@ namespace velmor
         // Optimizes every atom tree (bond trees are left alone).
         void optimize();
 
+        // Bumps the edit revision and rewrites the query in place as the options ask;
+        // defined with MoleculeStandardizer in the descriptors library.
+        bool standardize(const StandardizeOptions& options);
+
         bool aromatize(const AromaticityOptions& options) override;
         bool dearomatize(const AromaticityOptions& options) override;
 
@@ -358,6 +364,7 @@ namespace velmor
         static bool isAtomProperty(OpType type);
 
         // ---------------------------------------------------------------- members
+        Molecule3dConstraints constraints_3d;
         Array<int> fixed_atoms_3d;
         QueryMoleculeAromaticity aromaticity;
         Array<char> fragment_smarts;

@@ -1,0 +1,18 @@
+// Free geometric helpers of the layout: the ray test behind every outside test and the
+// two equations whose roots give the angles of a regular curve between fixed ends.
+#pragma once
+
+#include "base/vec2f.h"
+
+namespace velmor
+{
+    // Ray origin + r * (dx, dy), r >= 0, against the segment q1 - q2 (tolerance 1e-4):
+    // 1 crosses, 0 misses, -1 passes through an end when report_ends is set.
+    int rayCrossesSegment(float dx, float dy, const Vec2f& origin, const Vec2f& q1, const Vec2f& q2, bool report_ends);
+
+    // Closure condition of a regular curve with an even number 2m of inner vertices whose
+    // ends are s bond lengths apart, as a function of the vertex angle x.
+    float curveEquationEven(float x, int m, float s);
+    // The same for 2m + 1 inner vertices.
+    float curveEquationOdd(float x, int m, float s);
+}

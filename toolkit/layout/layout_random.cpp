@@ -1,0 +1,37 @@
+#include "layout/layout_random.h"
+
+using namespace velmor;
+
+// The seed is sign-extended, as a signed 64-bit value would carry it.
+LayoutRandom::LayoutRandom(int seed) : _state(static_cast<uint64_t>(static_cast<int64_t>(seed)))
+{
+}
+
+void LayoutRandom::_advance()
+{
+    // Knuth's MMIX multiplier; unsigned arithmetic wraps modulo 2^64.
+    _state = _state * 6364136223846793005ULL + 1ULL;
+}
+
+uint64_t LayoutRandom::next()
+{
+    _advance();
+    return _state >> 16;
+}
+
+int LayoutRandom::next(int n)
+{
+    if (n == 0)
+        return 0;
+    _advance();
+    const uint32_t bits = static_cast<uint32_t>(_state >> 16);
+    const uint32_t modulus = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    return static_cast<int>(bits % modulus);
+}
+
+double LayoutRandom::nextDouble()
+{
+    _advance();
+    const uint32_t bits = static_cast<uint32_t>(_state >> 16);
+    return bits * (1.0 / 4294967296.0);
+}

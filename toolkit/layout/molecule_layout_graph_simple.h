@@ -1,0 +1,62 @@
+// MoleculeLayoutGraphSimple: the layout graph variant that draws ring systems from the
+// pattern library and ring by ring, classifying drawn elements as border or interior and
+// answering outside tests with random rays.
+#pragma once
+
+#include "base/ptr_array.h"
+#include "layout/molecule_layout_graph.h"
+
+namespace velmor
+{
+    class PatternLayout;
+
+    class MoleculeLayoutGraphSimple : public MoleculeLayoutGraph
+    {
+    public:
+        MoleculeLayoutGraphSimple();
+        ~MoleculeLayoutGraphSimple() override;
+
+        std::unique_ptr<MoleculeLayoutGraph> getInstance() const override;
+        void makeLayoutSubgraph(MoleculeLayoutGraph& graph, Filter& filter) override;
+        void flipped() override;
+
+        float calculateAngle(int v, int& first, int& second) const override;
+        void _getBorder(Cycle& border) const override;
+        bool _isPointOutside(const Vec2f& p) const override;
+        bool _isPointOutsideCycle(const Cycle& cycle, const Vec2f& p) const override;
+
+        // The border split at two of its vertices into the two paths between them.
+        void _splitBorder(int from, int to, Array<int>& vertices1, Array<int>& edges1, Array<int>& vertices2,
+                          Array<int>& edges2) const;
+
+        // Draws the component from the library pattern with its key (vertex count, edge
+        // count, Morgan code sum) that embeds onto it; fixed_component becomes 1 when that
+        // pattern is fixed. False when none does.
+        bool _tryToFindPattern(int& fixed_component);
+        // Callbacks of the pattern search; context is a PatternSearch.
+        static int _pattern_embedding(Graph& subgraph, Graph& supergraph, int* core_sub, int* core_super, void* context);
+        static bool _match_pattern_bond(Graph& subgraph, Graph& supergraph, int pattern_bond, int graph_edge,
+                                        void* context);
+
+        // Draws the cycle as a regular polygon with sides of the given length.
+        void _assignFirstCycle(const Cycle& cycle, float length);
+        // Sides of the given length and vertices on the circumcircle, within eps (0 or less
+        // means 0.01).
+        bool _isRegularPolygon(const Cycle& cycle, float length, float eps) const;
+        // Position of the vertex with the smallest x - y (the first on ties).
+        int _findCycleLeftTopIdx(const Cycle& cycle) const;
+
+        // What the pattern search callbacks need: the component and the pattern tried.
+        struct PatternSearch
+        {
+            MoleculeLayoutGraphSimple* graph;
+            const PatternLayout* pattern;
+        };
+
+        // The process-wide ring pattern library in search order (descending key), built on
+        // first use and read-only afterwards.
+        static const PtrArray<PatternLayout>& getPatterns();
+        // Key of a graph against a pattern: negative when the graph's key is smaller.
+        static int _pattern_cmp2(const PatternLayout& p, int n_v, int n_e, long morgan_code);
+    };
+}

@@ -1,0 +1,64 @@
+// MoleculeLayoutGraphSmart: the layout graph variant of the smart layout (ring templates,
+// macrocycle lattices). It keeps origins and positions in its subgraphs, does not tell
+// border from interior and answers outside tests by walking the faces of the drawing.
+#pragma once
+
+#include "layout/molecule_layout_graph.h"
+
+namespace velmor
+{
+    class MoleculeLayoutGraphSmart : public MoleculeLayoutGraph
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "layout_graph_smart: ");
+
+        MoleculeLayoutGraphSmart();
+        ~MoleculeLayoutGraphSmart() override;
+
+        void clear() override;
+        std::unique_ptr<MoleculeLayoutGraph> getInstance() const override;
+        void makeLayoutSubgraph(MoleculeLayoutGraph& graph, Filter& filter) override;
+        // With an edge filter, only the parent edges it accepts are taken.
+        void makeLayoutSubgraph(MoleculeLayoutGraph& graph, Filter& vertex_filter, Filter* edge_filter);
+        void flipped() override;
+
+        float calculateAngle(int v, int& first, int& second) const override;
+        void _getBorder(Cycle& border) const override;
+        bool _isPointOutside(const Vec2f& p) const override;
+        bool _isPointOutsideCycle(const Cycle& cycle, const Vec2f& p) const override;
+
+        // The boundary of the face of the drawing that contains p; left empty when p lies
+        // on the drawing.
+        void _getSurroundCycle(Cycle& cycle, Vec2f p) const;
+        // Area enclosed by the border.
+        float _get_square() const;
+        // Crowding of the parent graph's drawn vertices around p.
+        float _energyOfPoint(Vec2f p) const;
+        // 1 when a and d lie on the same side of the line through b and c, else 0.
+        static int _isCisConfiguratuin(Vec2f a, Vec2f b, Vec2f c, Vec2f d);
+
+        // Cycle group in which the edge was first drawn, -1 for none.
+        int getEdgeGroup(int e) const
+        {
+            return _edge_group.at(e);
+        }
+        Array<int>& edgeGroups()
+        {
+            return _edge_group;
+        }
+        int& edgeGroupCount()
+        {
+            return _edge_group_count;
+        }
+        const MoleculeLayoutGraph* parentGraph() const
+        {
+            return _parent_graph;
+        }
+
+    private:
+        Array<int> _edge_group;
+        int _edge_group_count;
+        // Not owned.
+        const MoleculeLayoutGraph* _parent_graph;
+    };
+}

@@ -1,0 +1,178 @@
+// MoleculeFingerprintBuilder: computes the fingerprint of a molecule or query molecule
+// (ext, ord, sim, tau and any parts) that the cartridge stores for every record and
+// builds for every query to screen with. The bytes are an index format: the same
+// molecule, parameters and switches always give the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "base/array.h"
+#include "base/exception.h"
+#include "search/molecule_fingerprint_bits.h"
+#include "search/molecule_fingerprint_fragment_hash.h"
+#include "search/molecule_fingerprint_ord_counts.h"
+#include "search/molecule_fingerprint_parameters.h"
+
+namespace velmor
+{
+    class BaseMolecule;
+    class CancellationHandler;
+    class Filter;
+    class Graph;
+    class TautomerSuperStructure;
+
+    class MoleculeFingerprintBuilder
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "fingerprint builder: ");
+
+        // Both must stay alive and unchanged until process() returns.
+        MoleculeFingerprintBuilder(BaseMolecule& mol, const MoleculeFingerprintParameters& parameters);
+        ~MoleculeFingerprintBuilder();
+
+        MoleculeFingerprintBuilder(const MoleculeFingerprintBuilder&) = delete;
+        MoleculeFingerprintBuilder& operator=(const MoleculeFingerprintBuilder&) = delete;
+
+        // One call per builder.
+        void process();
+
+        // Sets query, then the switches that the word names (case ignored); never clears one.
+        void parseFingerprintType(const char* type, bool query);
+
+        static SimilarityType parseSimilarityType(const char* word);
+        // Null for a value outside the enumeration.
+        static const char* printSimilarityType(SimilarityType type);
+        // The Morgan iterations of the ECFP and FCFP kinds, else -1.
+        static int getSimilarityTypeOrder(SimilarityType type);
+
+        // Valid after process(), while the builder lives.
+        const unsigned char* get() const;
+        const unsigned char* getOrd() const;
+        const unsigned char* getSim() const;
+        const unsigned char* getTau() const;
+        const unsigned char* getAny() const;
+        int countBits_Sim() const;
+
+        bool query = false;
+        bool skip_ord = false;
+        bool skip_sim = false;
+        bool skip_tau = false;
+        bool skip_ext = false;
+        bool skip_ext_charge = false;
+        bool skip_any_atoms = false;
+        bool skip_any_bonds = false;
+        bool skip_any_atoms_bonds = false;
+
+        // Called for every fragment variant that sets bits, with (molecule, vertices, edges,
+        // atom codes used, bond codes used, hash).
+        std::function<void(BaseMolecule&, const Array<int>&, const Array<int>&, bool, bool, unsigned)> cb_fragment;
+
+    protected:
+        // Bits of the mask word: the kinds of bits a fragment's variants have set.
+        enum
+        {
+            MASK_SIM = 1,
+            MASK_ORD = 2,
+            MASK_ANY = 4,
+            MASK_TAU = 8
+        };
+
+        void _makeFingerprint(BaseMolecule& mol);
+        void _makeFingerprint_calcOrdSim(BaseMolecule& graph);
+        void _makeFingerprint_calcChem(BaseMolecule& mol);
+        void _initHashCalculations(BaseMolecule& graph, const Filter& filter);
+        void _handleSubgraph(Graph& graph, const Array<int>& vertices, const Array<int>& edges);
+        static void _handleTree(Graph& graph, const Array<int>& vertices, const Array<int>& edges, void* context);
+        static bool _handleCycle(Graph& graph, const Array<int>& vertices, const Array<int>& edges, void* context);
+        static int _maximalSubgraphCriteriaValue(Graph& graph, const Array<int>& vertices, const Array<int>& edges,
+                                                 void* context);
+        // Loads the fragment into the fragment hash and hashes it.
+        unsigned _canonicalizeFragment(BaseMolecule& mol, const Array<int>& vertices, const Array<int>& edges,
+                                       bool useAtoms, bool useBonds, int* differentCount);
+        // Uses the hashes of the fragment that _handleSubgraph computed.
+        void _canonicalizeFragmentAndSetBits(BaseMolecule& mol, const Array<int>& vertices, const Array<int>& edges,
+                                             bool useAtoms, bool useBonds, int subgraphType, int& mask);
+        void _addOrdHashBits(unsigned hash, int bitsCount);
+        void _setBits(unsigned seed, unsigned char* part, int bytes, int count)
+        {
+            MoleculeFingerprintBits::setBits(seed, part, bytes, count);
+        }
+        // _setBits for the idempotent fragment bits of the sim, any and tau parts: a seed
+        // and count set recently in the same part (kind 0 sim, 1 any, 2 tau) are skipped,
+        // since many fragments of a record share a hash in their anonymous variants.
+        void _setFragmentBits(int kind, unsigned seed, unsigned char* part, int bytes, int count)
+        {
+            const uint64_t key = (static_cast<uint64_t>(seed) << 8) | static_cast<uint64_t>(count);
+            uint64_t& slot = _recent_seeds[kind][(seed ^ (seed >> 7) ^ (seed >> 17)) & (RECENT_SEEDS - 1)];
+            if (slot == key)
+                return;
+            slot = key;
+            MoleculeFingerprintBits::setBits(seed, part, bytes, count);
+        }
+        void _calcExtraBits(BaseMolecule& mol);
+        void _calculateFragmentVertexDegree(BaseMolecule& mol, const Array<int>& vertices, const Array<int>& edges);
+        int _calculateFragmentExternalConn(BaseMolecule& mol, const Array<int>& vertices, const Array<int>& edges);
+
+        bool _atomsDefinite(const Array<int>& vertices) const;
+        bool _bondsDefinite(const Array<int>& edges) const;
+
+        unsigned char* _ord()
+        {
+            return _total_fingerprint.ptr() + _parameters.ordOffset();
+        }
+        unsigned char* _sim()
+        {
+            return _total_fingerprint.ptr() + _parameters.simOffset();
+        }
+        unsigned char* _tau()
+        {
+            return _total_fingerprint.ptr() + _parameters.tauOffset();
+        }
+        unsigned char* _any()
+        {
+            return _total_fingerprint.ptr() + _parameters.anyOffset();
+        }
+
+    private:
+        BaseMolecule& _mol;
+        const MoleculeFingerprintParameters& _parameters;
+        std::shared_ptr<CancellationHandler> _cancellation;
+
+        std::unique_ptr<TautomerSuperStructure> _tau_super_structure;
+        // Whether the super-structure has candidate bonds (else every fragment is of type 2).
+        bool _tau_bonds_added = false;
+        // Hashes the current fragment in each code variant (the subgraph hash's arithmetic).
+        MoleculeFingerprintFragmentHash _fragment_hash;
+        // The current fragment's hashes and distinct-code counts, per variant.
+        unsigned _variant_hash[4] = {0, 0, 0, 0};
+        int _variant_different[4] = {0, 0, 0, 0};
+        // The graph being enumerated (the molecule or its super-structure).
+        BaseMolecule* _graph = nullptr;
+
+        Array<unsigned char> _total_fingerprint;
+
+        // Codes switched off in a variant read as 0 inside the fragment hash.
+        Array<int> _atom_code_table;
+        Array<int> _atom_charge_table;
+        Array<int> _bond_code_table;
+        // Per atom and bond: whether its kind is fixed (the definite tests of a fragment).
+        Array<char> _atom_definite;
+        Array<char> _bond_definite;
+        bool _all_atoms_definite = true;
+        bool _all_bonds_definite = true;
+
+        // Per kind of idempotent fragment bits: seed << 8 | count last set in each slot
+        // (0: none; counts are never 0).
+        static constexpr int RECENT_SEEDS = 256;
+        uint64_t _recent_seeds[3][RECENT_SEEDS] = {};
+
+        // (fragment hash, bit count) -> number of fragments.
+        MoleculeFingerprintOrdCounts _ordhash_counts;
+
+        Array<int> _degree_table;
+        Array<int> _fragment_degree_table;
+        Array<int> _bond_order_table;
+    };
+}

@@ -1,0 +1,351 @@
+// The fragment part of the fingerprint builder: enumeration of rings and trees, their
+// hashes in the four atom/bond code variants, and the ord, sim, any and tau bits they set.
+#include <climits>
+
+#include "base/bit_array.h"
+#include "base/cancellation_handler.h"
+#include "graph/edge_subgraph_enumerator.h"
+#include "graph/filter.h"
+#include "graph/graph_cycle_enumerator.h"
+#include "molecule/base_molecule.h"
+#include "search/molecule_fingerprint_builder.h"
+#include "search/molecule_fingerprint_bits.h"
+#include "search/query_molecule.h"
+#include "search/tautomer_super_structure.h"
+
+using namespace velmor;
+
+namespace
+{
+    // Mixed into the hash of a fragment holding a charged atom for its second set of ord bits.
+    constexpr unsigned CHARGED_FRAGMENT_SALT = 0x526E7E24u;
+}
+
+void MoleculeFingerprintBuilder::_makeFingerprint_calcOrdSim(BaseMolecule& graph)
+{
+    Filter filter;
+    filter.initAll(graph.vertexEnd());
+    for (int atom = graph.vertexBegin(); atom != graph.vertexEnd(); atom = graph.vertexNext(atom))
+        if (graph.possibleAtomNumber(atom, 1))
+            filter.hide(atom);
+
+    _initHashCalculations(graph, filter);
+
+    const bool onlySim = skip_ord && skip_tau && skip_any_atoms && skip_any_atoms_bonds && skip_any_bonds;
+    const int maxSize = onlySim ? 6 : 8;
+
+    GraphCycleEnumerator cycles(graph);
+    cycles.vertex_filter = &filter;
+    cycles.max_length = maxSize;
+    cycles.cb_handle_cycle = _handleCycle;
+    cycles.context = this;
+    cycles.process();
+
+    EdgeSubgraphEnumerator trees(graph);
+    trees.vertex_filter = &filter;
+    trees.min_vertices = 1;
+    trees.max_vertices = maxSize - 1;
+    trees.cb_subgraph = _handleTree;
+    trees.cb_maximal_criteria_value = _maximalSubgraphCriteriaValue;
+    trees.handle_maximal = false;
+    trees.context = this;
+    trees.process();
+
+    if (_parameters.ord_qwords <= 0)
+        return;
+    _ordhash_counts.forEach([this](unsigned hash, int bits, int fragments) {
+        int count = bits + bitLog2Dword(static_cast<uint32_t>(fragments)) - 1;
+        if (count > 8)
+            count = 8;
+        _setBits(hash, _ord(), 8 * _parameters.ord_qwords, count);
+    });
+}
+
+void MoleculeFingerprintBuilder::_initHashCalculations(BaseMolecule& graph, const Filter& filter)
+{
+    _graph = &graph;
+
+    const bool isQuery = graph.isQueryMolecule();
+    QueryMolecule* queryGraph = isQuery ? &graph.asQueryMolecule() : nullptr;
+    TautomerSuperStructure* superStructure = _tau_super_structure.get() == &graph ? _tau_super_structure.get() : nullptr;
+
+    const int atoms = graph.vertexEnd();
+    _all_atoms_definite = true;
+    _all_bonds_definite = true;
+    _atom_code_table.resize(atoms);
+    _atom_charge_table.resize(atoms);
+    _atom_definite.resize(atoms);
+    for (int a = 0; a < atoms; a++)
+    {
+        _atom_code_table[a] = 0;
+        _atom_charge_table[a] = 0;
+        _atom_definite[a] = 1;
+    }
+    for (int a = graph.vertexBegin(); a != graph.vertexEnd(); a = graph.vertexNext(a))
+    {
+        _atom_code_table[a] = graph.atomCode(a);
+        const int charge = graph.getAtomCharge(a);
+        _atom_charge_table[a] = charge == -100 ? 0 : charge;
+        _atom_definite[a] = graph.getAtomNumber(a) != -1;
+        if (!_atom_definite[a])
+            _all_atoms_definite = false;
+    }
+
+    const int bonds = graph.edgeEnd();
+    _bond_code_table.resize(bonds);
+    _bond_definite.resize(bonds);
+    _bond_order_table.resize(bonds);
+    for (int b = 0; b < bonds; b++)
+    {
+        _bond_code_table[b] = 0;
+        _bond_definite[b] = 1;
+        _bond_order_table[b] = 1;
+    }
+    for (int b = graph.edgeBegin(); b != graph.edgeEnd(); b = graph.edgeNext(b))
+    {
+        const int order = graph.getBondOrder(b);
+        _bond_code_table[b] = graph.bondCode(b);
+        bool definite = order != -1;
+        if (definite && queryGraph != nullptr && queryGraph->aromaticity.canBeAromatic(b) && order != 4)
+            definite = false;
+        _bond_definite[b] = definite;
+        if (!definite)
+            _all_bonds_definite = false;
+        const bool added = superStructure != nullptr && superStructure->isZeroedBond(b);
+        if (!added && (order == 1 || order == 2 || order == 3))
+            _bond_order_table[b] = order;
+    }
+
+    _fragment_hash.init(graph, _atom_code_table, _bond_code_table);
+
+    _degree_table.resize(atoms);
+    _fragment_degree_table.resize(atoms);
+    for (int a = 0; a < atoms; a++)
+    {
+        _degree_table[a] = 0;
+        _fragment_degree_table[a] = 0;
+    }
+    for (int b = graph.edgeBegin(); b != graph.edgeEnd(); b = graph.edgeNext(b))
+    {
+        if (superStructure != nullptr && superStructure->isZeroedBond(b))
+            continue;
+        const Edge& edge = graph.getEdge(b);
+        if (!filter.valid(edge.beg) || !filter.valid(edge.end))
+            continue;
+        _degree_table[edge.beg]++;
+        _degree_table[edge.end]++;
+    }
+    if (queryGraph != nullptr)
+    {
+        for (int a = graph.vertexBegin(); a != graph.vertexEnd(); a = graph.vertexNext(a))
+        {
+            if (!filter.valid(a))
+                continue;
+            const int external = queryGraph->getAtomMaxExteralConnectivity(a);
+            if (external == -1)
+                _degree_table[a] = INT_MAX;
+            else
+                _degree_table[a] += external;
+        }
+    }
+}
+
+void MoleculeFingerprintBuilder::_handleTree(Graph& graph, const Array<int>& vertices, const Array<int>& edges, void* context)
+{
+    static_cast<MoleculeFingerprintBuilder*>(context)->_handleSubgraph(graph, vertices, edges);
+}
+
+bool MoleculeFingerprintBuilder::_handleCycle(Graph& graph, const Array<int>& vertices, const Array<int>& edges, void* context)
+{
+    static_cast<MoleculeFingerprintBuilder*>(context)->_handleSubgraph(graph, vertices, edges);
+    return true;
+}
+
+int MoleculeFingerprintBuilder::_maximalSubgraphCriteriaValue(Graph& /*graph*/, const Array<int>& vertices,
+                                                             const Array<int>& edges, void* context)
+{
+    auto* self = static_cast<MoleculeFingerprintBuilder*>(context);
+    int value = 0;
+    if (!self->_atomsDefinite(vertices))
+        value |= 1;
+    if (!self->_bondsDefinite(edges))
+        value |= 2;
+    return value;
+}
+
+bool MoleculeFingerprintBuilder::_atomsDefinite(const Array<int>& vertices) const
+{
+    if (_all_atoms_definite)
+        return true;
+    for (int i = 0; i < vertices.size(); i++)
+        if (!_atom_definite[vertices[i]])
+            return false;
+    return true;
+}
+
+bool MoleculeFingerprintBuilder::_bondsDefinite(const Array<int>& edges) const
+{
+    if (_all_bonds_definite)
+        return true;
+    for (int i = 0; i < edges.size(); i++)
+        if (!_bond_definite[edges[i]])
+            return false;
+    return true;
+}
+
+void MoleculeFingerprintBuilder::_handleSubgraph(Graph& /*graph*/, const Array<int>& vertices, const Array<int>& edges)
+{
+    if (_cancellation && _cancellation->isCancelled())
+        throw Error("Fingerprint calculation has been cancelled: %s", _cancellation->cancelledRequestMessage());
+
+    int subgraphType = 2;
+    if (_tau_super_structure && _tau_bonds_added)
+    {
+        subgraphType = _tau_super_structure->getSubgraphType(vertices, edges);
+        if (subgraphType == 0)
+            return;
+    }
+
+    BaseMolecule& mol = *_graph;
+    if (!_fragment_hash.load(vertices, edges))
+        throw Error("internal error: a fragment of %d atoms and %d bonds is too large to hash", vertices.size(),
+                    edges.size());
+    _fragment_hash.hashVariants(_variant_hash, _variant_different);
+    const bool atomsDefinite = _atomsDefinite(vertices);
+    const bool bondsDefinite = _bondsDefinite(edges);
+
+    int codedMask = 0;
+    if (atomsDefinite && bondsDefinite)
+        _canonicalizeFragmentAndSetBits(mol, vertices, edges, true, true, subgraphType, codedMask);
+
+    int anonymousBondsMask = codedMask;
+    if (!query || atomsDefinite)
+        _canonicalizeFragmentAndSetBits(mol, vertices, edges, true, false, subgraphType, anonymousBondsMask);
+
+    int anonymousAtomsMask = codedMask;
+    if (!query || bondsDefinite)
+        _canonicalizeFragmentAndSetBits(mol, vertices, edges, false, true, subgraphType, anonymousAtomsMask);
+
+    int anonymousMask = anonymousBondsMask | anonymousAtomsMask;
+    _canonicalizeFragmentAndSetBits(mol, vertices, edges, false, false, subgraphType, anonymousMask);
+}
+
+unsigned MoleculeFingerprintBuilder::_canonicalizeFragment(BaseMolecule& /*mol*/, const Array<int>& vertices,
+                                                           const Array<int>& edges, bool useAtoms, bool useBonds,
+                                                           int* differentCount)
+{
+    if (!_fragment_hash.load(vertices, edges))
+        throw Error("internal error: a fragment of %d atoms and %d bonds is too large to hash", vertices.size(),
+                    edges.size());
+    int different = 0;
+    const unsigned result = _fragment_hash.hash(useAtoms, useBonds, different);
+    if (differentCount != nullptr)
+        *differentCount = different;
+    return result;
+}
+
+void MoleculeFingerprintBuilder::_canonicalizeFragmentAndSetBits(BaseMolecule& mol, const Array<int>& vertices,
+                                                                 const Array<int>& edges, bool useAtoms, bool useBonds,
+                                                                 int subgraphType, int& mask)
+{
+    const int nv = vertices.size();
+    const int ne = edges.size();
+
+    const bool coded = useAtoms && useBonds;
+    const bool setSim = subgraphType == 2 && coded && !skip_sim && _parameters.sim_qwords > 0 &&
+                        _parameters.similarity_type == SimilarityType::SIM && nv <= 6 && !(ne == nv - 1 && ne > 4);
+    const bool setOrd = subgraphType == 2 && coded && !skip_ord && _parameters.ord_qwords > 0;
+    bool setAny = false;
+    if (subgraphType == 2 && _parameters.any_qwords > 0)
+    {
+        if (useAtoms && !useBonds)
+            setAny = !skip_any_bonds;
+        else if (!useAtoms && useBonds)
+            setAny = !skip_any_atoms;
+        else if (!useAtoms && !useBonds)
+            setAny = !skip_any_atoms_bonds;
+    }
+    const bool setTau = !useBonds && !skip_tau && _parameters.tau_qwords > 0 && subgraphType >= 1;
+
+    if (!setSim && !setOrd && !setAny && !setTau)
+        return;
+
+    const int variant = MoleculeFingerprintFragmentHash::variant(useAtoms, useBonds);
+    const unsigned hash = _variant_hash[variant];
+    const int different = _variant_different[variant];
+
+    int bits;
+    if (2 * nv > 3 * different)
+        bits = 5;
+    else if (nv <= 4 || nv == ne)
+        bits = 2;
+    else
+        bits = 1;
+
+    if (cb_fragment)
+        cb_fragment(mol, vertices, edges, useAtoms, useBonds, hash);
+
+    const int done = query ? mask : 0;
+
+    if (setSim && (done & MASK_SIM) == 0)
+    {
+        _setFragmentBits(0, hash, _sim(), 8 * _parameters.sim_qwords, 1);
+        mask |= MASK_SIM;
+    }
+
+    if (setOrd && (done & MASK_ORD) == 0)
+    {
+        _addOrdHashBits(hash, bits);
+        const int* charges = _atom_charge_table.ptr();
+        const int* vlist = vertices.ptr();
+        for (int i = 0; i < nv; i++)
+        {
+            if (charges[vlist[i]] != 0)
+            {
+                _addOrdHashBits(hash ^ CHARGED_FRAGMENT_SALT, bits);
+                break;
+            }
+        }
+        mask |= MASK_ORD;
+    }
+
+    if (setAny && (done & (MASK_ORD | MASK_ANY)) == 0)
+    {
+        _setFragmentBits(1, hash, _any(), 8 * _parameters.any_qwords, bits);
+        mask |= MASK_ANY;
+    }
+
+    if (setTau && (done & MASK_TAU) == 0)
+    {
+        _setFragmentBits(2, hash, _tau(), 8 * _parameters.tau_qwords, 2);
+        mask |= MASK_TAU;
+    }
+}
+
+void MoleculeFingerprintBuilder::_addOrdHashBits(unsigned hash, int bitsCount)
+{
+    _ordhash_counts.add(hash, bitsCount);
+}
+
+void MoleculeFingerprintBuilder::_calculateFragmentVertexDegree(BaseMolecule& mol, const Array<int>& vertices,
+                                                                const Array<int>& edges)
+{
+    for (int i = 0; i < vertices.size(); i++)
+        _fragment_degree_table[vertices[i]] = 0;
+    for (int i = 0; i < edges.size(); i++)
+    {
+        const Edge& edge = mol.getEdge(edges[i]);
+        _fragment_degree_table[edge.beg] += _bond_order_table[edges[i]];
+        _fragment_degree_table[edge.end] += _bond_order_table[edges[i]];
+    }
+}
+
+int MoleculeFingerprintBuilder::_calculateFragmentExternalConn(BaseMolecule& mol, const Array<int>& vertices,
+                                                              const Array<int>& edges)
+{
+    _calculateFragmentVertexDegree(mol, vertices, edges);
+    int sum = 0;
+    for (int i = 0; i < vertices.size(); i++)
+        sum += _degree_table[vertices[i]] - _fragment_degree_table[vertices[i]];
+    return sum;
+}

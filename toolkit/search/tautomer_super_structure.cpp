@@ -1,0 +1,292 @@
+#include "search/tautomer_super_structure.h"
+
+#include "base/exception.h"
+#include "base/queue.h"
+
+using namespace velmor;
+
+namespace
+{
+    // Unreached atoms; distances past the search bound stay at this value.
+    constexpr int UNREACHED = 0x3fffffff;
+    // A reached heteroatom whose connecting path cannot carry the hydrogen shift.
+    constexpr int REFUSED = 0x7fffffff;
+
+    bool isAcceptingElement(int number)
+    {
+        switch (number)
+        {
+        case 7:
+        case 8:
+        case 15:
+        case 16:
+        case 33:
+        case 34:
+        case 51:
+        case 52:
+            return true;
+        default:
+            return false;
+        }
+    }
+}
+
+TautomerSuperStructure::TautomerSuperStructure(Molecule& source) : _building(true)
+{
+    clone(source, &_invMapping, &_mapping);
+
+    _edgeMapping.clear();
+    _edgeMapping.expandFill(edgeEnd(), -1);
+    for (int e = source.edgeBegin(); e != source.edgeEnd(); e = source.edgeNext(e))
+    {
+        const Edge& edge = source.getEdge(e);
+        const int image = findEdgeIndex(_mapping[edge.beg], _mapping[edge.end]);
+        if (image >= 0)
+            _edgeMapping[image] = e;
+    }
+
+    _collectAtomProperties();
+
+    const int carbons = _carbons.size();
+    const int heteroatoms = _heteroatoms.size();
+    Array<int> distances;
+    distances.expandFill(carbons * heteroatoms, 0);
+    for (int i = 0; i < carbons; i++)
+        _findMinDistance(_carbons[i], 6, _heteroatoms, distances.ptr() + i * heteroatoms);
+
+    Array<int> added;
+    for (int i = 0; i < carbons; i++)
+    {
+        for (int j = 0; j < heteroatoms; j++)
+        {
+            const int distance = distances[i * heteroatoms + j];
+            if ((distance == 4 || distance == 5) && findEdgeIndex(_carbons[i], _heteroatoms[j]) == -1)
+                added.push(addEdge(_carbons[i], _heteroatoms[j]));
+        }
+    }
+
+    _addedBonds.clear();
+    _addedBonds.expandFill(edgeEnd(), 0);
+    for (int i = 0; i < added.size(); i++)
+        _addedBonds[added[i]] = 1;
+    _building = false;
+}
+
+TautomerSuperStructure::~TautomerSuperStructure()
+{
+}
+
+void TautomerSuperStructure::clear()
+{
+    if (_building)
+    {
+        Molecule::clear();
+        return;
+    }
+    throw Exception("clear(): not supported");
+}
+
+const int* TautomerSuperStructure::getMapping() const
+{
+    return _mapping.ptr();
+}
+
+const Array<int>& TautomerSuperStructure::getInvMapping() const
+{
+    return _invMapping;
+}
+
+int TautomerSuperStructure::getAtomTotalH(int atom)
+{
+    if (_building)
+        return Molecule::getAtomTotalH(atom);
+    return _totalH[atom];
+}
+
+int TautomerSuperStructure::getBondOrder(int bond) const
+{
+    if (!_building && isZeroedBond(bond))
+        return -1;
+    return Molecule::getBondOrder(bond);
+}
+
+int TautomerSuperStructure::getBondTopology(int bond)
+{
+    if (!_building && isZeroedBond(bond))
+        return -1;
+    return Molecule::getBondTopology(bond);
+}
+
+bool TautomerSuperStructure::possibleBondOrder(int bond, int order)
+{
+    if (!_building && isZeroedBond(bond))
+        return order == 0 || order == 1;
+    return Molecule::possibleBondOrder(bond, order);
+}
+
+int TautomerSuperStructure::getSubgraphType(const Array<int>& /*vertices*/, const Array<int>& edges) const
+{
+    // Fragments are small: a pairwise check of the candidate bonds beats a per-atom table.
+    int addedCount = 0;
+    const int n = edges.size();
+    for (int i = 0; i < n; i++)
+    {
+        if (!isZeroedBond(edges[i]))
+            continue;
+        addedCount++;
+        const Edge& first = getEdge(edges[i]);
+        for (int j = 0; j < i; j++)
+        {
+            if (!isZeroedBond(edges[j]))
+                continue;
+            const Edge& second = getEdge(edges[j]);
+            if (first.beg == second.beg || first.beg == second.end || first.end == second.beg ||
+                first.end == second.end)
+                return 0;
+        }
+    }
+    return addedCount > 0 ? 1 : 2;
+}
+
+bool TautomerSuperStructure::_isAcceptingHeteroatom(int atom)
+{
+    return isAcceptingElement(getAtomNumber(atom));
+}
+
+bool TautomerSuperStructure::_isEmittingHeteroatom(int atom)
+{
+    const int number = getAtomNumber(atom);
+    return number == 8 || number == 7;
+}
+
+int TautomerSuperStructure::_hetroatomsCount(int atom)
+{
+    int count = 0;
+    const Vertex& vertex = getVertex(atom);
+    for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+        if (_isAcceptingHeteroatom(vertex.neiVertex(i)))
+            count++;
+    return count;
+}
+
+void TautomerSuperStructure::_getDoubleBondsCount(int atom, int& doubleCount, int& aromaticCount)
+{
+    doubleCount = 0;
+    aromaticCount = 0;
+    const Vertex& vertex = getVertex(atom);
+    for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+    {
+        const int edge = vertex.neiEdge(i);
+        if (isZeroedBond(edge))
+            continue;
+        const int order = Molecule::getBondOrder(edge);
+        if (order == 2 || order == 3)
+            doubleCount++;
+        else if (order == 4)
+            aromaticCount++;
+    }
+}
+
+void TautomerSuperStructure::_collectAtomProperties()
+{
+    _carbons.clear();
+    _heteroatoms.clear();
+    _totalH.clear();
+    _totalH.expandFill(vertexEnd(), 0);
+
+    const bool ignoreBadValence = getIgnoreBadValenceFlag();
+    setIgnoreBadValenceFlag(true);
+
+    for (int atom = vertexBegin(); atom != vertexEnd(); atom = vertexNext(atom))
+    {
+        if (isPseudoAtom(atom) || isRSite(atom) || isTemplateAtom(atom))
+            _totalH[atom] = 0;
+        else
+            _totalH[atom] = Molecule::getAtomTotalH(atom);
+
+        int doubleCount;
+        int aromaticCount;
+        _getDoubleBondsCount(atom, doubleCount, aromaticCount);
+
+        if (doubleCount == 0 && _isAcceptingHeteroatom(atom) && (aromaticCount > 0 || _totalH[atom] > 0))
+            _heteroatoms.push(atom);
+
+        if ((doubleCount == 1 || aromaticCount > 0) && getAtomNumber(atom) == 6 && _hetroatomsCount(atom) == 1)
+        {
+            const Vertex& vertex = getVertex(atom);
+            for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+            {
+                const int neighbour = vertex.neiVertex(i);
+                if (!_isEmittingHeteroatom(neighbour))
+                    continue;
+                int neighbourDouble;
+                int neighbourAromatic;
+                _getDoubleBondsCount(neighbour, neighbourDouble, neighbourAromatic);
+                if (neighbourDouble <= 1)
+                {
+                    _carbons.push(atom);
+                    break;
+                }
+            }
+        }
+    }
+
+    setIgnoreBadValenceFlag(ignoreBadValence);
+}
+
+void TautomerSuperStructure::_findMinDistance(int source, int maxDistance, const Array<int>& targets, int* out)
+{
+    const int slots = vertexEnd();
+    Array<int> distance;
+    Array<int> parent;
+    distance.expandFill(slots, UNREACHED);
+    parent.expandFill(slots, -1);
+
+    Queue<int> queue;
+    queue.setLength(slots);
+    distance[source] = 0;
+    queue.push(source);
+
+    while (!queue.isEmpty())
+    {
+        const int atom = queue.pop();
+        if (distance[atom] == maxDistance)
+            break;
+        const Vertex& vertex = getVertex(atom);
+        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+        {
+            const int neighbour = vertex.neiVertex(i);
+            if (distance[neighbour] != UNREACHED)
+                continue;
+            distance[neighbour] = distance[atom] + 1;
+            parent[neighbour] = atom;
+            queue.push(neighbour);
+        }
+    }
+
+    for (int k = 0; k < targets.size(); k++)
+    {
+        const int target = targets[k];
+        int result = distance[target];
+        if (result != UNREACHED)
+        {
+            int ringBonds = 0;
+            int doubleBonds = 0;
+            int tripleBonds = 0;
+            for (int atom = target; parent[atom] != -1; atom = parent[atom])
+            {
+                const int edge = findEdgeIndex(atom, parent[atom]);
+                if (Molecule::getBondTopology(edge) == TOPOLOGY_RING)
+                    ringBonds++;
+                const int order = Molecule::getBondOrder(edge);
+                if (order == 2)
+                    doubleBonds++;
+                else if (order == 3)
+                    tripleBonds++;
+            }
+            if (ringBonds > 1 || (ringBonds == 0 && (doubleBonds > 1 || tripleBonds > 0)))
+                result = REFUSED;
+        }
+        out[k] = result;
+    }
+}
