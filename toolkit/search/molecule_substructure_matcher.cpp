@@ -1,10 +1,19 @@
 #include "search/molecule_substructure_matcher.h"
 
+#include <cmath>
+
 #include "base/vec3f.h"
 #include "graph/embedding_enumerator.h"
+#include "graph/filter.h"
+#include "graph/graph_decomposer.h"
 #include "molecule/molecule.h"
+#include "search/aromaticity_matcher.h"
+#include "search/edge_rotation_matcher.h"
+#include "search/graph_affine_matcher.h"
 #include "search/graph_embeddings_storage.h"
+#include "search/molecule_3d_constraints_checker.h"
 #include "search/molecule_neighbourhood_counters.h"
+#include "search/molecule_pi_systems_matcher.h"
 
 namespace velmor
 {
@@ -41,13 +50,27 @@ namespace velmor
         _ignoredMarks.resize(end);
         for (int i = 0; i < end; i++)
             _ignoredMarks[i] = 0;
+        const bool has3dConstraints = query.constraints_3d.haveConstraints();
         if (!disableFoldingQueryHydrogens)
+        {
             markIgnoredHydrogens(query, _ignoredMarks.ptr(), 0, 1);
+            if (has3dConstraints)
+            {
+                Molecule3dConstraintsChecker checker(query.constraints_3d);
+                checker.markUsedAtoms(_ignoredMarks.ptr(), 0);
+            }
+        }
         if (keepFirstQueryAtom && query.vertexCount() > 0)
             _ignoredMarks[query.vertexBegin()] = 0;
 
-        // Stays empty while the query has no 3D constraints: every atom then reads as unused.
+        // Stays empty while the query has no checking 3D constraints: only those use atoms.
         _usedBy3dConstraints.clear();
+        if (has3dConstraints)
+        {
+            _usedBy3dConstraints.expandFill(end, 0);
+            Molecule3dConstraintsChecker checker(query.constraints_3d);
+            checker.markUsedAtoms(_usedBy3dConstraints.ptr(), 1);
+        }
 
         _hUnfolded = !disableUnfoldingTargetHydrogens &&
                      _shouldUnfoldTargetHydrogens(query, false, disableFoldingQueryHydrogens) && !_targetIsQuery;
@@ -124,9 +147,14 @@ namespace velmor
         return _embeddingsStorage.get();
     }
 
-    bool MoleculeSubstructureMatcher::needCoords(int match3d, QueryMolecule& /*query*/)
+    bool MoleculeSubstructureMatcher::needCoords(int match3d, QueryMolecule& query)
     {
-        return match3d != 0;
+        return match3d != 0 || query.constraints_3d.haveConstraints();
+    }
+
+    bool MoleculeSubstructureMatcher::_canUseEquivalenceHeuristic(QueryMolecule& query)
+    {
+        return !query.constraints_3d.haveConstraints() && query.stereocenters.size() == 0;
     }
 
     bool MoleculeSubstructureMatcher::find()
@@ -151,10 +179,22 @@ namespace velmor
                 _unfoldTargetHydrogens();
                 _ee->validate();
             }
-            if (_query->stereocenters.size() == 0)
-                _ee->setEquivalenceHandler(vertexEquivalence);
+            _ee->setEquivalenceHandler(_canUseEquivalenceHeuristic(*_query) ? vertexEquivalence : nullptr);
+
+            if (useAromaticityMatcher && AromaticityMatcher::isNecessary(*_query))
+                _aromaticityMatcher = std::make_unique<AromaticityMatcher>(*_query, _target, aromaticityOptions);
             else
-                _ee->setEquivalenceHandler(nullptr);
+                _aromaticityMatcher.reset();
+
+            if (usePiSystemsMatcher && !_targetIsQuery)
+                _piSystemsMatcher = std::make_unique<MoleculePiSystemsMatcher>(_target.asMolecule());
+            else
+                _piSystemsMatcher.reset();
+
+            if (_query->constraints_3d.haveConstraints())
+                _3dConstraintsChecker = std::make_unique<Molecule3dConstraintsChecker>(_query->constraints_3d);
+            else
+                _3dConstraintsChecker.reset();
 
             _createEmbeddingsStorage();
             _searchStarted = true;
@@ -227,11 +267,16 @@ namespace velmor
         // The counts are the cheapest test that rejects most pairs, so it runs first. The
         // other tests have no effect beyond their answer, so the order changes no answer;
         // at most a target whose hydrogens cannot be computed fails later or not at all.
+        // Inside a pi system the bond orders are the resonance's business, not the counts'.
+        const bool piSystems = self._piSystemsMatcher != nullptr;
         if (self._queryNeiCounters != nullptr && self._targetNeiCounters != nullptr &&
-            !self._queryNeiCounters->testSubstructure(*self._targetNeiCounters, q, t, true))
+            !self._queryNeiCounters->testSubstructure(*self._targetNeiCounters, q, t, !piSystems))
             return false;
 
-        const unsigned int flags = ~0u;
+        // Inside a pi system the charge and valence tests are left to the pi-systems matcher.
+        unsigned int flags = ~0u;
+        if (piSystems && self._piSystemsMatcher->atomInPiSystem(t))
+            flags = ~3u;
 
         if (!target.isPseudoAtom(t) && !target.isRSite(t) && !target.isTemplateAtom(t))
         {
@@ -283,6 +328,49 @@ namespace velmor
         if (target.stereocenters.getType(t) < queryMolecule.stereocenters.getType(q))
             return false;
 
+        if (self.match3d == 1 && !self._matchAffine(queryMolecule, coreSub, q, t))
+            return false;
+
+        return true;
+    }
+
+    bool MoleculeSubstructureMatcher::_matchAffine(QueryMolecule& query, const int* coreSub, int q, int t)
+    {
+        const int end = query.vertexEnd();
+        _affineMapping.copy(coreSub, end);
+        _affineMapping[q] = t;
+        GraphAffineMatcher matcher(query, _target, _affineMapping.ptr());
+        matcher.cb_get_xyz = getAtomPos;
+        int fitted = query.vertexCount();
+        if (query.fixed_atoms_3d.size() > 0)
+        {
+            matcher.fit_vertices = &query.fixed_atoms_3d;
+            fitted = query.fixed_atoms_3d.size();
+        }
+        // The matcher's limit is on the root of the summed squares, not their mean.
+        return matcher.match(std::sqrt(static_cast<float>(fitted)) * rmsThreshold);
+    }
+
+    bool MoleculeSubstructureMatcher::_matchConformation(QueryMolecule& query, const int* coreSub)
+    {
+        Filter mapped(coreSub, Filter::MORE, -1);
+        GraphDecomposer decomposer(query);
+        const int components = decomposer.decompose(&mapped);
+        const int end = query.vertexEnd();
+        for (int component = 0; component < components; component++)
+        {
+            _componentMapping.clear();
+            _componentMapping.expandFill(end, -1);
+            for (int v = query.vertexBegin(); v != query.vertexEnd(); v = query.vertexNext(v))
+                if (decomposer.getComponent(v) == component)
+                    _componentMapping[v] = coreSub[v];
+            EdgeRotationMatcher matcher(query, _target, _componentMapping.ptr());
+            matcher.cb_get_xyz = getAtomPos;
+            matcher.cb_is_rotatable = _isSingleBond;
+            matcher.scale_bond_lengths = true;
+            if (!matcher.match(rmsThreshold, 0.1f))
+                return false;
+        }
         return true;
     }
 
@@ -291,28 +379,36 @@ namespace velmor
     {
         MoleculeSubstructureMatcher& self = *static_cast<MoleculeSubstructureMatcher*>(context);
         QueryMolecule& queryMolecule = static_cast<QueryMolecule&>(static_cast<BaseMolecule&>(query));
-        return matchQueryBond(&queryMolecule.getBond(subIdx), self._target, subIdx, superIdx, nullptr, ~0u);
+        unsigned int flags = ~0u;
+        if (self._piSystemsMatcher != nullptr && self._piSystemsMatcher->bondInPiSystem(superIdx))
+            flags = ~4u;
+        return matchQueryBond(&queryMolecule.getBond(subIdx), self._target, subIdx, superIdx,
+                              self._aromaticityMatcher.get(), flags);
     }
 
-    void MoleculeSubstructureMatcher::_removeAtom(Graph& query, int subIdx, void* /*context*/)
+    void MoleculeSubstructureMatcher::_removeAtom(Graph& query, int subIdx, void* context)
     {
-        removeAtom(query, subIdx, nullptr);
+        removeAtom(query, subIdx, static_cast<MoleculeSubstructureMatcher*>(context)->_aromaticityMatcher.get());
     }
 
-    void MoleculeSubstructureMatcher::_addBond(Graph& query, Graph& target, int subIdx, int superIdx,
-                                               void* /*context*/)
+    void MoleculeSubstructureMatcher::_addBond(Graph& query, Graph& target, int subIdx, int superIdx, void* context)
     {
-        addBond(query, target, subIdx, superIdx, nullptr);
+        addBond(query, target, subIdx, superIdx,
+                static_cast<MoleculeSubstructureMatcher*>(context)->_aromaticityMatcher.get());
     }
 
-    void MoleculeSubstructureMatcher::removeAtom(Graph& /*query*/, int /*queryAtom*/,
-                                                 AromaticityMatcher* /*aromaticityMatcher*/)
+    void MoleculeSubstructureMatcher::removeAtom(Graph& /*query*/, int queryAtom, AromaticityMatcher* aromaticityMatcher)
     {
+        if (aromaticityMatcher != nullptr)
+            aromaticityMatcher->releaseBondsAtAtom(queryAtom);
     }
 
-    void MoleculeSubstructureMatcher::addBond(Graph& /*query*/, Graph& /*target*/, int /*queryBond*/,
-                                              int /*targetBond*/, AromaticityMatcher* /*aromaticityMatcher*/)
+    void MoleculeSubstructureMatcher::addBond(Graph& /*query*/, Graph& target, int queryBond, int targetBond,
+                                              AromaticityMatcher* aromaticityMatcher)
     {
+        if (aromaticityMatcher != nullptr)
+            aromaticityMatcher->fixQueryBondState(
+                queryBond, static_cast<BaseMolecule&>(target).getBondOrder(targetBond) == Molecule::BOND_AROMATIC);
     }
 
     int MoleculeSubstructureMatcher::_embedding(Graph& /*query*/, Graph& /*target*/, int* coreSub, int* coreSuper,
@@ -329,6 +425,14 @@ namespace velmor
         if (!MoleculeCisTrans::checkSub(query, _target, coreSub))
             return 1;
         if (!MoleculeAlleneStereo::checkSub(query, _target, coreSub))
+            return 1;
+        if (_3dConstraintsChecker != nullptr && !_3dConstraintsChecker->check(_target, coreSub))
+            return 1;
+        if (_aromaticityMatcher != nullptr && !_aromaticityMatcher->match(coreSub, coreSuper))
+            return 1;
+        if (_piSystemsMatcher != nullptr && !_piSystemsMatcher->acceptEmbedding(query, coreSub))
+            return 1;
+        if (match3d == 2 && !_matchConformation(query, coreSub))
             return 1;
 
         if (findUniqueEmbeddings || saveForIteration)

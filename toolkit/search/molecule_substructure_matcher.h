@@ -22,7 +22,9 @@ namespace velmor
     class Graph;
     class GraphEmbeddingsStorage;
     class GraphVertexEquivalence;
+    class Molecule3dConstraintsChecker;
     class MoleculeAtomNeighbourhoodCounters;
+    class MoleculePiSystemsMatcher;
     struct Vec3f;
 
     class MoleculeSubstructureMatcher : public NonCopyable
@@ -118,6 +120,10 @@ namespace velmor
         // The per-atom rule of _shouldUnfoldTargetHydrogens, R-sites not yet excluded.
         static bool _atomNeedsTargetHydrogens(QueryMolecule& query, int atom, bool isFragment, bool disableFolding);
         static bool _isSingleBond(Graph& graph, int bond);
+        // No checking 3D constraints and no stereocentres: equivalent atoms may be skipped.
+        static bool _canUseEquivalenceHeuristic(QueryMolecule& query);
+        bool _matchAffine(QueryMolecule& query, const int* coreSub, int q, int t);
+        bool _matchConformation(QueryMolecule& query, const int* coreSub);
 
         // The atom test with the fragment nesting depth of the search that asks.
         static bool _matchQueryAtom(QueryMolecule::Atom* tree, BaseMolecule& target, int targetAtom,
@@ -138,6 +144,10 @@ namespace velmor
         const MoleculeAtomNeighbourhoodCounters* _targetNeiCounters;
         std::unique_ptr<EmbeddingEnumerator> _ee;
         std::unique_ptr<GraphEmbeddingsStorage> _embeddingsStorage;
+        // Null while the query has no checking 3D constraints (the check would pass anyway).
+        std::unique_ptr<Molecule3dConstraintsChecker> _3dConstraintsChecker;
+        std::unique_ptr<AromaticityMatcher> _aromaticityMatcher;
+        std::unique_ptr<MoleculePiSystemsMatcher> _piSystemsMatcher;
         bool _hUnfolded;
         bool _targetIsQuery;
         // find has started the enumerator's search since the last setQuery.
@@ -149,5 +159,7 @@ namespace velmor
         // Query atoms of positive SMARTS component groups, the ones _matchAtoms compares.
         Array<int> _groupedQueryAtoms;
         Array<int> _ignoredMarks;
+        Array<int> _affineMapping;
+        Array<int> _componentMapping;
     };
 }

@@ -2,6 +2,7 @@
 // implicit hydrogens must become atoms, and their removal after the search.
 
 #include "molecule/molecule.h"
+#include "search/molecule_3d_constraints_checker.h"
 #include "search/molecule_substructure_matcher.h"
 
 namespace velmor
@@ -55,6 +56,8 @@ namespace velmor
                                                                 int ignoreValue)
     {
         markIgnoredHydrogens(query, marks, keepValue, ignoreValue);
+        Molecule3dConstraintsChecker checker(query.constraints_3d);
+        checker.markUsedAtoms(marks, keepValue);
     }
 
     bool MoleculeSubstructureMatcher::shouldUnfoldTargetHydrogens(QueryMolecule& query,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "molecule/molecule.h"
+#include "search/aromaticity_matcher.h"
 #include "search/molecule_substructure_matcher.h"
 
 namespace velmor
@@ -190,6 +191,16 @@ namespace velmor
         case QueryMolecule::OP_BOND_ORDER:
             if ((flags & TEST_BOND_ORDER) == 0)
                 return switchedOffAnswer(flags);
+            if (aromaticityMatcher != nullptr)
+            {
+                // An aromatic target bond is the aromaticity matcher's to judge, whatever
+                // order the leaf names; a plain one must be allowed by it before the order
+                // counts.
+                if (target.getBondOrder(targetBond) == Molecule::BOND_AROMATIC)
+                    return aromaticityMatcher->allowsQueryBond(queryBond, true);
+                if (!aromaticityMatcher->allowsQueryBond(queryBond, false))
+                    return false;
+            }
             return target.possibleBondOrder(targetBond, node.value);
         case QueryMolecule::OP_BOND_TOPOLOGY:
             return target.getEdgeTopology(targetBond) == node.value;
