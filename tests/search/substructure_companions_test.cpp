@@ -160,3 +160,34 @@ TEST(SubstructureCompanions, DistanceConstraintOnTargetCoordinates)
     EXPECT_FALSE(MoleculeSubstructureMatcher::needCoords(0, *plain));
     EXPECT_TRUE(MoleculeSubstructureMatcher::needCoords(2, *plain));
 }
+
+TEST(SubstructureCompanions, HydrogensUsedByThreeDimensionalConstraintsAreKept)
+{
+    struct Case
+    {
+        bool constrained;
+        std::vector<int> marks; // per atom of [H]CC[H]: 5 keeps, 9 leaves out
+    };
+    const Case cases[] = {
+        {false, {9, 5, 5, 9}},
+        {true, {5, 5, 5, 9}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.constrained);
+        auto query = loadQuery("[H]CC[H]", false);
+        if (c.constrained)
+        {
+            query->constraints_3d.init();
+            auto distance = std::make_unique<Molecule3dConstraints::DistanceByPoints>();
+            distance->begId = 0;
+            distance->endId = 2;
+            distance->bottom = 1;
+            distance->top = 3;
+            query->constraints_3d.add(std::move(distance));
+        }
+        std::vector<int> marks(query->vertexEnd(), -1);
+        MoleculeSubstructureMatcher::markIgnoredQueryHydrogens(*query, marks.data(), 5, 9);
+        EXPECT_EQ(marks, c.marks);
+    }
+}
