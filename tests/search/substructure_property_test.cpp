@@ -1,6 +1,7 @@
 // Laws of substructure search over a real collection: every molecule, read as a query, is
 // found in itself, and so is a connected piece cut from it and written as SMILES; the
-// search leaves the target unchanged.
+// search leaves the target unchanged; a query the matcher finds has its screening bits
+// inside the target's.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "base/string_output.h"
 #include "formats/smiles_saver.h"
+#include "search/molecule_fingerprint_builder.h"
 #include "substructure_test_support.h"
 
 using namespace velmor;
@@ -206,4 +208,59 @@ TEST(SubstructureLaws, CountersNeverChangeTheAnswer)
     }
     EXPECT_GT(checked, 1000);
     EXPECT_GT(hits, 50);
+}
+
+namespace
+{
+    std::vector<unsigned char> screeningBits(BaseMolecule& mol, bool isQuery)
+    {
+        MoleculeFingerprintParameters parameters;
+        parameters.ext = true;
+        parameters.similarity_type = SimilarityType::SIM;
+        parameters.ord_qwords = 25;
+        parameters.any_qwords = 15;
+        parameters.tau_qwords = 10;
+        parameters.sim_qwords = 8;
+        MoleculeFingerprintBuilder builder(mol, parameters);
+        builder.parseFingerprintType("sub", isQuery);
+        builder.process();
+        return std::vector<unsigned char>(builder.get(), builder.get() + parameters.fingerprintSize());
+    }
+}
+
+TEST(SubstructureLaws, FoundQueriesHaveTheirScreeningBitsInTheTarget)
+{
+    // Six-atom pieces of each molecule searched in the next one of the file.
+    const std::vector<std::string> smiles = readSmiles("nci-5k.smi");
+    int hits = 0;
+    for (size_t i = 0; i + 1 < smiles.size(); i++)
+    {
+        std::unique_ptr<QueryMolecule> query;
+        std::unique_ptr<Molecule> target;
+        try
+        {
+            target = loadTarget(smiles[i + 1]);
+            auto whole = loadQuery(smiles[i], false);
+            query = std::make_unique<QueryMolecule>();
+            Array<int> atoms;
+            for (int v = whole->vertexBegin(); v != whole->vertexEnd() && atoms.size() < 6; v = whole->vertexNext(v))
+                atoms.push(v);
+            query->makeSubmolecule(*whole, atoms, nullptr);
+        }
+        catch (const Exception&)
+        {
+            continue;
+        }
+        if (!searchOnce(*query, *target))
+            continue;
+        hits++;
+        const std::vector<unsigned char> queryBits = screeningBits(*query, true);
+        const std::vector<unsigned char> targetBits = screeningBits(*target, false);
+        int missing = 0;
+        for (size_t k = 0; k < queryBits.size(); k++)
+            if ((queryBits[k] & ~targetBits[k]) != 0)
+                missing++;
+        EXPECT_EQ(missing, 0) << smiles[i] << " piece in " << smiles[i + 1];
+    }
+    EXPECT_GT(hits, 100);
 }
