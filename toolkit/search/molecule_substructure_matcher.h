@@ -1,0 +1,165 @@
+// MoleculeSubstructureMatcher: finds a query molecule in a target molecule and delivers the
+// atom mapping of each occurrence. The engine of substructure and SMARTS search and of
+// recursive SMARTS; its static atom and bond tests serve the exact, tautomer and reaction
+// matchers too.
+#pragma once
+
+#include <memory>
+
+#include "base/array.h"
+#include "base/exception.h"
+#include "base/non_copyable.h"
+#include "base/ptr_array.h"
+#include "base/red_black_string_map.h"
+#include "molecule/aromaticity_options.h"
+#include "search/query_molecule.h"
+
+namespace velmor
+{
+    class AromaticityMatcher;
+    class BaseMolecule;
+    class EmbeddingEnumerator;
+    class Graph;
+    class GraphEmbeddingsStorage;
+    class GraphVertexEquivalence;
+    class Molecule3dConstraintsChecker;
+    class MoleculeAtomNeighbourhoodCounters;
+    class MoleculePiSystemsMatcher;
+    struct Vec3f;
+
+    class MoleculeSubstructureMatcher : public NonCopyable
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "molecule substructure matcher: ");
+
+        using FragmentMatchCache = PtrArray<RedBlackStringMap<int, 1>>;
+        using EmbeddingCallback = bool (*)(Graph& query, Graph& target, int* queryMapping, int* targetMapping,
+                                           void* context);
+
+        // Each nested fragment leaf (recursive SMARTS) runs a search of its own on the native
+        // stack; deeper nesting is refused instead of exhausting it.
+        static constexpr int MAX_FRAGMENT_DEPTH = 40;
+
+        explicit MoleculeSubstructureMatcher(BaseMolecule& target);
+        ~MoleculeSubstructureMatcher();
+
+        // ---- options: set them before setQuery and find
+        bool keepFirstQueryAtom;
+        bool useAromaticityMatcher;
+        bool usePiSystemsMatcher;
+        GraphVertexEquivalence* vertexEquivalence;
+        AromaticityOptions aromaticityOptions;
+        FragmentMatchCache* fragmentMatchCache;
+        bool highlight;
+        bool disableUnfoldingTargetHydrogens;
+        bool disableFoldingQueryHydrogens;
+        bool restoreUnfoldedHydrogens;
+        // 0 none, 1 affine, 2 conformation
+        int match3d;
+        float rmsThreshold;
+        bool findAllEmbeddings;
+        bool findUniqueEmbeddings;
+        bool findUniqueByEdges;
+        bool saveForIteration;
+        EmbeddingCallback embeddingCallback;
+        void* callbackContext;
+
+        // Pruning by counts happens only when both are set.
+        void setNeiCounters(const MoleculeAtomNeighbourhoodCounters* queryCounters,
+                            const MoleculeAtomNeighbourhoodCounters* targetCounters);
+        void setQuery(QueryMolecule& query);
+        QueryMolecule& getQuery();
+
+        bool find();
+        // Continues the search of the last find; before any find it is find.
+        bool findNext();
+
+        // These act on the enumerator that setQuery built.
+        bool fix(int queryAtom, int targetAtom);
+        void ignoreQueryAtom(int atom);
+        void ignoreTargetAtom(int atom);
+
+        const int* getQueryMapping();
+        const int* getTargetMapping();
+
+        // Null before the first find.
+        const GraphEmbeddingsStorage* getEmbeddingsStorage() const;
+
+        // ---- static services
+        static bool needCoords(int match3d, QueryMolecule& query);
+        static bool shouldUnfoldTargetHydrogens(QueryMolecule& query, bool disableFoldingQueryHydrogens);
+        static void markIgnoredHydrogens(BaseMolecule& molecule, int* marks, int keepValue, int ignoreValue);
+        static void markIgnoredQueryHydrogens(QueryMolecule& query, int* marks, int keepValue, int ignoreValue);
+        static void makeTransposition(BaseMolecule& molecule, Array<int>& order);
+
+        static bool matchQueryAtom(QueryMolecule::Atom* tree, BaseMolecule& target, int targetAtom,
+                                   FragmentMatchCache* fragmentMatchCache, unsigned int flags);
+        static bool matchQueryBond(QueryMolecule::Bond* tree, BaseMolecule& target, int queryBond, int targetBond,
+                                   const AromaticityMatcher* aromaticityMatcher, unsigned int flags);
+
+        static void getAtomPos(Graph& graph, int atom, Vec3f& position);
+        static void removeAtom(Graph& query, int queryAtom, AromaticityMatcher* aromaticityMatcher);
+        static void addBond(Graph& query, Graph& target, int queryBond, int targetBond,
+                            AromaticityMatcher* aromaticityMatcher);
+
+    protected:
+        static bool _matchAtoms(Graph& query, Graph& target, const int* coreSub, int subIdx, int superIdx,
+                                void* context);
+        static bool _matchBonds(Graph& query, Graph& target, int subIdx, int superIdx, void* context);
+        static void _removeAtom(Graph& query, int subIdx, void* context);
+        static void _addBond(Graph& query, Graph& target, int subIdx, int superIdx, void* context);
+        static int _embedding(Graph& query, Graph& target, int* coreSub, int* coreSuper, void* context);
+
+        int _embedding_common(int* coreSub, int* coreSuper);
+        void _createEmbeddingsStorage();
+        void _unfoldTargetHydrogens();
+        void _removeUnfoldedHydrogens();
+
+        static bool _shouldUnfoldTargetHydrogens(QueryMolecule& query, bool isFragment, bool disableFolding);
+        static bool _shouldUnfoldTargetHydrogens_A(QueryMolecule::Atom* tree, bool isFragment, bool disableFolding);
+        // The per-atom rule of _shouldUnfoldTargetHydrogens, R-sites not yet excluded.
+        static bool _atomNeedsTargetHydrogens(QueryMolecule& query, int atom, bool isFragment, bool disableFolding);
+        static bool _isSingleBond(Graph& graph, int bond);
+        // No checking 3D constraints and no stereocentres: equivalent atoms may be skipped.
+        static bool _canUseEquivalenceHeuristic(QueryMolecule& query);
+        bool _matchAffine(QueryMolecule& query, const int* coreSub, int q, int t);
+        bool _matchConformation(QueryMolecule& query, const int* coreSub);
+
+        // The atom test with the fragment nesting depth of the search that asks.
+        static bool _matchQueryAtom(QueryMolecule::Atom* tree, BaseMolecule& target, int targetAtom,
+                                    FragmentMatchCache* fragmentMatchCache, unsigned int flags, int fragmentDepth);
+        static bool _matchFragment(QueryMolecule::Atom* leaf, BaseMolecule& target, int targetAtom,
+                                   FragmentMatchCache* fragmentMatchCache, int fragmentDepth);
+
+        // Keys of the SMARTS atom order (makeTransposition); negative puts a first.
+        static int _compare(int a, int b, BaseMolecule& molecule);
+        static int _compare_frequency_base(BaseMolecule& molecule, int a, int b);
+        static int _compare_in_loop(BaseMolecule& molecule, int a, int b);
+        static int _compare_frequency_asc(BaseMolecule& molecule, int a, int b);
+        static int _compare_degree_asc(BaseMolecule& molecule, int a, int b);
+
+        BaseMolecule& _target;
+        QueryMolecule* _query;
+        const MoleculeAtomNeighbourhoodCounters* _queryNeiCounters;
+        const MoleculeAtomNeighbourhoodCounters* _targetNeiCounters;
+        std::unique_ptr<EmbeddingEnumerator> _ee;
+        std::unique_ptr<GraphEmbeddingsStorage> _embeddingsStorage;
+        // Null while the query has no checking 3D constraints (the check would pass anyway).
+        std::unique_ptr<Molecule3dConstraintsChecker> _3dConstraintsChecker;
+        std::unique_ptr<AromaticityMatcher> _aromaticityMatcher;
+        std::unique_ptr<MoleculePiSystemsMatcher> _piSystemsMatcher;
+        bool _hUnfolded;
+        bool _targetIsQuery;
+        // find has started the enumerator's search since the last setQuery.
+        bool _searchStarted;
+        // Fragment leaves nested around this search (0 for a caller's search).
+        int _fragmentDepth;
+        Array<int> _usedBy3dConstraints;
+        Array<int> _unfoldedHydrogenMarkers;
+        // Query atoms of positive SMARTS component groups, the ones _matchAtoms compares.
+        Array<int> _groupedQueryAtoms;
+        Array<int> _ignoredMarks;
+        Array<int> _affineMapping;
+        Array<int> _componentMapping;
+    };
+}
