@@ -420,6 +420,7 @@ namespace velmor
         }
 
         name.copy(other.name);
+        sourceFormat = other.sourceFormat;
         _meta.clone(other._meta);
         _properties.copy(other._properties);
         _isRetrosynthetic = other._isRetrosynthetic;

@@ -113,6 +113,8 @@ namespace velmor
         SideAuto undefined;
 
         Array<char> name;
+        // What the reaction was read from (5 SMILES, 7 SMARTS, 0 unknown); set by readers.
+        int sourceFormat = 0;
 
         virtual std::unique_ptr<BaseReaction> neu() = 0;
 
