@@ -2,6 +2,8 @@
 // versions, and the reader's errors.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -367,4 +369,45 @@ TEST(RxnfileLoaderTest, FailsWithTheReaderMessages)
         else
             EXPECT_EQ(got, c.message) << c.text;
     }
+}
+
+TEST(RxnfileLoaderTest, ReadsTheSampleFiles)
+{
+    struct Case
+    {
+        const char* file;
+        int reactants;
+        int products;
+        int catalysts;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"oxidation_v2000.rxn", 1, 1, 1, "sample"},
+        {"stereo_v3000.rxn", 1, 2, 0, "sample"},
+        {"mixed_versions.rxn", 2, 1, 0, "mixed versions"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = std::string(ZOLTA_TEST_DATA) + "/reaction/" + c.file;
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in.good()) << path;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Reaction rxn;
+        ASSERT_NO_THROW(loadRxnfile(text, rxn)) << c.file;
+        EXPECT_EQ(rxn.reactantsCount(), c.reactants) << c.file;
+        EXPECT_EQ(rxn.productsCount(), c.products) << c.file;
+        EXPECT_EQ(rxn.catalystCount(), c.catalysts) << c.file;
+        EXPECT_STREQ(rxn.name.ptr(), c.name) << c.file;
+        // Written again and read back, the counts stay.
+        Reaction back;
+        ASSERT_NO_THROW(loadRxnfile(rxnfileOf(rxn), back)) << c.file;
+        EXPECT_EQ(back.count(), rxn.count()) << c.file;
+    }
+    // The mixed file maps ethanol's carbon and oxygen onto acetaldehyde's.
+    Reaction mixed;
+    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/reaction/mixed_versions.rxn", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    loadRxnfile(text, mixed);
+    EXPECT_EQ(aamOf(mixed, 0), "0,1,2");
+    EXPECT_EQ(aamOf(mixed, 2), "0,1,2");
 }
