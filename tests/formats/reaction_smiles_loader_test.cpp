@@ -234,3 +234,54 @@ TEST(ReactionSmilesLoaderTest, AnyStereocentreFromTheBlock)
     ASSERT_TRUE(centres.exists(1));
     EXPECT_EQ(centres.getType(1), MoleculeStereocenters::ATOM_ANY);
 }
+
+TEST(ReactionSmilesLoaderTest, ExchangesOnlyItsOwnOptions)
+{
+    struct Case
+    {
+        bool ignoreBadValence;
+        bool assumeChiral; // not kept by this reader
+    };
+    const Case cases[] = {{true, true}, {false, true}, {true, false}};
+    for (const Case& c : cases)
+    {
+        BufferScanner scanner("C>>C");
+        RSmilesLoader loader(scanner);
+        LoaderOptions options;
+        options.ignore_bad_valence = c.ignoreBadValence;
+        options.assume_chiral_flag = c.assumeChiral;
+        loader.setOptions(options);
+        EXPECT_EQ(loader.ignore_bad_valence, c.ignoreBadValence);
+        const LoaderOptions back = loader.getOptions();
+        EXPECT_EQ(back.ignore_bad_valence, c.ignoreBadValence);
+        EXPECT_FALSE(back.assume_chiral_flag);
+    }
+}
+
+TEST(ReactionSmilesLoaderTest, BadValenceIsReadWhenAllowed)
+{
+    struct Case
+    {
+        bool ignoreBadValence;
+        bool loads;
+    };
+    const Case cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases)
+    {
+        BufferScanner scanner("C(C)(C)(C)(C)C>>C");
+        RSmilesLoader loader(scanner);
+        loader.ignore_bad_valence = c.ignoreBadValence;
+        Reaction rxn;
+        bool loaded = true;
+        try
+        {
+            loader.loadReaction(rxn);
+            Reaction::checkForConsistency(rxn);
+        }
+        catch (const Exception&)
+        {
+            loaded = false;
+        }
+        EXPECT_EQ(loaded, c.loads) << c.ignoreBadValence;
+    }
+}

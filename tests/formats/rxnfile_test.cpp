@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "base/properties_map.h"
 #include "formats/molfile_saver.h"
 #include "formats/rxnfile_loader.h"
 #include "formats/rxnfile_saver.h"
@@ -410,4 +411,55 @@ TEST(RxnfileLoaderTest, ReadsTheSampleFiles)
     loadRxnfile(text, mixed);
     EXPECT_EQ(aamOf(mixed, 0), "0,1,2");
     EXPECT_EQ(aamOf(mixed, 2), "0,1,2");
+}
+
+TEST(RxnfileLoaderTest, KeepsEveryOptionButSkip3dStereocenters)
+{
+    struct Case
+    {
+        bool skip3d;
+        bool ignoreBadValence;
+        bool treatXAsPseudoatom;
+    };
+    const Case cases[] = {{true, true, false}, {false, false, true}, {true, false, true}};
+    for (const Case& c : cases)
+    {
+        BufferScanner scanner("");
+        RxnfileLoader loader(scanner);
+        LoaderOptions options;
+        options.skip_3d_stereocenters = c.skip3d;
+        options.ignore_bad_valence = c.ignoreBadValence;
+        options.treat_x_as_pseudoatom = c.treatXAsPseudoatom;
+        loader.setOptions(options);
+        const LoaderOptions back = loader.getOptions();
+        EXPECT_FALSE(back.skip_3d_stereocenters);
+        EXPECT_EQ(back.ignore_bad_valence, c.ignoreBadValence);
+        EXPECT_EQ(back.treat_x_as_pseudoatom, c.treatXAsPseudoatom);
+    }
+}
+
+TEST(RxnfileLoaderTest, PropertiesReplaceTheReactionsOwn)
+{
+    Reaction source;
+    loadRsmiles("C>>O", source);
+    const std::string file = rxnfileOf(source, 1);
+    struct Case
+    {
+        std::vector<std::pair<const char*, const char*>> given;
+    };
+    const Case cases[] = {{{{"yield", "80%"}, {"id", "R1"}}}, {{}}};
+    for (const Case& c : cases)
+    {
+        PropertiesMap properties;
+        for (const auto& entry : c.given)
+            properties.insert(entry.first, entry.second);
+        Reaction rxn;
+        rxn.properties().insert("old", "gone");
+        BufferScanner scanner(file.data(), static_cast<int>(file.size()));
+        RxnfileLoader(scanner).loadReaction(rxn, properties);
+        EXPECT_EQ(rxn.properties().size(), static_cast<int>(c.given.size()));
+        EXPECT_FALSE(rxn.properties().contains("old"));
+        for (const auto& entry : c.given)
+            EXPECT_STREQ(rxn.properties().at(entry.first), entry.second);
+    }
 }
