@@ -215,7 +215,6 @@ TEST(ReactionSmilesLoaderTest, FailsWithTheReaderMessages)
         {"C>>C.C |f:2.0|", "array: invalid index -1 (size=2)"},
         {"CC>>CC |ha:99|", "array: invalid index 99 (size=4)"},
         {"CC>>CC |w:99999999999|", "reaction SMILES loader: number is too large (more than 2147483647)"},
-        {"CC>>CC |a:1|", "at(): key not found"},
     };
     for (const Case& c : cases)
     {
@@ -226,13 +225,39 @@ TEST(ReactionSmilesLoaderTest, FailsWithTheReaderMessages)
     EXPECT_NE(loadError("CC").find("scanner: "), std::string::npos) << "no '>' at all";
 }
 
-TEST(ReactionSmilesLoaderTest, AnyStereocentreFromTheBlock)
+TEST(ReactionSmilesLoaderTest, StereocentresFromTheBlock)
 {
-    Reaction rxn;
-    loadRsmiles("CC(N)O>>CC |w:1|", rxn);
-    MoleculeStereocenters& centres = rxn.getBaseMolecule(0).stereocenters;
-    ASSERT_TRUE(centres.exists(1));
-    EXPECT_EQ(centres.getType(1), MoleculeStereocenters::ATOM_ANY);
+    struct Case
+    {
+        const char* text;
+        int atom;
+        int type; // 0: no centre
+        int group;
+    };
+    const Case cases[] = {
+        {"CC(N)O>>CC |w:1|", 1, MoleculeStereocenters::ATOM_ANY, 0},
+        {"C[C@H](N)O>>CC |o3:1|", 1, MoleculeStereocenters::ATOM_OR, 3},
+        // A group may name a centre the body could not mark; it is made when it can be.
+        {"CC(N)O>>CC |&2:1|", 1, MoleculeStereocenters::ATOM_AND, 2},
+        {"CC(N)O>>CC |a:1|", 1, MoleculeStereocenters::ATOM_ABS, 0},
+        // An atom that cannot be a stereocentre is left out.
+        {"CC>>CC |a:1|", 1, 0, 0},
+        {"C[CH2]O>>CC |&1:1|", 1, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Reaction rxn;
+        loadRsmiles(c.text, rxn);
+        MoleculeStereocenters& centres = rxn.getBaseMolecule(0).stereocenters;
+        if (c.type == 0)
+        {
+            EXPECT_FALSE(centres.exists(c.atom)) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(centres.exists(c.atom)) << c.text;
+        EXPECT_EQ(centres.getType(c.atom), c.type) << c.text;
+        EXPECT_EQ(centres.getGroup(c.atom), c.group) << c.text;
+    }
 }
 
 TEST(ReactionSmilesLoaderTest, ExchangesOnlyItsOwnOptions)

@@ -148,6 +148,8 @@ TEST(ReactionSmilesSaverTest, StereoGroupsJoinAcrossMoleculesByNumber)
         {"C[C@H](N)O>>C[C@@H](N)O |o1:1|", "o1:1,a:5"},
         {"C[C@H](N)O>>C[C@@H](N)O", ""},
         {"CC(N)O>>CC |w:1|", "w:1"},
+        // A centre the body cannot mark (two hydrogens) stays in its group for the reader.
+        {"C[C@H](N)O.C[C@@H2](N)O>>C |&1:1,&1:5|", "&1:1,5"},
     };
     for (const Case& c : cases)
     {
@@ -197,6 +199,7 @@ TEST(ReactionSmilesSaverTest, WrittenReactionsReadBack)
         "C1CC1>>C1C=CCCCCC1 |c:4|",
         "C/C=C/C>>C/C=C\\C",
         "c1ccccc1.[NH4+]>>[O-]C(=O)c1ccccc1",
+        "C[C@H](N-O.C[C@@H2](N)O>>CC* |&1:5|",
     };
     for (const char* text : cases)
     {

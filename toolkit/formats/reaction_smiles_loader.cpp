@@ -300,13 +300,9 @@ namespace velmor
 
         _readList([this, type, group](int atom) {
             BaseMolecule& mol = _atomOf(atom);
-            if (type != MoleculeStereocenters::ATOM_ANY)
-            {
-                mol.stereocenters.setType(atom, type, group);
-                return;
-            }
-            // An atom that cannot be a stereocentre is left out: a centre made on it would
-            // be one that no other reader accepts.
+            // As in a molecule's block: an atom that cannot be a stereocentre is left out (a
+            // centre made on it would be one that no other reader accepts), and a group may
+            // name a centre whose mark the body could not carry.
             if (mol.stereocenters.exists(atom))
                 mol.stereocenters.setType(atom, type, group);
             else if (mol.isPossibleStereocenter(atom))
