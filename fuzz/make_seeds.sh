@@ -7,7 +7,7 @@ data="$root/tests/data"
 hand="$root/fuzz/seeds"
 out="${1:?usage: make_seeds.sh DIR}"
 rm -rf "$out"
-mkdir -p "$out"/{smiles,smarts,molfile,sdf_rdf,auto_loader,roundtrip,query_roundtrip}
+mkdir -p "$out"/{smiles,smarts,molfile,sdf_rdf,auto_loader,roundtrip,query_roundtrip,reaction}
 
 # One file per line of a list, named prefix-N.
 lines_to_files() {
@@ -93,3 +93,9 @@ cp "$out"/smiles/{znp,frag}-{1..20} "$out/roundtrip/"
 
 # The query round trip starts from the auto loader seeds, query-only samples included.
 cp "$out"/auto_loader/* "$out/query_roundtrip/"
+
+# Reactions: the sample reaction SMILES lines and Rxnfiles, and a few molecule SMILES read
+# as one-sided text.
+lines_to_files "$out/reaction" rsmi < "$data/reaction/samples.rsmi"
+cp "$data"/reaction/*.rxn "$out/reaction/"
+head -n 20 "$data/nci-5k.smi" | first_field | awk '{ print $0 ">>" $0 }' | lines_to_files "$out/reaction" nci

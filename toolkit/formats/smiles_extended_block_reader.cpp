@@ -626,6 +626,18 @@ namespace velmor
         }
     }
 
+    void SmilesExtendedBlockReader::applyLabel(int atom, const char* label)
+    {
+        _checkAtom(atom);
+        if (std::strlen(label) >= 4 && _prefixedNumber(label, "_AP") >= 0)
+            return;
+        _label.clear();
+        for (const char* p = label; *p != 0; p++)
+            _label.push(*p);
+        _label.push(0);
+        _applyLabel(atom, _label);
+    }
+
     void SmilesExtendedBlockReader::_applyLabel(int atom, Array<char>& label)
     {
         const int length = static_cast<int>(std::strlen(label.ptr()));

@@ -70,6 +70,11 @@ namespace velmor
         // Loads the SMILES of one R-group fragment into an empty molecule of the target's kind.
         std::function<void(const char* smiles, BaseMolecule& fragment)> load_fragment;
 
+        // One entry of the "$" field applied to an atom, as read() does it, for a reader
+        // that splits a reaction-level field among its molecules. An attachment-point
+        // entry ("_AP" n) is left alone: it belongs to the molecule-level block only.
+        void applyLabel(int atom, const char* label);
+
         // Results of the last read.
         bool coordinates_read = false;
         bool wedge_read = false;

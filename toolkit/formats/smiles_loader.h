@@ -76,6 +76,10 @@ namespace velmor
         bool coordinates_read;
         bool wedge_read;
 
+        // Bond-list position -> molecule bond of the last load: the numbering of the bond
+        // numbers of a block (the reaction reader numbers a part's bonds this way).
+        void getBondPositions(Array<int>& out) const;
+
     protected:
         struct _AtomDesc
         {

@@ -386,6 +386,13 @@ void SmilesLoader::_setRadicalsAndHCounts()
     }
 }
 
+void SmilesLoader::getBondPositions(Array<int>& out) const
+{
+    out.clear();
+    for (int i = 0; i < _bonds.size(); i++)
+        out.push(_bonds[i].index);
+}
+
 void SmilesLoader::_readOtherStuff()
 {
     // "c:" and "t:" name bonds by their place in the text; the block reader maps them to

@@ -191,8 +191,9 @@ namespace
                                    QueryMolecule::isAromaticByCaseAtom(atom->child(1));
             const bool hasAromaticity =
                 a->type == QueryMolecule::OP_ATOM_AROMATICITY || b->type == QueryMolecule::OP_ATOM_AROMATICITY;
+            // A bare symbol needs no brackets, but its map number does.
             if (hasSymbol && hasAromaticity)
-                return false;
+                return aam > 0;
         }
         return true;
     }
@@ -331,6 +332,9 @@ void QueryMolecule::writeSmartsAtom(Output& out, Atom* atom, int aam, int chiral
             }
             writeSmartsAtom(out, c, aam, chirality, depth + 1, has_or_parent, has_not_parent, source_format);
         }
+        // The element leaf that would carry the map number was folded into the symbol.
+        if (symbolWritten && depth == 0 && aam > 0)
+            out.printf(":%d", aam);
         break;
     }
     case OP_OR:
