@@ -601,4 +601,26 @@ namespace
             }
         }
     }
+
+    // Elements outside the organic subset keep their brackets in SMARTS, however their
+    // aromaticity is stated: "Se" bare reads as S followed by e.
+    TEST(SmilesSaverTest, SmartsKeepsBracketsOutsideTheOrganicSubset)
+    {
+        for (const char* smiles : {"[Se]", "C[Se]C", "[Si]", "[As]C", "[Te]", "c1cc[se]c1"})
+        {
+            QueryMolecule query;
+            BufferScanner scanner(smiles);
+            SmilesLoader(scanner).loadQueryMolecule(query);
+            std::string text;
+            StringOutput out(text);
+            SmilesSaver saver(out);
+            saver.smarts_mode = true;
+            saver.saveQueryMolecule(query);
+            QueryMolecule back;
+            BufferScanner again(text.c_str());
+            EXPECT_NO_THROW(SmilesLoader(again).loadSMARTS(back)) << smiles << " -> " << text;
+            EXPECT_EQ(back.vertexCount(), query.vertexCount()) << smiles << " -> " << text;
+        }
+    }
 }
+

@@ -187,8 +187,11 @@ namespace
         {
             const Atom* a = atom->child(0);
             const Atom* b = atom->child(1);
-            const bool hasSymbol = QueryMolecule::isAromaticByCaseAtom(atom->child(0)) ||
-                                   QueryMolecule::isAromaticByCaseAtom(atom->child(1));
+            // Only the organic subset stands bare ("Se", "si" and "as" need brackets).
+            auto bareByCase = [](Atom* node) {
+                return QueryMolecule::isAromaticByCaseAtom(node) && QueryMolecule::isOrganicSubset(node->max_value);
+            };
+            const bool hasSymbol = bareByCase(atom->child(0)) || bareByCase(atom->child(1));
             const bool hasAromaticity =
                 a->type == QueryMolecule::OP_ATOM_AROMATICITY || b->type == QueryMolecule::OP_ATOM_AROMATICITY;
             // A bare symbol needs no brackets, but its map number does.
