@@ -446,16 +446,7 @@ namespace velmor
             throw Error("colon expected after '%c'", c);
         _readList([this, c](int bond) {
             BaseMolecule& mol = _bondOf(bond);
-            if (ignore_cistrans_errors && !MoleculeCisTrans::isGeomStereoBond(mol, bond, nullptr, false))
-                return;
-            mol.restoreSubstituents(bond);
-            const int* s = mol.cisTrans.getSubstituents(bond);
-            int parity = c == 'c' ? MoleculeCisTrans::CIS : MoleculeCisTrans::TRANS;
-            if (s[1] != -1 && s[1] < s[0])
-                parity = 3 - parity;
-            if (s[3] != -1 && s[3] < s[2])
-                parity = 3 - parity;
-            mol.cisTrans.setParity(bond, parity);
+            SmilesExtendedBlockReader::applyRingCisTrans(mol, bond, c, ignore_cistrans_errors);
         });
     }
 

@@ -568,17 +568,22 @@ namespace velmor
         _readList([this, c](int n) {
             const int bond = bond_indices != nullptr ? (*bond_indices)[n] : n;
             _checkBond(bond);
-            if (ignore_cistrans_errors && !MoleculeCisTrans::isGeomStereoBond(_bmol, bond, nullptr, false))
-                return;
-            _bmol.restoreSubstituents(bond);
-            const int* s = _bmol.cisTrans.getSubstituents(bond);
-            int parity = c == 'c' ? MoleculeCisTrans::CIS : MoleculeCisTrans::TRANS;
-            if (s[1] != -1 && s[1] < s[0])
-                parity = 3 - parity;
-            if (s[3] != -1 && s[3] < s[2])
-                parity = 3 - parity;
-            _bmol.cisTrans.setParity(bond, parity);
+            applyRingCisTrans(_bmol, bond, c, ignore_cistrans_errors);
         });
+    }
+
+    void SmilesExtendedBlockReader::applyRingCisTrans(BaseMolecule& mol, int bond, char mark, bool ignore_errors)
+    {
+        if (ignore_errors && !MoleculeCisTrans::isGeomStereoBond(mol, bond, nullptr, false))
+            return;
+        mol.restoreSubstituents(bond);
+        const int* s = mol.cisTrans.getSubstituents(bond);
+        int parity = mark == 'c' ? MoleculeCisTrans::CIS : MoleculeCisTrans::TRANS;
+        if (s[1] != -1 && s[1] < s[0])
+            parity = 3 - parity;
+        if (s[3] != -1 && s[3] < s[2])
+            parity = 3 - parity;
+        mol.cisTrans.setParity(bond, parity);
     }
 
     void SmilesExtendedBlockReader::_readPseudoAtoms()

@@ -75,6 +75,11 @@ namespace velmor
         // entry ("_AP" n) is left alone: it belongs to the molecule-level block only.
         void applyLabel(int atom, const char* label);
 
+        // A "c" or "t" entry on a ring bond: the parity of cis or trans as written, relative
+        // to the lower-numbered substituents; a bond that is no stereo bond is skipped when
+        // ignore_errors is set.
+        static void applyRingCisTrans(BaseMolecule& mol, int bond, char mark, bool ignore_errors);
+
         // Results of the last read.
         bool coordinates_read = false;
         bool wedge_read = false;
