@@ -293,3 +293,86 @@ TEST(SubstructureRGroups, TargetAndCallerQueryAreUnchangedAfterFind)
         EXPECT_EQ(query.edgeCount(), queryBonds);
     }
 }
+
+TEST(SubstructureRGroups, SitesBroughtByAFragmentAreHandledAndCounted)
+{
+    struct Case
+    {
+        std::string target;
+        bool expected;
+    };
+    // R1 is C-R2; R2 is O and must occur once.
+    const std::string groups =
+        rgroup(1, "0 0 1", {ctab({"1 C 0 0 0 0 ATTCHPT=1", "2 R# 1 0 0 0 RGROUPS=(1 2)"}, {"1 1 1 2"})}) +
+        rgroup(2, "0 0 1", {single("O")});
+    const Case cases[] = {
+        {"CCO", true},
+        {"CC", false},
+        {"CO", false},
+        {"OCCO", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(found(oneSite(groups), c.target), c.expected);
+    }
+}
+
+TEST(SubstructureRGroups, SelfNestingGroupEndsInAnErrorWhenTooDeep)
+{
+    struct Case
+    {
+        int chain;
+        std::string message;
+    };
+    // R1 is C-R1: every attached carbon brings the next site.
+    const std::string query =
+        oneSite(rgroup(1, "0 0", {ctab({"1 C 0 0 0 0 ATTCHPT=1", "2 R# 1 0 0 0 RGROUPS=(1 1)"}, {"1 1 1 2"})}));
+    const Case cases[] = {
+        {10, ""},
+        {MoleculeSubstructureMatcher::MAX_RGROUP_DEPTH, ""},
+        {MoleculeSubstructureMatcher::MAX_RGROUP_DEPTH + 2, "molecule substructure matcher: R-group sites nest too deep"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.chain);
+        std::string message;
+        try
+        {
+            EXPECT_TRUE(found(query, std::string(c.chain, 'C')));
+        }
+        catch (const Exception& e)
+        {
+            message = e.message();
+        }
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+TEST(SubstructureRGroups, UniqueEmbeddingsOfDifferentFragmentsCoveringTheSameAtomsAreStoredOnce)
+{
+    struct Case
+    {
+        std::string query;
+        std::string target;
+        int unique;
+    };
+    const Case cases[] = {
+        {oneSite(rgroup(1, "0 0 1", {single("N"), single("[N,O]")})), "CN", 1},
+        {oneSite(rgroup(1, "0 0 1", {single("N"), single("O")})), "NCO", 2},
+        {oneSite(rgroup(1, "0 0 1", {single("N"), single("O")})), "CS", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.query + c.target);
+        QueryMolecule query;
+        loadMarkush(c.query, query);
+        auto target = loadTarget(c.target);
+        MoleculeSubstructureMatcher matcher(*target);
+        matcher.findAllEmbeddings = true;
+        matcher.findUniqueEmbeddings = true;
+        matcher.setQuery(query);
+        EXPECT_EQ(matcher.find(), c.unique > 0);
+        EXPECT_EQ(matcher.getEmbeddingsStorage()->count(), c.unique);
+    }
+}
