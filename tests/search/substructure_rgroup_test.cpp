@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "base/buffer_scanner.h"
+#include "base/cancellation_handler.h"
 #include "base/exception.h"
 #include "formats/molfile_loader.h"
+#include "graph/embedding_enumerator.h"
 #include "search/molecule_substructure_matcher.h"
 #include "search/query_molecule.h"
 #include "substructure_test_support.h"
@@ -374,5 +376,58 @@ TEST(SubstructureRGroups, UniqueEmbeddingsOfDifferentFragmentsCoveringTheSameAto
         matcher.setQuery(query);
         EXPECT_EQ(matcher.find(), c.unique > 0);
         EXPECT_EQ(matcher.getEmbeddingsStorage()->count(), c.unique);
+    }
+}
+
+namespace
+{
+    // Cancelled from the given poll on, so that the search gets past its first steps.
+    class CancelledFrom : public CancellationHandler
+    {
+    public:
+        explicit CancelledFrom(int poll) : _poll(poll) {}
+        bool isCancelled() override { return ++_polls >= _poll; }
+        const char* cancelledRequestMessage() override { return "cancelled"; }
+
+    private:
+        int _poll;
+        int _polls = 0;
+    };
+}
+
+TEST(SubstructureRGroups, CancellationStopsTheSiteSearchAndLeavesTheTargetAlone)
+{
+    struct Case
+    {
+        int poll;
+        bool cancelled;
+    };
+    const Case cases[] = {{1, true}, {2, true}, {1000, false}};
+    const std::string query = oneSite(rgroup(1, "0 0 1", {single("N"), single("O")}));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.poll);
+        auto target = loadTarget("CCO");
+        const auto before = snapshot(*target);
+        bool cancelled = false;
+        {
+            ScopedCancellationHandler guard(std::make_shared<CancelledFrom>(c.poll));
+            try
+            {
+                EXPECT_TRUE(found(query, "CCO"));
+                QueryMolecule markush;
+                loadMarkush(query, markush);
+                MoleculeSubstructureMatcher matcher(*target);
+                matcher.setQuery(markush);
+                EXPECT_TRUE(matcher.find());
+            }
+            catch (const EmbeddingEnumerator::TimeoutException& e)
+            {
+                cancelled = true;
+                EXPECT_STREQ(e.message(), "embedding enumerator timeout: cancelled");
+            }
+        }
+        EXPECT_EQ(cancelled, c.cancelled);
+        EXPECT_TRUE(snapshot(*target) == before);
     }
 }
