@@ -281,8 +281,8 @@ TEST(SubstructureSearch, ReportsItsErrors)
 
     auto markush = loadQuery("C[*:1]", true);
     markush->rgroups.getRGroup(1);
-    EXPECT_EQ(errorOf(*markush, *target, true),
-              "molecule substructure matcher: queries with R-groups are not supported");
+    // R-group queries are searched now; an R-group without fragments is no error.
+    EXPECT_EQ(errorOf(*markush, *target, true), "");
 }
 
 TEST(SubstructureSearch, DeeplyNestedFragmentsEndInAnError)

@@ -1,7 +1,9 @@
 #include "search/molecule_substructure_matcher.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "base/cancellation_handler.h"
 #include "base/vec3f.h"
 #include "graph/embedding_enumerator.h"
 #include "graph/filter.h"
@@ -27,6 +29,8 @@ namespace velmor
           _queryNeiCounters(nullptr), _targetNeiCounters(nullptr), _hUnfolded(false),
           _targetIsQuery(target.isQueryMolecule()), _searchStarted(false), _fragmentDepth(0)
     {
+        _cancellation = getCancellationHandler();
+        _usedRestHydrogens.expandFill(target.vertexEnd(), 0);
     }
 
     MoleculeSubstructureMatcher::~MoleculeSubstructureMatcher() = default;
@@ -40,12 +44,22 @@ namespace velmor
 
     void MoleculeSubstructureMatcher::setQuery(QueryMolecule& query)
     {
-        // R-group queries need the Markush search, which this matcher does not run; refusing
-        // them is better than answering for the core alone.
         if (query.rgroups.getRGroupCount() >= 1)
-            throw Error("%s", "queries with R-groups are not supported");
-        _query = &query;
+        {
+            _markush = std::make_unique<MarkushContext>(query);
+            _query = &_markush->query;
+        }
+        else
+        {
+            _markush.reset();
+            _query = &query;
+        }
+        _setWorkingQuery(query);
+    }
 
+    void MoleculeSubstructureMatcher::_setWorkingQuery(QueryMolecule& given)
+    {
+        QueryMolecule& query = *_query;
         const int end = query.vertexEnd();
         _ignoredMarks.resize(end);
         for (int i = 0; i < end; i++)
@@ -65,10 +79,10 @@ namespace velmor
 
         // Stays empty while the query has no checking 3D constraints: only those use atoms.
         _usedBy3dConstraints.clear();
-        if (has3dConstraints)
+        if (given.constraints_3d.haveConstraints())
         {
-            _usedBy3dConstraints.expandFill(end, 0);
-            Molecule3dConstraintsChecker checker(query.constraints_3d);
+            _usedBy3dConstraints.expandFill(std::max(end, given.vertexEnd()), 0);
+            Molecule3dConstraintsChecker checker(given.constraints_3d);
             checker.markUsedAtoms(_usedBy3dConstraints.ptr(), 1);
         }
 
@@ -81,12 +95,7 @@ namespace velmor
                 _groupedQueryAtoms.push(v);
 
         _ee = std::make_unique<EmbeddingEnumerator>(_target);
-        _ee->vertexMatchCallback = _matchAtoms;
-        _ee->edgeMatchCallback = _matchBonds;
-        _ee->vertexRemovedCallback = _removeAtom;
-        _ee->edgeAddedCallback = _addBond;
-        _ee->embeddingCallback = _embedding;
-        _ee->userContext = this;
+        _wireEnumerator(*_ee);
         _ee->setSubgraph(query);
 
         for (int v = query.vertexBegin(); v != query.vertexEnd(); v = query.vertexNext(v))
@@ -98,6 +107,16 @@ namespace velmor
 
         _embeddingsStorage.reset();
         _searchStarted = false;
+    }
+
+    void MoleculeSubstructureMatcher::_wireEnumerator(EmbeddingEnumerator& enumerator)
+    {
+        enumerator.vertexMatchCallback = _matchAtoms;
+        enumerator.edgeMatchCallback = _matchBonds;
+        enumerator.vertexRemovedCallback = _removeAtom;
+        enumerator.edgeAddedCallback = _addBond;
+        enumerator.embeddingCallback = _embedding;
+        enumerator.userContext = this;
     }
 
     QueryMolecule& MoleculeSubstructureMatcher::getQuery()
@@ -179,6 +198,9 @@ namespace velmor
                 _unfoldTargetHydrogens();
                 _ee->validate();
             }
+            // Sized after unfolding: an empty site may stand for a hydrogen of any target atom.
+            _usedRestHydrogens.clear();
+            _usedRestHydrogens.expandFill(_target.vertexEnd(), 0);
             _ee->setEquivalenceHandler(_canUseEquivalenceHeuristic(*_query) ? vertexEquivalence : nullptr);
 
             if (useAromaticityMatcher && AromaticityMatcher::isNecessary(*_query))
@@ -414,7 +436,10 @@ namespace velmor
     int MoleculeSubstructureMatcher::_embedding(Graph& /*query*/, Graph& /*target*/, int* coreSub, int* coreSuper,
                                                 void* context)
     {
-        return static_cast<MoleculeSubstructureMatcher*>(context)->_embedding_common(coreSub, coreSuper);
+        MoleculeSubstructureMatcher& self = *static_cast<MoleculeSubstructureMatcher*>(context);
+        if (self._markush != nullptr && self._markush->depth < self._markush->sites.size())
+            return self._embedding_markush(coreSub, coreSuper);
+        return self._embedding_common(coreSub, coreSuper);
     }
 
     int MoleculeSubstructureMatcher::_embedding_common(int* coreSub, int* coreSuper)
@@ -433,6 +458,9 @@ namespace velmor
         if (_piSystemsMatcher != nullptr && !_piSystemsMatcher->acceptEmbedding(query, coreSub))
             return 1;
         if (match3d == 2 && !_matchConformation(query, coreSub))
+            return 1;
+
+        if (_markush != nullptr && !_checkRGroupConditions())
             return 1;
 
         if (findUniqueEmbeddings || saveForIteration)

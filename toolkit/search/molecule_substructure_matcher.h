@@ -18,6 +18,7 @@ namespace velmor
 {
     class AromaticityMatcher;
     class BaseMolecule;
+    class CancellationHandler;
     class EmbeddingEnumerator;
     class Graph;
     class GraphEmbeddingsStorage;
@@ -39,6 +40,9 @@ namespace velmor
         // Each nested fragment leaf (recursive SMARTS) runs a search of its own on the native
         // stack; deeper nesting is refused instead of exhausting it.
         static constexpr int MAX_FRAGMENT_DEPTH = 40;
+        // Every R-site handled on one search path nests a further search on the native
+        // stack; fragments that bring R-sites of their own could go on without end.
+        static constexpr int MAX_RGROUP_DEPTH = 64;
 
         explicit MoleculeSubstructureMatcher(BaseMolecule& target);
         ~MoleculeSubstructureMatcher();
@@ -111,6 +115,30 @@ namespace velmor
         static int _embedding(Graph& query, Graph& target, int* coreSub, int* coreSuper, void* context);
 
         int _embedding_common(int* coreSub, int* coreSuper);
+
+        // The search state of a query with R-groups: a working copy of the query that grows
+        // and shrinks as fragments are attached at its R-sites and taken off again.
+        struct MarkushContext
+        {
+            explicit MarkushContext(QueryMolecule& source);
+
+            QueryMolecule query;
+            // Per working-query atom slot: -1 for the caller's atoms, else the depth at which
+            // the fragment that brought the atom was attached.
+            Array<int> queryMarking;
+            // Below depth: the R-group number attached per handled site (-1 left empty);
+            // from depth up: R-site atoms still to handle.
+            Array<int> sites;
+            int depth;
+        };
+
+        int _embedding_markush(int* coreSub, int* coreSuper);
+        bool _attachRGroupAndContinue(int* coreSub, int* coreSuper, QueryMolecule* fragment, bool twoAttachmentPoints,
+                                      int firstAttachment, int secondAttachment, int rgroup, bool restH);
+        bool _checkRGroupConditions();
+        void _wireEnumerator(EmbeddingEnumerator& enumerator);
+        // The setQuery steps after the working query is chosen; given is the caller's query.
+        void _setWorkingQuery(QueryMolecule& given);
         void _createEmbeddingsStorage();
         void _unfoldTargetHydrogens();
         void _removeUnfoldedHydrogens();
@@ -143,6 +171,8 @@ namespace velmor
         const MoleculeAtomNeighbourhoodCounters* _queryNeiCounters;
         const MoleculeAtomNeighbourhoodCounters* _targetNeiCounters;
         std::unique_ptr<EmbeddingEnumerator> _ee;
+        std::unique_ptr<MarkushContext> _markush;
+        std::shared_ptr<CancellationHandler> _cancellation;
         std::unique_ptr<GraphEmbeddingsStorage> _embeddingsStorage;
         // Null while the query has no checking 3D constraints (the check would pass anyway).
         std::unique_ptr<Molecule3dConstraintsChecker> _3dConstraintsChecker;
@@ -156,6 +186,8 @@ namespace velmor
         int _fragmentDepth;
         Array<int> _usedBy3dConstraints;
         Array<int> _unfoldedHydrogenMarkers;
+        // Per target atom: hydrogens that empty rest-H R-sites have claimed.
+        Array<int> _usedRestHydrogens;
         // Query atoms of positive SMARTS component groups, the ones _matchAtoms compares.
         Array<int> _groupedQueryAtoms;
         Array<int> _ignoredMarks;
