@@ -10,6 +10,7 @@
 #include "base/exception.h"
 #include "molecule/molecule.h"
 #include "search/molecule_exact_matcher.h"
+#include "search/query_molecule.h"
 
 using namespace velmor;
 using formats_test_support::loadSmiles;
@@ -146,6 +147,91 @@ TEST(ExactMatcherTest, ComparesUnderConditionFlags)
     }
 }
 
+TEST(ExactMatcherTest, ComparesRSitesAndPseudoAtomsByTheirOwnData)
+{
+    // An atom: element number, R-group bit (R-sites) or label (pseudo atoms), charge, isotope.
+    struct Atom
+    {
+        int number;
+        int rgroup;
+        const char* label;
+        int charge;
+        int isotope;
+    };
+    struct Case
+    {
+        Atom query;
+        Atom target;
+        int flags;
+        bool same;
+    };
+    const int R = Molecule::ELEM_RSITE;
+    const int P = Molecule::ELEM_PSEUDO;
+    const Case cases[] = {
+        {{R, 1, nullptr, -1, 0}, {R, 1, nullptr, 0, 13}, 3, true},
+        {{R, 1, nullptr, 0, 0}, {R, 2, nullptr, 0, 0}, 0, false},
+        {{R, 1, nullptr, 0, 0}, {6, 0, nullptr, 0, 0}, 0, false},
+        {{6, 0, nullptr, 0, 0}, {R, 1, nullptr, 0, 0}, 0, false},
+        {{P, 0, "Ph", 0, 0}, {P, 0, "Ph", 0, 0}, 15, true},
+        {{P, 0, "Ph", 0, 0}, {P, 0, "Me", 0, 0}, 0, false},
+        {{P, 0, "Ph", 0, 0}, {6, 0, nullptr, 0, 0}, 0, false},
+        {{6, 0, nullptr, 0, 0}, {P, 0, "Ph", 0, 0}, 0, false},
+        {{P, 0, "Ph", 1, 0}, {P, 0, "Ph", 0, 0}, 1, false},
+        {{6, 0, nullptr, 1, 0}, {6, 0, nullptr, 0, 0}, 1, false},
+        {{6, 0, nullptr, 1, 0}, {6, 0, nullptr, 0, 0}, 2, true},
+        {{6, 0, nullptr, 0, 13}, {6, 0, nullptr, 0, 0}, 2, false},
+        {{6, 0, nullptr, 0, 13}, {6, 0, nullptr, 0, 0}, 1, true},
+        {{6, 0, nullptr, 0, 0}, {7, 0, nullptr, 0, 0}, 0, false},
+    };
+    auto build = [](const Atom& a, Molecule& mol) {
+        int atom = mol.addAtom(a.number);
+        if (a.number == Molecule::ELEM_RSITE)
+            mol.allowRGroupOnRSite(atom, a.rgroup);
+        if (a.label != nullptr)
+            mol.setPseudoAtom(atom, a.label);
+        mol.setAtomCharge(atom, a.charge);
+        mol.setAtomIsotope(atom, a.isotope);
+        return atom;
+    };
+    int row = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("row " + std::to_string(row++));
+        Molecule q;
+        Molecule t;
+        int qa = build(c.query, q);
+        int ta = build(c.target, t);
+        EXPECT_EQ(MoleculeExactMatcher::matchAtoms(q, t, qa, ta, c.flags), c.same);
+    }
+}
+
+TEST(ExactMatcherTest, QueryChargeNotSetCountsAsNeutral)
+{
+    struct Case
+    {
+        const char* smarts;
+        const char* target;
+        bool same;
+    };
+    // Valence and radical are never compared against a query molecule.
+    const Case cases[] = {
+        {"[#6]", "C", true},
+        {"[#6]", "[CH3+]", false},
+        {"[#6]", "[CH3]", true},
+        {"[#6+]", "[CH3+]", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.smarts);
+        QueryMolecule q;
+        BufferScanner scanner(c.smarts);
+        SmilesLoader(scanner).loadSMARTS(q);
+        Molecule t;
+        loadSmiles(c.target, t);
+        EXPECT_EQ(MoleculeExactMatcher::matchAtoms(q, t, 0, 0, MoleculeExactMatcher::CONDITION_ELECTRONS), c.same);
+    }
+}
+
 TEST(ExactMatcherTest, MapsEveryHeavyAtomAndMarksIgnoredHydrogens)
 {
     Molecule q;
@@ -160,6 +246,50 @@ TEST(ExactMatcherTest, MapsEveryHeavyAtomAndMarksIgnoredHydrogens)
     EXPECT_EQ(map[1], 1);
     EXPECT_EQ(map[2], 0);
     EXPECT_EQ(matcher.getTargetMapping()[0], 2);
+}
+
+TEST(ExactMatcherTest, CoordinateCheckNeedsSuperposableAtoms)
+{
+    struct Case
+    {
+        float oxygen[3];
+        float shift;
+        float rmsLimit;
+        bool same;
+    };
+    const Case cases[] = {
+        {{2.2f, 1.2f, 0}, 0, 0.1f, true},
+        {{2.2f, 1.2f, 0}, 5, 0.1f, true},
+        {{3.7f, 0, 0}, 0, 0.1f, false},
+        {{3.7f, 0, 0}, 5, 0.1f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("shift " + std::to_string(c.shift) + " oxygen x " + std::to_string(c.oxygen[0]));
+        Molecule q;
+        Molecule t;
+        const float carbon[2][3] = {{0, 0, 0}, {1.5f, 0, 0}};
+        for (Molecule* mol : {&q, &t})
+        {
+            float d = mol == &t ? c.shift : 0;
+            int a = mol->addAtom(6);
+            int b = mol->addAtom(6);
+            int o = mol->addAtom(8);
+            mol->addBond(a, b, 1);
+            mol->addBond(b, o, 1);
+            mol->setAtomXyz(a, carbon[0][0] + d, carbon[0][1] + d, carbon[0][2] + d);
+            mol->setAtomXyz(b, carbon[1][0] + d, carbon[1][1] + d, carbon[1][2] + d);
+            if (mol == &q)
+                mol->setAtomXyz(o, 2.2f, 1.2f, 0);
+            else
+                mol->setAtomXyz(o, c.oxygen[0] + d, c.oxygen[1] + d, c.oxygen[2] + d);
+            mol->haveXyz = true;
+        }
+        MoleculeExactMatcher matcher(q, t);
+        matcher.conditionFlags = MoleculeExactMatcher::CONDITION_ALL | MoleculeExactMatcher::CONDITION_3D;
+        matcher.rmsLimit = c.rmsLimit;
+        EXPECT_EQ(matcher.find(), c.same);
+    }
 }
 
 TEST(ExactMatcherTest, RefusesCoordinateCheckWithoutQueryCoordinates)
