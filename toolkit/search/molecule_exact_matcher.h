@@ -1,0 +1,76 @@
+// MoleculeExactMatcher: decides whether two molecules are the same structure under a set of
+// condition flags and gives the atom mapping. Exact search, template recognition and the
+// exact-substructure and tautomer matchers use it (the latter through matchAtoms/matchBonds).
+#pragma once
+
+#include <memory>
+
+#include "base/exception.h"
+#include "graph/embedding_enumerator.h"
+#include "graph/graph_decomposer.h"
+
+namespace velmor
+{
+    class BaseMolecule;
+    class Graph;
+
+    class MoleculeExactMatcher
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "molecule exact matcher: ");
+
+        enum
+        {
+            CONDITION_NONE = 0,
+            CONDITION_ELECTRONS = 1,
+            CONDITION_ISOTOPE = 2,
+            CONDITION_STEREO = 4,
+            CONDITION_FRAGMENTS = 8,
+            CONDITION_ALL = 15,
+            CONDITION_3D = 16
+        };
+
+        MoleculeExactMatcher(BaseMolecule& query, BaseMolecule& target);
+        ~MoleculeExactMatcher();
+
+        MoleculeExactMatcher(const MoleculeExactMatcher&) = delete;
+        MoleculeExactMatcher& operator=(const MoleculeExactMatcher&) = delete;
+
+        // Blank text means ALL; a number sets CONDITION_3D with that RMS limit and ends reading.
+        static void parseConditions(const char* text, int& flags, float& rmsThreshold);
+
+        bool find();
+
+        const int* getQueryMapping() const;
+        const int* getTargetMapping() const;
+
+        void ignoreQueryAtom(int atom);
+        void ignoreTargetAtom(int atom);
+
+        bool needCoords() const;
+
+        static bool matchAtoms(BaseMolecule& query, BaseMolecule& target, int queryAtom, int targetAtom, int flags);
+        static bool matchBonds(BaseMolecule& query, BaseMolecule& target, int queryBond, int targetBond, int flags);
+
+        int conditionFlags;
+        float rmsLimit;
+
+    protected:
+        void _collectConnectedComponentsInfo();
+
+        static bool _matchAtoms(Graph& subgraph, Graph& supergraph, const int* subgraphMap, int queryAtom,
+                                int targetAtom, void* context);
+        static bool _matchBonds(Graph& subgraph, Graph& supergraph, int queryBond, int targetBond, void* context);
+        static int _embedding(Graph& subgraph, Graph& supergraph, int* subgraphMap, int* supergraphMap,
+                              void* context);
+
+    private:
+        void _ignoreLoneHydrogens(BaseMolecule& molecule, bool isQuery);
+
+        BaseMolecule& _query;
+        BaseMolecule& _target;
+        EmbeddingEnumerator _enumerator;
+        std::unique_ptr<GraphDecomposer> _queryDecomposer;
+        std::unique_ptr<GraphDecomposer> _targetDecomposer;
+    };
+}
