@@ -49,7 +49,8 @@ namespace velmor
     // A terminal hydrogen on a heavier atom is implied by that atom's hydrogen count, so an
     // explicit one must not make two drawings of one structure differ. A labelled hydrogen
     // carries information only when isotopes are compared.
-    void MoleculeExactMatcher::_ignoreLoneHydrogens(BaseMolecule& molecule, bool isQuery)
+    void MoleculeExactMatcher::ignoreImpliedHydrogens(EmbeddingEnumerator& enumerator, BaseMolecule& molecule,
+                                                      bool isQuery, int flags)
     {
         for (int i = molecule.vertexBegin(); i != molecule.vertexEnd(); i = molecule.vertexNext(i))
         {
@@ -60,12 +61,12 @@ namespace velmor
                 continue;
             if (molecule.getAtomNumber(vertex.neiVertex(vertex.neiBegin())) == 1)
                 continue;
-            if (molecule.getAtomIsotope(i) != 0 && (conditionFlags & CONDITION_ISOTOPE) != 0)
+            if (molecule.getAtomIsotope(i) != 0 && (flags & CONDITION_ISOTOPE) != 0)
                 continue;
             if (isQuery)
-                _enumerator.ignoreSubgraphVertex(i);
+                enumerator.ignoreSubgraphVertex(i);
             else
-                _enumerator.ignoreSupergraphVertex(i);
+                enumerator.ignoreSupergraphVertex(i);
         }
     }
 
@@ -74,8 +75,8 @@ namespace velmor
         if ((conditionFlags & CONDITION_3D) != 0 && !_query.haveXyz)
             throw Error("cannot do 3D match without XYZ in the query");
 
-        _ignoreLoneHydrogens(_query, true);
-        _ignoreLoneHydrogens(_target, false);
+        ignoreImpliedHydrogens(_enumerator, _query, true, conditionFlags);
+        ignoreImpliedHydrogens(_enumerator, _target, false, conditionFlags);
 
         if ((conditionFlags & CONDITION_FRAGMENTS) != 0)
         {
@@ -86,7 +87,7 @@ namespace velmor
         }
         else
         {
-            _collectConnectedComponentsInfo();
+            decomposeMapped(_enumerator, _query, _target, _queryDecomposer, _targetDecomposer);
             if (_queryDecomposer->getComponentsCount() > _targetDecomposer->getComponentsCount())
                 return false;
         }
@@ -94,15 +95,28 @@ namespace velmor
         return _enumerator.process() == 0;
     }
 
-    void MoleculeExactMatcher::_collectConnectedComponentsInfo()
+    void MoleculeExactMatcher::decomposeMapped(EmbeddingEnumerator& enumerator, BaseMolecule& query,
+                                               BaseMolecule& target, std::unique_ptr<GraphDecomposer>& queryParts,
+                                               std::unique_ptr<GraphDecomposer>& targetParts)
     {
-        _targetDecomposer = std::make_unique<GraphDecomposer>(_target);
-        Filter targetFilter(_enumerator.getSupergraphMapping(), Filter::NEQ, EmbeddingEnumerator::IGNORED);
-        _targetDecomposer->decompose(&targetFilter);
+        targetParts = std::make_unique<GraphDecomposer>(target);
+        Filter targetFilter(enumerator.getSupergraphMapping(), Filter::NEQ, EmbeddingEnumerator::IGNORED);
+        targetParts->decompose(&targetFilter);
 
-        _queryDecomposer = std::make_unique<GraphDecomposer>(_query);
-        Filter queryFilter(_enumerator.getSubgraphMapping(), Filter::NEQ, EmbeddingEnumerator::IGNORED);
-        _queryDecomposer->decompose(&queryFilter);
+        queryParts = std::make_unique<GraphDecomposer>(query);
+        Filter queryFilter(enumerator.getSubgraphMapping(), Filter::NEQ, EmbeddingEnumerator::IGNORED);
+        queryParts->decompose(&queryFilter);
+    }
+
+    bool MoleculeExactMatcher::sameComponentSize(const GraphDecomposer& queryParts,
+                                                 const GraphDecomposer& targetParts, int queryAtom, int targetAtom)
+    {
+        const int qc = queryParts.getComponent(queryAtom);
+        const int tc = targetParts.getComponent(targetAtom);
+        if (qc < 0 || tc < 0)
+            return false;
+        return queryParts.getComponentVerticesCount(qc) == targetParts.getComponentVerticesCount(tc) &&
+               queryParts.getComponentEdgesCount(qc) == targetParts.getComponentEdgesCount(tc);
     }
 
     bool MoleculeExactMatcher::_matchAtoms(Graph&, Graph&, const int*, int queryAtom, int targetAtom, void* context)
@@ -111,19 +125,9 @@ namespace velmor
 
         // Without whole-molecule counting, equal component sizes are what turns an embedding
         // into an identity component by component.
-        if ((self.conditionFlags & CONDITION_FRAGMENTS) == 0)
-        {
-            const GraphDecomposer& q = *self._queryDecomposer;
-            const GraphDecomposer& t = *self._targetDecomposer;
-            int qc = q.getComponent(queryAtom);
-            int tc = t.getComponent(targetAtom);
-            if (qc < 0 || tc < 0)
-                return false;
-            if (q.getComponentVerticesCount(qc) != t.getComponentVerticesCount(tc))
-                return false;
-            if (q.getComponentEdgesCount(qc) != t.getComponentEdgesCount(tc))
-                return false;
-        }
+        if ((self.conditionFlags & CONDITION_FRAGMENTS) == 0 &&
+            !sameComponentSize(*self._queryDecomposer, *self._targetDecomposer, queryAtom, targetAtom))
+            return false;
 
         return matchAtoms(self._query, self._target, queryAtom, targetAtom, self.conditionFlags);
     }

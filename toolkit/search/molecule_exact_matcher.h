@@ -52,12 +52,22 @@ namespace velmor
         static bool matchAtoms(BaseMolecule& query, BaseMolecule& target, int queryAtom, int targetAtom, int flags);
         static bool matchBonds(BaseMolecule& query, BaseMolecule& target, int queryBond, int targetBond, int flags);
 
+        // Shared with the exact substructure matcher. Terminal hydrogens on heavier atoms
+        // are implied and left out of the search (labelled ones stay when isotopes count).
+        static void ignoreImpliedHydrogens(EmbeddingEnumerator& enumerator, BaseMolecule& molecule, bool isQuery,
+                                           int flags);
+        // The connected components of what the search still maps, on both sides.
+        static void decomposeMapped(EmbeddingEnumerator& enumerator, BaseMolecule& query, BaseMolecule& target,
+                                    std::unique_ptr<GraphDecomposer>& queryParts,
+                                    std::unique_ptr<GraphDecomposer>& targetParts);
+        // Whether the two atoms lie in components of the same atom and bond counts.
+        static bool sameComponentSize(const GraphDecomposer& queryParts, const GraphDecomposer& targetParts,
+                                      int queryAtom, int targetAtom);
+
         int conditionFlags;
         float rmsLimit;
 
     protected:
-        void _collectConnectedComponentsInfo();
-
         static bool _matchAtoms(Graph& subgraph, Graph& supergraph, const int* subgraphMap, int queryAtom,
                                 int targetAtom, void* context);
         static bool _matchBonds(Graph& subgraph, Graph& supergraph, int queryBond, int targetBond, void* context);
@@ -65,8 +75,6 @@ namespace velmor
                               void* context);
 
     private:
-        void _ignoreLoneHydrogens(BaseMolecule& molecule, bool isQuery);
-
         BaseMolecule& _query;
         BaseMolecule& _target;
         EmbeddingEnumerator _enumerator;

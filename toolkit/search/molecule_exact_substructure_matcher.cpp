@@ -1,6 +1,5 @@
 #include "search/molecule_exact_substructure_matcher.h"
 
-#include "graph/filter.h"
 #include "molecule/base_molecule.h"
 #include "search/molecule_exact_matcher.h"
 
@@ -38,36 +37,14 @@ namespace velmor
         _enumerator.ignoreSupergraphVertex(atom);
     }
 
-    // The same hydrogen rule as the exact matcher: terminal hydrogens on heavier atoms are
-    // implied, labelled ones count only when isotopes are compared.
-    void MoleculeExactSubstructureMatcher::_ignoreLoneHydrogens(BaseMolecule& molecule, bool isQuery)
-    {
-        for (int i = molecule.vertexBegin(); i != molecule.vertexEnd(); i = molecule.vertexNext(i))
-        {
-            if (molecule.getAtomNumber(i) != 1)
-                continue;
-            const Vertex& vertex = molecule.getVertex(i);
-            if (vertex.degree() != 1)
-                continue;
-            if (molecule.getAtomNumber(vertex.neiVertex(vertex.neiBegin())) == 1)
-                continue;
-            if (molecule.getAtomIsotope(i) != 0 && (conditionFlags & MoleculeExactMatcher::CONDITION_ISOTOPE) != 0)
-                continue;
-            if (isQuery)
-                _enumerator.ignoreSubgraphVertex(i);
-            else
-                _enumerator.ignoreSupergraphVertex(i);
-        }
-    }
-
     bool MoleculeExactSubstructureMatcher::find()
     {
-        _ignoreLoneHydrogens(_query, true);
-        _ignoreLoneHydrogens(_target, false);
+        MoleculeExactMatcher::ignoreImpliedHydrogens(_enumerator, _query, true, conditionFlags);
+        MoleculeExactMatcher::ignoreImpliedHydrogens(_enumerator, _target, false, conditionFlags);
 
         // The vertex callback compares component sizes under FRA, so the components are
         // collected on that path too.
-        _collectConnectedComponentsInfo();
+        MoleculeExactMatcher::decomposeMapped(_enumerator, _query, _target, _queryDecomposer, _targetDecomposer);
         if ((conditionFlags & MoleculeExactMatcher::CONDITION_FRAGMENTS) != 0)
         {
             if (_enumerator.countUnmappedSupergraphVertices() < _enumerator.countUnmappedSubgraphVertices())
@@ -89,35 +66,15 @@ namespace velmor
         return _enumerator.processNext();
     }
 
-    void MoleculeExactSubstructureMatcher::_collectConnectedComponentsInfo()
-    {
-        _targetDecomposer = std::make_unique<GraphDecomposer>(_target);
-        Filter targetFilter(_enumerator.getSupergraphMapping(), Filter::NEQ, EmbeddingEnumerator::IGNORED);
-        _targetDecomposer->decompose(&targetFilter);
-
-        _queryDecomposer = std::make_unique<GraphDecomposer>(_query);
-        Filter queryFilter(_enumerator.getSubgraphMapping(), Filter::NEQ, EmbeddingEnumerator::IGNORED);
-        _queryDecomposer->decompose(&queryFilter);
-    }
-
     bool MoleculeExactSubstructureMatcher::_matchAtoms(Graph&, Graph&, const int*, int queryAtom, int targetAtom,
                                                        void* context)
     {
         auto& self = *static_cast<MoleculeExactSubstructureMatcher*>(context);
 
-        if ((self.conditionFlags & MoleculeExactMatcher::CONDITION_FRAGMENTS) != 0)
-        {
-            const GraphDecomposer& q = *self._queryDecomposer;
-            const GraphDecomposer& t = *self._targetDecomposer;
-            int qc = q.getComponent(queryAtom);
-            int tc = t.getComponent(targetAtom);
-            if (qc < 0 || tc < 0)
-                return false;
-            if (q.getComponentVerticesCount(qc) != t.getComponentVerticesCount(tc))
-                return false;
-            if (q.getComponentEdgesCount(qc) != t.getComponentEdgesCount(tc))
-                return false;
-        }
+        if ((self.conditionFlags & MoleculeExactMatcher::CONDITION_FRAGMENTS) != 0 &&
+            !MoleculeExactMatcher::sameComponentSize(*self._queryDecomposer, *self._targetDecomposer, queryAtom,
+                                                     targetAtom))
+            return false;
 
         return MoleculeExactMatcher::matchAtoms(self._query, self._target, queryAtom, targetAtom,
                                                 self.conditionFlags);

@@ -39,7 +39,6 @@ namespace velmor
         int conditionFlags;
 
     protected:
-        void _collectConnectedComponentsInfo();
 
         static bool _matchAtoms(Graph& subgraph, Graph& supergraph, const int* subgraphMap, int queryAtom,
                                 int targetAtom, void* context);
@@ -48,7 +47,6 @@ namespace velmor
                               void* context);
 
     private:
-        void _ignoreLoneHydrogens(BaseMolecule& molecule, bool isQuery);
 
         BaseMolecule& _query;
         BaseMolecule& _target;
