@@ -1,0 +1,326 @@
+// Reaction atom-to-atom mapping: the reactant orders, the mapping check against reacting
+// centres, golden mappings in the three modes, a renumbered-copy property over a compound
+// set, and cancellation.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/cancellation_handler.h"
+#include "base/exception.h"
+#include "molecule/aromaticity_options.h"
+#include "molecule/molecule.h"
+#include "reaction/reaction.h"
+#include "reaction/reaction_automapper.h"
+#include "../formats/formats_test_support.h"
+#include "../formats/reaction_test_support.h"
+
+using namespace velmor;
+using reaction_test_support::loadRsmiles;
+using reaction_test_support::rsmilesOf;
+
+namespace
+{
+    struct AlwaysCancelled : CancellationHandler
+    {
+        bool isCancelled() override
+        {
+            return true;
+        }
+        const char* cancelledRequestMessage() override
+        {
+            return "time is up";
+        }
+    };
+
+    std::vector<int> range(int from, int count)
+    {
+        std::vector<int> v;
+        for (int i = 0; i < count; i++)
+            v.push_back(from + i);
+        return v;
+    }
+
+    // Map numbers of the atoms of molecule m, in atom order.
+    std::vector<int> numbers(Reaction& rxn, int m)
+    {
+        std::vector<int> out;
+        BaseMolecule& mol = rxn.getBaseMolecule(m);
+        Array<int>& aam = rxn.getAAMArray(m);
+        for (int a = mol.vertexBegin(); a != mol.vertexEnd(); a = mol.vertexNext(a))
+            out.push_back(a < aam.size() ? aam[a] : 0);
+        return out;
+    }
+
+    std::string automapped(const std::string& text, int mode)
+    {
+        Reaction rxn;
+        loadRsmiles(text, rxn);
+        ReactionAutomapper mapper(rxn);
+        mapper.automap(mode);
+        return rsmilesOf(rxn);
+    }
+}
+
+TEST(ReactionAutomapperOrders, CountsAndLimits)
+{
+    struct Case
+    {
+        int large;
+        int small;
+        size_t orders;
+        size_t smallAppended; // orders that end with the small reactants
+    };
+    const Case cases[] = {
+        {1, 0, 1, 0},        {3, 0, 6, 0},       {3, 1, 12, 6},      {0, 2, 2, 0},
+        {7, 0, 5001, 0},     {8, 0, 5001, 0},    {8, 1, 5001, 2500}, {6, 1, 1440, 720},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.large) + " large, " + std::to_string(c.small) + " small");
+        const std::vector<int> large = range(0, c.large);
+        const std::vector<int> small = range(100, c.small);
+        std::vector<std::vector<int>> orders;
+        ReactionAutomapper::buildReactantOrders(large, small, orders);
+        ASSERT_EQ(orders.size(), c.orders);
+        EXPECT_EQ(orders[0].size(), static_cast<size_t>(c.large + c.small));
+        // The first order is index order; permutations follow in lexicographic order.
+        for (int i = 0; i < c.large; i++)
+            EXPECT_EQ(orders[0][i], i);
+        if (c.small == 0 || c.large == 0)
+            continue;
+        // Appended ones come first, then those with the small reactants in front.
+        for (size_t i = 0; i < orders.size(); i++)
+        {
+            const std::vector<int>& order = orders[i];
+            const bool last = order[c.large] == 100 && order.back() == 100 + c.small - 1;
+            const bool first = order[0] == 100 && order[c.small - 1] == 100 + c.small - 1;
+            if (i < c.smallAppended)
+            {
+                EXPECT_TRUE(last) << "order " << i;
+            }
+            else
+            {
+                EXPECT_TRUE(first) << "order " << i;
+            }
+        }
+    }
+    // Three large with one small: the six orders with it last, then the six with it first.
+    std::vector<std::vector<int>> orders;
+    ReactionAutomapper::buildReactantOrders({0, 1, 2}, {9}, orders);
+    const std::vector<std::vector<int>> expected = {
+        {0, 1, 2, 9}, {0, 2, 1, 9}, {1, 0, 2, 9}, {1, 2, 0, 9}, {2, 0, 1, 9}, {2, 1, 0, 9},
+        {9, 0, 1, 2}, {9, 0, 2, 1}, {9, 1, 0, 2}, {9, 1, 2, 0}, {9, 2, 0, 1}, {9, 2, 1, 0}};
+    EXPECT_EQ(orders, expected);
+}
+
+TEST(ReactionAutomapperCheck, ChangesAgainstFlags)
+{
+    struct Case
+    {
+        const char* name;
+        const char* reaction;
+        int flag;      // flag given to every bond before the check (-100: leave them)
+        bool rewrite;
+        bool drop;
+        bool allBonds;
+        bool result;
+        int flagAfter; // reactant 0's bond 0 after the check
+        std::vector<int> reactantNumbers;
+    };
+    const Case cases[] = {
+        {"single becomes double", "[CH3:1][CH3:2]>>[CH2:1]=[CH2:2]", 0, true, false, false, false, 8, {1, 2}},
+        {"bond broken", "[CH3:1][CH3:2]>>[CH4:1].[CH4:2]", 0, true, false, false, false, 4, {1, 2}},
+        {"unchanged", "[CH3:1][OH:2]>>[CH3:1][OH:2]", 0, true, false, false, false, 2, {1, 2}},
+        {"kekule forms of one ring", "[cH:1]1[cH:2][cH:3][cH:4][cH:5][cH:6]1>>[cH:2]1[cH:3][cH:4][cH:5][cH:6][cH:1]1",
+         0, true, false, false, false, 2, {1, 2, 3, 4, 5, 6}},
+        {"flag already allows it", "[CH3:1][CH3:2]>>[CH2:1]=[CH2:2]", 8, true, false, false, true, 8, {1, 2}},
+        {"not a centre allows only unchanged", "[CH3:1][CH3:2]>>[CH2:1]=[CH2:2]", -1, true, false, false, false, 8,
+         {1, 2}},
+        {"report only", "[CH3:1][CH3:2]>>[CH2:1]=[CH2:2]", 0, false, false, false, false, 0, {1, 2}},
+        {"one-sided number removed", "[CH3:1][CH2:2][OH:3]>>[CH3:1][CH2:2]O", 0, true, false, false, false, 2,
+         {1, 2, 0}},
+        {"drop numbers at a forbidden change", "[CH3:1][CH3:2]>>[CH2:1]=[CH2:2]", 2, false, true, false, false, 2,
+         {0, 0}},
+        {"unmapped bond only with all bonds", "CC>>CC", 0, true, false, true, false, 0, {0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reaction rxn;
+        loadRsmiles(c.reaction, rxn);
+        const int reactant = rxn.reactantBegin();
+        if (c.flag != -100)
+            for (int m = rxn.begin(); m != rxn.end(); m = rxn.next(m))
+            {
+                Array<int>& centres = rxn.getReactingCenterArray(m);
+                for (int e = 0; e < centres.size(); e++)
+                    centres[e] = c.flag;
+            }
+        ReactionAutomapper mapper(rxn);
+        EXPECT_EQ(mapper.checkMapping(c.rewrite, c.drop, c.allBonds), c.result);
+        EXPECT_EQ(rxn.getReactingCenter(reactant, 0), c.flagAfter);
+        EXPECT_EQ(numbers(rxn, reactant), c.reactantNumbers);
+        if (c.drop)
+        {
+            for (int p = rxn.productBegin(); p != rxn.productEnd(); p = rxn.productNext(p))
+                for (int n : numbers(rxn, p))
+                    EXPECT_EQ(n, 0) << "dropped numbers go everywhere";
+        }
+    }
+}
+
+TEST(ReactionAutomapper, GoldenMappings)
+{
+    struct Case
+    {
+        const char* name;
+        const char* reaction;
+        int mode;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"identical product", "CCO>>OCC", ReactionAutomapper::AAM_REGEN_DISCARD,
+         "[CH3:1][CH2:2][OH:3]>>[OH:3][CH2:2][CH3:1]"},
+        {"explicit hydrogens stay unnumbered", "[H]OC>>CO[H]", ReactionAutomapper::AAM_REGEN_DISCARD,
+         "[H][O:2][CH3:3]>>[CH3:3][O:2][H]"},
+        {"unused reactant", "CCO.CCCCN>>OCC", ReactionAutomapper::AAM_REGEN_DISCARD,
+         "[CH3:1][CH2:2][OH:3].CCCCN>>[OH:3][CH2:2][CH3:1]"},
+        // The acid is tried first and embeds whole, ester oxygen included; the alcohol's
+        // oxygen leaves with the water.
+        {"ester from acid and alcohol", "CC(=O)O.OCC>>CC(=O)OCC", ReactionAutomapper::AAM_REGEN_DISCARD,
+         "[CH3:1][C:2]([OH:4])=[O:3].O[CH2:6][CH3:7]>>[CH3:1][C:2]([O:4][CH2:6][CH3:7])=[O:3]"},
+        {"amide from acid chloride", "CC(=O)Cl.NC>>CC(=O)NC", ReactionAutomapper::AAM_REGEN_DISCARD,
+         "[CH3:1][C:2](Cl)=[O:3].[NH2:5][CH3:6]>>[CH3:1][C:2]([NH:5][CH3:6])=[O:3]"},
+        {"bromination", "C1CCCCC1.BrBr>>BrC1CCCCC1", ReactionAutomapper::AAM_REGEN_DISCARD,
+         "[CH2:1]1[CH2:6][CH2:5][CH2:4][CH2:3][CH2:2]1.[Br:7]Br>>[Br:7][CH:1]1[CH2:6][CH2:5][CH2:4][CH2:3][CH2:2]1"},
+        {"hydrazone", "c1ccccc1C=O.NN>>c1ccccc1C=NN", ReactionAutomapper::AAM_REGEN_DISCARD,
+         "[cH:1]1[c:6]([CH:7]=O)[cH:5][cH:4][cH:3][cH:2]1.[NH2:9][NH2:10]>>"
+         "[cH:1]1[c:6]([CH:7]=[N:9][NH2:10])[cH:5][cH:4][cH:3][cH:2]1"},
+        {"keep skips the numbers already given", "[CH3:5]CC[OH:7]>>[OH:7]CC[CH3:5]", ReactionAutomapper::AAM_REGEN_KEEP,
+         "[CH3:5][CH2:1][CH2:2][OH:7]>>[OH:7][CH2:2][CH2:1][CH3:5]"},
+        {"alter renumbers from one", "[CH3:5]CC[OH:7]>>[OH:7]CC[CH3:5]", ReactionAutomapper::AAM_REGEN_ALTER,
+         "[CH3:1][CH2:2][CH2:3][OH:4]>>[OH:4][CH2:3][CH2:2][CH3:1]"},
+        {"keep on a mapped ester", "CC(=O)O.OCC>>CC(=O)OCC", ReactionAutomapper::AAM_REGEN_KEEP,
+         "[CH3:1][C:2]([OH:4])=[O:3].O[CH2:6][CH3:7]>>[CH3:1][C:2]([O:4][CH2:6][CH3:7])=[O:3]"},
+        {"discard replaces given numbers", "[CH3:7][CH2:8][OH:9]>>[OH:9][CH2:8][CH3:7]",
+         ReactionAutomapper::AAM_REGEN_DISCARD, "[CH3:1][CH2:2][OH:3]>>[OH:3][CH2:2][CH3:1]"},
+        {"keep fills the gaps", "[CH3:5]CO>>OC[CH3:5]", ReactionAutomapper::AAM_REGEN_KEEP,
+         "[CH3:5][CH2:1][OH:2]>>[OH:2][CH2:1][CH3:5]"},
+        {"alter renumbers", "[CH3:5]CO>>OC[CH3:5]", ReactionAutomapper::AAM_REGEN_ALTER,
+         "[CH3:1][CH2:2][OH:3]>>[OH:3][CH2:2][CH3:1]"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(automapped(c.reaction, c.mode), c.expected);
+    }
+}
+
+TEST(ReactionAutomapper, RenumberedCopiesMapAsIsomorphisms)
+{
+    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/nci-5k.smi");
+    ASSERT_TRUE(in) << "nci-5k.smi";
+    std::mt19937 random(20261215);
+    std::string line;
+    int checked = 0;
+    while (std::getline(in, line))
+    {
+        const std::string smiles = line.substr(0, line.find_first_of(" \t"));
+        Molecule mol;
+        try
+        {
+            formats_test_support::loadSmiles(smiles, mol);
+        }
+        catch (const Exception&)
+        {
+            continue;
+        }
+        // Components are mapped one product component at a time over reactant orders whose
+        // ties go to the first order, so a salt may map a fragment of one component onto the
+        // other: only connected molecules make the property.
+        if (mol.vertexCount() < 2 || mol.vertexCount() > 60 || mol.countComponents() != 1)
+            continue;
+        // Compared aromatized: a Kekule ring may map onto its other Kekule form.
+        mol.aromatize(AromaticityOptions());
+        Molecule copy;
+        formats_test_support::shuffled(mol, copy, random);
+
+        Reaction rxn;
+        Array<int> mapping;
+        const int r = rxn.addReactantCopy(mol, nullptr, nullptr);
+        const int p = rxn.addProductCopy(copy, nullptr, nullptr);
+        ReactionAutomapper mapper(rxn);
+        try
+        {
+            mapper.automap(ReactionAutomapper::AAM_REGEN_DISCARD);
+        }
+        catch (const Exception& e)
+        {
+            ADD_FAILURE() << smiles << ": " << e.message();
+            continue;
+        }
+        SCOPED_TRACE(smiles);
+        BaseMolecule& a = rxn.getBaseMolecule(r);
+        BaseMolecule& b = rxn.getBaseMolecule(p);
+        std::map<int, int> atomOf;
+        for (int v = b.vertexBegin(); v != b.vertexEnd(); v = b.vertexNext(v))
+        {
+            const int n = rxn.getAAM(p, v);
+            if (b.getAtomNumber(v) == 1)
+                continue;
+            ASSERT_GT(n, 0) << "product atom " << v << " unmapped";
+            ASSERT_EQ(atomOf.count(n), 0u) << "number " << n << " used twice";
+            atomOf[n] = v;
+        }
+        for (int v = a.vertexBegin(); v != a.vertexEnd(); v = a.vertexNext(v))
+        {
+            if (a.getAtomNumber(v) == 1)
+                continue;
+            const int n = rxn.getAAM(r, v);
+            ASSERT_GT(n, 0);
+            ASSERT_EQ(atomOf.count(n), 1u);
+            EXPECT_EQ(a.getAtomNumber(v), b.getAtomNumber(atomOf[n]));
+        }
+        for (int e = a.edgeBegin(); e != a.edgeEnd(); e = a.edgeNext(e))
+        {
+            const Edge& edge = a.getEdge(e);
+            if (a.getAtomNumber(edge.beg) == 1 || a.getAtomNumber(edge.end) == 1)
+                continue;
+            const int f = b.findEdgeIndex(atomOf[rxn.getAAM(r, edge.beg)], atomOf[rxn.getAAM(r, edge.end)]);
+            ASSERT_GE(f, 0) << "bond " << e << " not kept";
+            // The mapper's bond tests let an aromatic bond stand for any order.
+            if (a.getBondOrder(e) != 4 && b.getBondOrder(f) != 4)
+            {
+                EXPECT_EQ(a.getBondOrder(e), b.getBondOrder(f)) << "bond " << e;
+            }
+        }
+        checked++;
+    }
+    EXPECT_GT(checked, 500);
+}
+
+TEST(ReactionAutomapper, FiredHandlerEndsTheRun)
+{
+    // A large reaction with several reactants: with the handler already fired the run
+    // ends (by the searches' time-out, or after one order per product), never hangs.
+    Reaction rxn;
+    loadRsmiles("c1ccc2ccccc2c1CCCCCC(=O)O.OCCCCc1ccccc1.NCCCCCC>>"
+                "c1ccc2ccccc2c1CCCCCC(=O)OCCCCc1ccccc1.NCCCCCC",
+                rxn);
+    ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>());
+    ReactionAutomapper mapper(rxn);
+    try
+    {
+        mapper.automap(ReactionAutomapper::AAM_REGEN_DISCARD);
+        FAIL() << "a fired handler must end the run with its time-out";
+    }
+    catch (const Exception& e)
+    {
+        EXPECT_NE(std::string(e.message()).find("time is up"), std::string::npos) << e.message();
+    }
+}
