@@ -114,16 +114,10 @@ TEST(RanmarGenerator, SeedsReduceModuloTheirRange)
     }
     EXPECT_TRUE(differs);
 
-    // A given seed's first draws, times 2^24 (a regression of the initialisation).
+    // A given seed's first draws, times 2^24.
     MaxCommonSubgraph::RandomHandler seeded(12345);
-    const double expected[] = {
-        seeded.next() * 16777216.0, seeded.next() * 16777216.0, seeded.next() * 16777216.0};
-    MaxCommonSubgraph::RandomHandler again(12345);
-    for (double e : expected)
-    {
-        EXPECT_EQ(again.next() * 16777216.0, e);
-        EXPECT_EQ(e, static_cast<double>(static_cast<long long>(e))) << "draws are multiples of 2^-24";
-    }
+    for (double e : {10314261.0, 6999229.0, 400791.0, 4040093.0})
+        EXPECT_EQ(seeded.next() * 16777216.0, e);
 
     MaxCommonSubgraph::RandomHandler ints;
     for (int i = 0; i < 1000; i++)

@@ -176,49 +176,32 @@ TEST(ReactionAutomapperCheck, ChangesAgainstFlags)
 
 TEST(ReactionAutomapper, GoldenMappings)
 {
-    struct Case
+    // tests/data/reaction/automap_golden.txt: the acid of an esterification is tried first
+    // and embeds whole, ester oxygen included; KEEP keeps the numbers it is given and skips
+    // them when it numbers the rest.
+    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/reaction/automap_golden.txt");
+    ASSERT_TRUE(in);
+    const std::map<std::string, int> modes = {{"DISCARD", ReactionAutomapper::AAM_REGEN_DISCARD},
+                                              {"KEEP", ReactionAutomapper::AAM_REGEN_KEEP},
+                                              {"ALTER", ReactionAutomapper::AAM_REGEN_ALTER}};
+    std::string line;
+    int cases = 0;
+    while (std::getline(in, line))
     {
-        const char* name;
-        const char* reaction;
-        int mode;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"identical product", "CCO>>OCC", ReactionAutomapper::AAM_REGEN_DISCARD,
-         "[CH3:1][CH2:2][OH:3]>>[OH:3][CH2:2][CH3:1]"},
-        {"explicit hydrogens stay unnumbered", "[H]OC>>CO[H]", ReactionAutomapper::AAM_REGEN_DISCARD,
-         "[H][O:2][CH3:3]>>[CH3:3][O:2][H]"},
-        {"unused reactant", "CCO.CCCCN>>OCC", ReactionAutomapper::AAM_REGEN_DISCARD,
-         "[CH3:1][CH2:2][OH:3].CCCCN>>[OH:3][CH2:2][CH3:1]"},
-        // The acid is tried first and embeds whole, ester oxygen included; the alcohol's
-        // oxygen leaves with the water.
-        {"ester from acid and alcohol", "CC(=O)O.OCC>>CC(=O)OCC", ReactionAutomapper::AAM_REGEN_DISCARD,
-         "[CH3:1][C:2]([OH:4])=[O:3].O[CH2:6][CH3:7]>>[CH3:1][C:2]([O:4][CH2:6][CH3:7])=[O:3]"},
-        {"amide from acid chloride", "CC(=O)Cl.NC>>CC(=O)NC", ReactionAutomapper::AAM_REGEN_DISCARD,
-         "[CH3:1][C:2](Cl)=[O:3].[NH2:5][CH3:6]>>[CH3:1][C:2]([NH:5][CH3:6])=[O:3]"},
-        {"bromination", "C1CCCCC1.BrBr>>BrC1CCCCC1", ReactionAutomapper::AAM_REGEN_DISCARD,
-         "[CH2:1]1[CH2:6][CH2:5][CH2:4][CH2:3][CH2:2]1.[Br:7]Br>>[Br:7][CH:1]1[CH2:6][CH2:5][CH2:4][CH2:3][CH2:2]1"},
-        {"hydrazone", "c1ccccc1C=O.NN>>c1ccccc1C=NN", ReactionAutomapper::AAM_REGEN_DISCARD,
-         "[cH:1]1[c:6]([CH:7]=O)[cH:5][cH:4][cH:3][cH:2]1.[NH2:9][NH2:10]>>"
-         "[cH:1]1[c:6]([CH:7]=[N:9][NH2:10])[cH:5][cH:4][cH:3][cH:2]1"},
-        {"keep skips the numbers already given", "[CH3:5]CC[OH:7]>>[OH:7]CC[CH3:5]", ReactionAutomapper::AAM_REGEN_KEEP,
-         "[CH3:5][CH2:1][CH2:2][OH:7]>>[OH:7][CH2:2][CH2:1][CH3:5]"},
-        {"alter renumbers from one", "[CH3:5]CC[OH:7]>>[OH:7]CC[CH3:5]", ReactionAutomapper::AAM_REGEN_ALTER,
-         "[CH3:1][CH2:2][CH2:3][OH:4]>>[OH:4][CH2:3][CH2:2][CH3:1]"},
-        {"keep on a mapped ester", "CC(=O)O.OCC>>CC(=O)OCC", ReactionAutomapper::AAM_REGEN_KEEP,
-         "[CH3:1][C:2]([OH:4])=[O:3].O[CH2:6][CH3:7]>>[CH3:1][C:2]([O:4][CH2:6][CH3:7])=[O:3]"},
-        {"discard replaces given numbers", "[CH3:7][CH2:8][OH:9]>>[OH:9][CH2:8][CH3:7]",
-         ReactionAutomapper::AAM_REGEN_DISCARD, "[CH3:1][CH2:2][OH:3]>>[OH:3][CH2:2][CH3:1]"},
-        {"keep fills the gaps", "[CH3:5]CO>>OC[CH3:5]", ReactionAutomapper::AAM_REGEN_KEEP,
-         "[CH3:5][CH2:1][OH:2]>>[OH:2][CH2:1][CH3:5]"},
-        {"alter renumbers", "[CH3:5]CO>>OC[CH3:5]", ReactionAutomapper::AAM_REGEN_ALTER,
-         "[CH3:1][CH2:2][OH:3]>>[OH:3][CH2:2][CH3:1]"},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(automapped(c.reaction, c.mode), c.expected);
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t tab1 = line.find('\t');
+        const size_t tab2 = line.find('\t', tab1 + 1);
+        ASSERT_NE(tab2, std::string::npos) << line;
+        const std::string mode = line.substr(0, tab1);
+        const std::string input = line.substr(tab1 + 1, tab2 - tab1 - 1);
+        const std::string expected = line.substr(tab2 + 1);
+        SCOPED_TRACE(mode + " " + input);
+        ASSERT_EQ(modes.count(mode), 1u);
+        EXPECT_EQ(automapped(input, modes.at(mode)), expected);
+        cases++;
     }
+    EXPECT_GT(cases, 0);
 }
 
 TEST(ReactionAutomapper, RenumberedCopiesMapAsIsomorphisms)
