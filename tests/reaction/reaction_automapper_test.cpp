@@ -56,6 +56,49 @@ namespace
         return out;
     }
 
+    // Why the map numbers of reactant r and product p are not an isomorphism of their heavy
+    // atoms, or "" when they are. The mapper's bond tests let an aromatic bond stand for
+    // any order, so orders are compared only where neither bond is aromatic.
+    std::string isomorphismProblem(Reaction& rxn, int r, int p)
+    {
+        BaseMolecule& a = rxn.getBaseMolecule(r);
+        BaseMolecule& b = rxn.getBaseMolecule(p);
+        std::map<int, int> atomOf;
+        for (int v = b.vertexBegin(); v != b.vertexEnd(); v = b.vertexNext(v))
+        {
+            if (b.getAtomNumber(v) == 1)
+                continue;
+            const int n = rxn.getAAM(p, v);
+            if (n <= 0)
+                return "product atom " + std::to_string(v) + " unmapped";
+            if (atomOf.count(n) != 0)
+                return "number " + std::to_string(n) + " used twice";
+            atomOf[n] = v;
+        }
+        for (int v = a.vertexBegin(); v != a.vertexEnd(); v = a.vertexNext(v))
+        {
+            if (a.getAtomNumber(v) == 1)
+                continue;
+            const int n = rxn.getAAM(r, v);
+            if (n <= 0 || atomOf.count(n) == 0)
+                return "reactant atom " + std::to_string(v) + " has no partner";
+            if (a.getAtomNumber(v) != b.getAtomNumber(atomOf[n]))
+                return "reactant atom " + std::to_string(v) + " changes element";
+        }
+        for (int e = a.edgeBegin(); e != a.edgeEnd(); e = a.edgeNext(e))
+        {
+            const Edge& edge = a.getEdge(e);
+            if (a.getAtomNumber(edge.beg) == 1 || a.getAtomNumber(edge.end) == 1)
+                continue;
+            const int f = b.findEdgeIndex(atomOf[rxn.getAAM(r, edge.beg)], atomOf[rxn.getAAM(r, edge.end)]);
+            if (f < 0)
+                return "bond " + std::to_string(e) + " not kept";
+            if (a.getBondOrder(e) != 4 && b.getBondOrder(f) != 4 && a.getBondOrder(e) != b.getBondOrder(f))
+                return "bond " + std::to_string(e) + " changes order";
+        }
+        return "";
+    }
+
     std::string automapped(const std::string& text, int mode)
     {
         Reaction rxn;
@@ -211,6 +254,7 @@ TEST(ReactionAutomapper, RenumberedCopiesMapAsIsomorphisms)
     std::mt19937 random(20261215);
     std::string line;
     int checked = 0;
+    std::vector<std::string> salts;
     while (std::getline(in, line))
     {
         const std::string smiles = line.substr(0, line.find_first_of(" \t"));
@@ -223,10 +267,7 @@ TEST(ReactionAutomapper, RenumberedCopiesMapAsIsomorphisms)
         {
             continue;
         }
-        // Components are mapped one product component at a time over reactant orders whose
-        // ties go to the first order, so a salt may map a fragment of one component onto the
-        // other: only connected molecules make the property.
-        if (mol.vertexCount() < 2 || mol.vertexCount() > 60 || mol.countComponents() != 1)
+        if (mol.vertexCount() < 2 || mol.vertexCount() > 60)
             continue;
         // Compared aromatized: a Kekule ring may map onto its other Kekule form.
         mol.aromatize(AromaticityOptions());
@@ -247,44 +288,20 @@ TEST(ReactionAutomapper, RenumberedCopiesMapAsIsomorphisms)
             ADD_FAILURE() << smiles << ": " << e.message();
             continue;
         }
-        SCOPED_TRACE(smiles);
-        BaseMolecule& a = rxn.getBaseMolecule(r);
-        BaseMolecule& b = rxn.getBaseMolecule(p);
-        std::map<int, int> atomOf;
-        for (int v = b.vertexBegin(); v != b.vertexEnd(); v = b.vertexNext(v))
-        {
-            const int n = rxn.getAAM(p, v);
-            if (b.getAtomNumber(v) == 1)
-                continue;
-            ASSERT_GT(n, 0) << "product atom " << v << " unmapped";
-            ASSERT_EQ(atomOf.count(n), 0u) << "number " << n << " used twice";
-            atomOf[n] = v;
-        }
-        for (int v = a.vertexBegin(); v != a.vertexEnd(); v = a.vertexNext(v))
-        {
-            if (a.getAtomNumber(v) == 1)
-                continue;
-            const int n = rxn.getAAM(r, v);
-            ASSERT_GT(n, 0);
-            ASSERT_EQ(atomOf.count(n), 1u);
-            EXPECT_EQ(a.getAtomNumber(v), b.getAtomNumber(atomOf[n]));
-        }
-        for (int e = a.edgeBegin(); e != a.edgeEnd(); e = a.edgeNext(e))
-        {
-            const Edge& edge = a.getEdge(e);
-            if (a.getAtomNumber(edge.beg) == 1 || a.getAtomNumber(edge.end) == 1)
-                continue;
-            const int f = b.findEdgeIndex(atomOf[rxn.getAAM(r, edge.beg)], atomOf[rxn.getAAM(r, edge.end)]);
-            ASSERT_GE(f, 0) << "bond " << e << " not kept";
-            // The mapper's bond tests let an aromatic bond stand for any order.
-            if (a.getBondOrder(e) != 4 && b.getBondOrder(f) != 4)
-            {
-                EXPECT_EQ(a.getBondOrder(e), b.getBondOrder(f)) << "bond " << e;
-            }
-        }
+        const std::string problem = isomorphismProblem(rxn, r, p);
+        if (mol.countComponents() == 1)
+            EXPECT_EQ(problem, "") << smiles;
+        else if (!problem.empty())
+            salts.push_back(smiles + ": " + problem);
         checked++;
     }
-    EXPECT_GT(checked, 500);
+    EXPECT_GT(checked, 4000);
+    // Product components are mapped one at a time, and a trial that covers a component with
+    // a fragment of the other reactant plus the rest of its own ties in count and score with
+    // the trial that embeds the component whole; the tie goes to the trial that used more new
+    // numbers, which is the earlier order. So in a few salts (17 of this set) a fragment of
+    // one component lands on the other. Connected molecules always map as isomorphisms.
+    EXPECT_LE(salts.size(), 17u);
 }
 
 TEST(ReactionAutomapper, FiredHandlerEndsTheRun)
