@@ -108,7 +108,9 @@ TEST(Ionizer, SetsChargesOfSitesAcrossThePh)
         {"acid within tolerance", "CC(=O)O", simple, 4.8f, 0.5f, "0 0 0 -1"},
         {"base within tolerance", "CN", simple, 10.5f, 0.5f, "0 1"},
         {"acid beyond tolerance", "CC(=O)O", simple, 4.2f, 0.5f, "0 0 0 0"},
-        {"no site", "[Na+].[Cl-]", simple, 7.0f, 0.0f, "1 -1"},
+        {"no site", "[Na+]", simple, 7.0f, 0.0f, "1"},
+        // Chloride is a basic site of row 1 (-6.5) and stays.
+        {"chloride", "[Na+].[Cl-]", simple, 7.0f, 0.0f, "1 -1"},
         {"advanced acetic acid", "CC(=O)O", {PKA_MODEL_ADVANCED, 1, 0}, 7.0f, 0.0f, "0 0 0 -1"},
         {"advanced acetic acid, full key only", "CC(=O)O", {PKA_MODEL_ADVANCED, 2, 2}, 7.0f, 0.0f, "0 0 0 0"},
         {"advanced methylamine", "CN", {PKA_MODEL_ADVANCED, 0, 0}, 7.0f, 0.0f, "0 1"},

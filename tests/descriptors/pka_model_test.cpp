@@ -151,7 +151,8 @@ TEST(PkaModel, EnvironmentKeyWritesOneShellPerDistance)
         {"CC(C)C(=O)O", 5, 2, "8200022210000|6400020421000|640002043000082000222010008200022210000"},
         {"CO", 1, 2, "8200022210000|6400020410000|8200022210000"},
         {"CC(C)N", 3, 1, "7300021310000|6400020430000"},
-        // Neighbours sorted by key.
+        // Neighbours sorted by key, not in their bond order.
+        {"OC(=O)C", 1, 1, "6400020421000|640002041000082000222010008200022210000"},
         {"CC=NOC", 2, 1, "7300021311000|64000204110008200022220000"},
         {"CC=NOC", 2, 0, "7300021311000"},
         // A lone atom: the empty shell's separator is dropped.
