@@ -92,18 +92,32 @@ void MoleculeFingerprintChem::calcBits(BaseMolecule& mol, unsigned char* sim, in
     {
     }
 
+    // Each atom's descriptor is read once; the bonds reuse them.
+    const int slots = mol.vertexEnd();
+    Array<int> descriptors;
+    descriptors.expandFill(slots * MoleculePkaModel::DESCRIPTOR_SIZE, 0);
+    Array<char> described;
+    described.expandFill(slots, 0);
     std::map<uint32_t, int> counts;
     Array<int> descriptor;
     for (int atom : mol.vertices())
-        if (_descriptor(mol, atom, descriptor))
-            counts[atomCode(descriptor)]++;
+    {
+        if (!_descriptor(mol, atom, descriptor))
+            continue;
+        described[atom] = 1;
+        for (int i = 0; i < MoleculePkaModel::DESCRIPTOR_SIZE; i++)
+            descriptors[atom * MoleculePkaModel::DESCRIPTOR_SIZE + i] = descriptor[i];
+        counts[atomCode(descriptor)]++;
+    }
 
     Array<int> begin, end;
     for (int bond : mol.edges())
     {
         const Edge& edge = mol.getEdge(bond);
-        if (!_descriptor(mol, edge.beg, begin) || !_descriptor(mol, edge.end, end))
+        if (!described[edge.beg] || !described[edge.end])
             continue;
+        begin.copy(descriptors.ptr() + edge.beg * MoleculePkaModel::DESCRIPTOR_SIZE, MoleculePkaModel::DESCRIPTOR_SIZE);
+        end.copy(descriptors.ptr() + edge.end * MoleculePkaModel::DESCRIPTOR_SIZE, MoleculePkaModel::DESCRIPTOR_SIZE);
         counts[bondCode(mol.getBondOrder(bond), mol.getBondDirection(bond), begin, end)]++;
     }
 
