@@ -108,6 +108,8 @@ TEST(Ionizer, SetsChargesOfSitesAcrossThePh)
         {"acid within tolerance", "CC(=O)O", simple, 4.8f, 0.5f, "0 0 0 -1"},
         {"base within tolerance", "CN", simple, 10.5f, 0.5f, "0 1"},
         {"acid beyond tolerance", "CC(=O)O", simple, 4.2f, 0.5f, "0 0 0 0"},
+        // Only charges change: the explicit hydrogen atom stays.
+        {"explicit hydrogen", "[H]OC(C)=O", simple, 7.0f, 0.0f, "0 -1 0 0 0"},
         {"no site", "[Na+]", simple, 7.0f, 0.0f, "1"},
         // Chloride is a basic site of row 1 (-6.5) and stays.
         {"chloride", "[Na+].[Cl-]", simple, 7.0f, 0.0f, "1 -1"},
