@@ -16,6 +16,7 @@ namespace velmor
 {
     class DativeModel;
     class StandardizeOptions;
+    struct IonizeOptions;
 
     // Only the tautomer super-structure derives from Molecule, overriding the hydrogen
     // count, bond order, bond topology and clear; every other override is final, so calls
@@ -67,6 +68,9 @@ namespace velmor
         // Bumps the edit revision and rewrites the molecule in place as the options ask;
         // defined with MoleculeStandardizer in the descriptors library.
         bool standardize(const StandardizeOptions& options);
+        // Bumps the edit revision and sets the charges to the ionization state at the pH;
+        // defined with MoleculeIonizer in the descriptors library.
+        bool ionize(float pH, float pHTolerance, const IonizeOptions& options);
         // The options text is not read.
         bool isPossibleFischerProjection(const char* options);
 

@@ -1,5 +1,6 @@
 #include "search/molecule_fingerprint_builder.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "base/bit_array.h"
@@ -107,11 +108,28 @@ void MoleculeFingerprintBuilder::_makeFingerprint(BaseMolecule& mol)
     throw Error("Unknown non-Morgan similarity type %d", static_cast<int>(type));
 }
 
-void MoleculeFingerprintBuilder::_makeFingerprint_calcChem(BaseMolecule& /*mol*/)
+namespace
 {
-    // The environment codes come from the pKa model's atom descriptors, which this build
-    // does not have yet.
-    throw Error("%s", "CHEM similarity bits need the pKa model's atom descriptors, which are not available");
+    std::atomic<MoleculeFingerprintBuilder::ChemBitsCalculator>& chemBitsCalculatorSlot()
+    {
+        static std::atomic<MoleculeFingerprintBuilder::ChemBitsCalculator> calculator{nullptr};
+        return calculator;
+    }
+}
+
+void MoleculeFingerprintBuilder::setChemBitsCalculator(ChemBitsCalculator calculator)
+{
+    chemBitsCalculatorSlot().store(calculator);
+}
+
+void MoleculeFingerprintBuilder::_makeFingerprint_calcChem(BaseMolecule& mol)
+{
+    const ChemBitsCalculator calculator = chemBitsCalculatorSlot().load();
+    // The environment codes come from the pKa model's atom descriptors, which a build
+    // without the descriptors library does not have.
+    if (calculator == nullptr)
+        throw Error("%s", "CHEM similarity bits need the pKa model's atom descriptors, which are not available");
+    calculator(mol, _sim(), 8 * _parameters.sim_qwords);
 }
 
 void MoleculeFingerprintBuilder::_calcExtraBits(BaseMolecule& mol)

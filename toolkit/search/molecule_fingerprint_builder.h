@@ -47,6 +47,12 @@ namespace velmor
         // The Morgan iterations of the ECFP and FCFP kinds, else -1.
         static int getSimilarityTypeOrder(SimilarityType type);
 
+        // Sets the CHEM similarity bits of a molecule into a sim part of simBytes bytes.
+        // They are made from the pKa model's atom descriptors, which live in a later area
+        // that installs the calculator here; until then CHEM similarity is refused.
+        using ChemBitsCalculator = void (*)(BaseMolecule& mol, unsigned char* sim, int simBytes);
+        static void setChemBitsCalculator(ChemBitsCalculator calculator);
+
         // Valid after process(), while the builder lives.
         const unsigned char* get() const;
         const unsigned char* getOrd() const;
