@@ -1,8 +1,11 @@
 // Reaction substructure and exact matching and reaction fingerprints, one core, on reactions
 // paired from the shared drug-like set: records 3k, 3k + 1 and 3k + 2 make "A.B>>C". Queries
 // are a piece of A >> a piece of C, written from the aromatized molecules and read as
-// reaction SMARTS, then transposed as the cartridge does. Items are matcher runs (matcher
-// built, query set, find) or fingerprints; "found" counts the matches of one pass.
+// reaction SMARTS, then transposed as the cartridge does (a piece that cuts an aromatic ring
+// loses its aromaticity through SMILES, so not every query is found in its own reaction).
+// Matchers run as the cartridge runs them: highlighting and the SMARTS map-number check on.
+// Items are matcher runs (matcher built, query set, find) or fingerprints; "found" counts
+// the matches of one pass.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -22,6 +25,7 @@
 #include "molecule/molecule.h"
 #include "reaction/query_reaction.h"
 #include "reaction/reaction.h"
+#include "reaction/reaction_atom_neighbourhood_counters.h"
 #include "reaction/reaction_exact_matcher.h"
 #include "reaction/reaction_fingerprint_builder.h"
 #include "reaction/reaction_substructure_matcher.h"
@@ -39,7 +43,20 @@ namespace
         std::vector<std::unique_ptr<Reaction>> targets;
         // Query i was cut from target i.
         std::vector<std::unique_ptr<QueryReaction>> queries;
+        std::vector<std::unique_ptr<ReactionAtomNeighbourhoodCounters>> targetCounters;
+        std::vector<std::unique_ptr<ReactionAtomNeighbourhoodCounters>> queryCounters;
     };
+
+    bool match(const Set& data, int query, int target, bool counters)
+    {
+        ReactionSubstructureMatcher matcher(*data.targets[target]);
+        matcher.highlight_match = true;
+        matcher.smarts_aam_check = true;
+        matcher.setQuery(*data.queries[query]);
+        if (counters)
+            matcher.setNeiCounters(data.queryCounters[query].get(), data.targetCounters[target].get());
+        return matcher.find();
+    }
 
     std::unique_ptr<Reaction> loadReaction(const std::string& text)
     {
@@ -135,51 +152,55 @@ namespace
             {
             }
         }
+        for (auto& target : loaded.targets)
+        {
+            loaded.targetCounters.push_back(std::make_unique<ReactionAtomNeighbourhoodCounters>());
+            loaded.targetCounters.back()->calculate(*target);
+        }
+        for (auto& query : loaded.queries)
+        {
+            loaded.queryCounters.push_back(std::make_unique<ReactionAtomNeighbourhoodCounters>());
+            loaded.queryCounters.back()->calculate(*query);
+        }
         return loaded;
     }
 }
 
-// Each query against the reaction it was cut from: the search that ends in a match.
+// Each query against the reaction it was cut from; argument 1: with neighbourhood counters.
 static void BM_ReactionSubstructureOwnTarget(benchmark::State& state)
 {
     const Set& data = set();
+    const bool counters = state.range(0) != 0;
     int found = 0;
     for (auto _ : state)
     {
         found = 0;
         for (size_t i = 0; i < data.queries.size(); i++)
-        {
-            ReactionSubstructureMatcher matcher(*data.targets[i]);
-            matcher.setQuery(*data.queries[i]);
-            found += matcher.find() ? 1 : 0;
-        }
+            found += match(data, static_cast<int>(i), static_cast<int>(i), counters) ? 1 : 0;
     }
     state.counters["found"] = found;
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(data.queries.size()));
 }
-BENCHMARK(BM_ReactionSubstructureOwnTarget)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReactionSubstructureOwnTarget)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Every query against every target, unscreened: mostly searches that fail.
 static void BM_ReactionSubstructureScan(benchmark::State& state)
 {
     const Set& data = set();
+    const bool counters = state.range(0) != 0;
     int found = 0;
     for (auto _ : state)
     {
         found = 0;
-        for (const auto& query : data.queries)
-            for (const auto& target : data.targets)
-            {
-                ReactionSubstructureMatcher matcher(*target);
-                matcher.setQuery(*query);
-                found += matcher.find() ? 1 : 0;
-            }
+        for (size_t q = 0; q < data.queries.size(); q++)
+            for (size_t t = 0; t < data.targets.size(); t++)
+                found += match(data, static_cast<int>(q), static_cast<int>(t), counters) ? 1 : 0;
     }
     state.counters["found"] = found;
     state.SetItemsProcessed(state.iterations() *
                             static_cast<int64_t>(data.queries.size() * data.targets.size()));
 }
-BENCHMARK(BM_ReactionSubstructureScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReactionSubstructureScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Each target against a fresh reading of its own text.
 static void BM_ReactionExactSelf(benchmark::State& state)
