@@ -311,8 +311,9 @@ TEST(ReactionFingerprintTest, FoundQueriesSetOnlySubBitsOfTheirTarget)
             Molecule& last = targetRxn->getMolecule(c);
             if (first.vertexCount() == 0 || last.vertexCount() == 0)
                 continue;
-            queryText = pieceSmiles(first, static_cast<int>(i) % first.vertexCount(), 2 + static_cast<int>(i) % 7) +
-                        ">>" + pieceSmiles(last, static_cast<int>(i / 3) % last.vertexCount(), 2 + static_cast<int>(i) % 5);
+            const int seed = static_cast<int>(i);
+            queryText = pieceSmiles(first, seed % first.vertexCount(), 2 + seed % 7) + ">>" +
+                        pieceSmiles(last, (seed / 3) % last.vertexCount(), 2 + seed % 5);
             queryRxn = query(queryText, true);
         }
         catch (const Exception&)

@@ -12,15 +12,16 @@
 
 namespace velmor
 {
-
-    BaseReactionSubstructureMatcher::MoleculePairState::MoleculePairState(BaseReactionSubstructureMatcher& matcher) : owner(&matcher)
+    BaseReactionSubstructureMatcher::MoleculePairState::MoleculePairState(BaseReactionSubstructureMatcher& matcher)
+        : owner(&matcher)
     {
     }
 
     BaseReactionSubstructureMatcher::MoleculePairState::~MoleculePairState() = default;
 
-    int BaseReactionSubstructureMatcher::MoleculePairState::_firstMappedAtom(int qMolecule, int tMolecule, const Array<int>& map, int& queryNumber,
-                                int& targetNumber)
+    int BaseReactionSubstructureMatcher::MoleculePairState::_firstMappedAtom(int qMolecule, int tMolecule,
+                                                                             const Array<int>& map, int& queryNumber,
+                                                                             int& targetNumber)
     {
         queryNumber = 0;
         targetNumber = 0;
@@ -162,8 +163,10 @@ namespace velmor
         }
     }
 
-    bool BaseReactionSubstructureMatcher::MoleculePairState::takeOverPair(int qMolecule, int tMolecule, const Array<int>& queryMap, const Array<int>& /*targetMap*/,
-                             bool registerPairs)
+    bool BaseReactionSubstructureMatcher::MoleculePairState::takeOverPair(int qMolecule, int tMolecule,
+                                                                          const Array<int>& queryMap,
+                                                                          const Array<int>& /*targetMap*/,
+                                                                          bool registerPairs)
     {
         BaseReactionSubstructureMatcher& m = *owner;
         takenQueryMolecule = qMolecule;
@@ -247,8 +250,8 @@ namespace velmor
 
         if (query.isQueryMolecule() && m.aromaticity_matcher_enabled &&
             AromaticityMatcher::isNecessary(query.asQueryMolecule()))
-            aromaticityMatcher = std::make_unique<AromaticityMatcher>(query.asQueryMolecule(), target,
-                                                                      m.aromaticity_options);
+            aromaticityMatcher =
+                std::make_unique<AromaticityMatcher>(query.asQueryMolecule(), target, m.aromaticity_options);
         else
             aromaticityMatcher.reset();
 
@@ -259,8 +262,9 @@ namespace velmor
         return m.prepare_ee_hook(*enumerator, query, target, m.hook_context);
     }
 
-    bool BaseReactionSubstructureMatcher::MoleculePairState::_matchVertex(Graph& /*subgraph*/, Graph& /*supergraph*/, const int* /*subgraphMap*/, int subVertex,
-                             int superVertex, void* context)
+    bool BaseReactionSubstructureMatcher::MoleculePairState::_matchVertex(Graph& /*subgraph*/, Graph& /*supergraph*/,
+                                                                          const int* /*subgraphMap*/, int subVertex,
+                                                                          int superVertex, void* context)
     {
         MoleculePairState& level = *static_cast<MoleculePairState*>(context);
         BaseReactionSubstructureMatcher& m = *level.owner;
@@ -285,14 +289,15 @@ namespace velmor
 
         if (m._query_counters != nullptr && m._target_counters != nullptr &&
             !m._query_counters->getCounters(qm).testSubstructure(m._target_counters->getCounters(tm), subVertex,
-                                                                  superVertex, true))
+                                                                 superVertex, true))
             return false;
 
         const int inversion = m._query->getInversion(qm, subVertex);
         return inversion == 0 || inversion == m._target.getInversion(tm, superVertex);
     }
 
-    bool BaseReactionSubstructureMatcher::MoleculePairState::_matchEdge(Graph& /*subgraph*/, Graph& /*supergraph*/, int subEdge, int superEdge, void* context)
+    bool BaseReactionSubstructureMatcher::MoleculePairState::_matchEdge(Graph& /*subgraph*/, Graph& /*supergraph*/,
+                                                                        int subEdge, int superEdge, void* context)
     {
         MoleculePairState& level = *static_cast<MoleculePairState*>(context);
         BaseReactionSubstructureMatcher& m = *level.owner;
@@ -302,7 +307,8 @@ namespace velmor
                                  level.aromaticityMatcher.get(), m.hook_context);
     }
 
-    void BaseReactionSubstructureMatcher::MoleculePairState::_removeVertex(Graph& subgraph, int subVertex, void* context)
+    void BaseReactionSubstructureMatcher::MoleculePairState::_removeVertex(Graph& subgraph, int subVertex,
+                                                                           void* context)
     {
         MoleculePairState& level = *static_cast<MoleculePairState*>(context);
         if (level.owner->remove_atom_hook != nullptr)
@@ -310,7 +316,8 @@ namespace velmor
                                           level.aromaticityMatcher.get());
     }
 
-    void BaseReactionSubstructureMatcher::MoleculePairState::_addEdge(Graph& subgraph, Graph& supergraph, int subEdge, int superEdge, void* context)
+    void BaseReactionSubstructureMatcher::MoleculePairState::_addEdge(Graph& subgraph, Graph& supergraph, int subEdge,
+                                                                      int superEdge, void* context)
     {
         MoleculePairState& level = *static_cast<MoleculePairState*>(context);
         if (level.owner->add_bond_hook != nullptr)
@@ -318,7 +325,9 @@ namespace velmor
                                        subEdge, superEdge, level.aromaticityMatcher.get());
     }
 
-    int BaseReactionSubstructureMatcher::MoleculePairState::_embedding(Graph& subgraph, Graph& supergraph, int* subgraphMap, int* supergraphMap, void* context)
+    int BaseReactionSubstructureMatcher::MoleculePairState::_embedding(Graph& subgraph, Graph& supergraph,
+                                                                       int* subgraphMap, int* supergraphMap,
+                                                                       void* context)
     {
         MoleculePairState& level = *static_cast<MoleculePairState*>(context);
         BaseMolecule& query = static_cast<BaseMolecule&>(subgraph);

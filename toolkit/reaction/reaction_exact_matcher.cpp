@@ -19,8 +19,8 @@ namespace velmor
     }
 
     ReactionExactMatcher::ReactionExactMatcher(ReactionExactMatcher&& other) noexcept
-        : BaseReactionSubstructureMatcher(std::move(other)), flags(other.flags),
-          _query_reaction(other._query_reaction), _target_reaction(other._target_reaction)
+        : BaseReactionSubstructureMatcher(std::move(other)), flags(other.flags), _query_reaction(other._query_reaction),
+          _target_reaction(other._target_reaction)
     {
         if (hook_context == static_cast<void*>(&other))
             hook_context = this;

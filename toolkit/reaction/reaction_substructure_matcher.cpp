@@ -13,8 +13,7 @@
 
 namespace velmor
 {
-    ReactionSubstructureMatcher::ReactionSubstructureMatcher(Reaction& target)
-        : BaseReactionSubstructureMatcher(target)
+    ReactionSubstructureMatcher::ReactionSubstructureMatcher(Reaction& target) : BaseReactionSubstructureMatcher(target)
     {
         atom_match_hook = _match_atoms;
         bond_match_hook = _match_bonds;
@@ -200,8 +199,9 @@ namespace velmor
         // grown up to its largest number with empty sets in between.
         if (!otherNumbers.empty())
         {
-            const int limit =
-                reactantNumbers.empty() ? 0 : std::min(reactantNumbers.rbegin()->first, otherNumbers.rbegin()->first) + 1;
+            const int limit = reactantNumbers.empty()
+                                  ? 0
+                                  : std::min(reactantNumbers.rbegin()->first, otherNumbers.rbegin()->first) + 1;
             for (const auto& entry : otherNumbers)
             {
                 if (entry.first < 0 || entry.first >= limit)
