@@ -346,29 +346,43 @@ TEST(ReactionSubstructureMatcherTest, MovedMatcherKeepsItsHooksAndFinds)
 
 TEST(ReactionSubstructureMatcherTest, FailsWithItsMessages)
 {
-    auto queryRxn = query("C>>C", true);
-    auto targetRxn = target("N>>C");
     struct Call
     {
+        const char* query;
+        const char* target;
         const char* message;
         void (*call)(ReactionSubstructureMatcher&, QueryReaction&);
     };
     const Call calls[] = {
-        {"reaction substructure matcher: no query", [](ReactionSubstructureMatcher& m, QueryReaction&) { m.find(); }},
-        {"reaction substructure matcher: getQueryMoleculeMapping(): can not find mapping for query molecule 0",
+        {"C>>C", "N>>C", "reaction substructure matcher: no query",
+         [](ReactionSubstructureMatcher& m, QueryReaction&) { m.find(); }},
+        {"C>>C", "N>>C",
+         "reaction substructure matcher: getQueryMoleculeMapping(): can not find mapping for query molecule 0",
          [](ReactionSubstructureMatcher& m, QueryReaction& qr) {
              m.setQuery(qr);
              m.find();
              m.getQueryMoleculeMapping(0);
          }},
-        {"reaction substructure matcher: getTargetMoleculeIndex(): can not find mapping for query molecule 7",
+        {"C>>C", "N>>C",
+         "reaction substructure matcher: getTargetMoleculeIndex(): can not find mapping for query molecule 7",
          [](ReactionSubstructureMatcher& m, QueryReaction& qr) {
              m.setQuery(qr);
              m.getTargetMoleculeIndex(7);
          }},
+        // A terminal query hydrogen is left out of the search, so its map number has no
+        // target atom to be read from.
+        {"C[H:2]>>C", "C>>C",
+         "reaction substructure matcher: internal error: can not call atom with negative number -3",
+         [](ReactionSubstructureMatcher& m, QueryReaction& qr) {
+             m.setQuery(qr);
+             m.smarts_aam_check = true;
+             m.find();
+         }},
     };
     for (const Call& c : calls)
     {
+        auto queryRxn = query(c.query, true);
+        auto targetRxn = target(c.target);
         ReactionSubstructureMatcher matcher(*targetRxn);
         try
         {
