@@ -1,5 +1,6 @@
-// Reaction SMILES and Rxnfile reading and writing on reactions built from the shared NCI
-// set (molecule i and i + 1 as reactant and product, every third with an agent), one core.
+// Reaction SMILES and Rxnfile reading and writing on reactions built from the drug-like set
+// (the ZINC 50k file: molecule i and i + 1 as reactant and product, every third with an
+// agent), one core.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,8 @@
 
 #include "base/buffer_scanner.h"
 #include "base/exception.h"
+#include "base/file_scanner.h"
+#include "base/gzip_scanner.h"
 #include "base/string_output.h"
 #include "bench_support.h"
 #include "formats/reaction_smiles_loader.h"
@@ -29,12 +32,15 @@ namespace
         static std::vector<std::string> texts;
         if (texts.empty())
         {
-            std::ifstream in(bench_support::sharedData("nci-5k.smi"));
+            FileScanner file("%s", bench_support::sharedData("znp.50k.smi.gz").c_str());
+            GZipScanner scanner(file);
             std::vector<std::string> smiles;
-            for (std::string line; std::getline(in, line) && static_cast<int>(smiles.size()) <= REACTIONS;)
+            Array<char> line;
+            while (!scanner.isEOF() && static_cast<int>(smiles.size()) <= REACTIONS)
             {
-                const size_t cut = line.find_first_of(" \t");
-                smiles.push_back(line.substr(0, cut));
+                scanner.readLine(line, true);
+                std::string text(line.ptr());
+                smiles.push_back(text.substr(0, text.find_first_of(" \t")));
             }
             for (size_t i = 0; i + 1 < smiles.size(); i++)
             {

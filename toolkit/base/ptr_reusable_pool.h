@@ -160,6 +160,25 @@ namespace velmor
             return add_t(factory.type, factory);
         }
 
+        // Typed mode: a reset object of the factory's type from the spares, or a new one,
+        // outside the pool: the caller fills it and hands it in with push_t, or drops it.
+        // Loaders use it to build into recycled storage.
+        std::unique_ptr<T> takeSpare_t(const Factory& factory)
+        {
+            _checkMode(_MODE_TYPED);
+            auto found = _perType.find(factory.type);
+            if (found != _perType.end() && !found->second.spares.empty())
+            {
+                std::unique_ptr<T> object = std::move(found->second.spares.back());
+                found->second.spares.pop_back();
+                return object;
+            }
+            std::unique_ptr<T> object = factory.create(factory.context);
+            if (!object)
+                throw PtrReusablePoolError("takeSpare_t(): factory returned null");
+            return object;
+        }
+
         // Inserts a caller-made object as a new slot in use (plain mode).
         int push(std::unique_ptr<T> object)
         {

@@ -196,19 +196,17 @@ namespace velmor
         options.ignore_bad_valence = ignore_bad_valence;
         loader.setOptions(options);
 
+        // Parts are read into recycled molecules of the reaction: a part of one fragment
+        // then becomes its reaction molecule without a copy.
+        part.mol = _brxn->makeMolecule();
         if (_qrxn != nullptr)
         {
-            auto query = std::make_unique<QueryMolecule>();
-            loader.loadQueryMolecule(*query);
-            query->getComponentNeighbors(part.componentGroups);
-            part.mol = std::move(query);
+            QueryMolecule& query = static_cast<QueryMolecule&>(*part.mol);
+            loader.loadQueryMolecule(query);
+            query.getComponentNeighbors(part.componentGroups);
         }
         else
-        {
-            auto mol = std::make_unique<Molecule>();
-            loader.loadMolecule(*mol);
-            part.mol = std::move(mol);
-        }
+            loader.loadMolecule(static_cast<Molecule&>(*part.mol));
         part.aam.copy(part.mol->getAAMArray());
         loader.getBondPositions(part.bondPositions);
 
@@ -466,6 +464,15 @@ namespace velmor
         for (int p = 0; p < 3; p++)
         {
             _Part& part = _parts[p];
+            const int side = p == 0 ? BaseReaction::REACTANT : (p == 1 ? BaseReaction::CATALYST : BaseReaction::PRODUCT);
+            const int atoms = _atomCount(p);
+            const int bonds = _bondCount(p);
+            if (_takeWholePart(part, side, atomOffset, bondOffset))
+            {
+                atomOffset += atoms;
+                bondOffset += bonds;
+                continue;
+            }
             BaseMolecule& source = *part.mol;
             if (_qrxn != nullptr)
                 source.countComponents(part.componentGroups);
@@ -546,8 +553,56 @@ namespace velmor
                             mol.highlightBond(k);
                 }
             }
-            atomOffset += _atomCount(p);
-            bondOffset += _bondCount(p);
+            atomOffset += atoms;
+            bondOffset += bonds;
         }
+    }
+
+    bool RSmilesLoader::_takeWholePart(_Part& part, int side, int atomOffset, int bondOffset)
+    {
+        // A part of one fragment with dense indices becomes its reaction molecule as it is:
+        // the copy would give the same molecule with the same indices.
+        BaseMolecule& source = *part.mol;
+        if (part.fragments != 1 || part.fragmentGroup[0] == -1 || source.vertexEnd() != source.vertexCount() ||
+            source.edgeEnd() != source.edgeCount())
+            return false;
+        part.fragmentGroup[0] = -1;
+
+        Array<int> bondFlags;
+        bondFlags.expandFill(source.edgeEnd(), 0);
+        for (int k = 0; k < part.bondPositions.size(); k++)
+        {
+            const int e = part.bondPositions[k];
+            if (e >= 0 && e < source.edgeEnd())
+                bondFlags[e] = _bondHighlight[bondOffset + k];
+        }
+        source.sourceFormat = 0;
+        source.name.clear();
+        const int index = _brxn->addMolecule(side, std::move(part.mol));
+        BaseMolecule& mol = _brxn->getBaseMolecule(index);
+
+        Array<int>& aam = _brxn->getAAMArray(index);
+        aam.clear();
+        aam.expandFill(mol.vertexEnd(), 0);
+        for (int v = 0; v < mol.vertexEnd(); v++)
+            aam[v] = v < part.aam.size() ? part.aam[v] : 0;
+        if (_qrxn != nullptr)
+        {
+            Array<int>& ignorable = _qrxn->getIgnorableAAMArray(index);
+            ignorable.clear();
+            ignorable.expandFill(mol.vertexEnd(), 0);
+            for (int v = 0; v < mol.vertexEnd(); v++)
+                ignorable[v] = v < part.ignorable.size() ? part.ignorable[v] : 0;
+        }
+        if (_highlighting)
+        {
+            for (int v = 0; v < mol.vertexEnd(); v++)
+                if (_atomHighlight[atomOffset + v] != 0)
+                    mol.highlightAtom(v);
+            for (int e = 0; e < bondFlags.size(); e++)
+                if (bondFlags[e] != 0)
+                    mol.highlightBond(e);
+        }
+        return true;
     }
 }

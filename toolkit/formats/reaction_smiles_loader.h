@@ -77,6 +77,7 @@ namespace velmor
         void _readHighlighting();
         void _readRingCisTrans(char c);
         void _buildMolecules();
+        bool _takeWholePart(_Part& part, int side, int atomOffset, int bondOffset);
 
         // Reads numbers while a digit follows, skipping one "," after each.
         template <typename Handler> void _readList(Handler handle);

@@ -292,6 +292,16 @@ namespace velmor
         return index;
     }
 
+    int BaseReaction::addMolecule(int side, std::unique_ptr<BaseMolecule> mol)
+    {
+        SideIter::checkSide(side);
+        if (!mol || mol->isQueryMolecule() != isQueryReaction())
+            throw Error("%s", "addMolecule(): the molecule is not of the reaction's class");
+        const int index = _allMolecules.push_t(std::move(mol));
+        _addedBaseMolecule(index, side, _allMolecules.at(index));
+        return index;
+    }
+
     int BaseReaction::addReactantCopy(BaseMolecule& mol, Array<int>* mapping, Array<int>* inv_mapping)
     {
         return _addCopy(REACTANT, mol, mapping, inv_mapping);

@@ -181,6 +181,12 @@ namespace velmor
         int addIntermediateCopy(BaseMolecule& mol, Array<int>* mapping, Array<int>* inv_mapping);
         int addUndefinedCopy(BaseMolecule& mol, Array<int>* mapping, Array<int>* inv_mapping);
         int addCatalystCopy(BaseMolecule& mol, Array<int>* mapping, Array<int>* inv_mapping);
+        // Takes mol itself, without a copy, onto the given side; it must be of the class the
+        // reaction keeps (a query molecule for a query reaction).
+        int addMolecule(int side, std::unique_ptr<BaseMolecule> mol);
+        // An empty molecule of the class the reaction keeps, recycled from its spares when
+        // one waits; it belongs to the caller until addMolecule takes it.
+        virtual std::unique_ptr<BaseMolecule> makeMolecule() = 0;
 
         void remove(int index);
         int findMolecule(BaseMolecule* mol);

@@ -45,6 +45,11 @@ namespace velmor
         return true;
     }
 
+    std::unique_ptr<BaseMolecule> QueryReaction::makeMolecule()
+    {
+        return _allMolecules.takeSpare_t(queryFactory());
+    }
+
     int QueryReaction::_addBaseMolecule(int side)
     {
         const int index = _allMolecules.add_t(queryFactory());

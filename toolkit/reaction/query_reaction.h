@@ -16,6 +16,7 @@ namespace velmor
         ~QueryReaction() override;
 
         std::unique_ptr<BaseReaction> neu() override;
+        std::unique_ptr<BaseMolecule> makeMolecule() override;
         void clear() override;
         bool aromatize(const AromaticityOptions& options) override;
         QueryReaction& asQueryReaction() override;

@@ -34,6 +34,13 @@ namespace velmor
         return *this;
     }
 
+    std::unique_ptr<BaseMolecule> Reaction::makeMolecule()
+    {
+        const PtrReusablePool<BaseMolecule>::Factory factory{std::type_index(typeid(Molecule)), createMolecule,
+                                                             nullptr};
+        return _allMolecules.takeSpare_t(factory);
+    }
+
     int Reaction::_addBaseMolecule(int side)
     {
         const PtrReusablePool<BaseMolecule>::Factory factory{std::type_index(typeid(Molecule)), createMolecule,

@@ -17,6 +17,7 @@ namespace velmor
         ~Reaction() override;
 
         std::unique_ptr<BaseReaction> neu() override;
+        std::unique_ptr<BaseMolecule> makeMolecule() override;
         void clear() override;
         bool aromatize(const AromaticityOptions& options) override;
         Reaction& asReaction() override;
