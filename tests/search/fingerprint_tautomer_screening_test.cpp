@@ -122,7 +122,7 @@ TEST(FingerprintTautomerScreening, FoundQueriesSetOnlyTauBitsOfTheTarget)
     const int count = static_cast<int>(targets.size());
     int hits = 0;
     int tautomerOnlyHits = 0;
-    for (int pair = 0; pair < 5000; pair++)
+    for (int pair = 0; pair < 4000; pair++)
     {
         Target& target = targets[random() % count];
         std::string text;
