@@ -426,3 +426,35 @@ TEST(TautomerMatcherTest, FindWithoutQueryFails)
         EXPECT_STREQ(e.message(), "molecule tautomer matcher: query not set");
     }
 }
+
+TEST(TautomerMatcherTest, RuleMaskWithoutRuleListTestsNoChainEnds)
+{
+    struct Case
+    {
+        bool substructure;
+        const char* query;
+        const char* target;
+    };
+    const Case cases[] = {
+        {false, "CC(=O)C", "CC(O)=C"},
+        {false, "CC(=O)N", "CC(O)=N"},
+        {true, "CC(=O)C", "CCC(O)=C"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.query) + " / " + c.target);
+        auto t = molecule(c.target);
+        MoleculeTautomerMatcher matcher(*t, c.substructure);
+        // Rule 2 alone would refuse these chains if there were a table to read it from.
+        matcher.setRules(2, false, false, TautomerMethod::BASIC, false);
+        if (c.substructure)
+            matcher.setQuery(*smarts(c.query));
+        else
+            matcher.setQuery(*molecule(c.query));
+        EXPECT_TRUE(matcher.find());
+
+        PtrArray<TautomerRule> empty;
+        matcher.setRulesList(&empty);
+        EXPECT_TRUE(matcher.find());
+    }
+}
