@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "fingerprint_test_support.h"
+#include "base/cancellation_handler.h"
 #include "base/exception.h"
+#include "graph/embedding_enumerator.h"
 #include "molecule/molecule.h"
 #include "search/molecule_tautomer_matcher.h"
 #include "search/query_molecule.h"
@@ -77,6 +79,27 @@ namespace
         matcher.setQuery(*q);
         return matcher.find();
     }
+
+    // Says "cancelled" from its n-th poll on.
+    class CancelledFrom : public CancellationHandler
+    {
+    public:
+        explicit CancelledFrom(int poll) : _poll(poll), _count(0)
+        {
+        }
+        bool isCancelled() override
+        {
+            return ++_count >= _poll;
+        }
+        const char* cancelledRequestMessage() override
+        {
+            return "cancelled";
+        }
+
+    private:
+        int _poll;
+        int _count;
+    };
 
     // A saturated chain of n carbons, to move a target across the chain-limit sizes.
     std::string carbons(int n)
@@ -456,5 +479,56 @@ TEST(TautomerMatcherTest, RuleMaskWithoutRuleListTestsNoChainEnds)
         PtrArray<TautomerRule> empty;
         matcher.setRulesList(&empty);
         EXPECT_TRUE(matcher.find());
+    }
+}
+
+TEST(TautomerMatcherTest, CancellationEndsTheSearchAndLeavesTheQueryAsItWas)
+{
+    struct Case
+    {
+        bool substructure;
+        const char* query;
+        const char* target;
+    };
+    // The substructure case needs a chain through a target atom outside the query, so the
+    // query copy is extended while the chain is checked.
+    const Case cases[] = {
+        {true, "CC=O", "C=C(O)C"},
+        {true, "CC(=O)C", "CCC(O)=C"},
+        {false, "CC(=O)CCCC(=O)C", "C=C(O)CCCC(O)=C"},
+    };
+    for (const Case& c : cases)
+    {
+        // Whether a middle poll count cancels depends on how many polls the search makes;
+        // the first always does, a thousand never does here.
+        for (int poll : {1, 2, 3, 5, 8, 1000})
+        {
+            SCOPED_TRACE(std::string(c.query) + " / " + c.target + " / poll " + std::to_string(poll));
+            auto t = molecule(c.target);
+            MoleculeTautomerMatcher matcher(*t, c.substructure);
+            if (c.substructure)
+                matcher.setQuery(*smarts(c.query));
+            else
+                matcher.setQuery(*molecule(c.query));
+            bool cancelled = false;
+            {
+                ScopedCancellationHandler guard(std::make_shared<CancelledFrom>(poll));
+                try
+                {
+                    matcher.find();
+                }
+                catch (const EmbeddingEnumerator::TimeoutException& e)
+                {
+                    cancelled = true;
+                    EXPECT_STREQ(e.message(), "embedding enumerator timeout: cancelled");
+                }
+            }
+            if (poll == 1)
+                EXPECT_TRUE(cancelled);
+            if (poll == 1000)
+                EXPECT_FALSE(cancelled);
+            EXPECT_TRUE(matcher.find());
+            EXPECT_TRUE(matcher.find());
+        }
     }
 }
