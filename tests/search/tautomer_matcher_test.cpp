@@ -331,7 +331,10 @@ TEST(TautomerMatcherTest, SubstructureModeMatchesTautomers)
         {"CC(O)=C", "CCC(=O)C", "TAU", true},
         {"CC(=O)N", "CCC(O)=N", "TAU", true},
         {"CC(=O)C", "CCC(=O)C", "TAU", true},
+        // the chain's end carbon lies outside the query: only without INNER
         {"C=O", "CC(O)=C", "TAU", true},
+        {"C=O", "CC(O)=C", "TAU INNER", false},
+        {"CC=O", "C=C(O)C", "TAU INNER", true},
         {"CC(=O)C", "CC(O)C", "TAU", false},
         {"CC(=O)C", "CC=CC", "TAU", false},
         {"CC(=O)N", "CC(O)=N", "TAU R2", true},
@@ -426,13 +429,27 @@ TEST(TautomerMatcherTest, MapsQueryAtomsAfterAMatch)
 
 TEST(TautomerMatcherTest, RepeatedFindsLeaveTheQueryUnchanged)
 {
-    auto q = smarts("C=O.[OH]");
-    auto t = molecule("CC(O)=C");
-    MoleculeTautomerMatcher matcher(*t, true);
-    matcher.setQuery(*q);
-    const bool first = matcher.find();
-    EXPECT_EQ(matcher.find(), first);
-    EXPECT_EQ(matcher.find(), first);
+    struct Case
+    {
+        const char* query;
+        const char* target;
+        bool expected;
+    };
+    // Chains through target atoms outside the query extend the query copy while checked.
+    const Case cases[] = {
+        {"C=O.[OH]", "CC(O)=C", false},
+        {"C=O", "CC(O)=C", true},
+        {"C=O", "CC(O)=CC(O)=C", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.query) + " / " + c.target);
+        auto t = molecule(c.target);
+        MoleculeTautomerMatcher matcher(*t, true);
+        matcher.setQuery(*smarts(c.query));
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(matcher.find(), c.expected);
+    }
 }
 
 TEST(TautomerMatcherTest, FindWithoutQueryFails)
@@ -493,6 +510,7 @@ TEST(TautomerMatcherTest, CancellationEndsTheSearchAndLeavesTheQueryAsItWas)
     // The substructure case needs a chain through a target atom outside the query, so the
     // query copy is extended while the chain is checked.
     const Case cases[] = {
+        {true, "C=O", "CC(O)=C"},
         {true, "CC=O", "C=C(O)C"},
         {true, "CC(=O)C", "CCC(O)=C"},
         {false, "CC(=O)CCCC(=O)C", "C=C(O)CCCC(O)=C"},

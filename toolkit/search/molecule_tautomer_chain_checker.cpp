@@ -483,8 +483,11 @@ namespace velmor
                 closing._addPair(q, t);
                 bool found = false;
                 {
+                    // Put back here so that a failure shows; the destructor covers the
+                    // way out by exception.
                     QueryExtension extension(closing);
                     found = extension.apply() && closing.check();
+                    extension.restore();
                 }
                 if (found)
                     return true;
@@ -540,8 +543,8 @@ namespace velmor
         }
         catch (...)
         {
-            // A failed restore leaves the private query copy broken; nothing can be
-            // reported from a destructor, and the search is over anyway.
+            // Only reached while an exception is already on its way out of the search;
+            // nothing more can be reported from here.
         }
     }
 
@@ -651,14 +654,18 @@ namespace velmor
             query.removeBond(*it);
         _addedBonds.clear();
 
+        // A confirmed match has already put the embedding's own maps back, which know
+        // nothing of the added atoms.
         for (auto it = _addedAtoms.rbegin(); it != _addedAtoms.rend(); ++it)
         {
             const int atom = *it;
+            query.removeAtom(atom);
+            if (atom >= context.core1.size())
+                continue;
             const int image = context.core1[atom];
             context.core1[atom] = -1;
-            if (image >= 0)
+            if (image >= 0 && image < context.core2.size() && context.core2[image] == atom)
                 context.core2[image] = -1;
-            query.removeAtom(atom);
         }
         _addedAtoms.clear();
     }
