@@ -1,5 +1,6 @@
 // Tautomer screening loses no hits: whenever the tautomer substructure matcher finds a
-// query in a target, the query's "sub-tau" fingerprint bits are a subset of the target's.
+// query in a target, the query's "sub-tau" fingerprint bits are a subset of the target's;
+// and the tautomer search finds every plain substructure hit.
 // Queries are small pieces of other molecules of a real set and a few tautomeric motifs;
 // pairs are drawn with a fixed seed.
 #include <gtest/gtest.h>
@@ -144,14 +145,18 @@ TEST(FingerprintTautomerScreening, FoundQueriesSetOnlyTauBitsOfTheTarget)
             continue;
         }
 
+        const bool plain = plainSubstructure(*query, *target.molecule);
         MoleculeTautomerMatcher matcher(*target.molecule, true);
         matcher.setQuery(*query);
-        if (!matcher.find())
+        const bool found = matcher.find();
+        // A structure is one of its own tautomers: a plain hit is a tautomer hit.
+        EXPECT_TRUE(found || !plain) << "query " << text << " in target #" << (&target - targets.data());
+        if (!found)
             continue;
         hits++;
         EXPECT_EQ(missingBits(tauBits(*query, true), target.bits), std::vector<int>())
             << "query " << text << " in target #" << (&target - targets.data());
-        if (!plainSubstructure(*query, *target.molecule))
+        if (!plain)
             tautomerOnlyHits++;
     }
     RecordProperty("hits", hits);

@@ -3,7 +3,10 @@
 // the chain limit by target size, ring-chain tautomerism).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "base/cancellation_handler.h"
 #include "base/exception.h"
 #include "graph/embedding_enumerator.h"
+#include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
 #include "search/molecule_tautomer_matcher.h"
 #include "search/query_molecule.h"
@@ -549,4 +553,43 @@ TEST(TautomerMatcherTest, CancellationEndsTheSearchAndLeavesTheQueryAsItWas)
             EXPECT_TRUE(matcher.find());
         }
     }
+}
+
+TEST(TautomerMatcherTest, EveryMoleculeMatchesARenumberedCopyOfItself)
+{
+    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/nci-5k.smi");
+    ASSERT_TRUE(in.good());
+    std::mt19937 random(17);
+    std::string line;
+    int checked = 0;
+    for (int index = 0; std::getline(in, line) && index < 1500; index++)
+    {
+        if (index % 3 != 0)
+            continue;
+        const std::string smiles = line.substr(0, line.find('\t'));
+        std::unique_ptr<Molecule> mol;
+        try
+        {
+            mol = molecule(smiles);
+        }
+        catch (const Exception&)
+        {
+            continue;
+        }
+        // Both the drawn and the aromatic form, in alternation.
+        if (index % 2 == 0)
+            mol->aromatize(AromaticityOptions());
+        Array<int> vertices;
+        for (int v = mol->vertexBegin(); v != mol->vertexEnd(); v = mol->vertexNext(v))
+            vertices.push(v);
+        std::shuffle(vertices.ptr(), vertices.ptr() + vertices.size(), random);
+        Molecule copy;
+        copy.makeSubmolecule(*mol, vertices, nullptr);
+
+        MoleculeTautomerMatcher matcher(copy, false);
+        matcher.setQuery(*mol);
+        EXPECT_TRUE(matcher.find()) << smiles;
+        checked++;
+    }
+    EXPECT_GE(checked, 400);
 }
