@@ -546,9 +546,13 @@ TEST(TautomerMatcherTest, CancellationEndsTheSearchAndLeavesTheQueryAsItWas)
                 }
             }
             if (poll == 1)
+            {
                 EXPECT_TRUE(cancelled);
+            }
             if (poll == 1000)
+            {
                 EXPECT_FALSE(cancelled);
+            }
             EXPECT_TRUE(matcher.find());
             EXPECT_TRUE(matcher.find());
         }
