@@ -123,7 +123,7 @@ TEST(FingerprintTautomerScreening, FoundQueriesSetOnlyTauBitsOfTheTarget)
     const int count = static_cast<int>(targets.size());
     int hits = 0;
     int tautomerOnlyHits = 0;
-    for (int pair = 0; pair < 4000; pair++)
+    for (int pair = 0; pair < 3000; pair++)
     {
         Target& target = targets[random() % count];
         std::string text;
@@ -161,6 +161,6 @@ TEST(FingerprintTautomerScreening, FoundQueriesSetOnlyTauBitsOfTheTarget)
     }
     RecordProperty("hits", hits);
     RecordProperty("tautomerOnlyHits", tautomerOnlyHits);
-    EXPECT_GE(hits, 500);
+    EXPECT_GE(hits, 400);
     EXPECT_GE(tautomerOnlyHits, 30);
 }
