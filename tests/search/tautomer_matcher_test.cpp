@@ -597,3 +597,34 @@ TEST(TautomerMatcherTest, EveryMoleculeMatchesARenumberedCopyOfItself)
     }
     EXPECT_GE(checked, 400);
 }
+
+TEST(TautomerMatcherTest, SubstructureModeReadsAromaticTargetsThroughKekuleStructures)
+{
+    struct Case
+    {
+        const char* query;
+        const char* target;
+        bool expected;
+    };
+    // Queries read as query SMILES (aliphatic letters mean any carbon), targets aromatic.
+    const Case cases[] = {
+        {"C1=CC=CC=C1", "c1ccccc1", true},
+        {"O=C1NC=CC=C1", "Oc1ccccn1", true},
+        {"N=C1C=CC=CN1", "Nc1ccccn1", true},
+        {"O=C1C=CC=CC1", "Oc1ccccc1", true},
+        // not tautomers: another ring atom, another position, two hydrogens apart
+        {"O=C1NC=CC=C1", "Oc1ccccc1", false},
+        {"O=C1NC=CC=C1", "c1ccncc1O", false},
+        {"O=C1C=CC(=O)C=C1", "Oc1ccc(O)cc1", false},
+        // an aromatic query bond never carries a chain
+        {"Oc1ccccn1", "O=C1C=CC=CN1", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.query) + " / " + c.target);
+        auto t = molecule(c.target);
+        MoleculeTautomerMatcher matcher(*t, true);
+        matcher.setQuery(*querySmiles(c.query));
+        EXPECT_EQ(matcher.find(), c.expected);
+    }
+}
