@@ -628,3 +628,34 @@ TEST(TautomerMatcherTest, SubstructureModeReadsAromaticTargetsThroughKekuleStruc
         EXPECT_EQ(matcher.find(), c.expected);
     }
 }
+
+TEST(TautomerMatcherTest, ChainsDeeperThanTheNestingLimitAreNotFollowed)
+{
+    struct Case
+    {
+        int doubleBonds;
+        bool expected;
+    };
+    // A 1,n hydrogen shift along a polyene aldehyde: the chain runs over the whole
+    // molecule, one nesting level per atom. Past the limit the search gives up instead of
+    // exhausting the native stack.
+    const Case cases[] = {{10, true}, {90, true}, {110, false}};
+    for (const Case& c : cases)
+    {
+        std::string query = "O=C";
+        std::string target = "OC=C";
+        for (int i = 0; i < c.doubleBonds; i++)
+            query += "C=C";
+        for (int i = 1; i < c.doubleBonds; i++)
+            target += "C=C";
+        query += "C";
+        target += "C=C";
+        for (bool substructure : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(c.doubleBonds) + (substructure ? " substructure" : " exact"));
+            const bool found =
+                substructure ? substructureTautomer(query, target, "TAU") : exactTautomer(query, target, "TAU");
+            EXPECT_EQ(found, c.expected);
+        }
+    }
+}

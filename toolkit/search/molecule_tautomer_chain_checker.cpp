@@ -9,6 +9,7 @@
 #include "search/aromaticity_matcher.h"
 #include "search/molecule_substructure_matcher.h"
 #include "search/molecule_tautomer_level_matcher.h"
+#include "search/molecule_tautomer_nesting_guard.h"
 #include "search/molecule_tautomer_search_context.h"
 #include "search/query_molecule_aromatizer.h"
 

@@ -4,6 +4,7 @@
 #include "molecule/dearomatization_matcher.h"
 #include "molecule/molecule.h"
 #include "search/molecule_tautomer_level_matcher.h"
+#include "search/molecule_tautomer_nesting_guard.h"
 #include "search/molecule_tautomer_search_context.h"
 
 namespace velmor

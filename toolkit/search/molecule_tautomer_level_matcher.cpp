@@ -10,6 +10,7 @@
 #include "search/molecule_substructure_matcher.h"
 #include "search/molecule_tautomer_chain_checker.h"
 #include "search/molecule_tautomer_chain_finder.h"
+#include "search/molecule_tautomer_nesting_guard.h"
 #include "search/molecule_tautomer_search_context.h"
 #include "search/query_molecule.h"
 

@@ -92,28 +92,4 @@ namespace velmor
         std::shared_ptr<CancellationHandler> _cancellation;
         int _pollCounter;
     };
-
-    // Counts one nesting level for its lifetime; refuses to open one past the limit.
-    class TautomerNestingGuard
-    {
-    public:
-        explicit TautomerNestingGuard(TautomerSearchContext& context) : _context(context)
-        {
-            _context.nesting++;
-        }
-        ~TautomerNestingGuard()
-        {
-            _context.nesting--;
-        }
-        TautomerNestingGuard(const TautomerNestingGuard&) = delete;
-        TautomerNestingGuard& operator=(const TautomerNestingGuard&) = delete;
-
-        bool tooDeep() const
-        {
-            return _context.nesting > TautomerSearchContext::MAX_NESTING;
-        }
-
-    private:
-        TautomerSearchContext& _context;
-    };
 }
