@@ -10,7 +10,7 @@
 namespace velmor
 {
     MoleculeExactMatcher::MoleculeExactMatcher(BaseMolecule& query, BaseMolecule& target)
-        : conditionFlags(0), rmsLimit(0), _query(query), _target(target), _enumerator(target)
+        : conditionFlags(0), rmsLimit(0), _query(query), _target(target), _enumerator(target), _useKeys(false)
     {
         _enumerator.userContext = this;
         _enumerator.vertexMatchCallback = _matchAtoms;
@@ -92,7 +92,71 @@ namespace velmor
                 return false;
         }
 
+        _useKeys = !_query.isQueryMolecule() && !_target.isQueryMolecule();
+        if (_useKeys)
+        {
+            _buildKeys(_query, _enumerator.getSubgraphMapping(), _queryKeys);
+            _buildKeys(_target, _enumerator.getSupergraphMapping(), _targetKeys);
+        }
+
         return _enumerator.process() == 0;
+    }
+
+    void MoleculeExactMatcher::_buildKeys(BaseMolecule& molecule, const int* mapping, std::vector<AtomKey>& keys) const
+    {
+        keys.assign(molecule.vertexEnd(), AtomKey{});
+        for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
+        {
+            AtomKey& key = keys[v];
+            const Vertex& vertex = molecule.getVertex(v);
+            key.degree = 0;
+            for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+                if (mapping[vertex.neiVertex(i)] != EmbeddingEnumerator::IGNORED)
+                    key.degree++;
+
+            key.special = molecule.isRSite(v) || molecule.isPseudoAtom(v) || molecule.isTemplateAtom(v);
+            if (key.special)
+                continue;
+            key.number = molecule.getAtomNumber(v);
+            if ((conditionFlags & CONDITION_ISOTOPE) != 0)
+                key.isotope = molecule.getAtomIsotope(v);
+            if ((conditionFlags & CONDITION_ELECTRONS) != 0)
+            {
+                // -100 is the "charge not set" code; it stands for a neutral atom here.
+                key.charge = molecule.getAtomCharge(v);
+                if (key.charge == -100)
+                    key.charge = 0;
+                key.valence = molecule.getAtomValence_NoThrow(v, -1);
+                if (key.valence != -1)
+                {
+                    key.radical = molecule.getAtomRadical_NoThrow(v, -1);
+                    if (key.radical == -1)
+                        key.radical = 0;
+                }
+            }
+            if ((conditionFlags & CONDITION_STEREO) != 0)
+                key.stereoType = molecule.stereocenters.getType(v);
+        }
+    }
+
+    // The plain-atom branch of matchAtoms over the keys.
+    bool MoleculeExactMatcher::_matchKeys(const AtomKey& query, const AtomKey& target) const
+    {
+        if (query.number != target.number)
+            return false;
+        if ((conditionFlags & CONDITION_ISOTOPE) != 0 && query.isotope != target.isotope)
+            return false;
+        if ((conditionFlags & CONDITION_ELECTRONS) != 0)
+        {
+            if (query.charge != target.charge)
+                return false;
+            if (query.valence != -1 && target.valence != -1 &&
+                (query.valence != target.valence || query.radical != target.radical))
+                return false;
+        }
+        if ((conditionFlags & CONDITION_STEREO) != 0 && query.stereoType != target.stereoType)
+            return false;
+        return true;
     }
 
     void MoleculeExactMatcher::decomposeMapped(EmbeddingEnumerator& enumerator, BaseMolecule& query,
@@ -128,6 +192,16 @@ namespace velmor
         if ((self.conditionFlags & CONDITION_FRAGMENTS) == 0 &&
             !sameComponentSize(*self._queryDecomposer, *self._targetDecomposer, queryAtom, targetAtom))
             return false;
+
+        if (self._useKeys)
+        {
+            const AtomKey& query = self._queryKeys[queryAtom];
+            const AtomKey& target = self._targetKeys[targetAtom];
+            if (query.degree != target.degree)
+                return false;
+            if (!query.special && !target.special)
+                return self._matchKeys(query, target);
+        }
 
         return matchAtoms(self._query, self._target, queryAtom, targetAtom, self.conditionFlags);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "base/exception.h"
 #include "graph/embedding_enumerator.h"
@@ -75,10 +76,35 @@ namespace velmor
                               void* context);
 
     private:
+        // What matchAtoms compares, read once per atom: the search asks about every
+        // candidate pair, and valence and radical are costly to derive each time.
+        struct AtomKey
+        {
+            // Pseudo, template and R-site atoms take the full comparison.
+            bool special;
+            int number;
+            int isotope;
+            int charge;
+            // -1 when it cannot be derived (then valence and radical are not compared).
+            int valence;
+            int radical;
+            int stereoType;
+            // Neighbours the search maps (ignored hydrogens left out). An exact match is a
+            // bijection on what is mapped, so images have the same count.
+            int degree;
+        };
+
+        void _buildKeys(BaseMolecule& molecule, const int* mapping, std::vector<AtomKey>& keys) const;
+        bool _matchKeys(const AtomKey& query, const AtomKey& target) const;
+
         BaseMolecule& _query;
         BaseMolecule& _target;
         EmbeddingEnumerator _enumerator;
         std::unique_ptr<GraphDecomposer> _queryDecomposer;
         std::unique_ptr<GraphDecomposer> _targetDecomposer;
+        std::vector<AtomKey> _queryKeys;
+        std::vector<AtomKey> _targetKeys;
+        // Keys stand in for matchAtoms only between two plain molecules.
+        bool _useKeys;
     };
 }
