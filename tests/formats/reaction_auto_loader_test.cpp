@@ -101,6 +101,7 @@ TEST(ReactionAutoLoaderTest, HandsEachInputToItsReader)
         {"CML", "", cml, false, "1:4 1:3 2:6 2:1 16:1"},
         {"CML with hint", "chemical/x-cml", cml, false, "1:4 1:3 2:6 2:1 16:1"},
         {"gzip CML", "", gzipText(cml), false, "1:4 1:3 2:6 2:1 16:1"},
+        {"CML after white space", "", "  \n" + cml, false, "1:4 1:3 2:6 2:1 16:1"},
         {"CML asked as a query", "", cml, true, "reaction auto loader: CML queries not supported"},
         {"CML hint without a reaction", "cml", "C>>O", false,
          "reaction auto loader: expected '<reaction' tag for CML format but not found"},
