@@ -20,7 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (zolta_fuzz::tooLarge(size))
         return 0;
     zolta_fuzz::readInto(data, size, &CmlLoader::loadQueryMolecule);
-    zolta_fuzz::readInto(data, size, &ReactionCmlLoader::loadReaction);
+    try
+    {
+        BufferScanner scanner(data, static_cast<int>(size));
+        ReactionCmlLoader loader(scanner);
+        Reaction rxn;
+        loader.loadReaction(rxn);
+    }
+    catch (Exception&)
+    {
+    }
 
     Molecule mol;
     try

@@ -287,6 +287,8 @@ TEST(CmlLoaderTest, RefusesMalformedDocuments)
         {"a bad exact change", document(atoms("<atom id=\"a\" elementType=\"C\" exactChange=\"e\"/>")),
          "CML loader: error parsing atom exact change flag"},
         {"a bad coordinate", document(atoms("<atom id=\"a\" elementType=\"C\" x2=\"q\" y2=\"0\"/>")), "scanner: *"},
+        {"a coordinate beyond the float range", document(atoms("<atom id=\"a\" elementType=\"C\" x3=\"0\" y3=\"0\" z3=\"1e86\"/>")),
+         "CML loader: coordinate 1e86 is out of range"},
         {"a bond to an unknown atom", document(atoms(cc) + bonds("<bond atomRefs2=\"a z\" order=\"1\"/>")),
          "CML loader: atom id z cannot be found"},
         {"a bond with one end", document(atoms(cc) + bonds("<bond atomRefs2=\"a\" order=\"1\"/>")),

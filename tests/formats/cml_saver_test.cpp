@@ -2,6 +2,7 @@
 // atoms, bonds and names.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -213,6 +214,8 @@ TEST(CmlSaverTest, RefusesWhatItCannotWrite)
         {"a double quote in the name", [](Molecule& m) { m.name.readString("a\"b", true); },
          "CML saver: can not save molecule with '\"' in title"},
         {"an atom without element", [](Molecule& m) { m.addAtom(0); }, "CML saver: internal error: atom element was not set"},
+        {"an infinite coordinate", [](Molecule& m) { m.setAtomXyz(m.addAtom(6), HUGE_VALF, 0, 0); },
+         "CML saver: coordinate x2 is not a finite number"},
     };
     for (const Case& c : cases)
     {

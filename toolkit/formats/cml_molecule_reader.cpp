@@ -1,6 +1,7 @@
 #include "formats/cml_molecule_reader.h"
 
 #include <cctype>
+#include <cmath>
 #include <climits>
 #include <cstring>
 
@@ -41,10 +42,7 @@ namespace
 
     float parseFloat(const std::string& text)
     {
-        if (text.empty())
-            return 0;
-        BufferScanner scanner(text.c_str());
-        return scanner.readFloat();
+        return text.empty() ? 0 : CmlMoleculeReader::parseCoordinate(text.c_str());
     }
 
     // Carbon with one of these pseudo labels is a generic atom, not a pseudo-atom.
@@ -129,6 +127,16 @@ std::vector<std::string> CmlMoleculeReader::splitWords(const char* text)
             words.emplace_back(start, static_cast<size_t>(p - start));
     }
     return words;
+}
+
+float CmlMoleculeReader::parseCoordinate(const char* text)
+{
+    BufferScanner scanner(text);
+    const float value = scanner.readFloat();
+    // A number past the float range reads as infinity, which no geometry survives.
+    if (!std::isfinite(value))
+        throw Error("coordinate %s is out of range", text);
+    return value;
 }
 
 int CmlMoleculeReader::_atomIndexById(const std::string& id) const

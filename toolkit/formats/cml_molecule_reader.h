@@ -34,6 +34,8 @@ namespace velmor
         // Leading white space, an optional sign and digits; trailing text is ignored.
         // False when no integer is there or it does not fit an int.
         static bool parseInt(const std::string& text, int& value);
+        // A coordinate as the scanner reads it; a value beyond the float range fails.
+        static float parseCoordinate(const char* text);
         // The words of a white-space separated list (runs of blanks, tabs and line breaks).
         static std::vector<std::string> splitWords(const char* text);
 

@@ -40,10 +40,7 @@ namespace
 
     float readFloat(const char* text)
     {
-        if (text == nullptr)
-            return 0;
-        BufferScanner scanner(text);
-        return scanner.readFloat();
+        return text == nullptr ? 0 : CmlMoleculeReader::parseCoordinate(text);
     }
 
     // The role names by prefix, in the order the roles are tested; the writer's own names

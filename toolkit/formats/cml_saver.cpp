@@ -50,6 +50,9 @@ namespace
     // Single-precision values as "%.6g": the library's own float text differs.
     void setFloat(XMLElement& element, const char* name, float value)
     {
+        // "inf" and "nan" would be written, but no reader takes them back.
+        if (!std::isfinite(value))
+            throw CmlSaver::Error("coordinate %s is not a finite number", name);
         char text[32];
         std::snprintf(text, sizeof(text), "%.6g", static_cast<double>(value));
         element.SetAttribute(name, text);
