@@ -7,7 +7,7 @@ data="$root/tests/data"
 hand="$root/fuzz/seeds"
 out="${1:?usage: make_seeds.sh DIR}"
 rm -rf "$out"
-mkdir -p "$out"/{smiles,smarts,molfile,sdf_rdf,auto_loader,roundtrip,query_roundtrip,reaction}
+mkdir -p "$out"/{smiles,smarts,molfile,sdf_rdf,auto_loader,roundtrip,query_roundtrip,reaction,cml}
 
 # One file per line of a list, named prefix-N.
 lines_to_files() {
@@ -78,6 +78,9 @@ for f in "$out"/smiles/nci-{1..40} "$out"/smiles/extended.smi "$out"/smarts/hand
          "$out"/sdf_rdf/nci-0.sdf; do
   cp "$f" "$out/auto_loader/"
 done
+# CML: the golden documents of the writer's tests, molecules and a reaction.
+cp "$data"/cml/*.cml "$out/cml/"
+cp "$data"/cml/*.cml "$out/auto_loader/"
 for f in "$out"/molfile/nci-{1..3} "$out"/smiles/nci-{1..3}; do
   base=$(basename "$f")
   base64 -w0 "$f" > "$out/auto_loader/$base.b64"

@@ -28,6 +28,7 @@ dict_of() {
     fuzz_smiles) echo fuzz/smiles.dict ;;
     fuzz_smarts) echo fuzz/smarts.dict ;;
     fuzz_molfile | fuzz_sdf_rdf) echo fuzz/molfile.dict ;;
+    fuzz_cml) echo fuzz/cml.dict ;;
     *) echo "$build/seeds/mixed.dict" ;;
   esac
 }

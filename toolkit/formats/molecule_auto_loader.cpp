@@ -9,6 +9,7 @@
 
 #include "base/buffer_scanner.h"
 #include "base/scanner.h"
+#include "formats/cml_loader.h"
 #include "formats/molfile_loader.h"
 #include "formats/sdf_loader.h"
 #include "formats/smiles_loader.h"
@@ -211,7 +212,7 @@ void MoleculeAutoLoader::_loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary
         for (int i = 0; i < rest.size(); i++)
             if (rest[i] != '\r' && rest[i] != '\n')
                 base64Text.push(rest[i]);
-        if (_isBase64(base64Text))
+        if (isBase64(base64Text))
         {
             decoded = std::make_unique<BufferScanner>(base64Text, true);
             probe = decoded.get();
@@ -251,7 +252,10 @@ void MoleculeAutoLoader::_loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary
         const long long pos = in.tell();
         in.skipSpace();
         if (in.lookNext() == '<' && in.findWord("<molecule"))
-            _loadCml(mol);
+        {
+            _loadCml(mol, pos);
+            return;
+        }
         in.seek(pos, SEEK_SET);
         if (hint == "cml")
             throw Error("expected '<molecule' tag for CML format but not found");
@@ -471,9 +475,17 @@ void MoleculeAutoLoader::_loadYcm(BaseMolecule&)
     throw Error("YCM input is not supported");
 }
 
-void MoleculeAutoLoader::_loadCml(BaseMolecule&)
+// The document is read from where the detection began: the "<molecule" tag may sit inside
+// a "cml" root whose closing tag must not be left dangling.
+void MoleculeAutoLoader::_loadCml(BaseMolecule& mol, long long start)
 {
-    throw Error("CML input is not supported");
+    _scanner->seek(start, SEEK_SET);
+    CmlLoader loader(*_scanner);
+    copyStereocentersOptions(loader, getOptions());
+    if (mol.isQueryMolecule())
+        loader.loadQueryMolecule(mol.asQueryMolecule());
+    else
+        loader.loadMolecule(mol.asMolecule());
 }
 
 void MoleculeAutoLoader::_loadEditorJson(BaseMolecule&)

@@ -62,6 +62,9 @@ namespace velmor
         static bool tryMDLCT(Scanner& scanner, Array<char>& out);
         // The rest of the input, inflated when it is gzip data, with a NUL appended.
         static void readAllDataToString(Scanner& scanner, Array<char>& out);
+        // RFC 4648 alphabet, a length that is a non-zero multiple of four, "=" only in the
+        // last one or two places. The reaction detector shares it.
+        static bool isBase64(const Array<char>& text);
 
         // Options, set between construction and loading.
         StereocentersOptions stereocenters_options;
@@ -89,7 +92,6 @@ namespace velmor
 
     private:
         static void _inflate(Scanner& source, Array<char>& out);
-        static bool _isBase64(const Array<char>& text);
 
         void _failOnBlankInput();
         void _loadFromGzip(Scanner& probe, BaseMolecule& mol);
@@ -102,7 +104,7 @@ namespace velmor
         // naming the format.
         [[noreturn]] static void _loadCdx(BaseMolecule& mol, bool binary);
         [[noreturn]] static void _loadYcm(BaseMolecule& mol);
-        [[noreturn]] static void _loadCml(BaseMolecule& mol);
+        void _loadCml(BaseMolecule& mol, long long start);
         [[noreturn]] static void _loadEditorJson(BaseMolecule& mol);
         [[noreturn]] static void _loadSequence(BaseMolecule& mol, const char* kind);
         static void _loadInchi(BaseMolecule& mol, const Array<char>& inchi);

@@ -82,7 +82,7 @@ void MoleculeAutoLoader::_inflate(Scanner& source, Array<char>& out)
 }
 
 // RFC 4648 alphabet, length a multiple of four, "=" only in the last one or two places.
-bool MoleculeAutoLoader::_isBase64(const Array<char>& text)
+bool MoleculeAutoLoader::isBase64(const Array<char>& text)
 {
     const int n = text.size();
     if (n == 0 || n % 4 != 0)

@@ -1,0 +1,322 @@
+#include "formats/reaction_auto_loader.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "base/buffer_scanner.h"
+#include "base/gzip_scanner.h"
+#include "base/scanner.h"
+#include "formats/cml_loader.h"
+#include "formats/cml_reaction_loader.h"
+#include "formats/molecule_auto_loader.h"
+#include "formats/reaction_smiles_loader.h"
+#include "formats/rxnfile_loader.h"
+#include "reaction/query_reaction.h"
+#include "reaction/reaction.h"
+
+using namespace velmor;
+
+namespace
+{
+    long long _remaining(Scanner& scanner)
+    {
+        return scanner.length() - scanner.tell();
+    }
+
+    bool _startsWithBytes(Scanner& scanner, const char* text)
+    {
+        const int n = static_cast<int>(std::strlen(text));
+        return _remaining(scanner) >= n && scanner.startsWith(text);
+    }
+
+    // The first word of the input is exactly the text; the scanner stays.
+    bool _firstWordIs(Scanner& scanner, const char* word)
+    {
+        if (!_startsWithBytes(scanner, word))
+            return false;
+        const long long pos = scanner.tell();
+        scanner.skip(static_cast<int>(std::strlen(word)));
+        const int next = scanner.lookNext();
+        scanner.seek(pos, SEEK_SET);
+        return next == -1 || std::isspace(next);
+    }
+
+    // True when the next non-blank byte opens a tag and the word occurs from there on;
+    // the scanner is left where it was.
+    bool _hasTag(Scanner& scanner, const char* word)
+    {
+        const long long pos = scanner.tell();
+        scanner.skipSpace();
+        const bool found = scanner.lookNext() == '<' && scanner.findWord(word);
+        scanner.seek(pos, SEEK_SET);
+        return found;
+    }
+}
+
+ReactionAutoLoader::ReactionAutoLoader(Scanner& scanner) : _scanner(&scanner)
+{
+    _init();
+}
+
+ReactionAutoLoader::ReactionAutoLoader(const Array<char>& data) : _own_scanner(std::make_unique<BufferScanner>(data))
+{
+    _scanner = _own_scanner.get();
+    _init();
+}
+
+ReactionAutoLoader::ReactionAutoLoader(const char* text) : _own_scanner(std::make_unique<BufferScanner>(text))
+{
+    _scanner = _own_scanner.get();
+    _init();
+}
+
+ReactionAutoLoader::~ReactionAutoLoader() = default;
+
+void ReactionAutoLoader::_init()
+{
+    treat_x_as_pseudoatom = false;
+    ignore_closing_bond_direction_mismatch = false;
+    stereocenters_options.reset();
+    ignore_cistrans_errors = false;
+    tolerate_query_features = false;
+    assume_chiral_flag = false;
+    ignore_bad_valence = false;
+    valence_mode = ValenceMode::DEFAULT;
+    dearomatize_on_load = false;
+}
+
+LoaderOptions ReactionAutoLoader::getOptions() const
+{
+    LoaderOptions options;
+    options.stereocenters_options = stereocenters_options;
+    options.valence_mode = valence_mode;
+    options.ignore_bad_valence = ignore_bad_valence;
+    options.assume_chiral_flag = assume_chiral_flag;
+    options.tolerate_query_features = tolerate_query_features;
+    options.skip_3d_stereocenters = false;
+    options.treat_x_as_pseudoatom = treat_x_as_pseudoatom;
+    return options;
+}
+
+void ReactionAutoLoader::setOptions(const LoaderOptions& options)
+{
+    stereocenters_options = options.stereocenters_options;
+    valence_mode = options.valence_mode;
+    ignore_bad_valence = options.ignore_bad_valence;
+    assume_chiral_flag = options.assume_chiral_flag;
+    tolerate_query_features = options.tolerate_query_features;
+    treat_x_as_pseudoatom = options.treat_x_as_pseudoatom;
+}
+
+std::unique_ptr<BaseReaction> ReactionAutoLoader::loadReaction(bool query, MonomerTemplateLibrary* library)
+{
+    std::unique_ptr<BaseReaction> rxn = _loadReaction(query, library);
+    if (!query && dearomatize_on_load)
+        rxn->dearomatize(arom_options);
+    return rxn;
+}
+
+void ReactionAutoLoader::loadReaction(BaseReaction& rxn, MonomerTemplateLibrary* library)
+{
+    const bool query = rxn.isQueryReaction();
+    std::unique_ptr<BaseReaction> loaded = _loadReaction(query, library);
+    if (!query && dearomatize_on_load)
+        loaded->dearomatize(arom_options);
+    rxn.clone(*loaded, nullptr, nullptr, nullptr);
+    rxn.sourceFormat = loaded->sourceFormat;
+    for (int i = 0; i < loaded->reactionBlocksCount(); i++)
+    {
+        ReactionBlock& from = loaded->reactionBlock(i);
+        ReactionBlock& to = rxn.addReactionBlock();
+        to.reactants.copy(from.reactants);
+        to.products.copy(from.products);
+        to.arrows.copy(from.arrows);
+    }
+}
+
+void ReactionAutoLoader::loadQueryReaction(QueryReaction& rxn, MonomerTemplateLibrary* library)
+{
+    loadReaction(rxn, library);
+}
+
+std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadReaction(bool query, MonomerTemplateLibrary* library)
+{
+    const std::string hint = MoleculeAutoLoader::normalizeInputFormat(input_format);
+    const bool autoMode = hint == "auto";
+    Scanner& in = *_scanner;
+    Scanner* current = &in;
+
+    // 1. Base64, with or without its "base64::" prefix.
+    Array<char> base64Text;
+    std::unique_ptr<BufferScanner> decoded;
+    if (_remaining(in) >= 8)
+    {
+        const long long start = in.tell();
+        char head[8];
+        in.read(8, head);
+        if (std::memcmp(head, "base64::", 8) != 0)
+            in.seek(start, SEEK_SET);
+        Array<char> rest;
+        in.readAll(rest);
+        for (int i = 0; i < rest.size(); i++)
+            if (rest[i] != '\r' && rest[i] != '\n')
+                base64Text.push(rest[i]);
+        if (MoleculeAutoLoader::isBase64(base64Text))
+        {
+            decoded = std::make_unique<BufferScanner>(base64Text, true);
+            current = decoded.get();
+        }
+        in.seek(start, SEEK_SET);
+    }
+
+    // 2. Gzip: the inflated bytes are detected again from scratch.
+    if (_remaining(*current) >= 2 && GZipScanner::startsWithMagic(*current))
+    {
+        if (_gzip_nesting >= MoleculeAutoLoader::MAX_GZIP_NESTING)
+            throw Error("gzip input is nested more than %d levels deep", MoleculeAutoLoader::MAX_GZIP_NESTING);
+        Array<char> inflated;
+        MoleculeAutoLoader::readAllDataToString(*current, inflated);
+        inflated.pop();
+        ReactionAutoLoader inner(inflated);
+        inner._gzip_nesting = _gzip_nesting + 1;
+        inner.setOptions(getOptions());
+        return inner._loadReaction(query, nullptr);
+    }
+
+    // 3. Binary CDX.
+    if (autoMode || hint == "cdxml")
+    {
+        const long long pos = current->tell();
+        const bool binary = current->findWord("VjCD0100");
+        current->seek(pos, SEEK_SET);
+        if (binary && query)
+            throw Error("CDX queries not supported yet");
+        if (binary)
+            throw Error("CDX input is not supported");
+        if (hint == "cdxml")
+            throw Error("CDXML input is not supported");
+    }
+
+    // 4. The line-packed transport form of an Rxnfile.
+    if (autoMode || hint == "mol" || hint == "rxn" || hint == "sdf")
+    {
+        Array<char> text;
+        if (MoleculeAutoLoader::tryMDLCT(in, text))
+        {
+            BufferScanner rxnfile(text);
+            return _loadRxnfile(rxnfile, query, library);
+        }
+    }
+
+    // 5. YCR container, whatever the hint.
+    if (_remaining(in) > 3 && (_startsWithBytes(in, "YCR") || _startsWithBytes(in, "YR2")))
+    {
+        if (query)
+            throw Error("cannot load query reaction from YCR format");
+        return _loadYcr();
+    }
+
+    // 6. CML. The document is read from where the detection began: the "reaction"
+    // element may sit inside a "cml" root.
+    if (autoMode || hint == "cml")
+    {
+        if (_hasTag(in, "<reaction"))
+        {
+            if (query)
+                throw Error("CML queries not supported");
+            ReactionCmlLoader loader(in);
+            copyStereocentersOptions(loader, getOptions());
+            auto rxn = std::make_unique<Reaction>();
+            loader.loadReaction(*rxn);
+            return rxn;
+        }
+        if (hint == "cml")
+            throw Error("expected '<reaction' tag for CML format but not found");
+    }
+
+    // 7. CDXML text.
+    if (autoMode && _hasTag(in, "<CDXML"))
+        throw Error("CDXML input is not supported");
+
+    // 8. The structure editor's JSON document.
+    if (autoMode || hint == "dov")
+    {
+        const long long pos = in.tell();
+        if (_remaining(in) >= 3 && !in.startsWith("\xEF\xBB\xBF"))
+            in.seek(pos, SEEK_SET);
+        else if (_remaining(in) >= 3)
+            in.skip(3);
+        const bool json = in.lookNext() == '{' && in.findWord("arrow");
+        in.seek(pos, SEEK_SET);
+        if (json)
+            throw Error("DOV JSON input is not supported");
+        if (hint == "dov")
+            throw Error("Input is not a valid JSON object expected for dov format");
+    }
+
+    // 9. RD file, whatever the hint.
+    if (_firstWordIs(in, "$RDFILE"))
+    {
+        if (query)
+            throw Error("RDF queries not supported");
+        throw Error("RDF input is not supported");
+    }
+
+    // 10. Reaction SMILES or SMARTS.
+    if (Scanner::isSingleLine(in) && (autoMode || hint == "smi" || hint == "smarts"))
+        return _loadReactionSmiles(query);
+
+    // 11. Anything else is an Rxnfile.
+    return _loadRxnfile(in, query, library);
+}
+
+std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadRxnfile(Scanner& scanner, bool query,
+                                                               MonomerTemplateLibrary* library)
+{
+    RxnfileLoader loader(scanner);
+    loader.setOptions(getOptions());
+    if (query)
+    {
+        auto rxn = std::make_unique<QueryReaction>();
+        loader.loadQueryReaction(*rxn, library);
+        return rxn;
+    }
+    auto rxn = std::make_unique<Reaction>();
+    loader.loadReaction(*rxn, library);
+    return rxn;
+}
+
+std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadReactionSmiles(bool query)
+{
+    Scanner& in = *_scanner;
+    const long long pos = in.tell();
+    RSmilesLoader loader(in);
+    loader.setOptions(getOptions());
+    loader.ignore_closing_bond_direction_mismatch = ignore_closing_bond_direction_mismatch;
+    loader.ignore_cistrans_errors = ignore_cistrans_errors;
+    if (!query)
+    {
+        auto rxn = std::make_unique<Reaction>();
+        loader.loadReaction(*rxn);
+        return rxn;
+    }
+    auto rxn = std::make_unique<QueryReaction>();
+    try
+    {
+        loader.loadQueryReaction(*rxn);
+    }
+    catch (Exception&)
+    {
+        // Text that is no query SMILES may still be SMARTS; the SMARTS error is the one seen.
+        loader.smarts_mode = true;
+        in.seek(pos, SEEK_SET);
+        loader.loadQueryReaction(*rxn);
+    }
+    return rxn;
+}
+
+std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadYcr()
+{
+    throw Error("YCR is not supported");
+}

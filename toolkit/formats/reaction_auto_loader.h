@@ -1,0 +1,76 @@
+// ReactionAutoLoader: reads one reaction or query reaction from input of unknown format
+// (base64, gzip, line-packed Rxnfile, YCR, CML, CDX/CDXML, editor JSON, RD files,
+// reaction SMILES/SMARTS, Rxnfile) by trying the formats in a fixed order. The search
+// cartridge reads every reaction it is given through this class.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/array.h"
+#include "base/exception.h"
+#include "formats/loader_options.h"
+#include "molecule/aromaticity_options.h"
+#include "molecule/stereocenters_options.h"
+#include "molecule/valence_mode.h"
+
+namespace velmor
+{
+    class BaseReaction;
+    class MonomerTemplateLibrary;
+    class QueryReaction;
+    class Scanner;
+
+    class ReactionAutoLoader
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "reaction auto loader: ");
+
+        // Reads from the caller's scanner, which must outlive the loader.
+        explicit ReactionAutoLoader(Scanner& scanner);
+        // Read in place: data (or text) must outlive the loader.
+        explicit ReactionAutoLoader(const Array<char>& data);
+        explicit ReactionAutoLoader(const char* text);
+        ~ReactionAutoLoader();
+
+        ReactionAutoLoader(const ReactionAutoLoader&) = delete;
+        ReactionAutoLoader& operator=(const ReactionAutoLoader&) = delete;
+
+        // A Reaction, or a QueryReaction for a query. The library goes to the Rxnfile reader only.
+        std::unique_ptr<BaseReaction> loadReaction(bool query, MonomerTemplateLibrary* library = nullptr);
+        // A query load when rxn is a QueryReaction.
+        void loadReaction(BaseReaction& rxn, MonomerTemplateLibrary* library = nullptr);
+        void loadQueryReaction(QueryReaction& rxn, MonomerTemplateLibrary* library = nullptr);
+
+        // skip_3d_stereocenters is not kept: false in, ignored out.
+        LoaderOptions getOptions() const;
+        void setOptions(const LoaderOptions& options);
+
+        bool treat_x_as_pseudoatom;
+        bool ignore_closing_bond_direction_mismatch;
+        StereocentersOptions stereocenters_options;
+        bool ignore_cistrans_errors;
+        bool tolerate_query_features;
+        bool assume_chiral_flag;
+        bool ignore_bad_valence;
+        ValenceMode valence_mode;
+        bool dearomatize_on_load;
+        AromaticityOptions arom_options;
+        // The format hint: a short name ("rxn", "smi", "cml"...), a MIME type or empty.
+        std::string input_format;
+
+    protected:
+        void _init();
+        std::unique_ptr<BaseReaction> _loadReaction(bool query, MonomerTemplateLibrary* library);
+
+    private:
+        std::unique_ptr<BaseReaction> _loadRxnfile(Scanner& scanner, bool query, MonomerTemplateLibrary* library);
+        std::unique_ptr<BaseReaction> _loadReactionSmiles(bool query);
+        // The YCR container reader plugs in here.
+        std::unique_ptr<BaseReaction> _loadYcr();
+
+        Scanner* _scanner;
+        std::unique_ptr<Scanner> _own_scanner;
+        int _gzip_nesting = 0;
+    };
+}
