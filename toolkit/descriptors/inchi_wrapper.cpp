@@ -151,9 +151,7 @@ namespace velmor
         }
 
         inchi_Input input{};
-        Array<inchi_Atom> atoms;
-        Array<inchi_Stereo0D> stereo;
-        generateInchiInput(*source, input, atoms, stereo, options);
+        generateInchiInput(*source, input, _atomRecords, _stereoRecords, options);
 
         std::lock_guard<std::mutex> guard(InchiLibraryLock::mutex());
         GeneratedOutput result;

@@ -58,9 +58,8 @@ namespace velmor
             throw Error("Molecule with %d atoms cannot be converted into InChI (at most %d)", mol.vertexCount(),
                         MAX_ATOMS);
 
-        Array<int> numbers;
-        _fillAtoms(mol, numbers, atoms);
-        _fillStereo(mol, numbers, stereo, options != nullptr);
+        _fillAtoms(mol, _atomNumbers, atoms);
+        _fillStereo(mol, _atomNumbers, stereo, options != nullptr);
 
         if (options != nullptr)
             _setOptionText(_callOptionText, options);
