@@ -136,7 +136,11 @@ TEST(NameStructure, NamesWithoutACompleteStructureFail)
         {"2,3,4-dimethylpentane", "MoleculeNameParser::TreeBuilder: Locants and fragment multiplier don't match"},
         // A locant past the end of its chain.
         {"2-methylmethane", "velmor::MoleculeNameParser: Cannot build a resulting structure for name 2-methylmethane"},
-        {"5-oxabutane", "velmor::MoleculeNameParser: Cannot build a resulting structure for name 5-oxabutane"},
+        {"5-oxabutane", "Error at calcHydrogen. Bad structure name."},
+        {"5-silabutane", "Error at calcHydrogen. Bad structure name."},
+        {"5-carbabutane", "velmor::MoleculeNameParser: Cannot build a resulting structure for name 5-carbabutane"},
+        {"but-5-ene", "velmor::MoleculeNameParser: Cannot build a resulting structure for name but-5-ene"},
+        {"5-(methyl)butane", "velmor::MoleculeNameParser: Cannot build a resulting structure for name 5-(methyl)butane"},
         {"2-methyl", "velmor::MoleculeNameParser: Cannot build a resulting structure for name 2-methyl"},
         {"-", "velmor::MoleculeNameParser: Cannot build a resulting structure for name -"},
         {"(methane ethane)", "velmor::MoleculeNameParser: Cannot build a resulting structure for name (methane ethane)"},

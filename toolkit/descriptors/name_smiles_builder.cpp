@@ -108,9 +108,13 @@ namespace velmor
             return false;
         const auto& substituent = static_cast<const FragmentNodeSubstituent&>(node);
         const int atoms = static_cast<int>(fragment.atoms.size());
+        bool inRange = true;
         for (int p : substituent.locants)
-            if (p < 1 || p > atoms)
-                return false;
+            inRange = inRange && p >= 1 && p <= atoms;
+        // A replacement past the chain end fails in _calcHydrogen with its own message;
+        // any other locant past it names no atom, and the name builds no structure.
+        if (!inRange && (substituent.kind != FragmentNodeBase::BaseKind::replacement || !substituent.nodes.empty()))
+            return false;
 
         if (!substituent.nodes.empty())
         {
@@ -129,7 +133,8 @@ namespace velmor
         case FragmentNodeBase::BaseKind::replacement:
             for (int p : substituent.locants)
                 _calcHydrogen(substituent, p, fragment);
-            return true;
+            // "carba" past the end changes nothing, which would leave it unused.
+            return inRange;
         case FragmentNodeBase::BaseKind::bondPosition:
             for (int p : substituent.locants)
             {
