@@ -1,7 +1,8 @@
 // InChIKeys per second on drug-like molecules (a sample of the ZINC 50k file), one core:
 // through the adapter (molecule to InChI to key), and the bare library calls on the same
 // input records prepared beforehand, so that the adapter's own share can be read off; the
-// same for the InChI texts alone, and the adapter's input preparation alone.
+// same for the InChI texts alone, the adapter's input preparation alone (Kekule copy and
+// records) and its record filling alone.
 
 #include <benchmark/benchmark.h>
 #include <inchi_api.h>
@@ -101,6 +102,43 @@ namespace
                 benchmark::DoNotOptimize(record.atoms.ptr());
             }
             count += static_cast<int64_t>(molecules.size());
+        }
+        state.SetItemsProcessed(count);
+    }
+
+    // The record filling alone, on Kekule copies made beforehand: the part of the input
+    // preparation that is the adapter's own rather than the dearomatizer's.
+    void InchiAdapterRecordsOnly(benchmark::State& state)
+    {
+        const auto& molecules = sample();
+        std::vector<std::unique_ptr<Molecule>> kekule;
+        for (const auto& mol : molecules)
+        {
+            auto copy = std::make_unique<Molecule>();
+            copy->clone(*mol, nullptr, nullptr);
+            AromaticityOptions options;
+            options.method = 1;
+            options.unique_dearomatization = true;
+            try
+            {
+                copy->dearomatize(options);
+            }
+            catch (const Exception&)
+            {
+            }
+            kekule.push_back(std::move(copy));
+        }
+        int64_t count = 0;
+        InchiWrapper wrapper;
+        for (auto _ : state)
+        {
+            for (const auto& mol : kekule)
+            {
+                Prepared record;
+                wrapper.generateInchiInput(*mol, record.input, record.atoms, record.stereo, nullptr);
+                benchmark::DoNotOptimize(record.atoms.ptr());
+            }
+            count += static_cast<int64_t>(kekule.size());
         }
         state.SetItemsProcessed(count);
     }
@@ -210,4 +248,5 @@ BENCHMARK(InchiTextsBareLibraryCalls)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(InchiKeysThroughAdapter)->Unit(benchmark::kMillisecond);
 BENCHMARK(InchiAdapterInputOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(InchiAdapterRecordsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(InchiKeysBareLibraryCalls)->Unit(benchmark::kMillisecond);

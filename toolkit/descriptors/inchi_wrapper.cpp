@@ -3,6 +3,7 @@
 #include <inchi_api.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -114,7 +115,9 @@ namespace velmor
     {
         _validate(mol);
 
-        Molecule dearomatized;
+        // Built only for aromatic input: constructing and destroying an unused molecule is
+        // a measurable share of a call on small molecules.
+        std::unique_ptr<Molecule> dearomatized;
         Molecule* source = &mol;
         bool aromatic = false;
         for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
@@ -125,7 +128,8 @@ namespace velmor
             }
         if (aromatic)
         {
-            dearomatized.clone(mol, nullptr, nullptr);
+            dearomatized = std::make_unique<Molecule>();
+            dearomatized->clone(mol, nullptr, nullptr);
             AromaticityOptions arom;
             arom.method = 1;
             arom.dearomatize_check = true;
@@ -133,7 +137,7 @@ namespace velmor
             arom.ignore_superatoms = false;
             try
             {
-                dearomatized.dearomatize(arom);
+                dearomatized->dearomatize(arom);
             }
             catch (NonUniqueDearomatizationException&)
             {
@@ -143,13 +147,11 @@ namespace velmor
             {
                 // Bonds left aromatic go to the library as alternating bonds.
             }
-            source = &dearomatized;
+            source = dearomatized.get();
         }
 
         inchi_Input input{};
-        Array<inchi_Atom> atoms;
-        Array<inchi_Stereo0D> stereo;
-        generateInchiInput(*source, input, atoms, stereo, options);
+        generateInchiInput(*source, input, _atomRecords, _stereoRecords, options);
 
         std::lock_guard<std::mutex> guard(InchiLibraryLock::mutex());
         GeneratedOutput result;

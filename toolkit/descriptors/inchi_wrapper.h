@@ -93,6 +93,10 @@ namespace velmor
         Array<char> _auxInfoText;
         Array<char> _optionText;
         Array<char> _callOptionText;
+        // Kept between calls so that a wrapper serving many molecules allocates them once.
+        Array<int> _atomNumbers;
+        Array<tagInchiAtom> _atomRecords;
+        Array<tagINCHIStereo0D> _stereoRecords;
         int _stereoKind;
     };
 }

@@ -11,25 +11,27 @@ namespace velmor
 {
     namespace
     {
-        int stereoCode(Molecule& mol, int atom, int neighbour, int bond)
+        // The bond's stored direction counts from its first atom; read by index rather than
+        // by looking the bond up from its two atoms again.
+        int stereoCode(Molecule& mol, int atom, int bond)
         {
             if (mol.cisTrans.isIgnored(bond))
                 return INCHI_BOND_STEREO_DOUBLE_EITHER;
-            const int d1 = mol.getBondDirection2(atom, neighbour);
-            const int d2 = mol.getBondDirection2(neighbour, atom);
-            if (d1 == 3)
-                return INCHI_BOND_STEREO_SINGLE_1EITHER;
-            if (d2 == 3)
-                return INCHI_BOND_STEREO_SINGLE_2EITHER;
-            if (d1 == 1)
-                return INCHI_BOND_STEREO_SINGLE_1UP;
-            if (d2 == 1)
-                return INCHI_BOND_STEREO_SINGLE_2UP;
-            if (d1 == 2)
-                return INCHI_BOND_STEREO_SINGLE_1DOWN;
-            if (d2 == 2)
-                return INCHI_BOND_STEREO_SINGLE_2DOWN;
-            return INCHI_BOND_STEREO_NONE;
+            const int direction = mol.getBondDirection(bond);
+            if (direction == 0)
+                return INCHI_BOND_STEREO_NONE;
+            const bool fromAtom = mol.getEdge(bond).beg == atom;
+            switch (direction)
+            {
+            case 3:
+                return fromAtom ? INCHI_BOND_STEREO_SINGLE_1EITHER : INCHI_BOND_STEREO_SINGLE_2EITHER;
+            case 1:
+                return fromAtom ? INCHI_BOND_STEREO_SINGLE_1UP : INCHI_BOND_STEREO_SINGLE_2UP;
+            case 2:
+                return fromAtom ? INCHI_BOND_STEREO_SINGLE_1DOWN : INCHI_BOND_STEREO_SINGLE_2DOWN;
+            default:
+                return INCHI_BOND_STEREO_NONE;
+            }
         }
 
         int implicitHydrogens(Molecule& mol, int atom)
@@ -56,9 +58,8 @@ namespace velmor
             throw Error("Molecule with %d atoms cannot be converted into InChI (at most %d)", mol.vertexCount(),
                         MAX_ATOMS);
 
-        Array<int> numbers;
-        _fillAtoms(mol, numbers, atoms);
-        _fillStereo(mol, numbers, stereo, options != nullptr);
+        _fillAtoms(mol, _atomNumbers, atoms);
+        _fillStereo(mol, _atomNumbers, stereo, options != nullptr);
 
         if (options != nullptr)
             _setOptionText(_callOptionText, options);
@@ -117,7 +118,7 @@ namespace velmor
                     throw Error("unexpected bond order %d", order);
                 record.neighbor[k] = static_cast<AT_NUM>(numbers[neighbour]);
                 record.bond_type[k] = static_cast<S_CHAR>(order);
-                record.bond_stereo[k] = static_cast<S_CHAR>(stereoCode(mol, v, neighbour, bond));
+                record.bond_stereo[k] = static_cast<S_CHAR>(stereoCode(mol, v, bond));
             }
             record.num_bonds = static_cast<AT_NUM>(vertex.degree());
             record.isotopic_mass = static_cast<AT_NUM>(mol.getAtomIsotope(v));

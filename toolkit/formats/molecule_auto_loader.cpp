@@ -424,6 +424,7 @@ void MoleculeAutoLoader::_loadSmiles(BaseMolecule& mol, bool autoMode, bool smiH
             Array<char> line;
             in.readLine(line, true);
             _loadChemicalName(mol, line);
+            return;
         }
         catch (Exception&)
         {
@@ -520,7 +521,24 @@ void MoleculeAutoLoader::_loadInchi(BaseMolecule& mol, const Array<char>& inchi)
     reader(inchi.ptr(), mol);
 }
 
-void MoleculeAutoLoader::_loadChemicalName(BaseMolecule&, const Array<char>&)
+namespace
 {
-    throw Error("chemical name input is not supported");
+    std::atomic<MoleculeAutoLoader::ChemicalNameReader>& chemicalNameReaderSlot()
+    {
+        static std::atomic<MoleculeAutoLoader::ChemicalNameReader> reader{nullptr};
+        return reader;
+    }
+}
+
+void MoleculeAutoLoader::setChemicalNameReader(ChemicalNameReader reader)
+{
+    chemicalNameReaderSlot().store(reader);
+}
+
+void MoleculeAutoLoader::_loadChemicalName(BaseMolecule& mol, const Array<char>& name)
+{
+    const ChemicalNameReader reader = chemicalNameReaderSlot().load();
+    if (reader == nullptr)
+        throw Error("chemical name input is not supported");
+    reader(name.ptr(), mol);
 }

@@ -51,6 +51,10 @@ namespace velmor
         // installs it here; until then InChI input is refused.
         using InchiReader = void (*)(const char* inchi, BaseMolecule& mol);
         static void setInchiReader(InchiReader reader);
+        // Reads an English chemical name (tried when a text is no SMILES); installed the
+        // same way, and until then names are refused.
+        using ChemicalNameReader = void (*)(const char* name, BaseMolecule& mol);
+        static void setChemicalNameReader(ChemicalNameReader reader);
 
         LoaderOptions getOptions() const;
         void setOptions(const LoaderOptions& options);
@@ -108,7 +112,7 @@ namespace velmor
         [[noreturn]] static void _loadEditorJson(BaseMolecule& mol);
         [[noreturn]] static void _loadSequence(BaseMolecule& mol, const char* kind);
         static void _loadInchi(BaseMolecule& mol, const Array<char>& inchi);
-        [[noreturn]] static void _loadChemicalName(BaseMolecule& mol, const Array<char>& name);
+        static void _loadChemicalName(BaseMolecule& mol, const Array<char>& name);
 
         Scanner* _scanner;
         std::unique_ptr<Scanner> _own_scanner;
