@@ -1,0 +1,117 @@
+// MoleculeFingerprintTreeEnumerator: the tree fragments of the fingerprint builder (every
+// subtree of a few unhidden atoms, once each) with their hashes in the four code variants.
+// Trees are grown one bond at a time and the first hash round of every vertex is kept up
+// to date as they grow, so a tree costs only its remaining rounds; the hashes are exactly
+// those of MoleculeFingerprintFragmentHash.
+#pragma once
+
+#include <vector>
+
+namespace velmor
+{
+    class Graph;
+    class Filter;
+
+    class MoleculeFingerprintTreeEnumerator
+    {
+    public:
+        static constexpr int MAX_VERTICES = 7;
+
+        // One reported tree. The subgraph type is that of the tautomer super-structure's
+        // rule: 2 without candidate bonds, 1 with candidate bonds on distinct atoms (trees
+        // of type 0, and so every tree grown from them, are never reported).
+        struct Fragment
+        {
+            unsigned hash[4];  // per MoleculeFingerprintFragmentHash::Variant
+            int different[4];  // distinct final vertex codes per variant; type 2 only
+            int nv;
+            int type;
+            bool charged;
+            bool atomsDefinite;
+            bool bondsDefinite;
+        };
+
+        // Per-atom and per-bond tables of the graph, indexed by atom or bond index; all
+        // must outlive process(). `addedBonds` is null when no bond is a candidate bond.
+        struct Tables
+        {
+            const int* atomCodes;
+            const int* bondCodes;
+            const int* charges;
+            const char* atomDefinite;
+            const char* bondDefinite;
+            const char* addedBonds;
+        };
+
+        // Reported trees are collected and handed to `flush` in batches.
+        typedef void (*Flush)(void* context, const Fragment* fragments, int count);
+
+        // Trees of 1 to maxVertices (at most MAX_VERTICES) atoms that pass the filter.
+        void process(const Graph& graph, const Filter& filter, const Tables& tables, int maxVertices, Flush flush,
+                     void* context);
+
+    private:
+        typedef unsigned Lanes __attribute__((vector_size(16)));
+
+        // Lanes in a struct: containers keep the alignment and take no attributes.
+        struct Quad
+        {
+            Lanes v;
+        };
+
+        // A neighbour of a vertex, with the first-round contributions of the bond between
+        // them to each end.
+        struct Neighbor
+        {
+            Quad toVertex; // into the owning vertex, from the neighbour
+            Quad toNeighbor;
+            int vertex;
+            int edge;
+        };
+
+        struct Candidate
+        {
+            int neighbor; // index into _neighbors
+            int from;     // position of the owning vertex in the tree
+        };
+
+        void _buildTables(const Graph& graph, const Filter& filter);
+        void _grow(int begin, int end);
+        void _report();
+        void _flush();
+
+        Tables _tables{};
+        int _maxVertices = 0;
+        Flush _flushTo = nullptr;
+        void* _context = nullptr;
+
+        // Flat adjacency of the filtered graph: vertex v's neighbours from _first[v] to
+        // _first[v + 1].
+        std::vector<int> _first;
+        std::vector<Neighbor> _neighbors;
+        std::vector<Quad> _initial; // per atom: the codes before any round
+        std::vector<Quad> _factor;  // per bond: bond code + 1721 (1721 where bonds are off)
+        std::vector<Quad> _offset;  // per bond: 23 * factor
+        std::vector<char> _inTree;
+        std::vector<Candidate> _candidates;
+
+        // The current tree: atoms in order of addition, the first-round codes of each, and
+        // its bonds as tree positions.
+        int _root = 0;
+        int _nv = 0;
+        int _vertex[MAX_VERTICES];
+        Quad _round1[MAX_VERTICES];
+        int _edgeBeg[MAX_VERTICES];
+        int _edgeEnd[MAX_VERTICES];
+        int _edge[MAX_VERTICES];
+        int _addedAt[MAX_VERTICES]; // candidate bonds at each tree atom
+        int _added = 0;
+        int _charged = 0;
+        int _indefiniteAtoms = 0;
+        int _indefiniteBonds = 0;
+
+        static constexpr int BATCH = 256;
+        std::vector<Fragment> _batch;
+        int _batchSize = 0;
+    };
+}
