@@ -95,19 +95,19 @@ namespace velmor
         // Uses the hashes of the fragment that _handleSubgraph computed.
         void _canonicalizeFragmentAndSetBits(BaseMolecule& mol, const Array<int>& vertices, const Array<int>& edges,
                                              bool useAtoms, bool useBonds, int subgraphType, int& mask);
-        // The four code variants of one fragment, from its hashes and distinct-code counts
-        // per variant; the lists are given only for the fragment observer.
+        // The four code variants of `times` alike fragments, from their hashes and
+        // distinct-code counts per variant; the lists are given only for the fragment observer.
         void _setFragmentVariantBits(const unsigned hash[4], const int different[4], int nv, int ne, int subgraphType,
-                                     bool atomsDefinite, bool bondsDefinite, bool charged, const Array<int>* vertices,
-                                     const Array<int>* edges);
+                                     bool atomsDefinite, bool bondsDefinite, bool charged, int times,
+                                     const Array<int>* vertices, const Array<int>* edges);
         void _setVariantBits(int variant, unsigned hash, int different, int nv, int ne, int subgraphType, bool charged,
-                             const Array<int>* vertices, const Array<int>* edges, int& mask);
+                             int times, const Array<int>* vertices, const Array<int>* edges, int& mask);
         // The kinds of bits (MASK_*) that a variant of a fragment of the type sets, before
         // the size rule of the sim bits.
         void _initVariantKinds();
         static void _handleTrees(void* context, const MoleculeFingerprintTreeEnumerator::Fragment* fragments,
                                  int count);
-        void _addOrdHashBits(unsigned hash, int bitsCount);
+        void _addOrdHashBits(unsigned hash, int bitsCount, int times = 1);
         void _setBits(unsigned seed, unsigned char* part, int bytes, int count)
         {
             MoleculeFingerprintBits::setBits(seed, part, bytes, count);

@@ -239,7 +239,7 @@ void MoleculeFingerprintBuilder::_handleSubgraph(Graph& /*graph*/, const Array<i
     for (int i = 0; i < vertices.size() && !charged; i++)
         charged = _atom_charge_table[vertices[i]] != 0;
     _setFragmentVariantBits(_variant_hash, _variant_different, vertices.size(), edges.size(), subgraphType,
-                            _atomsDefinite(vertices), _bondsDefinite(edges), charged, &vertices, &edges);
+                            _atomsDefinite(vertices), _bondsDefinite(edges), charged, 1, &vertices, &edges);
 }
 
 void MoleculeFingerprintBuilder::_handleTrees(void* context, const MoleculeFingerprintTreeEnumerator::Fragment* fragments,
@@ -253,13 +253,13 @@ void MoleculeFingerprintBuilder::_handleTrees(void* context, const MoleculeFinge
                         self->_cancellation->cancelledRequestMessage());
         const MoleculeFingerprintTreeEnumerator::Fragment& f = fragments[i];
         self->_setFragmentVariantBits(f.hash, f.different, f.nv, f.nv - 1, f.type, f.atomsDefinite, f.bondsDefinite,
-                                      f.charged, nullptr, nullptr);
+                                      f.charged, f.count, nullptr, nullptr);
     }
 }
 
 void MoleculeFingerprintBuilder::_setFragmentVariantBits(const unsigned hash[4], const int different[4], int nv, int ne,
                                                          int subgraphType, bool atomsDefinite, bool bondsDefinite,
-                                                         bool charged, const Array<int>* vertices,
+                                                         bool charged, int times, const Array<int>* vertices,
                                                          const Array<int>* edges)
 {
     using Hash = MoleculeFingerprintFragmentHash;
@@ -267,21 +267,21 @@ void MoleculeFingerprintBuilder::_setFragmentVariantBits(const unsigned hash[4],
     int codedMask = 0;
     if (atomsDefinite && bondsDefinite)
         _setVariantBits(Hash::ATOMS_BONDS, hash[Hash::ATOMS_BONDS], different[Hash::ATOMS_BONDS], nv, ne, subgraphType,
-                        charged, vertices, edges, codedMask);
+                        charged, times, vertices, edges, codedMask);
 
     int anonymousBondsMask = codedMask;
     if (!query || atomsDefinite)
         _setVariantBits(Hash::ATOMS, hash[Hash::ATOMS], different[Hash::ATOMS], nv, ne, subgraphType, charged,
-                        vertices, edges, anonymousBondsMask);
+                        times, vertices, edges, anonymousBondsMask);
 
     int anonymousAtomsMask = codedMask;
     if (!query || bondsDefinite)
         _setVariantBits(Hash::BONDS, hash[Hash::BONDS], different[Hash::BONDS], nv, ne, subgraphType, charged,
-                        vertices, edges, anonymousAtomsMask);
+                        times, vertices, edges, anonymousAtomsMask);
 
     int anonymousMask = anonymousBondsMask | anonymousAtomsMask;
     _setVariantBits(Hash::ANONYMOUS, hash[Hash::ANONYMOUS], different[Hash::ANONYMOUS], nv, ne, subgraphType, charged,
-                    vertices, edges, anonymousMask);
+                    times, vertices, edges, anonymousMask);
 }
 
 void MoleculeFingerprintBuilder::_initVariantKinds()
@@ -343,12 +343,12 @@ void MoleculeFingerprintBuilder::_canonicalizeFragmentAndSetBits(BaseMolecule& /
     for (int i = 0; i < vertices.size() && !charged; i++)
         charged = _atom_charge_table[vertices[i]] != 0;
     _setVariantBits(variant, _variant_hash[variant], _variant_different[variant], vertices.size(), edges.size(),
-                    subgraphType, charged, &vertices, &edges, mask);
+                    subgraphType, charged, 1, &vertices, &edges, mask);
 }
 
 void MoleculeFingerprintBuilder::_setVariantBits(int variant, unsigned hash, int different, int nv, int ne,
-                                                 int subgraphType, bool charged, const Array<int>* vertices,
-                                                 const Array<int>* edges, int& mask)
+                                                 int subgraphType, bool charged, int times,
+                                                 const Array<int>* vertices, const Array<int>* edges, int& mask)
 {
     int kinds = _variant_kinds[variant][subgraphType];
     // Sim bits come from rings of up to 6 atoms and trees of up to 5.
@@ -387,9 +387,9 @@ void MoleculeFingerprintBuilder::_setVariantBits(int variant, unsigned hash, int
 
     if ((kinds & MASK_ORD) != 0 && (done & MASK_ORD) == 0)
     {
-        _addOrdHashBits(hash, bits);
+        _addOrdHashBits(hash, bits, times);
         if (charged)
-            _addOrdHashBits(hash ^ CHARGED_FRAGMENT_SALT, bits);
+            _addOrdHashBits(hash ^ CHARGED_FRAGMENT_SALT, bits, times);
         mask |= MASK_ORD;
     }
 
@@ -406,9 +406,9 @@ void MoleculeFingerprintBuilder::_setVariantBits(int variant, unsigned hash, int
     }
 }
 
-void MoleculeFingerprintBuilder::_addOrdHashBits(unsigned hash, int bitsCount)
+void MoleculeFingerprintBuilder::_addOrdHashBits(unsigned hash, int bitsCount, int times)
 {
-    _ordhash_counts.add(hash, bitsCount);
+    _ordhash_counts.add(hash, bitsCount, times);
 }
 
 void MoleculeFingerprintBuilder::_calculateFragmentVertexDegree(BaseMolecule& mol, const Array<int>& vertices,

@@ -7,6 +7,10 @@
 
 using namespace velmor;
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VELMOR_TREE_HASH_SSE41 1
+#endif
+
 void MoleculeFingerprintTreeEnumerator::_buildTables(const Graph& graph, const Filter& filter)
 {
     const int atoms = graph.vertexEnd();
@@ -74,7 +78,14 @@ void MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
         return;
     _buildTables(graph, filter);
     _batch.resize(BATCH);
-    _batchSize = 0;
+#ifdef VELMOR_TREE_HASH_SSE41
+    _sse41 = __builtin_cpu_supports("sse4.1");
+#endif
+    _slots.assign(SLOTS, Slot{{0u, 0u, 0u, 0u}, 0u, 0});
+    for (int i = 0; i < MAX_VERTICES; i++)
+        _round1[i].v = Lanes{0u, 0u, 0u, 0u};
+    _used.clear();
+    _pending = 0;
 
     // Each tree is grown from its smallest atom, and a candidate bond passed over at one
     // level is never taken below it: every tree is reached once.
@@ -129,8 +140,7 @@ void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
         _vertex[pos] = w;
         _round1[c.from].v += n.toVertex.v;
         _round1[pos].v = _initial[w].v + n.toNeighbor.v;
-        _edgeBeg[pos - 1] = c.from;
-        _edgeEnd[pos - 1] = pos;
+        _parent[pos] = c.from;
         _edge[pos - 1] = e;
         _addedAt[pos] = added ? 1 : 0;
         if (added)
@@ -174,47 +184,98 @@ void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
     }
 }
 
+namespace
+{
+    typedef unsigned Lanes4 __attribute__((vector_size(16)));
+
+    // The current tree for its remaining hash rounds: vertex i > 0 hangs from parent[i]
+    // through bond edge[i - 1].
+    struct TreeRounds
+    {
+        int nv;
+        const Lanes4* round1;
+        const int* parent;
+        const int* edge;
+        const Lanes4* factor;
+        const Lanes4* offset;
+    };
+
+    // Rounds 2 to (nv - 1 + 1) / 2 over the first-round codes, then the fragment hash; the
+    // final codes are left in `code`.
+    inline __attribute__((always_inline)) Lanes4 finishTreeHash(const TreeRounds& tree, Lanes4 code[])
+    {
+        const int nv = tree.nv;
+        const int rounds = nv / 2;
+        // Whole fixed-size copies stay inline; slots past the tree are never read.
+        for (int i = 0; i < 7; i++)
+            code[i] = tree.round1[i];
+        for (int pass = 1; pass < rounds; pass++)
+        {
+            Lanes4 previous[7];
+            for (int i = 0; i < 7; i++)
+                previous[i] = code[i];
+            for (int i = 1; i < nv; i++)
+            {
+                const int a = tree.parent[i];
+                const int e = tree.edge[i - 1];
+                const Lanes4 f = tree.factor[e];
+                const Lanes4 o = tree.offset[e];
+                const Lanes4 pa = previous[a];
+                const Lanes4 pb = previous[i];
+                code[a] += pb * (pb + f) + o;
+                code[i] += pa * (pa + f) + o;
+            }
+        }
+        Lanes4 result = Lanes4{0u, 0u, 0u, 0u};
+        for (int i = 0; i < nv; i++)
+            result += code[i] * (code[i] + 6849u) + 29u;
+        return result;
+    }
+
+    Lanes4 finishTreeHashPlain(const TreeRounds& tree, Lanes4 code[])
+    {
+        return finishTreeHash(tree, code);
+    }
+
+#ifdef VELMOR_TREE_HASH_SSE41
+    // The same integer arithmetic with the one-instruction 32-bit lane multiply.
+    __attribute__((target("sse4.1"))) Lanes4 finishTreeHashSse41(const TreeRounds& tree, Lanes4 code[])
+    {
+        return finishTreeHash(tree, code);
+    }
+#endif
+}
+
 void MoleculeFingerprintTreeEnumerator::_report()
 {
-    Fragment& fragment = _batch[_batchSize];
     const int nv = _nv;
-    const int ne = nv - 1;
-    const int rounds = (ne + 1) / 2;
     const int type = _added > 0 ? 1 : 2;
 
     Lanes code[MAX_VERTICES];
-    if (rounds == 0)
+    Lanes result;
+    if (nv == 1)
+    {
         code[0] = _initial[_vertex[0]].v;
+        result = code[0] * (code[0] + 6849u) + 29u;
+    }
     else
     {
-        for (int i = 0; i < nv; i++)
-            code[i] = _round1[i].v;
-        for (int pass = 1; pass < rounds; pass++)
-        {
-            Lanes previous[MAX_VERTICES];
-            for (int i = 0; i < nv; i++)
-                previous[i] = code[i];
-            for (int i = 0; i < ne; i++)
-            {
-                const int a = _edgeBeg[i];
-                const int b = _edgeEnd[i];
-                const Lanes f = _factor[_edge[i]].v;
-                const Lanes o = _offset[_edge[i]].v;
-                const Lanes pa = previous[a];
-                const Lanes pb = previous[b];
-                code[a] += pb * (pb + f) + o;
-                code[b] += pa * (pa + f) + o;
-            }
-        }
+        TreeRounds tree;
+        tree.nv = nv;
+        tree.round1 = &_round1[0].v;
+        tree.parent = _parent;
+        tree.edge = _edge;
+        tree.factor = &_factor[0].v;
+        tree.offset = &_offset[0].v;
+#ifdef VELMOR_TREE_HASH_SSE41
+        result = _sse41 ? finishTreeHashSse41(tree, code) : finishTreeHashPlain(tree, code);
+#else
+        result = finishTreeHashPlain(tree, code);
+#endif
     }
 
-    Lanes result = Lanes{0u, 0u, 0u, 0u};
-    for (int i = 0; i < nv; i++)
-        result += code[i] * (code[i] + 6849u) + 29u;
-    for (int k = 0; k < 4; k++)
-        fragment.hash[k] = result[k];
-
-    // Only the bit counts of type 2 trees read the distinct codes.
+    // Distinct codes per variant, 3 bits each; only the bit counts of type 2 trees read them.
+    unsigned shape = 0;
     if (type == 2)
     {
         Lanes count = Lanes{0u, 0u, 0u, 0u};
@@ -225,27 +286,75 @@ void MoleculeFingerprintTreeEnumerator::_report()
                 seen |= reinterpret_cast<Lanes>(code[j] == code[i]);
             count += (seen == 0u) & 1u;
         }
-        for (int k = 0; k < 4; k++)
-            fragment.different[k] = static_cast<int>(count[k]);
+        shape = count[0] | (count[1] << 3) | (count[2] << 6) | (count[3] << 9);
     }
-    else
-    {
-        for (int k = 0; k < 4; k++)
-            fragment.different[k] = 0;
-    }
+    shape |= static_cast<unsigned>(nv) << 12;
+    shape |= static_cast<unsigned>(type) << 15;
+    if (_charged > 0)
+        shape |= 1u << 17;
+    if (_indefiniteAtoms == 0)
+        shape |= 1u << 18;
+    if (_indefiniteBonds == 0)
+        shape |= 1u << 19;
 
-    fragment.nv = nv;
-    fragment.type = type;
-    fragment.charged = _charged > 0;
-    fragment.atomsDefinite = _indefiniteAtoms == 0;
-    fragment.bondsDefinite = _indefiniteBonds == 0;
-    if (++_batchSize == BATCH)
+    const unsigned h0 = result[0];
+    const unsigned h1 = result[1];
+    const unsigned h2 = result[2];
+    const unsigned h3 = result[3];
+    unsigned mix = h0 ^ (h1 * 0x85EBCA6Bu) ^ (h2 * 0xC2B2AE35u) ^ (h3 * 0x27D4EB2Fu) ^ (shape * 0x165667B1u);
+    mix ^= mix >> 15;
+    mix *= 0x2C1B3C6Du;
+    mix ^= mix >> 12;
+    int slot = static_cast<int>(mix & (SLOTS - 1));
+    for (;;)
+    {
+        Slot& entry = _slots[slot];
+        if (entry.count == 0)
+        {
+            entry = Slot{{h0, h1, h2, h3}, shape, 1};
+            _used.push_back(slot);
+            break;
+        }
+        if (entry.shape == shape && entry.hash[0] == h0 && entry.hash[1] == h1 && entry.hash[2] == h2 &&
+            entry.hash[3] == h3)
+        {
+            entry.count++;
+            break;
+        }
+        slot = (slot + 1) & (SLOTS - 1);
+    }
+    if (++_pending == FLUSH_TREES || static_cast<int>(_used.size()) == MAX_DISTINCT)
         _flush();
 }
 
 void MoleculeFingerprintTreeEnumerator::_flush()
 {
-    if (_batchSize > 0 && _flushTo != nullptr)
-        _flushTo(_context, _batch.data(), _batchSize);
-    _batchSize = 0;
+    int size = 0;
+    for (const int slot : _used)
+    {
+        Slot& entry = _slots[slot];
+        Fragment& fragment = _batch[size];
+        for (int k = 0; k < 4; k++)
+        {
+            fragment.hash[k] = entry.hash[k];
+            fragment.different[k] = static_cast<int>((entry.shape >> (3 * k)) & 7u);
+        }
+        fragment.nv = static_cast<int>((entry.shape >> 12) & 7u);
+        fragment.type = static_cast<int>((entry.shape >> 15) & 3u);
+        fragment.charged = (entry.shape & (1u << 17)) != 0;
+        fragment.atomsDefinite = (entry.shape & (1u << 18)) != 0;
+        fragment.bondsDefinite = (entry.shape & (1u << 19)) != 0;
+        fragment.count = entry.count;
+        entry.count = 0;
+        if (++size == BATCH)
+        {
+            if (_flushTo != nullptr)
+                _flushTo(_context, _batch.data(), size);
+            size = 0;
+        }
+    }
+    if (size > 0 && _flushTo != nullptr)
+        _flushTo(_context, _batch.data(), size);
+    _used.clear();
+    _pending = 0;
 }

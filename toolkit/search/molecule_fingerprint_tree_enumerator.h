@@ -2,7 +2,8 @@
 // subtree of a few unhidden atoms, once each) with their hashes in the four code variants.
 // Trees are grown one bond at a time and the first hash round of every vertex is kept up
 // to date as they grow, so a tree costs only its remaining rounds; the hashes are exactly
-// those of MoleculeFingerprintFragmentHash.
+// those of MoleculeFingerprintFragmentHash. Trees that agree in everything the builder
+// reads are handed over once, with their number.
 #pragma once
 
 #include <vector>
@@ -29,6 +30,7 @@ namespace velmor
             bool charged;
             bool atomsDefinite;
             bool bondsDefinite;
+            int count; // trees alike in all of the above
         };
 
         // Per-atom and per-bond tables of the graph, indexed by atom or bond index; all
@@ -43,7 +45,8 @@ namespace velmor
             const char* addedBonds;
         };
 
-        // Reported trees are collected and handed to `flush` in batches.
+        // Reported trees are collected and handed to `flush` in batches, at the latest
+        // after every FLUSH_TREES trees and at the end.
         typedef void (*Flush)(void* context, const Fragment* fragments, int count);
 
         // Trees of 1 to maxVertices (at most MAX_VERTICES) atoms that pass the filter.
@@ -80,6 +83,15 @@ namespace velmor
         void _report();
         void _flush();
 
+        // A distinct tree: its hashes, and its distinct-code counts, size, type and flags
+        // packed in `shape`; count 0 marks a free slot.
+        struct Slot
+        {
+            unsigned hash[4];
+            unsigned shape;
+            int count;
+        };
+
         Tables _tables{};
         int _maxVertices = 0;
         Flush _flushTo = nullptr;
@@ -96,13 +108,13 @@ namespace velmor
         std::vector<Candidate> _candidates;
 
         // The current tree: atoms in order of addition, the first-round codes of each, and
-        // its bonds as tree positions.
+        // for each atom after the first the position it hangs from and the bond to it
+        // (_edge[i - 1] for atom i).
         int _root = 0;
         int _nv = 0;
         int _vertex[MAX_VERTICES];
         Quad _round1[MAX_VERTICES];
-        int _edgeBeg[MAX_VERTICES];
-        int _edgeEnd[MAX_VERTICES];
+        int _parent[MAX_VERTICES];
         int _edge[MAX_VERTICES];
         int _addedAt[MAX_VERTICES]; // candidate bonds at each tree atom
         int _added = 0;
@@ -111,7 +123,13 @@ namespace velmor
         int _indefiniteBonds = 0;
 
         static constexpr int BATCH = 256;
+        static constexpr int SLOTS = 4096;         // a power of two
+        static constexpr int MAX_DISTINCT = 2048;  // flushed beyond: the table stays half free
+        static constexpr int FLUSH_TREES = 65536;
         std::vector<Fragment> _batch;
-        int _batchSize = 0;
+        std::vector<Slot> _slots;
+        std::vector<int> _used; // occupied slots in order of first use
+        bool _sse41 = false;    // the processor multiplies 32-bit lanes in one instruction
+        int _pending = 0;       // trees since the last flush
     };
 }
