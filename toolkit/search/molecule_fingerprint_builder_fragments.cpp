@@ -65,7 +65,8 @@ void MoleculeFingerprintBuilder::_makeFingerprint_calcOrdSim(BaseMolecule& graph
         tables.bondDefinite = _bond_definite.ptr();
         tables.addedBonds = _added_bond_table.size() > 0 ? _added_bond_table.ptr() : nullptr;
         MoleculeFingerprintTreeEnumerator trees;
-        trees.process(graph, filter, tables, maxSize - 1, _handleTrees, this);
+        if (!trees.process(graph, filter, tables, maxSize - 1, _handleTrees, this, _cancellation.get()))
+            throw Error("Fingerprint calculation has been cancelled: %s", _cancellation->cancelledRequestMessage());
     }
 
     if (_parameters.ord_qwords <= 0)
@@ -248,9 +249,6 @@ void MoleculeFingerprintBuilder::_handleTrees(void* context, const MoleculeFinge
     auto* self = static_cast<MoleculeFingerprintBuilder*>(context);
     for (int i = 0; i < count; i++)
     {
-        if (self->_cancellation && self->_cancellation->isCancelled())
-            throw Error("Fingerprint calculation has been cancelled: %s",
-                        self->_cancellation->cancelledRequestMessage());
         const MoleculeFingerprintTreeEnumerator::Fragment& f = fragments[i];
         self->_setFragmentVariantBits(f.hash, f.different, f.nv, f.nv - 1, f.type, f.atomsDefinite, f.bondsDefinite,
                                       f.charged, f.count, nullptr, nullptr);

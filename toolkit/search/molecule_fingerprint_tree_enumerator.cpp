@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/cancellation_handler.h"
 #include "graph/filter.h"
 #include "graph/graph.h"
 
@@ -67,21 +68,25 @@ void MoleculeFingerprintTreeEnumerator::_buildTables(const Graph& graph, const F
     _candidates.resize(static_cast<size_t>(_maxVertices) * maxDegree + 1);
 }
 
-void MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter& filter, const Tables& tables,
-                                                int maxVertices, Flush flush, void* context)
+bool MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter& filter, const Tables& tables,
+                                                int maxVertices, Flush flush, void* context,
+                                                CancellationHandler* cancellation)
 {
     _tables = tables;
     _maxVertices = std::min(maxVertices, static_cast<int>(MAX_VERTICES));
     _flushTo = flush;
     _context = context;
+    _cancellation = cancellation;
+    _cancelled = false;
     if (_maxVertices < 1)
-        return;
+        return true;
     _buildTables(graph, filter);
     _batch.resize(BATCH);
 #ifdef VELMOR_TREE_HASH_SSE41
     _sse41 = __builtin_cpu_supports("sse4.1");
 #endif
-    _slots.assign(SLOTS, Slot{{0u, 0u, 0u, 0u}, 0u, 0});
+    _slots.clear();
+    _slots.resize(SLOTS);
     for (int i = 0; i < MAX_VERTICES; i++)
         _round1[i].v = Lanes{0u, 0u, 0u, 0u};
     _used.clear();
@@ -104,6 +109,8 @@ void MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
         _indefiniteAtoms = _tables.atomDefinite[s] ? 0 : 1;
         _indefiniteBonds = 0;
         _report();
+        if (_cancelled)
+            return false;
         if (_maxVertices > 1)
         {
             int top = 0;
@@ -113,8 +120,11 @@ void MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
             _grow(0, top);
         }
         _inTree[s] = 0;
+        if (_cancelled)
+            return false;
     }
     _flush();
+    return true;
 }
 
 // Candidates [begin, end) may join the current tree; the stack of candidates above `end`
@@ -158,7 +168,7 @@ void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
 
         _report();
 
-        if (_nv < _maxVertices)
+        if (_nv < _maxVertices && !_cancelled)
         {
             int top = end;
             for (int k = _first[w]; k < _first[w + 1]; k++)
@@ -181,6 +191,8 @@ void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
         }
         _round1[c.from].v -= n.toVertex.v;
         _inTree[w] = 0;
+        if (_cancelled)
+            return;
     }
 }
 
@@ -248,6 +260,11 @@ namespace
 
 void MoleculeFingerprintTreeEnumerator::_report()
 {
+    if (_cancellation != nullptr && _cancellation->isCancelled())
+    {
+        _cancelled = true;
+        return;
+    }
     const int nv = _nv;
     const int type = _added > 0 ? 1 : 2;
 
@@ -255,7 +272,8 @@ void MoleculeFingerprintTreeEnumerator::_report()
     Lanes result;
     if (nv == 1)
     {
-        code[0] = _initial[_vertex[0]].v;
+        for (int i = 0; i < MAX_VERTICES; i++)
+            code[i] = _initial[_vertex[0]].v;
         result = code[0] * (code[0] + 6849u) + 29u;
     }
     else

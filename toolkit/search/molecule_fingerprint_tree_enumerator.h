@@ -10,6 +10,7 @@
 
 namespace velmor
 {
+    class CancellationHandler;
     class Graph;
     class Filter;
 
@@ -49,9 +50,11 @@ namespace velmor
         // after every FLUSH_TREES trees and at the end.
         typedef void (*Flush)(void* context, const Fragment* fragments, int count);
 
-        // Trees of 1 to maxVertices (at most MAX_VERTICES) atoms that pass the filter.
-        void process(const Graph& graph, const Filter& filter, const Tables& tables, int maxVertices, Flush flush,
-                     void* context);
+        // Trees of 1 to maxVertices (at most MAX_VERTICES) atoms that pass the filter. The
+        // handler (null: none) is polled once per tree; false when it said cancelled, and
+        // then not every tree was handed over.
+        bool process(const Graph& graph, const Filter& filter, const Tables& tables, int maxVertices, Flush flush,
+                     void* context, CancellationHandler* cancellation);
 
     private:
         typedef unsigned Lanes __attribute__((vector_size(16)));
@@ -96,6 +99,8 @@ namespace velmor
         int _maxVertices = 0;
         Flush _flushTo = nullptr;
         void* _context = nullptr;
+        CancellationHandler* _cancellation = nullptr;
+        bool _cancelled = false;
 
         // Flat adjacency of the filtered graph: vertex v's neighbours from _first[v] to
         // _first[v + 1].
@@ -123,8 +128,8 @@ namespace velmor
         int _indefiniteBonds = 0;
 
         static constexpr int BATCH = 256;
-        static constexpr int SLOTS = 4096;         // a power of two
-        static constexpr int MAX_DISTINCT = 2048;  // flushed beyond: the table stays half free
+        static constexpr int SLOTS = 2048;         // a power of two
+        static constexpr int MAX_DISTINCT = 1024;  // flushed beyond: the table stays half free
         static constexpr int FLUSH_TREES = 65536;
         std::vector<Fragment> _batch;
         std::vector<Slot> _slots;
