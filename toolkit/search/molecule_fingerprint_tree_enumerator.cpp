@@ -204,7 +204,6 @@ namespace
     // through bond edge[i - 1].
     struct TreeRounds
     {
-        int nv;
         const Lanes4* round1;
         const int* parent;
         const int* edge;
@@ -212,21 +211,26 @@ namespace
         const Lanes4* offset;
     };
 
-    // Rounds 2 to (nv - 1 + 1) / 2 over the first-round codes, then the fragment hash; the
-    // final codes are left in `code`.
-    inline __attribute__((always_inline)) Lanes4 finishTreeHash(const TreeRounds& tree, Lanes4 code[])
+    // The hash and the distinct final codes per variant of a tree of NV atoms.
+    struct TreeHash
     {
-        const int nv = tree.nv;
-        const int rounds = nv / 2;
-        // Whole fixed-size copies stay inline; slots past the tree are never read.
-        for (int i = 0; i < 7; i++)
+        Lanes4 hash;
+        Lanes4 different;
+    };
+
+    // Rounds 2 to NV / 2 over the first-round codes, the fragment hash and (when asked) the
+    // distinct final codes. A fixed size unrolls every loop.
+    template <int NV> inline __attribute__((always_inline)) TreeHash finishTree(const TreeRounds& tree, bool distinct)
+    {
+        Lanes4 code[NV];
+        for (int i = 0; i < NV; i++)
             code[i] = tree.round1[i];
-        for (int pass = 1; pass < rounds; pass++)
+        for (int pass = 1; pass < NV / 2; pass++)
         {
-            Lanes4 previous[7];
-            for (int i = 0; i < 7; i++)
+            Lanes4 previous[NV];
+            for (int i = 0; i < NV; i++)
                 previous[i] = code[i];
-            for (int i = 1; i < nv; i++)
+            for (int i = 1; i < NV; i++)
             {
                 const int a = tree.parent[i];
                 const int e = tree.edge[i - 1];
@@ -238,22 +242,54 @@ namespace
                 code[i] += pa * (pa + f) + o;
             }
         }
-        Lanes4 result = Lanes4{0u, 0u, 0u, 0u};
-        for (int i = 0; i < nv; i++)
-            result += code[i] * (code[i] + 6849u) + 29u;
-        return result;
+        TreeHash out;
+        out.hash = Lanes4{0u, 0u, 0u, 0u};
+        for (int i = 0; i < NV; i++)
+            out.hash += code[i] * (code[i] + 6849u) + 29u;
+        out.different = Lanes4{0u, 0u, 0u, 0u};
+        if (distinct)
+        {
+            out.different = Lanes4{1u, 1u, 1u, 1u};
+            for (int i = 1; i < NV; i++)
+            {
+                Lanes4 seen = Lanes4{0u, 0u, 0u, 0u};
+                for (int j = 0; j < i; j++)
+                    seen |= reinterpret_cast<Lanes4>(code[j] == code[i]);
+                out.different += (seen == 0u) & 1u;
+            }
+        }
+        return out;
     }
 
-    Lanes4 finishTreeHashPlain(const TreeRounds& tree, Lanes4 code[])
+    inline __attribute__((always_inline)) TreeHash finishTreeOfSize(int nv, const TreeRounds& tree, bool distinct)
     {
-        return finishTreeHash(tree, code);
+        switch (nv)
+        {
+        case 2:
+            return finishTree<2>(tree, distinct);
+        case 3:
+            return finishTree<3>(tree, distinct);
+        case 4:
+            return finishTree<4>(tree, distinct);
+        case 5:
+            return finishTree<5>(tree, distinct);
+        case 6:
+            return finishTree<6>(tree, distinct);
+        default:
+            return finishTree<7>(tree, distinct);
+        }
+    }
+
+    TreeHash finishTreePlain(int nv, const TreeRounds& tree, bool distinct)
+    {
+        return finishTreeOfSize(nv, tree, distinct);
     }
 
 #ifdef VELMOR_TREE_HASH_SSE41
     // The same integer arithmetic with the one-instruction 32-bit lane multiply.
-    __attribute__((target("sse4.1"))) Lanes4 finishTreeHashSse41(const TreeRounds& tree, Lanes4 code[])
+    __attribute__((target("sse4.1"))) TreeHash finishTreeSse41(int nv, const TreeRounds& tree, bool distinct)
     {
-        return finishTreeHash(tree, code);
+        return finishTreeOfSize(nv, tree, distinct);
     }
 #endif
 }
@@ -268,44 +304,32 @@ void MoleculeFingerprintTreeEnumerator::_report()
     const int nv = _nv;
     const int type = _added > 0 ? 1 : 2;
 
-    Lanes code[MAX_VERTICES];
-    Lanes result;
+    // Distinct codes per variant, 3 bits each; only the bit counts of type 2 trees read them.
+    TreeHash tree;
     if (nv == 1)
     {
-        for (int i = 0; i < MAX_VERTICES; i++)
-            code[i] = _initial[_vertex[0]].v;
-        result = code[0] * (code[0] + 6849u) + 29u;
+        const Lanes c = _initial[_vertex[0]].v;
+        tree.hash = c * (c + 6849u) + 29u;
+        tree.different = Lanes{1u, 1u, 1u, 1u};
     }
     else
     {
-        TreeRounds tree;
-        tree.nv = nv;
-        tree.round1 = &_round1[0].v;
-        tree.parent = _parent;
-        tree.edge = _edge;
-        tree.factor = &_factor[0].v;
-        tree.offset = &_offset[0].v;
+        TreeRounds rounds;
+        rounds.round1 = &_round1[0].v;
+        rounds.parent = _parent;
+        rounds.edge = _edge;
+        rounds.factor = &_factor[0].v;
+        rounds.offset = &_offset[0].v;
 #ifdef VELMOR_TREE_HASH_SSE41
-        result = _sse41 ? finishTreeHashSse41(tree, code) : finishTreeHashPlain(tree, code);
+        tree = _sse41 ? finishTreeSse41(nv, rounds, type == 2) : finishTreePlain(nv, rounds, type == 2);
 #else
-        result = finishTreeHashPlain(tree, code);
+        tree = finishTreePlain(nv, rounds, type == 2);
 #endif
     }
-
-    // Distinct codes per variant, 3 bits each; only the bit counts of type 2 trees read them.
+    const Lanes result = tree.hash;
     unsigned shape = 0;
     if (type == 2)
-    {
-        Lanes count = Lanes{0u, 0u, 0u, 0u};
-        for (int i = 0; i < nv; i++)
-        {
-            Lanes seen = Lanes{0u, 0u, 0u, 0u};
-            for (int j = 0; j < i; j++)
-                seen |= reinterpret_cast<Lanes>(code[j] == code[i]);
-            count += (seen == 0u) & 1u;
-        }
-        shape = count[0] | (count[1] << 3) | (count[2] << 6) | (count[3] << 9);
-    }
+        shape = tree.different[0] | (tree.different[1] << 3) | (tree.different[2] << 6) | (tree.different[3] << 9);
     shape |= static_cast<unsigned>(nv) << 12;
     shape |= static_cast<unsigned>(type) << 15;
     if (_charged > 0)
