@@ -105,6 +105,9 @@ namespace velmor
         // The kinds of bits (MASK_*) that a variant of a fragment of the type sets, before
         // the size rule of the sim bits.
         void _initVariantKinds();
+        // _setFragmentVariantBits for a tree of a plain molecule: no fragment observer and
+        // no masks, since every variant sets all its kinds.
+        void _setMoleculeTreeBits(const MoleculeFingerprintTreeEnumerator::Fragment& fragment);
         static void _handleTrees(void* context, const MoleculeFingerprintTreeEnumerator::Fragment* fragments,
                                  int count);
         void _addOrdHashBits(unsigned hash, int bitsCount, int times = 1);

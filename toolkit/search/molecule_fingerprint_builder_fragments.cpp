@@ -247,6 +247,12 @@ void MoleculeFingerprintBuilder::_handleTrees(void* context, const MoleculeFinge
                                               int count)
 {
     auto* self = static_cast<MoleculeFingerprintBuilder*>(context);
+    if (!self->query)
+    {
+        for (int i = 0; i < count; i++)
+            self->_setMoleculeTreeBits(fragments[i]);
+        return;
+    }
     for (int i = 0; i < count; i++)
     {
         const MoleculeFingerprintTreeEnumerator::Fragment& f = fragments[i];
@@ -280,6 +286,37 @@ void MoleculeFingerprintBuilder::_setFragmentVariantBits(const unsigned hash[4],
     int anonymousMask = anonymousBondsMask | anonymousAtomsMask;
     _setVariantBits(Hash::ANONYMOUS, hash[Hash::ANONYMOUS], different[Hash::ANONYMOUS], nv, ne, subgraphType, charged,
                     times, vertices, edges, anonymousMask);
+}
+
+void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintTreeEnumerator::Fragment& f)
+{
+    const int nv = f.nv;
+    // Trees: sim bits up to 5 atoms, and no tree is a ring for the bit count.
+    const int simOff = nv <= 5 ? 0 : MASK_SIM;
+    for (int variant = 0; variant < 4; variant++)
+    {
+        if (variant == MoleculeFingerprintFragmentHash::ATOMS_BONDS && !(f.atomsDefinite && f.bondsDefinite))
+            continue;
+        const int kinds = _variant_kinds[variant][f.type] & ~simOff;
+        if (kinds == 0)
+            continue;
+        const unsigned hash = f.hash[variant];
+        int bits = 2;
+        if ((kinds & (MASK_ORD | MASK_ANY)) != 0)
+            bits = 2 * nv > 3 * f.different[variant] ? 5 : (nv <= 4 ? 2 : 1);
+        if ((kinds & MASK_SIM) != 0)
+            _setFragmentBits(0, hash, _sim(), 8 * _parameters.sim_qwords, 1);
+        if ((kinds & MASK_ORD) != 0)
+        {
+            _ordhash_counts.add(hash, bits, f.count);
+            if (f.charged)
+                _ordhash_counts.add(hash ^ CHARGED_FRAGMENT_SALT, bits, f.count);
+        }
+        if ((kinds & MASK_ANY) != 0)
+            _setFragmentBits(1, hash, _any(), 8 * _parameters.any_qwords, bits);
+        if ((kinds & MASK_TAU) != 0)
+            _setFragmentBits(2, hash, _tau(), 8 * _parameters.tau_qwords, 2);
+    }
 }
 
 void MoleculeFingerprintBuilder::_initVariantKinds()
