@@ -12,6 +12,15 @@ using namespace velmor;
 #define VELMOR_TREE_HASH_SSE41 1
 #endif
 
+// The loops over a fixed tree size are short: fully unrolled, their codes stay in registers.
+#if defined(__clang__)
+#define VELMOR_UNROLL _Pragma("unroll")
+#elif defined(__GNUC__)
+#define VELMOR_UNROLL _Pragma("GCC unroll 8")
+#else
+#define VELMOR_UNROLL
+#endif
+
 void MoleculeFingerprintTreeEnumerator::_buildTables(const Graph& graph, const Filter& filter)
 {
     const int atoms = graph.vertexEnd();
@@ -223,13 +232,17 @@ namespace
     template <int NV> inline __attribute__((always_inline)) TreeHash finishTree(const TreeRounds& tree, bool distinct)
     {
         Lanes4 code[NV];
+        VELMOR_UNROLL
         for (int i = 0; i < NV; i++)
             code[i] = tree.round1[i];
+        VELMOR_UNROLL
         for (int pass = 1; pass < NV / 2; pass++)
         {
             Lanes4 previous[NV];
+            VELMOR_UNROLL
             for (int i = 0; i < NV; i++)
                 previous[i] = code[i];
+            VELMOR_UNROLL
             for (int i = 1; i < NV; i++)
             {
                 const int a = tree.parent[i];
@@ -244,15 +257,18 @@ namespace
         }
         TreeHash out;
         out.hash = Lanes4{0u, 0u, 0u, 0u};
+        VELMOR_UNROLL
         for (int i = 0; i < NV; i++)
             out.hash += code[i] * (code[i] + 6849u) + 29u;
         out.different = Lanes4{0u, 0u, 0u, 0u};
         if (distinct)
         {
             out.different = Lanes4{1u, 1u, 1u, 1u};
+            VELMOR_UNROLL
             for (int i = 1; i < NV; i++)
             {
                 Lanes4 seen = Lanes4{0u, 0u, 0u, 0u};
+                VELMOR_UNROLL
                 for (int j = 0; j < i; j++)
                     seen |= reinterpret_cast<Lanes4>(code[j] == code[i]);
                 out.different += (seen == 0u) & 1u;
