@@ -66,13 +66,18 @@ void MoleculeFingerprintTreeEnumerator::_buildTables(const Graph& graph, const F
             n.toNeighbor.v = own * (own + f) + o;
             n.vertex = w;
             n.edge = e;
+            n.tally = _vertexTally(w);
+            if (!_tables.bondDefinite[e])
+                n.tally += TALLY_INDEFINITE_BOND;
+            if (_tables.addedBonds != nullptr && _tables.addedBonds[e] != 0)
+                n.tally += TALLY_ADDED_BOND;
             _neighbors.push_back(n);
         }
         maxDegree = std::max(maxDegree, static_cast<int>(_neighbors.size()) - _first[v]);
     }
     _first[atoms] = static_cast<int>(_neighbors.size());
 
-    _inTree.assign(atoms, 0);
+    _inTree.reset(new bool[atoms > 0 ? atoms : 1]());
     // Every tree atom adds at most its degree in candidates.
     _candidates.resize(static_cast<size_t>(_maxVertices) * maxDegree + 1);
 }
@@ -113,10 +118,7 @@ bool MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
         _inTree[s] = 1;
         _round1[0] = _initial[s];
         _addedAt[0] = 0;
-        _added = 0;
-        _charged = _tables.charges[s] != 0 ? 1 : 0;
-        _indefiniteAtoms = _tables.atomDefinite[s] ? 0 : 1;
-        _indefiniteBonds = 0;
+        _tally = _vertexTally(s);
         _report();
         if (_cancelled)
             return false;
@@ -140,66 +142,59 @@ bool MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
 // is free. Depth is bounded by the tree size.
 void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
 {
+    // Locals: the stores below must not make the compiler reload the tables.
+    const Candidate* candidates = _candidates.data();
+    Candidate* free = _candidates.data();
+    const Neighbor* neighbors = _neighbors.data();
+    const int* first = _first.data();
+    bool* inTree = _inTree.get();
+    const int root = _root;
+    const int pos = _nv;
+    const bool grows = pos + 1 < _maxVertices;
+
     for (int i = begin; i < end; i++)
     {
-        const Candidate c = _candidates[i];
-        const Neighbor& n = _neighbors[c.neighbor];
+        const Candidate c = candidates[i];
+        const Neighbor& n = neighbors[c.neighbor];
         const int w = n.vertex;
-        if (_inTree[w])
+        if (inTree[w])
             continue;
-        const int e = n.edge;
-        const bool added = _tables.addedBonds != nullptr && _tables.addedBonds[e] != 0;
+        const bool added = (n.tally & TALLY_ADDED_MASK) != 0;
         // An atom with two candidate bonds makes the tree, and every tree grown from it,
         // one that sets no bits.
         if (added && _addedAt[c.from] > 0)
             continue;
 
-        const int pos = _nv;
-        _inTree[w] = 1;
+        inTree[w] = true;
         _vertex[pos] = w;
         _round1[c.from].v += n.toVertex.v;
         _round1[pos].v = _initial[w].v + n.toNeighbor.v;
         _parent[pos] = c.from;
-        _edge[pos - 1] = e;
+        _edge[pos - 1] = n.edge;
         _addedAt[pos] = added ? 1 : 0;
-        if (added)
-        {
-            _addedAt[c.from]++;
-            _added++;
-        }
-        const int charged = _tables.charges[w] != 0 ? 1 : 0;
-        const int indefiniteAtom = _tables.atomDefinite[w] ? 0 : 1;
-        const int indefiniteBond = _tables.bondDefinite[e] ? 0 : 1;
-        _charged += charged;
-        _indefiniteAtoms += indefiniteAtom;
-        _indefiniteBonds += indefiniteBond;
+        _addedAt[c.from] += added ? 1 : 0;
+        _tally += n.tally;
         _nv = pos + 1;
 
         _report();
 
-        if (_nv < _maxVertices && !_cancelled)
+        if (grows && !_cancelled)
         {
             int top = end;
-            for (int k = _first[w]; k < _first[w + 1]; k++)
+            for (int k = first[w]; k < first[w + 1]; k++)
             {
-                const int x = _neighbors[k].vertex;
-                if (x > _root && !_inTree[x])
-                    _candidates[top++] = Candidate{k, pos};
+                const int x = neighbors[k].vertex;
+                if (x > root && !inTree[x])
+                    free[top++] = Candidate{k, pos};
             }
             _grow(i + 1, top);
         }
 
         _nv = pos;
-        _charged -= charged;
-        _indefiniteAtoms -= indefiniteAtom;
-        _indefiniteBonds -= indefiniteBond;
-        if (added)
-        {
-            _addedAt[c.from]--;
-            _added--;
-        }
+        _tally -= n.tally;
+        _addedAt[c.from] -= added ? 1 : 0;
         _round1[c.from].v -= n.toVertex.v;
-        _inTree[w] = 0;
+        inTree[w] = false;
         if (_cancelled)
             return;
     }
@@ -318,7 +313,7 @@ void MoleculeFingerprintTreeEnumerator::_report()
         return;
     }
     const int nv = _nv;
-    const int type = _added > 0 ? 1 : 2;
+    const int type = (_tally & TALLY_ADDED_MASK) != 0 ? 1 : 2;
 
     // Distinct codes per variant, 3 bits each; only the bit counts of type 2 trees read them.
     TreeHash tree;
@@ -348,11 +343,11 @@ void MoleculeFingerprintTreeEnumerator::_report()
         shape = tree.different[0] | (tree.different[1] << 3) | (tree.different[2] << 6) | (tree.different[3] << 9);
     shape |= static_cast<unsigned>(nv) << 12;
     shape |= static_cast<unsigned>(type) << 15;
-    if (_charged > 0)
+    if ((_tally & TALLY_CHARGED_MASK) != 0)
         shape |= 1u << 17;
-    if (_indefiniteAtoms == 0)
+    if ((_tally & TALLY_INDEFINITE_ATOM_MASK) == 0)
         shape |= 1u << 18;
-    if (_indefiniteBonds == 0)
+    if ((_tally & TALLY_INDEFINITE_BOND_MASK) == 0)
         shape |= 1u << 19;
 
     const unsigned h0 = result[0];

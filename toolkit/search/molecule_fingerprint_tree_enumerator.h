@@ -6,6 +6,7 @@
 // reads are handed over once, with their number.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 namespace velmor
@@ -65,15 +66,35 @@ namespace velmor
             Lanes v;
         };
 
+        // Counts over the current tree's atoms and bonds, a byte each (trees are small).
+        enum : unsigned
+        {
+            TALLY_CHARGED = 1u,
+            TALLY_INDEFINITE_ATOM = 1u << 8,
+            TALLY_INDEFINITE_BOND = 1u << 16,
+            TALLY_ADDED_BOND = 1u << 24,
+            TALLY_CHARGED_MASK = 0xFFu,
+            TALLY_INDEFINITE_ATOM_MASK = 0xFF00u,
+            TALLY_INDEFINITE_BOND_MASK = 0xFF0000u,
+            TALLY_ADDED_MASK = 0xFF000000u
+        };
+
         // A neighbour of a vertex, with the first-round contributions of the bond between
-        // them to each end.
+        // them to each end, and what the neighbour and the bond add to the tally.
         struct Neighbor
         {
             Quad toVertex; // into the owning vertex, from the neighbour
             Quad toNeighbor;
             int vertex;
             int edge;
+            unsigned tally;
         };
+
+        unsigned _vertexTally(int v) const
+        {
+            return (_tables.charges[v] != 0 ? TALLY_CHARGED : 0u) |
+                   (_tables.atomDefinite[v] ? 0u : TALLY_INDEFINITE_ATOM);
+        }
 
         struct Candidate
         {
@@ -109,7 +130,7 @@ namespace velmor
         std::vector<Quad> _initial; // per atom: the codes before any round
         std::vector<Quad> _factor;  // per bond: bond code + 1721 (1721 where bonds are off)
         std::vector<Quad> _offset;  // per bond: 23 * factor
-        std::vector<char> _inTree;
+        std::unique_ptr<bool[]> _inTree; // bool: its stores alias no table
         std::vector<Candidate> _candidates;
 
         // The current tree: atoms in order of addition, the first-round codes of each, and
@@ -122,10 +143,7 @@ namespace velmor
         int _parent[MAX_VERTICES];
         int _edge[MAX_VERTICES];
         int _addedAt[MAX_VERTICES]; // candidate bonds at each tree atom
-        int _added = 0;
-        int _charged = 0;
-        int _indefiniteAtoms = 0;
-        int _indefiniteBonds = 0;
+        unsigned _tally = 0;
 
         static constexpr int BATCH = 256;
         static constexpr int SLOTS = 2048;         // a power of two
