@@ -107,7 +107,7 @@ namespace velmor
         void _initVariantKinds();
         // _setFragmentVariantBits for a tree of a plain molecule: no fragment observer and
         // no masks, since every variant sets all its kinds.
-        void _setMoleculeTreeBits(const MoleculeFingerprintTreeEnumerator::Fragment& fragment);
+        void _setMoleculeTreeBits(const MoleculeFingerprintTreeEnumerator::Fragment* fragments, int count);
         static void _handleTrees(void* context, const MoleculeFingerprintTreeEnumerator::Fragment* fragments,
                                  int count);
         void _addOrdHashBits(unsigned hash, int bitsCount, int times = 1);

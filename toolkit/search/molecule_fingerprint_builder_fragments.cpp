@@ -249,8 +249,7 @@ void MoleculeFingerprintBuilder::_handleTrees(void* context, const MoleculeFinge
     auto* self = static_cast<MoleculeFingerprintBuilder*>(context);
     if (!self->query)
     {
-        for (int i = 0; i < count; i++)
-            self->_setMoleculeTreeBits(fragments[i]);
+        self->_setMoleculeTreeBits(fragments, count);
         return;
     }
     for (int i = 0; i < count; i++)
@@ -288,34 +287,46 @@ void MoleculeFingerprintBuilder::_setFragmentVariantBits(const unsigned hash[4],
                     times, vertices, edges, anonymousMask);
 }
 
-void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintTreeEnumerator::Fragment& f)
+void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintTreeEnumerator::Fragment* fragments,
+                                                      int count)
 {
-    const int nv = f.nv;
-    // Trees: sim bits up to 5 atoms, and no tree is a ring for the bit count.
-    const int simOff = nv <= 5 ? 0 : MASK_SIM;
-    for (int variant = 0; variant < 4; variant++)
+    unsigned char* sim = _sim();
+    unsigned char* any = _any();
+    unsigned char* tau = _tau();
+    const int simBytes = 8 * _parameters.sim_qwords;
+    const int anyBytes = 8 * _parameters.any_qwords;
+    const int tauBytes = 8 * _parameters.tau_qwords;
+
+    for (int i = 0; i < count; i++)
     {
-        if (variant == MoleculeFingerprintFragmentHash::ATOMS_BONDS && !(f.atomsDefinite && f.bondsDefinite))
-            continue;
-        const int kinds = _variant_kinds[variant][f.type] & ~simOff;
-        if (kinds == 0)
-            continue;
-        const unsigned hash = f.hash[variant];
-        int bits = 2;
-        if ((kinds & (MASK_ORD | MASK_ANY)) != 0)
-            bits = 2 * nv > 3 * f.different[variant] ? 5 : (nv <= 4 ? 2 : 1);
-        if ((kinds & MASK_SIM) != 0)
-            _setFragmentBits(0, hash, _sim(), 8 * _parameters.sim_qwords, 1);
-        if ((kinds & MASK_ORD) != 0)
+        const MoleculeFingerprintTreeEnumerator::Fragment& f = fragments[i];
+        const int nv = f.nv;
+        // Trees: sim bits up to 5 atoms, and no tree is a ring for the bit count.
+        const int simOff = nv <= 5 ? 0 : MASK_SIM;
+        for (int variant = 0; variant < 4; variant++)
         {
-            _ordhash_counts.add(hash, bits, f.count);
-            if (f.charged)
-                _ordhash_counts.add(hash ^ CHARGED_FRAGMENT_SALT, bits, f.count);
+            if (variant == MoleculeFingerprintFragmentHash::ATOMS_BONDS && !(f.atomsDefinite && f.bondsDefinite))
+                continue;
+            const int kinds = _variant_kinds[variant][f.type] & ~simOff;
+            if (kinds == 0)
+                continue;
+            const unsigned hash = f.hash[variant];
+            int bits = 2;
+            if ((kinds & (MASK_ORD | MASK_ANY)) != 0)
+                bits = 2 * nv > 3 * f.different[variant] ? 5 : (nv <= 4 ? 2 : 1);
+            if ((kinds & MASK_SIM) != 0)
+                _setFragmentBits(0, hash, sim, simBytes, 1);
+            if ((kinds & MASK_ORD) != 0)
+            {
+                _ordhash_counts.add(hash, bits, f.count);
+                if (f.charged)
+                    _ordhash_counts.add(hash ^ CHARGED_FRAGMENT_SALT, bits, f.count);
+            }
+            if ((kinds & MASK_ANY) != 0)
+                _setFragmentBits(1, hash, any, anyBytes, bits);
+            if ((kinds & MASK_TAU) != 0)
+                _setFragmentBits(2, hash, tau, tauBytes, 2);
         }
-        if ((kinds & MASK_ANY) != 0)
-            _setFragmentBits(1, hash, _any(), 8 * _parameters.any_qwords, bits);
-        if ((kinds & MASK_TAU) != 0)
-            _setFragmentBits(2, hash, _tau(), 8 * _parameters.tau_qwords, 2);
     }
 }
 

@@ -99,8 +99,10 @@ bool MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
 #ifdef VELMOR_TREE_HASH_SSE41
     _sse41 = __builtin_cpu_supports("sse4.1");
 #endif
-    _slots.clear();
-    _slots.resize(SLOTS);
+    if (!_slots)
+        _slots.reset(new Slot[SLOTS]());
+    for (const int slot : _used)
+        _slots[slot].count = 0;
     for (int i = 0; i < MAX_VERTICES; i++)
         _round1[i].v = Lanes{0u, 0u, 0u, 0u};
     _used.clear();

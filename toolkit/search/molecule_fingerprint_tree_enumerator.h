@@ -146,11 +146,11 @@ namespace velmor
         unsigned _tally = 0;
 
         static constexpr int BATCH = 256;
-        static constexpr int SLOTS = 2048;         // a power of two
-        static constexpr int MAX_DISTINCT = 1024;  // flushed beyond: the table stays half free
+        static constexpr int SLOTS = 1024;        // a power of two
+        static constexpr int MAX_DISTINCT = 512;  // flushed beyond: the table stays half free
         static constexpr int FLUSH_TREES = 65536;
         std::vector<Fragment> _batch;
-        std::vector<Slot> _slots;
+        std::unique_ptr<Slot[]> _slots;
         std::vector<int> _used; // occupied slots in order of first use
         bool _sse41 = false;    // the processor multiplies 32-bit lanes in one instruction
         int _pending = 0;       // trees since the last flush
