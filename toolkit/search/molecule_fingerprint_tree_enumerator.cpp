@@ -140,68 +140,6 @@ bool MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
     return true;
 }
 
-// Candidates [begin, end) may join the current tree; the stack of candidates above `end`
-// is free. Depth is bounded by the tree size.
-void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
-{
-    // Locals: the stores below must not make the compiler reload the tables.
-    const Candidate* candidates = _candidates.data();
-    Candidate* free = _candidates.data();
-    const Neighbor* neighbors = _neighbors.data();
-    const int* first = _first.data();
-    bool* inTree = _inTree.get();
-    const int root = _root;
-    const int pos = _nv;
-    const bool grows = pos + 1 < _maxVertices;
-
-    for (int i = begin; i < end; i++)
-    {
-        const Candidate c = candidates[i];
-        const Neighbor& n = neighbors[c.neighbor];
-        const int w = n.vertex;
-        if (inTree[w])
-            continue;
-        const bool added = (n.tally & TALLY_ADDED_MASK) != 0;
-        // An atom with two candidate bonds makes the tree, and every tree grown from it,
-        // one that sets no bits.
-        if (added && _addedAt[c.from] > 0)
-            continue;
-
-        inTree[w] = true;
-        _vertex[pos] = w;
-        _round1[c.from].v += n.toVertex.v;
-        _round1[pos].v = _initial[w].v + n.toNeighbor.v;
-        _parent[pos] = c.from;
-        _edge[pos - 1] = n.edge;
-        _addedAt[pos] = added ? 1 : 0;
-        _addedAt[c.from] += added ? 1 : 0;
-        _tally += n.tally;
-        _nv = pos + 1;
-
-        _report();
-
-        if (grows && !_cancelled)
-        {
-            int top = end;
-            for (int k = first[w]; k < first[w + 1]; k++)
-            {
-                const int x = neighbors[k].vertex;
-                if (x > root && !inTree[x])
-                    free[top++] = Candidate{k, pos};
-            }
-            _grow(i + 1, top);
-        }
-
-        _nv = pos;
-        _tally -= n.tally;
-        _addedAt[c.from] -= added ? 1 : 0;
-        _round1[c.from].v -= n.toVertex.v;
-        inTree[w] = false;
-        if (_cancelled)
-            return;
-    }
-}
-
 namespace
 {
     typedef unsigned Lanes4 __attribute__((vector_size(16)));
@@ -307,7 +245,8 @@ namespace
 #endif
 }
 
-void MoleculeFingerprintTreeEnumerator::_report()
+// Inlined into the growth loop: it runs once per tree.
+inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_report()
 {
     if (_cancellation != nullptr && _cancellation->isCancelled())
     {
@@ -380,6 +319,68 @@ void MoleculeFingerprintTreeEnumerator::_report()
     }
     if (++_pending == FLUSH_TREES || static_cast<int>(_used.size()) == MAX_DISTINCT)
         _flush();
+}
+
+// Candidates [begin, end) may join the current tree; the stack of candidates above `end`
+// is free. Depth is bounded by the tree size.
+void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
+{
+    // Locals: the stores below must not make the compiler reload the tables.
+    const Candidate* candidates = _candidates.data();
+    Candidate* free = _candidates.data();
+    const Neighbor* neighbors = _neighbors.data();
+    const int* first = _first.data();
+    bool* inTree = _inTree.get();
+    const int root = _root;
+    const int pos = _nv;
+    const bool grows = pos + 1 < _maxVertices;
+
+    for (int i = begin; i < end; i++)
+    {
+        const Candidate c = candidates[i];
+        const Neighbor& n = neighbors[c.neighbor];
+        const int w = n.vertex;
+        if (inTree[w])
+            continue;
+        const bool added = (n.tally & TALLY_ADDED_MASK) != 0;
+        // An atom with two candidate bonds makes the tree, and every tree grown from it,
+        // one that sets no bits.
+        if (added && _addedAt[c.from] > 0)
+            continue;
+
+        inTree[w] = true;
+        _vertex[pos] = w;
+        _round1[c.from].v += n.toVertex.v;
+        _round1[pos].v = _initial[w].v + n.toNeighbor.v;
+        _parent[pos] = c.from;
+        _edge[pos - 1] = n.edge;
+        _addedAt[pos] = added ? 1 : 0;
+        _addedAt[c.from] += added ? 1 : 0;
+        _tally += n.tally;
+        _nv = pos + 1;
+
+        _report();
+
+        if (grows && !_cancelled)
+        {
+            int top = end;
+            for (int k = first[w]; k < first[w + 1]; k++)
+            {
+                const int x = neighbors[k].vertex;
+                if (x > root && !inTree[x])
+                    free[top++] = Candidate{k, pos};
+            }
+            _grow(i + 1, top);
+        }
+
+        _nv = pos;
+        _tally -= n.tally;
+        _addedAt[c.from] -= added ? 1 : 0;
+        _round1[c.from].v -= n.toVertex.v;
+        inTree[w] = false;
+        if (_cancelled)
+            return;
+    }
 }
 
 void MoleculeFingerprintTreeEnumerator::_flush()
