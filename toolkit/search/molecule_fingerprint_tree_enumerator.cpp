@@ -98,6 +98,7 @@ bool MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
     _batch.resize(BATCH);
 #ifdef VELMOR_TREE_HASH_SSE41
     _sse41 = __builtin_cpu_supports("sse4.1");
+    _avx2 = _sse41 && __builtin_cpu_supports("avx2");
 #endif
     if (!_slots)
         _slots.reset(new Slot[SLOTS]());
@@ -237,6 +238,123 @@ namespace
     }
 
 #ifdef VELMOR_TREE_HASH_SSE41
+    typedef unsigned Lanes8 __attribute__((vector_size(32)));
+
+    // A leaf that may join the current tree: the tree position it hangs from, its bond,
+    // the first-round change at that position and its own first-round codes.
+    struct Leaf
+    {
+        int from;
+        int edge;
+        Lanes4 delta;
+        Lanes4 round1;
+        unsigned tally;
+    };
+
+    __attribute__((target("avx2"))) inline __attribute__((always_inline)) Lanes8 join(Lanes4 low, Lanes4 high)
+    {
+        return Lanes8{low[0], low[1], low[2], low[3], high[0], high[1], high[2], high[3]};
+    }
+
+    __attribute__((target("avx2"))) inline __attribute__((always_inline)) Lanes4 lowHalf(Lanes8 v)
+    {
+        return Lanes4{v[0], v[1], v[2], v[3]};
+    }
+
+    __attribute__((target("avx2"))) inline __attribute__((always_inline)) Lanes4 highHalf(Lanes8 v)
+    {
+        return Lanes4{v[4], v[5], v[6], v[7]};
+    }
+
+    // finishTree for two trees of NV atoms that share their first NV - 1 atoms (the current
+    // tree) and differ in the leaf: the first in the low lanes, the second in the high ones.
+    template <int NV>
+    __attribute__((target("avx2"))) inline __attribute__((always_inline)) void finishLeafPair(const TreeRounds& tree, const Leaf& a, const Leaf& b,
+                                                              TreeHash& outA, TreeHash& outB)
+    {
+        constexpr int LEAF = NV - 1;
+        const Lanes4 zero = Lanes4{0u, 0u, 0u, 0u};
+        const Lanes8 lowMask = Lanes8{~0u, ~0u, ~0u, ~0u, 0u, 0u, 0u, 0u};
+        Lanes8 code[NV];
+        VELMOR_UNROLL
+        for (int i = 0; i < LEAF; i++)
+            code[i] = join(tree.round1[i], tree.round1[i]);
+        code[a.from] += join(a.delta, zero);
+        code[b.from] += join(zero, b.delta);
+        code[LEAF] = join(a.round1, b.round1);
+        const Lanes8 leafFactor = join(tree.factor[a.edge], tree.factor[b.edge]);
+        const Lanes8 leafOffset = join(tree.offset[a.edge], tree.offset[b.edge]);
+
+        VELMOR_UNROLL
+        for (int pass = 1; pass < NV / 2; pass++)
+        {
+            Lanes8 previous[NV];
+            VELMOR_UNROLL
+            for (int i = 0; i < NV; i++)
+                previous[i] = code[i];
+            VELMOR_UNROLL
+            for (int i = 1; i < LEAF; i++)
+            {
+                const int p = tree.parent[i];
+                const int e = tree.edge[i - 1];
+                const Lanes8 f = join(tree.factor[e], tree.factor[e]);
+                const Lanes8 o = join(tree.offset[e], tree.offset[e]);
+                const Lanes8 pa = previous[p];
+                const Lanes8 pb = previous[i];
+                code[p] += pb * (pb + f) + o;
+                code[i] += pa * (pa + f) + o;
+            }
+            const Lanes8 pa = join(lowHalf(previous[a.from]), highHalf(previous[b.from]));
+            const Lanes8 pb = previous[LEAF];
+            code[LEAF] += pa * (pa + leafFactor) + leafOffset;
+            const Lanes8 back = pb * (pb + leafFactor) + leafOffset;
+            code[a.from] += back & lowMask;
+            code[b.from] += back & ~lowMask;
+        }
+
+        Lanes8 hash = Lanes8{0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u};
+        VELMOR_UNROLL
+        for (int i = 0; i < NV; i++)
+            hash += code[i] * (code[i] + 6849u) + 29u;
+        Lanes8 different = Lanes8{1u, 1u, 1u, 1u, 1u, 1u, 1u, 1u};
+        VELMOR_UNROLL
+        for (int i = 1; i < NV; i++)
+        {
+            Lanes8 seen = Lanes8{0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u};
+            VELMOR_UNROLL
+            for (int j = 0; j < i; j++)
+                seen |= reinterpret_cast<Lanes8>(code[j] == code[i]);
+            different += (seen == 0u) & 1u;
+        }
+        outA.hash = lowHalf(hash);
+        outB.hash = highHalf(hash);
+        outA.different = lowHalf(different);
+        outB.different = highHalf(different);
+    }
+
+    // Eight 32-bit lanes: two leaves at once.
+    __attribute__((target("avx2"))) void finishLeafPairAvx2(int nv, const TreeRounds& tree, const Leaf& a,
+                                                            const Leaf& b, TreeHash& outA, TreeHash& outB)
+    {
+        switch (nv)
+        {
+        case 2:
+            return finishLeafPair<2>(tree, a, b, outA, outB);
+        case 3:
+            return finishLeafPair<3>(tree, a, b, outA, outB);
+        case 4:
+            return finishLeafPair<4>(tree, a, b, outA, outB);
+        case 5:
+            return finishLeafPair<5>(tree, a, b, outA, outB);
+        case 6:
+            return finishLeafPair<6>(tree, a, b, outA, outB);
+        default:
+            return finishLeafPair<7>(tree, a, b, outA, outB);
+        }
+    }
+#endif
+
+#ifdef VELMOR_TREE_HASH_SSE41
     // The same integer arithmetic with the one-instruction 32-bit lane multiply.
     __attribute__((target("sse4.1"))) TreeHash finishTreeSse41(int nv, const TreeRounds& tree, bool distinct)
     {
@@ -253,6 +371,11 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_r
         _cancelled = true;
         return;
     }
+    _hashAndInsert();
+}
+
+inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_hashAndInsert()
+{
     const int nv = _nv;
     const int type = (_tally & TALLY_ADDED_MASK) != 0 ? 1 : 2;
 
@@ -278,17 +401,23 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_r
         tree = finishTreePlain(nv, rounds, type == 2);
 #endif
     }
-    const Lanes result = tree.hash;
+    _insert(tree.hash, tree.different, nv, _tally);
+}
+
+inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_insert(Lanes result, Lanes different,
+                                                                                      int nv, unsigned tally)
+{
+    const int type = (tally & TALLY_ADDED_MASK) != 0 ? 1 : 2;
     unsigned shape = 0;
     if (type == 2)
-        shape = tree.different[0] | (tree.different[1] << 3) | (tree.different[2] << 6) | (tree.different[3] << 9);
+        shape = different[0] | (different[1] << 3) | (different[2] << 6) | (different[3] << 9);
     shape |= static_cast<unsigned>(nv) << 12;
     shape |= static_cast<unsigned>(type) << 15;
-    if ((_tally & TALLY_CHARGED_MASK) != 0)
+    if ((tally & TALLY_CHARGED_MASK) != 0)
         shape |= 1u << 17;
-    if ((_tally & TALLY_INDEFINITE_ATOM_MASK) == 0)
+    if ((tally & TALLY_INDEFINITE_ATOM_MASK) == 0)
         shape |= 1u << 18;
-    if ((_tally & TALLY_INDEFINITE_BOND_MASK) == 0)
+    if ((tally & TALLY_INDEFINITE_BOND_MASK) == 0)
         shape |= 1u << 19;
 
     const unsigned h0 = result[0];
@@ -321,6 +450,74 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_r
         _flush();
 }
 
+// The last level of _grow: the leaves that may join the current tree are hashed two at
+// a time where the processor has eight-lane arithmetic.
+void MoleculeFingerprintTreeEnumerator::_growLeaves(int begin, int end)
+{
+#ifdef VELMOR_TREE_HASH_SSE41
+    const Candidate* candidates = _candidates.data();
+    const Neighbor* neighbors = _neighbors.data();
+    const bool* inTree = _inTree.get();
+    const int nv = _nv + 1;
+    TreeRounds rounds;
+    rounds.round1 = &_round1[0].v;
+    rounds.parent = _parent;
+    rounds.edge = _edge;
+    rounds.factor = &_factor[0].v;
+    rounds.offset = &_offset[0].v;
+
+    Leaf pending{};
+    bool hasPending = false;
+    for (int i = begin; i < end; i++)
+    {
+        const Candidate c = candidates[i];
+        const Neighbor& n = neighbors[c.neighbor];
+        if (inTree[n.vertex])
+            continue;
+        const bool added = (n.tally & TALLY_ADDED_MASK) != 0;
+        if (added && _addedAt[c.from] > 0)
+            continue;
+        if (_cancellation != nullptr && _cancellation->isCancelled())
+        {
+            _cancelled = true;
+            return;
+        }
+        const Leaf leaf{c.from, n.edge, n.toVertex.v, _initial[n.vertex].v + n.toNeighbor.v, _tally + n.tally};
+        if (!hasPending)
+        {
+            pending = leaf;
+            hasPending = true;
+            continue;
+        }
+        TreeHash first;
+        TreeHash second;
+        finishLeafPairAvx2(nv, rounds, pending, leaf, first, second);
+        _insert(first.hash, first.different, nv, pending.tally);
+        _insert(second.hash, second.different, nv, leaf.tally);
+        hasPending = false;
+    }
+    if (hasPending)
+    {
+        // A leaf without a partner: the one-tree way.
+        const int pos = nv - 1;
+        const unsigned tally = _tally;
+        _round1[pending.from].v += pending.delta;
+        _round1[pos].v = pending.round1;
+        _parent[pos] = pending.from;
+        _edge[pos - 1] = pending.edge;
+        _tally = pending.tally;
+        _nv = nv;
+        _hashAndInsert();
+        _nv = pos;
+        _tally = tally;
+        _round1[pending.from].v -= pending.delta;
+    }
+#else
+    (void)begin;
+    (void)end;
+#endif
+}
+
 // Candidates [begin, end) may join the current tree; the stack of candidates above `end`
 // is free. Depth is bounded by the tree size.
 void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
@@ -334,6 +531,11 @@ void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
     const int root = _root;
     const int pos = _nv;
     const bool grows = pos + 1 < _maxVertices;
+    if (!grows && _avx2)
+    {
+        _growLeaves(begin, end);
+        return;
+    }
 
     for (int i = begin; i < end; i++)
     {

@@ -105,6 +105,9 @@ namespace velmor
         void _buildTables(const Graph& graph, const Filter& filter);
         void _grow(int begin, int end);
         void _report();
+        void _hashAndInsert();
+        void _insert(Lanes hash, Lanes different, int nv, unsigned tally);
+        void _growLeaves(int begin, int end);
         void _flush();
 
         // A distinct tree: its hashes, and its distinct-code counts, size, type and flags
@@ -153,6 +156,7 @@ namespace velmor
         std::unique_ptr<Slot[]> _slots;
         std::vector<int> _used; // occupied slots in order of first use
         bool _sse41 = false;    // the processor multiplies 32-bit lanes in one instruction
+        bool _avx2 = false;     // and has eight-lane arithmetic
         int _pending = 0;       // trees since the last flush
     };
 }
