@@ -14,6 +14,7 @@
 #include "search/molecule_fingerprint_fragment_hash.h"
 #include "search/molecule_fingerprint_ord_counts.h"
 #include "search/molecule_fingerprint_parameters.h"
+#include "search/molecule_fingerprint_tree_enumerator.h"
 
 namespace velmor
 {
@@ -100,7 +101,22 @@ namespace velmor
         // Uses the hashes of the fragment that _handleSubgraph computed.
         void _canonicalizeFragmentAndSetBits(BaseMolecule& mol, const Array<int>& vertices, const Array<int>& edges,
                                              bool useAtoms, bool useBonds, int subgraphType, int& mask);
-        void _addOrdHashBits(unsigned hash, int bitsCount);
+        // The four code variants of `times` alike fragments, from their hashes and
+        // distinct-code counts per variant; the lists are given only for the fragment observer.
+        void _setFragmentVariantBits(const unsigned hash[4], const int different[4], int nv, int ne, int subgraphType,
+                                     bool atomsDefinite, bool bondsDefinite, bool charged, int times,
+                                     const Array<int>* vertices, const Array<int>* edges);
+        void _setVariantBits(int variant, unsigned hash, int different, int nv, int ne, int subgraphType, bool charged,
+                             int times, const Array<int>* vertices, const Array<int>* edges, int& mask);
+        // The kinds of bits (MASK_*) that a variant of a fragment of the type sets, before
+        // the size rule of the sim bits.
+        void _initVariantKinds();
+        // _setFragmentVariantBits for a tree of a plain molecule: no fragment observer and
+        // no masks, since every variant sets all its kinds.
+        void _setMoleculeTreeBits(const MoleculeFingerprintTreeEnumerator::Fragment* fragments, int count);
+        static void _handleTrees(void* context, const MoleculeFingerprintTreeEnumerator::Fragment* fragments,
+                                 int count);
+        void _addOrdHashBits(unsigned hash, int bitsCount, int times = 1);
         void _setBits(unsigned seed, unsigned char* part, int bytes, int count)
         {
             MoleculeFingerprintBits::setBits(seed, part, bytes, count);
@@ -156,6 +172,8 @@ namespace velmor
         int _variant_different[4] = {0, 0, 0, 0};
         // The graph being enumerated (the molecule or its super-structure).
         BaseMolecule* _graph = nullptr;
+        // Per variant and subgraph type: the MASK_* kinds of bits it may set.
+        int _variant_kinds[4][3] = {};
 
         Array<unsigned char> _total_fingerprint;
 
@@ -166,6 +184,8 @@ namespace velmor
         // Per atom and bond: whether its kind is fixed (the definite tests of a fragment).
         Array<char> _atom_definite;
         Array<char> _bond_definite;
+        // Per bond: a candidate bond of the super-structure (empty without one).
+        Array<char> _added_bond_table;
         bool _all_atoms_definite = true;
         bool _all_bonds_definite = true;
 

@@ -30,6 +30,7 @@ void MoleculeFingerprintBuilder::_makeFingerprint_calcOrdSim(BaseMolecule& graph
             filter.hide(atom);
 
     _initHashCalculations(graph, filter);
+    _initVariantKinds();
 
     const bool onlySim = skip_ord && skip_tau && skip_any_atoms && skip_any_atoms_bonds && skip_any_bonds;
     const int maxSize = onlySim ? 6 : 8;
@@ -41,15 +42,32 @@ void MoleculeFingerprintBuilder::_makeFingerprint_calcOrdSim(BaseMolecule& graph
     cycles.context = this;
     cycles.process();
 
-    EdgeSubgraphEnumerator trees(graph);
-    trees.vertex_filter = &filter;
-    trees.min_vertices = 1;
-    trees.max_vertices = maxSize - 1;
-    trees.cb_subgraph = _handleTree;
-    trees.cb_maximal_criteria_value = _maximalSubgraphCriteriaValue;
-    trees.handle_maximal = false;
-    trees.context = this;
-    trees.process();
+    if (cb_fragment)
+    {
+        // The observer wants every fragment's atom and bond lists.
+        EdgeSubgraphEnumerator trees(graph);
+        trees.vertex_filter = &filter;
+        trees.min_vertices = 1;
+        trees.max_vertices = maxSize - 1;
+        trees.cb_subgraph = _handleTree;
+        trees.cb_maximal_criteria_value = _maximalSubgraphCriteriaValue;
+        trees.handle_maximal = false;
+        trees.context = this;
+        trees.process();
+    }
+    else
+    {
+        MoleculeFingerprintTreeEnumerator::Tables tables;
+        tables.atomCodes = _atom_code_table.ptr();
+        tables.bondCodes = _bond_code_table.ptr();
+        tables.charges = _atom_charge_table.ptr();
+        tables.atomDefinite = _atom_definite.ptr();
+        tables.bondDefinite = _bond_definite.ptr();
+        tables.addedBonds = _added_bond_table.size() > 0 ? _added_bond_table.ptr() : nullptr;
+        MoleculeFingerprintTreeEnumerator trees;
+        if (!trees.process(graph, filter, tables, maxSize - 1, _handleTrees, this, _cancellation.get()))
+            throw Error("Fingerprint calculation has been cancelled: %s", _cancellation->cancelledRequestMessage());
+    }
 
     if (_parameters.ord_qwords <= 0)
         return;
@@ -114,6 +132,13 @@ void MoleculeFingerprintBuilder::_initHashCalculations(BaseMolecule& graph, cons
         const bool added = superStructure != nullptr && superStructure->isZeroedBond(b);
         if (!added && (order == 1 || order == 2 || order == 3))
             _bond_order_table[b] = order;
+    }
+    _added_bond_table.clear();
+    if (superStructure != nullptr && _tau_bonds_added)
+    {
+        _added_bond_table.expandFill(bonds, 0);
+        for (int b = graph.edgeBegin(); b != graph.edgeEnd(); b = graph.edgeNext(b))
+            _added_bond_table[b] = superStructure->isZeroedBond(b) ? 1 : 0;
     }
 
     _fragment_hash.init(graph, _atom_code_table, _bond_code_table);
@@ -206,28 +231,139 @@ void MoleculeFingerprintBuilder::_handleSubgraph(Graph& /*graph*/, const Array<i
             return;
     }
 
-    BaseMolecule& mol = *_graph;
     if (!_fragment_hash.load(vertices, edges))
         throw Error("internal error: a fragment of %d atoms and %d bonds is too large to hash", vertices.size(),
                     edges.size());
     _fragment_hash.hashVariants(_variant_hash, _variant_different);
-    const bool atomsDefinite = _atomsDefinite(vertices);
-    const bool bondsDefinite = _bondsDefinite(edges);
+
+    bool charged = false;
+    for (int i = 0; i < vertices.size() && !charged; i++)
+        charged = _atom_charge_table[vertices[i]] != 0;
+    _setFragmentVariantBits(_variant_hash, _variant_different, vertices.size(), edges.size(), subgraphType,
+                            _atomsDefinite(vertices), _bondsDefinite(edges), charged, 1, &vertices, &edges);
+}
+
+void MoleculeFingerprintBuilder::_handleTrees(void* context, const MoleculeFingerprintTreeEnumerator::Fragment* fragments,
+                                              int count)
+{
+    auto* self = static_cast<MoleculeFingerprintBuilder*>(context);
+    if (!self->query)
+    {
+        self->_setMoleculeTreeBits(fragments, count);
+        return;
+    }
+    for (int i = 0; i < count; i++)
+    {
+        const MoleculeFingerprintTreeEnumerator::Fragment& f = fragments[i];
+        self->_setFragmentVariantBits(f.hash, f.different, f.nv, f.nv - 1, f.type, f.atomsDefinite, f.bondsDefinite,
+                                      f.charged, f.count, nullptr, nullptr);
+    }
+}
+
+void MoleculeFingerprintBuilder::_setFragmentVariantBits(const unsigned hash[4], const int different[4], int nv, int ne,
+                                                         int subgraphType, bool atomsDefinite, bool bondsDefinite,
+                                                         bool charged, int times, const Array<int>* vertices,
+                                                         const Array<int>* edges)
+{
+    using Hash = MoleculeFingerprintFragmentHash;
 
     int codedMask = 0;
     if (atomsDefinite && bondsDefinite)
-        _canonicalizeFragmentAndSetBits(mol, vertices, edges, true, true, subgraphType, codedMask);
+        _setVariantBits(Hash::ATOMS_BONDS, hash[Hash::ATOMS_BONDS], different[Hash::ATOMS_BONDS], nv, ne, subgraphType,
+                        charged, times, vertices, edges, codedMask);
 
     int anonymousBondsMask = codedMask;
     if (!query || atomsDefinite)
-        _canonicalizeFragmentAndSetBits(mol, vertices, edges, true, false, subgraphType, anonymousBondsMask);
+        _setVariantBits(Hash::ATOMS, hash[Hash::ATOMS], different[Hash::ATOMS], nv, ne, subgraphType, charged,
+                        times, vertices, edges, anonymousBondsMask);
 
     int anonymousAtomsMask = codedMask;
     if (!query || bondsDefinite)
-        _canonicalizeFragmentAndSetBits(mol, vertices, edges, false, true, subgraphType, anonymousAtomsMask);
+        _setVariantBits(Hash::BONDS, hash[Hash::BONDS], different[Hash::BONDS], nv, ne, subgraphType, charged,
+                        times, vertices, edges, anonymousAtomsMask);
 
     int anonymousMask = anonymousBondsMask | anonymousAtomsMask;
-    _canonicalizeFragmentAndSetBits(mol, vertices, edges, false, false, subgraphType, anonymousMask);
+    _setVariantBits(Hash::ANONYMOUS, hash[Hash::ANONYMOUS], different[Hash::ANONYMOUS], nv, ne, subgraphType, charged,
+                    times, vertices, edges, anonymousMask);
+}
+
+void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintTreeEnumerator::Fragment* fragments,
+                                                      int count)
+{
+    unsigned char* sim = _sim();
+    unsigned char* any = _any();
+    unsigned char* tau = _tau();
+    const int simBytes = 8 * _parameters.sim_qwords;
+    const int anyBytes = 8 * _parameters.any_qwords;
+    const int tauBytes = 8 * _parameters.tau_qwords;
+
+    for (int i = 0; i < count; i++)
+    {
+        const MoleculeFingerprintTreeEnumerator::Fragment& f = fragments[i];
+        const int nv = f.nv;
+        // Trees: sim bits up to 5 atoms, and no tree is a ring for the bit count.
+        const int simOff = nv <= 5 ? 0 : MASK_SIM;
+        for (int variant = 0; variant < 4; variant++)
+        {
+            if (variant == MoleculeFingerprintFragmentHash::ATOMS_BONDS && !(f.atomsDefinite && f.bondsDefinite))
+                continue;
+            const int kinds = _variant_kinds[variant][f.type] & ~simOff;
+            if (kinds == 0)
+                continue;
+            const unsigned hash = f.hash[variant];
+            int bits = 2;
+            if ((kinds & (MASK_ORD | MASK_ANY)) != 0)
+                bits = 2 * nv > 3 * f.different[variant] ? 5 : (nv <= 4 ? 2 : 1);
+            if ((kinds & MASK_SIM) != 0)
+                _setFragmentBits(0, hash, sim, simBytes, 1);
+            if ((kinds & MASK_ORD) != 0)
+            {
+                _ordhash_counts.add(hash, bits, f.count);
+                if (f.charged)
+                    _ordhash_counts.add(hash ^ CHARGED_FRAGMENT_SALT, bits, f.count);
+            }
+            if ((kinds & MASK_ANY) != 0)
+                _setFragmentBits(1, hash, any, anyBytes, bits);
+            if ((kinds & MASK_TAU) != 0)
+                _setFragmentBits(2, hash, tau, tauBytes, 2);
+        }
+    }
+}
+
+void MoleculeFingerprintBuilder::_initVariantKinds()
+{
+    for (int variant = 0; variant < 4; variant++)
+    {
+        const bool useAtoms = variant == MoleculeFingerprintFragmentHash::ATOMS_BONDS ||
+                              variant == MoleculeFingerprintFragmentHash::ATOMS;
+        const bool useBonds = variant == MoleculeFingerprintFragmentHash::ATOMS_BONDS ||
+                              variant == MoleculeFingerprintFragmentHash::BONDS;
+        for (int subgraphType = 0; subgraphType < 3; subgraphType++)
+        {
+            const bool coded = useAtoms && useBonds;
+            int kinds = 0;
+            if (subgraphType == 2 && coded && !skip_sim && _parameters.sim_qwords > 0 &&
+                _parameters.similarity_type == SimilarityType::SIM)
+                kinds |= MASK_SIM;
+            if (subgraphType == 2 && coded && !skip_ord && _parameters.ord_qwords > 0)
+                kinds |= MASK_ORD;
+            if (subgraphType == 2 && _parameters.any_qwords > 0)
+            {
+                bool setAny = false;
+                if (useAtoms && !useBonds)
+                    setAny = !skip_any_bonds;
+                else if (!useAtoms && useBonds)
+                    setAny = !skip_any_atoms;
+                else if (!useAtoms && !useBonds)
+                    setAny = !skip_any_atoms_bonds;
+                if (setAny)
+                    kinds |= MASK_ANY;
+            }
+            if (!useBonds && !skip_tau && _parameters.tau_qwords > 0 && subgraphType >= 1)
+                kinds |= MASK_TAU;
+            _variant_kinds[variant][subgraphType] = kinds;
+        }
+    }
 }
 
 unsigned MoleculeFingerprintBuilder::_canonicalizeFragment(BaseMolecule& /*mol*/, const Array<int>& vertices,
@@ -244,87 +380,81 @@ unsigned MoleculeFingerprintBuilder::_canonicalizeFragment(BaseMolecule& /*mol*/
     return result;
 }
 
-void MoleculeFingerprintBuilder::_canonicalizeFragmentAndSetBits(BaseMolecule& mol, const Array<int>& vertices,
+void MoleculeFingerprintBuilder::_canonicalizeFragmentAndSetBits(BaseMolecule& /*mol*/, const Array<int>& vertices,
                                                                  const Array<int>& edges, bool useAtoms, bool useBonds,
                                                                  int subgraphType, int& mask)
 {
-    const int nv = vertices.size();
-    const int ne = edges.size();
+    const int variant = MoleculeFingerprintFragmentHash::variant(useAtoms, useBonds);
+    bool charged = false;
+    for (int i = 0; i < vertices.size() && !charged; i++)
+        charged = _atom_charge_table[vertices[i]] != 0;
+    _setVariantBits(variant, _variant_hash[variant], _variant_different[variant], vertices.size(), edges.size(),
+                    subgraphType, charged, 1, &vertices, &edges, mask);
+}
 
-    const bool coded = useAtoms && useBonds;
-    const bool setSim = subgraphType == 2 && coded && !skip_sim && _parameters.sim_qwords > 0 &&
-                        _parameters.similarity_type == SimilarityType::SIM && nv <= 6 && !(ne == nv - 1 && ne > 4);
-    const bool setOrd = subgraphType == 2 && coded && !skip_ord && _parameters.ord_qwords > 0;
-    bool setAny = false;
-    if (subgraphType == 2 && _parameters.any_qwords > 0)
-    {
-        if (useAtoms && !useBonds)
-            setAny = !skip_any_bonds;
-        else if (!useAtoms && useBonds)
-            setAny = !skip_any_atoms;
-        else if (!useAtoms && !useBonds)
-            setAny = !skip_any_atoms_bonds;
-    }
-    const bool setTau = !useBonds && !skip_tau && _parameters.tau_qwords > 0 && subgraphType >= 1;
-
-    if (!setSim && !setOrd && !setAny && !setTau)
+void MoleculeFingerprintBuilder::_setVariantBits(int variant, unsigned hash, int different, int nv, int ne,
+                                                 int subgraphType, bool charged, int times,
+                                                 const Array<int>* vertices, const Array<int>* edges, int& mask)
+{
+    int kinds = _variant_kinds[variant][subgraphType];
+    // Sim bits come from rings of up to 6 atoms and trees of up to 5.
+    if ((kinds & MASK_SIM) != 0 && !(nv <= 6 && !(ne == nv - 1 && ne > 4)))
+        kinds &= ~MASK_SIM;
+    if (kinds == 0)
         return;
 
-    const int variant = MoleculeFingerprintFragmentHash::variant(useAtoms, useBonds);
-    const unsigned hash = _variant_hash[variant];
-    const int different = _variant_different[variant];
+    int bits = 2;
+    if ((kinds & (MASK_ORD | MASK_ANY)) != 0)
+    {
+        if (2 * nv > 3 * different)
+            bits = 5;
+        else if (nv <= 4 || nv == ne)
+            bits = 2;
+        else
+            bits = 1;
+    }
 
-    int bits;
-    if (2 * nv > 3 * different)
-        bits = 5;
-    else if (nv <= 4 || nv == ne)
-        bits = 2;
-    else
-        bits = 1;
-
-    if (cb_fragment)
-        cb_fragment(mol, vertices, edges, useAtoms, useBonds, hash);
+    if (cb_fragment && vertices != nullptr)
+    {
+        const bool useAtoms = variant == MoleculeFingerprintFragmentHash::ATOMS_BONDS ||
+                              variant == MoleculeFingerprintFragmentHash::ATOMS;
+        const bool useBonds = variant == MoleculeFingerprintFragmentHash::ATOMS_BONDS ||
+                              variant == MoleculeFingerprintFragmentHash::BONDS;
+        cb_fragment(*_graph, *vertices, *edges, useAtoms, useBonds, hash);
+    }
 
     const int done = query ? mask : 0;
 
-    if (setSim && (done & MASK_SIM) == 0)
+    if ((kinds & MASK_SIM) != 0 && (done & MASK_SIM) == 0)
     {
         _setFragmentBits(0, hash, _sim(), 8 * _parameters.sim_qwords, 1);
         mask |= MASK_SIM;
     }
 
-    if (setOrd && (done & MASK_ORD) == 0)
+    if ((kinds & MASK_ORD) != 0 && (done & MASK_ORD) == 0)
     {
-        _addOrdHashBits(hash, bits);
-        const int* charges = _atom_charge_table.ptr();
-        const int* vlist = vertices.ptr();
-        for (int i = 0; i < nv; i++)
-        {
-            if (charges[vlist[i]] != 0)
-            {
-                _addOrdHashBits(hash ^ CHARGED_FRAGMENT_SALT, bits);
-                break;
-            }
-        }
+        _addOrdHashBits(hash, bits, times);
+        if (charged)
+            _addOrdHashBits(hash ^ CHARGED_FRAGMENT_SALT, bits, times);
         mask |= MASK_ORD;
     }
 
-    if (setAny && (done & (MASK_ORD | MASK_ANY)) == 0)
+    if ((kinds & MASK_ANY) != 0 && (done & (MASK_ORD | MASK_ANY)) == 0)
     {
         _setFragmentBits(1, hash, _any(), 8 * _parameters.any_qwords, bits);
         mask |= MASK_ANY;
     }
 
-    if (setTau && (done & MASK_TAU) == 0)
+    if ((kinds & MASK_TAU) != 0 && (done & MASK_TAU) == 0)
     {
         _setFragmentBits(2, hash, _tau(), 8 * _parameters.tau_qwords, 2);
         mask |= MASK_TAU;
     }
 }
 
-void MoleculeFingerprintBuilder::_addOrdHashBits(unsigned hash, int bitsCount)
+void MoleculeFingerprintBuilder::_addOrdHashBits(unsigned hash, int bitsCount, int times)
 {
-    _ordhash_counts.add(hash, bitsCount);
+    _ordhash_counts.add(hash, bitsCount, times);
 }
 
 void MoleculeFingerprintBuilder::_calculateFragmentVertexDegree(BaseMolecule& mol, const Array<int>& vertices,

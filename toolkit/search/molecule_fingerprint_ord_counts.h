@@ -23,7 +23,8 @@ namespace velmor
             _used = 0;
         }
 
-        void add(unsigned hash, int bits)
+        // `times` fragments of the pair at once.
+        void add(unsigned hash, int bits, int times = 1)
         {
             if (_entries.empty())
                 clear();
@@ -34,10 +35,10 @@ namespace velmor
                 slot = (slot + 1) & mask;
             if (_entries[slot].key == key)
             {
-                _entries[slot].count++;
+                _entries[slot].count += times;
                 return;
             }
-            _entries[slot] = Entry{key, 1};
+            _entries[slot] = Entry{key, times};
             if (++_used * 2 > _entries.size())
                 _grow();
         }

@@ -1,0 +1,162 @@
+// MoleculeFingerprintTreeEnumerator: the tree fragments of the fingerprint builder (every
+// subtree of a few unhidden atoms, once each) with their hashes in the four code variants.
+// Trees are grown one bond at a time and the first hash round of every vertex is kept up
+// to date as they grow, so a tree costs only its remaining rounds; the hashes are exactly
+// those of MoleculeFingerprintFragmentHash. Trees that agree in everything the builder
+// reads are handed over once, with their number.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace velmor
+{
+    class CancellationHandler;
+    class Graph;
+    class Filter;
+
+    class MoleculeFingerprintTreeEnumerator
+    {
+    public:
+        static constexpr int MAX_VERTICES = 7;
+
+        // One reported tree. The subgraph type is that of the tautomer super-structure's
+        // rule: 2 without candidate bonds, 1 with candidate bonds on distinct atoms (trees
+        // of type 0, and so every tree grown from them, are never reported).
+        struct Fragment
+        {
+            unsigned hash[4];  // per MoleculeFingerprintFragmentHash::Variant
+            int different[4];  // distinct final vertex codes per variant; type 2 only
+            int nv;
+            int type;
+            bool charged;
+            bool atomsDefinite;
+            bool bondsDefinite;
+            int count; // trees alike in all of the above
+        };
+
+        // Per-atom and per-bond tables of the graph, indexed by atom or bond index; all
+        // must outlive process(). `addedBonds` is null when no bond is a candidate bond.
+        struct Tables
+        {
+            const int* atomCodes;
+            const int* bondCodes;
+            const int* charges;
+            const char* atomDefinite;
+            const char* bondDefinite;
+            const char* addedBonds;
+        };
+
+        // Reported trees are collected and handed to `flush` in batches, at the latest
+        // after every FLUSH_TREES trees and at the end.
+        typedef void (*Flush)(void* context, const Fragment* fragments, int count);
+
+        // Trees of 1 to maxVertices (at most MAX_VERTICES) atoms that pass the filter. The
+        // handler (null: none) is polled once per tree; false when it said cancelled, and
+        // then not every tree was handed over.
+        bool process(const Graph& graph, const Filter& filter, const Tables& tables, int maxVertices, Flush flush,
+                     void* context, CancellationHandler* cancellation);
+
+    private:
+        typedef unsigned Lanes __attribute__((vector_size(16)));
+
+        // Lanes in a struct: containers keep the alignment and take no attributes.
+        struct Quad
+        {
+            Lanes v;
+        };
+
+        // Counts over the current tree's atoms and bonds, a byte each (trees are small).
+        enum : unsigned
+        {
+            TALLY_CHARGED = 1u,
+            TALLY_INDEFINITE_ATOM = 1u << 8,
+            TALLY_INDEFINITE_BOND = 1u << 16,
+            TALLY_ADDED_BOND = 1u << 24,
+            TALLY_CHARGED_MASK = 0xFFu,
+            TALLY_INDEFINITE_ATOM_MASK = 0xFF00u,
+            TALLY_INDEFINITE_BOND_MASK = 0xFF0000u,
+            TALLY_ADDED_MASK = 0xFF000000u
+        };
+
+        // A neighbour of a vertex, with the first-round contributions of the bond between
+        // them to each end, and what the neighbour and the bond add to the tally.
+        struct Neighbor
+        {
+            Quad toVertex; // into the owning vertex, from the neighbour
+            Quad toNeighbor;
+            int vertex;
+            int edge;
+            unsigned tally;
+        };
+
+        unsigned _vertexTally(int v) const
+        {
+            return (_tables.charges[v] != 0 ? TALLY_CHARGED : 0u) |
+                   (_tables.atomDefinite[v] ? 0u : TALLY_INDEFINITE_ATOM);
+        }
+
+        struct Candidate
+        {
+            int neighbor; // index into _neighbors
+            int from;     // position of the owning vertex in the tree
+        };
+
+        void _buildTables(const Graph& graph, const Filter& filter);
+        void _grow(int begin, int end);
+        void _report();
+        void _hashAndInsert();
+        void _insert(Lanes hash, Lanes different, int nv, unsigned tally);
+        void _growLeaves(int begin, int end);
+        void _flush();
+
+        // A distinct tree: its hashes, and its distinct-code counts, size, type and flags
+        // packed in `shape`; count 0 marks a free slot.
+        struct Slot
+        {
+            unsigned hash[4];
+            unsigned shape;
+            int count;
+        };
+
+        Tables _tables{};
+        int _maxVertices = 0;
+        Flush _flushTo = nullptr;
+        void* _context = nullptr;
+        CancellationHandler* _cancellation = nullptr;
+        bool _cancelled = false;
+
+        // Flat adjacency of the filtered graph: vertex v's neighbours from _first[v] to
+        // _first[v + 1].
+        std::vector<int> _first;
+        std::vector<Neighbor> _neighbors;
+        std::vector<Quad> _initial; // per atom: the codes before any round
+        std::vector<Quad> _factor;  // per bond: bond code + 1721 (1721 where bonds are off)
+        std::vector<Quad> _offset;  // per bond: 23 * factor
+        std::unique_ptr<bool[]> _inTree; // bool: its stores alias no table
+        std::vector<Candidate> _candidates;
+
+        // The current tree: atoms in order of addition, the first-round codes of each, and
+        // for each atom after the first the position it hangs from and the bond to it
+        // (_edge[i - 1] for atom i).
+        int _root = 0;
+        int _nv = 0;
+        int _vertex[MAX_VERTICES];
+        Quad _round1[MAX_VERTICES];
+        int _parent[MAX_VERTICES];
+        int _edge[MAX_VERTICES];
+        int _addedAt[MAX_VERTICES]; // candidate bonds at each tree atom
+        unsigned _tally = 0;
+
+        static constexpr int BATCH = 256;
+        static constexpr int SLOTS = 1024;        // a power of two
+        static constexpr int MAX_DISTINCT = 512;  // flushed beyond: the table stays half free
+        static constexpr int FLUSH_TREES = 65536;
+        std::vector<Fragment> _batch;
+        std::unique_ptr<Slot[]> _slots;
+        std::vector<int> _used; // occupied slots in order of first use
+        bool _sse41 = false;    // the processor multiplies 32-bit lanes in one instruction
+        bool _avx2 = false;     // and has eight-lane arithmetic
+        int _pending = 0;       // trees since the last flush
+    };
+}
