@@ -13,16 +13,13 @@
 #include "formats/smiles_loader.h"
 #include "molecule/molecule.h"
 
+#include "../formats/formats_test_support.h"
+
 using namespace velmor;
 
 namespace
 {
-    void loadSmiles(const char* smiles, Molecule& mol)
-    {
-        BufferScanner scanner(smiles);
-        SmilesLoader loader(scanner);
-        loader.loadMolecule(mol);
-    }
+    using formats_test_support::loadSmiles;
 
     std::string charges(Molecule& mol)
     {

@@ -12,16 +12,13 @@
 #include "formats/smiles_loader.h"
 #include "molecule/molecule.h"
 
+#include "../formats/formats_test_support.h"
+
 using namespace velmor;
 
 namespace
 {
-    void loadSmiles(const char* smiles, Molecule& mol)
-    {
-        BufferScanner scanner(smiles);
-        SmilesLoader loader(scanner);
-        loader.loadMolecule(mol);
-    }
+    using formats_test_support::loadSmiles;
 
     std::string environmentKey(const char* smiles, int atom, int level)
     {

@@ -20,29 +20,9 @@ using formats_test_support::loadMolfile;
 
 namespace
 {
-    // The records of an SD file: the text before each "$$$$" line.
     std::vector<std::string> readRecords(const char* path)
     {
-        std::ifstream file(path, std::ios::binary);
-        std::vector<std::string> records;
-        std::string record;
-        std::string line;
-        while (std::getline(file, line))
-        {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line == "$$$$")
-            {
-                records.push_back(record);
-                record.clear();
-                continue;
-            }
-            record += line;
-            record += '\n';
-        }
-        if (record.find("M  END") != std::string::npos)
-            records.push_back(record);
-        return records;
+        return formats_test_support::sdRecordTexts(path);
     }
 
     // "%.6g" keeps six significant digits.

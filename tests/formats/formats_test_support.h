@@ -8,11 +8,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/base64.h"
 #include "base/buffer_scanner.h"
 #include "base/exception.h"
 #include "base/string_output.h"
@@ -69,6 +71,55 @@ namespace formats_test_support
             vertices.push(i);
         std::shuffle(vertices.ptr(), vertices.ptr() + vertices.size(), random);
         out.makeSubmolecule(mol, vertices, nullptr);
+    }
+
+    inline std::string base64(const std::string& bytes)
+    {
+        velmor::Array<char> out;
+        velmor::Base64::encode(bytes.data(), static_cast<int>(bytes.size()), out);
+        return std::string(out.ptr(), out.size());
+    }
+
+    // Line-packed form: every line is one length byte and its characters.
+    inline std::string linePacked(const std::string& text)
+    {
+        std::string out;
+        size_t at = 0;
+        while (at < text.size())
+        {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            out.push_back(static_cast<char>(end - at));
+            out += text.substr(at, end - at);
+            at = end + 1;
+        }
+        return out;
+    }
+
+    // The records of an SD file: the text before each "$$$$" line, line ends made plain.
+    inline std::vector<std::string> sdRecordTexts(const char* path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::vector<std::string> records;
+        std::string record;
+        std::string line;
+        while (std::getline(file, line))
+        {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line == "$$$$")
+            {
+                records.push_back(record);
+                record.clear();
+                continue;
+            }
+            record += line;
+            record += '\n';
+        }
+        if (record.find("M  END") != std::string::npos)
+            records.push_back(record);
+        return records;
     }
 
     // A gzip stream (RFC 1952) of text.

@@ -17,30 +17,8 @@ using namespace velmor;
 namespace
 {
     using formats_test_support::gzipText;
-
-    std::string base64(const std::string& bytes)
-    {
-        Array<char> out;
-        Base64::encode(bytes.data(), static_cast<int>(bytes.size()), out);
-        return std::string(out.ptr(), out.size());
-    }
-
-    // Line-packed form: every line is one length byte and its characters.
-    std::string linePacked(const std::string& text)
-    {
-        std::string out;
-        size_t at = 0;
-        while (at < text.size())
-        {
-            size_t end = text.find('\n', at);
-            if (end == std::string::npos)
-                end = text.size();
-            out.push_back(static_cast<char>(end - at));
-            out += text.substr(at, end - at);
-            at = end + 1;
-        }
-        return out;
-    }
+    using formats_test_support::base64;
+    using formats_test_support::linePacked;
 
     const std::string ethanol = "\n  test\n\n"
                                 "  3  2  0  0  0  0  0  0  0  0999 V2000\n"
