@@ -1,0 +1,193 @@
+#include "formats/lzw_dict.h"
+
+#include "base/output.h"
+#include "base/scanner.h"
+
+using namespace velmor;
+
+LzwDict::LzwDict() = default;
+
+LzwDict::LzwDict(int alphabetSize, int bitCodeSize)
+{
+    init(alphabetSize, bitCodeSize);
+}
+
+void LzwDict::init(int alphabetSize, int bitCodeSize)
+{
+    if (bitCodeSize < 8 || bitCodeSize > 16)
+        throw Error("%s", "unexpected bit code size");
+    _bitCodeSize = bitCodeSize;
+    _nextFreeCode = alphabetSize + 1;
+    _hashShift = 8;
+    _alphabetSize = alphabetSize;
+    _nextElement = 0;
+    _entries.clear();
+    _codeLimit = (1 << bitCodeSize) - 1;
+    _resetTables();
+    _modified = true;
+}
+
+void LzwDict::_resetTables()
+{
+    _bucketHead.clear();
+    _bucketHead.expandFill(HASH_SIZE, -1);
+    _chainNext.clear();
+    _chainNext.expandFill(HASH_SIZE, -1);
+}
+
+int LzwDict::dictSearch(int prefix, unsigned char byte, int hash) const
+{
+    int e = _bucketHead[hash];
+    while (e != -1)
+    {
+        const _Entry& entry = _entries[e];
+        if (entry.last == byte && entry.prefix == prefix)
+            return _alphabetSize + 1 + e;
+        e = _chainNext[e];
+    }
+    return -1;
+}
+
+bool LzwDict::addElem(int prefix, unsigned char byte, int hash)
+{
+    if (_nextFreeCode > _codeLimit)
+        return false;
+    int& head = _bucketHead[hash];
+    if (head == -1)
+        head = _nextElement;
+    else
+    {
+        int e = head;
+        while (_chainNext[e] != -1)
+            e = _chainNext[e];
+        _chainNext[e] = _nextElement;
+    }
+    _entries.push(_Entry{prefix, byte});
+    _nextFreeCode++;
+    _nextElement++;
+    _modified = true;
+    return true;
+}
+
+unsigned char LzwDict::getChar(int code) const
+{
+    if (!isInitialized())
+        throw Error("%s", "getChar(): not initialized");
+    return _entries[code - _alphabetSize - 1].last;
+}
+
+int LzwDict::getPrefix(int code) const
+{
+    if (!isInitialized())
+        throw Error("%s", "getPrefix(): not initialized");
+    return _entries[code - _alphabetSize - 1].prefix;
+}
+
+void LzwDict::reset()
+{
+    _alphabetSize = -1;
+    _bitCodeSize = 16;
+    _codeLimit = 65535;
+    _hashShift = 8;
+    _modified = false;
+}
+
+void LzwDict::save(Output& out)
+{
+    out.writeBinaryInt(_alphabetSize);
+    out.writeBinaryInt(_nextFreeCode);
+    out.writeBinaryInt(_entries.size());
+    out.writeBinaryInt(_bitCodeSize);
+    for (int i = 0; i < _entries.size(); i++)
+    {
+        out.writeBinaryInt(_entries[i].prefix);
+        out.writeByte(_entries[i].last);
+    }
+    out.writeBinaryInt(_nextElement);
+    _modified = false;
+}
+
+void LzwDict::saveFull(Output& out)
+{
+    save(out);
+    Array<char> written;
+    written.expandFill(HASH_SIZE, 0);
+    for (int i = 0; i < _entries.size(); i++)
+    {
+        const int bucket = (static_cast<int>(_entries[i].last) << _hashShift) ^ _entries[i].prefix;
+        if (written[bucket] != 0)
+            continue;
+        out.writeBinaryInt(bucket);
+        for (int e = _bucketHead[bucket]; e != -1; e = _chainNext[e])
+            out.writeBinaryInt(e);
+        out.writeBinaryInt(-1);
+        written[bucket] = 1;
+    }
+}
+
+void LzwDict::load(Scanner& in)
+{
+    _modified = false;
+    const int alphabetSize = in.readBinaryInt();
+    const int nextCode = in.readBinaryInt();
+    const int count = in.readBinaryInt();
+    const int bitCodeSize = in.readBinaryInt();
+    // Checked before anything is allocated or shifted by them.
+    if (bitCodeSize < 8 || bitCodeSize > 16)
+        throw Error("%s", "unexpected bit code size");
+    if (alphabetSize < 1 || alphabetSize > 256)
+        throw Error("unexpected alphabet size %d", alphabetSize);
+    const int codeLimit = (1 << bitCodeSize) - 1;
+    const int capacity = codeLimit > alphabetSize ? codeLimit - alphabetSize : 0;
+    if (count < 0 || count > capacity)
+        throw Error("entry count %d exceeds the limit %d", count, capacity);
+    if (nextCode != alphabetSize + 1 + count)
+        throw Error("next code %d does not follow %d entries", nextCode, count);
+
+    Array<_Entry> entries;
+    entries.reserve(count);
+    for (int i = 0; i < count; i++)
+    {
+        _Entry entry;
+        entry.prefix = in.readBinaryInt();
+        entry.last = in.readByte();
+        // A prefix below the entry's own code (and never the unused code) keeps every
+        // expansion finite.
+        if (entry.prefix < 0 || entry.prefix == alphabetSize || entry.prefix >= alphabetSize + 1 + i)
+            throw Error("entry %d has the invalid prefix %d", i, entry.prefix);
+        entries.push(entry);
+    }
+    const int nextElement = in.readBinaryInt();
+    if (nextElement != count)
+        throw Error("next element %d does not follow %d entries", nextElement, count);
+
+    _alphabetSize = alphabetSize;
+    _nextFreeCode = nextCode;
+    _bitCodeSize = bitCodeSize;
+    _codeLimit = codeLimit;
+    _nextElement = nextElement;
+    _entries.copy(entries);
+    _resetTables();
+
+    // Each entry may stand in the buckets once, so no chain can loop.
+    Array<char> seen;
+    seen.expandFill(count, 0);
+    auto take = [&](int e) {
+        if (seen[e] != 0)
+            throw Error("entry %d is chained twice", e);
+        seen[e] = 1;
+    };
+    while (!in.isEOF())
+    {
+        const int bucket = in.readBinaryInt();
+        int e = in.readBinaryInt();
+        take(e);
+        _bucketHead[bucket] = e;
+        for (int v = in.readBinaryInt(); v != -1; v = in.readBinaryInt())
+        {
+            take(v);
+            _chainNext[e] = v;
+            e = v;
+        }
+    }
+}
