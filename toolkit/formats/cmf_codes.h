@@ -61,7 +61,10 @@ namespace velmor
             RSITE_EXT = 234,
             CHARGE_EXT = 235,
             VALENCE_EXT = 236,
-            MAPPING = 237
+            MAPPING = 237,
+            // Bond flag bits 3 and 4, beyond the three of 213-215; written only for the
+            // reacting-centre values that those three cannot hold.
+            BOND_FLAG_EXT = 238
         };
     }
 }

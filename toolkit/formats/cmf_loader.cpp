@@ -431,6 +431,8 @@ void CmfLoader::_readBond(int& code, _BondDesc& bond)
             throw Error("%s", "nothing is after the bond code");
         if (code >= CmfCodes::BOND_FLAG && code <= CmfCodes::BOND_FLAG + 2)
             bond.flags |= 1 << (code - CmfCodes::BOND_FLAG);
+        else if (code == CmfCodes::BOND_FLAG_EXT || code == CmfCodes::BOND_FLAG_EXT + 1)
+            bond.flags |= 1 << (code - CmfCodes::BOND_FLAG_EXT + 3);
         else if (code >= CmfCodes::BOND_DIR_UP && code <= CmfCodes::BOND_DIR_EITHER)
             bond.direction = code - CmfCodes::BOND_DIR_UP + 1;
         else if (code == CmfCodes::BOND_REVERSED)

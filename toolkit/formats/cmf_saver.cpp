@@ -371,6 +371,9 @@ void CmfSaver::_encodeBond(Molecule& mol, int bond)
         for (int bit = 0; bit < 3; bit++)
             if (flags & (1 << bit))
                 _encode(CmfCodes::BOND_FLAG + bit);
+        for (int bit = 3; bit < 5; bit++)
+            if (flags & (1 << bit))
+                _encode(CmfCodes::BOND_FLAG_EXT + bit - 3);
     }
     if (keep_highlighting && mol.isBondHighlighted(bond))
         _encode(CmfCodes::HIGHLIGHTED);

@@ -63,7 +63,7 @@ namespace velmor
         bool keep_bond_directions = false;
         bool keep_highlighting = false;
         bool keep_mapping = false;
-        // Indexed by the molecule's own atom (bond) numbers; bits 0-1 (0-2) are written.
+        // Indexed by the molecule's own atom (bond) numbers; bits 0-1 (0-4) are written.
         const Array<int>* atom_flag_values = nullptr;
         const Array<int>* bond_flag_values = nullptr;
 
