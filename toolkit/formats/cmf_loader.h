@@ -1,6 +1,7 @@
 // CmfLoader: reads one CMF record (plain or LZW-compressed over the index's shared
 // dictionary) back into a Molecule, and its coordinate block. The search reads every stored
 // candidate through it; a corrupt record ends in CmfLoader::Error, never in a crash.
+// Loaders only read the dictionary: several may share one while nobody encodes into it.
 #pragma once
 
 #include <memory>

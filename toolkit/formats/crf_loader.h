@@ -1,6 +1,7 @@
 // CrfLoader: reads one CRF record (plain or LZW-compressed over the index's shared
 // dictionary) back into a Reaction; the reaction search reads stored candidates through it,
 // and the reaction detectors call it for YCR input. Corrupt records end in an Error.
+// Loaders only read the dictionary: several may share one while nobody encodes into it.
 #pragma once
 
 #include <memory>
