@@ -323,8 +323,8 @@ TEST(CrfFormatTest, TruncatedAndCorruptRecordsEndInAnError)
         const char* expected;
     } cases[] = {
         {"no header", {}, nullptr, "scanner: "},
-        // The molecules of a record cut after its header read as empty ones.
-        {"header only", {1, 1, 1}, nullptr, ""},
+        {"header only", {1, 1, 1}, nullptr, "CRF loader: unexpected end of the record"},
+        {"huge counts of nothing", {0xFF, 0xFF, 0x03, 0, 1}, nullptr, "CRF loader: unexpected end of the record"},
         {"huge counts", {0xFF, 0xFF, 0xFF, 0x7F, 1, 1}, nullptr, "CRF loader: unexpected molecule counts"},
         {"cut inside the mapping bytes", head(plain, plain.size() - 4), nullptr, "scanner: "},
         {"cut compressed", head(compressed, compressed.size() - 2), &dict, "LZW decoder: end of stream"},

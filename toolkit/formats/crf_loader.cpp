@@ -62,6 +62,10 @@ void CrfLoader::_loadReactionMolecule(Reaction& rxn, int index, bool haveAam)
 
 void CrfLoader::_loadMolecule(Molecule& mol)
 {
+    // Every written molecule takes at least its end code, so a record that ends before one
+    // is cut short (and a corrupt header cannot make empty molecules out of nothing).
+    if (_decoder != nullptr ? _decoder->isEOF() : _scanner.isEOF())
+        throw Error("%s", "unexpected end of the record");
     std::unique_ptr<CmfLoader> loader =
         _decoder != nullptr ? std::make_unique<CmfLoader>(*_decoder) : std::make_unique<CmfLoader>(_scanner);
     loader->format_version = version;
