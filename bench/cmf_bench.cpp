@@ -36,8 +36,10 @@ namespace
 
     CmfSet& cmfSet()
     {
-        static CmfSet set = [] {
-            CmfSet s;
+        static CmfSet set;
+        if (set.molecules.empty())
+        {
+            CmfSet& s = set;
             s.molecules = bench_support::loadDrugLikeSet([](Molecule& m) { m.aromatize(AromaticityOptions()); });
             size_t smiles = 0, compressed = 0, plain = 0;
             for (auto& mol : s.molecules)
@@ -62,8 +64,7 @@ namespace
             s.smilesLength = static_cast<double>(smiles) / n;
             s.compressedBytes = static_cast<double>(compressed) / n;
             s.plainBytes = static_cast<double>(plain) / n;
-            return s;
-        }();
+        }
         return set;
     }
 

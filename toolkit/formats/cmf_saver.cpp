@@ -5,8 +5,6 @@
 #include "base/output.h"
 #include "formats/cmf_codes.h"
 #include "formats/lzw_dict.h"
-#include "formats/lzw_encoder.h"
-#include "formats/lzw_output.h"
 #include "graph/dfs_walk.h"
 #include "molecule/element.h"
 #include "molecule/molecule.h"
@@ -17,16 +15,16 @@ CmfSaver::CmfSaver(LzwDict& dict, Output& output)
 {
     if (!dict.isInitialized())
         dict.init(256, 16);
-    _ownEncoder = std::make_unique<LzwEncoder>(dict, output);
-    _encoder = _ownEncoder.get();
-    _lzwOutput = std::make_unique<LzwOutput>(*_encoder);
-    _output = _lzwOutput.get();
+    _ownEncoder.emplace(dict, output);
+    _encoder = &*_ownEncoder;
+    _lzwOutput.emplace(*_encoder);
+    _output = &*_lzwOutput;
 }
 
 CmfSaver::CmfSaver(LzwEncoder& encoder) : _encoder(&encoder)
 {
-    _lzwOutput = std::make_unique<LzwOutput>(encoder);
-    _output = _lzwOutput.get();
+    _lzwOutput.emplace(encoder);
+    _output = &*_lzwOutput;
 }
 
 CmfSaver::CmfSaver(Output& output) : _output(&output)
@@ -43,7 +41,7 @@ void CmfSaver::_init()
     atom_flag_values = nullptr;
     bond_flag_values = nullptr;
     _mol = nullptr;
-    if (_ownEncoder == nullptr)
+    if (!_ownEncoder.has_value())
         _encoder = nullptr;
 }
 
@@ -84,6 +82,10 @@ void CmfSaver::saveMolecule(Molecule& mol)
     _mapping.bond_mapping.clear();
     _mapping.bond_mapping.expandFill(mol.edgeEnd(), -1);
     _atomSequence.clear();
+    _atomSequence.reserve(mol.vertexCount());
+    _hasStereocenters = mol.stereocenters.size() > 0;
+    _hasAlleneCenters = mol.alleneStereo.size() > 0;
+    _attachmentOrders = mol.attachmentPointCount();
     int bondsWritten = 0;
 
     auto openSlots = [&](int atom) {
@@ -160,7 +162,7 @@ void CmfSaver::saveMolecule(Molecule& mol)
 
     _encodeExtSection(mol, _mapping);
     _encode(CmfCodes::END);
-    if (_ownEncoder != nullptr)
+    if (_ownEncoder.has_value())
         _ownEncoder->finish();
     _mol = &mol;
 }
@@ -251,7 +253,7 @@ void CmfSaver::_encodeAtom(Molecule& mol, int atom)
             throw Error("bad radical value: %d", radical);
     }
 
-    const int stereoType = mol.stereocenters.getType(atom);
+    const int stereoType = _hasStereocenters ? mol.stereocenters.getType(atom) : 0;
     if (stereoType == 1)
         _encode(CmfCodes::STEREO_ANY);
     else if (stereoType > 0)
@@ -273,7 +275,7 @@ void CmfSaver::_encodeAtom(Molecule& mol, int atom)
         }
     }
 
-    if (mol.alleneStereo.isCenter(atom))
+    if (_hasAlleneCenters && mol.alleneStereo.isCenter(atom))
     {
         int left = 0, right = 0, parity = 0;
         int substituents[4];
@@ -316,8 +318,7 @@ void CmfSaver::_encodeAtom(Molecule& mol, int atom)
         }
     }
 
-    const int orders = mol.attachmentPointCount();
-    for (int order = 1; order <= orders; order++)
+    for (int order = 1; order <= _attachmentOrders; order++)
         for (int k = 0; mol.getAttachmentPoint(order, k) != -1; k++)
             if (mol.getAttachmentPoint(order, k) == atom)
             {

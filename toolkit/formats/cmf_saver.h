@@ -4,17 +4,17 @@
 // them one at a time.
 #pragma once
 
-#include <memory>
+#include <optional>
 
 #include "base/array.h"
 #include "base/exception.h"
 #include "base/vec3f.h"
+#include "formats/lzw_encoder.h"
+#include "formats/lzw_output.h"
 
 namespace velmor
 {
     class LzwDict;
-    class LzwEncoder;
-    class LzwOutput;
     class Molecule;
     class Output;
     class SGroup;
@@ -92,15 +92,20 @@ namespace velmor
         void _writeVec3f(Output& output, const Vec3f& v, const VecRange& range);
 
     private:
+        // Held in place: the index builds one saver per record.
+        std::optional<LzwEncoder> _ownEncoder;
+        std::optional<LzwOutput> _lzwOutput;
         Output* _output = nullptr;
-        std::unique_ptr<LzwEncoder> _ownEncoder;
         LzwEncoder* _encoder = nullptr;
-        std::unique_ptr<LzwOutput> _lzwOutput;
         Molecule* _mol = nullptr;
         Mapping _mapping;
         Array<int> _atomSequence;
         Array<int> _branchCounters;
         Array<int> _slots;
+        // What the molecule being saved has at all, so that atoms without it skip the look-up.
+        bool _hasStereocenters = false;
+        bool _hasAlleneCenters = false;
+        int _attachmentOrders = 0;
         // The S-groups that the extension section wrote, in its order.
         Array<int> _sgroupOrder;
     };

@@ -31,19 +31,22 @@ void LzwDict::_resetTables()
 {
     _bucketHead.clear();
     _bucketHead.expandFill(HASH_SIZE, -1);
-    _chainNext.clear();
-    _chainNext.expandFill(HASH_SIZE, -1);
+    for (int i = 0; i < _entries.size(); i++)
+        _entries[i].next = -1;
 }
 
 int LzwDict::dictSearch(int prefix, unsigned char byte, int hash) const
 {
+    // Chains only hold entries below _entries.size() (addElem and load see to it), so the
+    // walk reads without index checks.
+    const _Entry* const entries = _entries.ptr();
     int e = _bucketHead[hash];
     while (e != -1)
     {
-        const _Entry& entry = _entries[e];
+        const _Entry& entry = entries[e];
         if (entry.last == byte && entry.prefix == prefix)
             return _alphabetSize + 1 + e;
-        e = _chainNext[e];
+        e = entry.next;
     }
     return -1;
 }
@@ -54,15 +57,15 @@ bool LzwDict::addElem(int prefix, unsigned char byte, int hash)
         return false;
     int& head = _bucketHead[hash];
     if (head == -1)
-        head = _nextElement;
+        head = _entries.size();
     else
     {
         int e = head;
-        while (_chainNext[e] != -1)
-            e = _chainNext[e];
-        _chainNext[e] = _nextElement;
+        while (_entries[e].next != -1)
+            e = _entries[e].next;
+        _entries[e].next = _entries.size();
     }
-    _entries.push(_Entry{prefix, byte});
+    _entries.push(_Entry{prefix, -1, byte});
     _nextFreeCode++;
     _nextElement++;
     _modified = true;
@@ -118,7 +121,7 @@ void LzwDict::saveFull(Output& out)
         if (written[bucket] != 0)
             continue;
         out.writeBinaryInt(bucket);
-        for (int e = _bucketHead[bucket]; e != -1; e = _chainNext[e])
+        for (int e = _bucketHead[bucket]; e != -1; e = _entries[e].next)
             out.writeBinaryInt(e);
         out.writeBinaryInt(-1);
         written[bucket] = 1;
@@ -149,6 +152,7 @@ void LzwDict::load(Scanner& in)
     for (int i = 0; i < count; i++)
     {
         _Entry entry;
+        entry.next = -1;
         entry.prefix = in.readBinaryInt();
         entry.last = in.readByte();
         // A prefix below the entry's own code (and never the unused code) keeps every
@@ -186,7 +190,7 @@ void LzwDict::load(Scanner& in)
         for (int v = in.readBinaryInt(); v != -1; v = in.readBinaryInt())
         {
             take(v);
-            _chainNext[e] = v;
+            _entries[e].next = v;
             e = v;
         }
     }

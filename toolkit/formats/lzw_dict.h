@@ -76,9 +76,12 @@ namespace velmor
         void load(Scanner& in);
 
     private:
+        // The string and its hash chain side by side: a lookup touches one record per
+        // probe.
         struct _Entry
         {
             int prefix;
+            int next;
             unsigned char last;
         };
 
@@ -92,7 +95,6 @@ namespace velmor
         int _nextElement = 0;
         bool _modified = false;
         Array<_Entry> _entries;
-        Array<int> _chainNext;
         Array<int> _bucketHead;
     };
 }
