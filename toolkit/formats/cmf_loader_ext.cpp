@@ -81,7 +81,9 @@ void CmfLoader::_readExtSection(Molecule& mol)
         {
             _readUIntArray(saved_atom_order, _atoms.size());
             _readUIntArray(saved_bond_order, _bonds.size());
-            // makeEdgeSubmolecule needs every atom once and bonds between kept atoms once.
+            // The numbering covers the whole molecule, every atom and bond once.
+            if (saved_atom_order.size() != _atoms.size() || saved_bond_order.size() != _bonds.size())
+                throw Error("%s", "the saved order does not list every atom and bond");
             Array<char> seen;
             seen.expandFill(_atoms.size(), 0);
             for (int k = 0; k < saved_atom_order.size(); k++)
@@ -98,9 +100,6 @@ void CmfLoader::_readExtSection(Molecule& mol)
                 if (seenBonds[bond] != 0)
                     throw Error("bond %d is listed twice in the saved order", bond);
                 seenBonds[bond] = 1;
-                const Edge& edge = mol.getEdge(bond);
-                if (seen[edge.beg] == 0 || seen[edge.end] == 0)
-                    throw Error("bond %d of the saved order leaves its atoms", bond);
             }
             has_saved_order = true;
         }
