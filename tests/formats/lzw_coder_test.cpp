@@ -412,7 +412,9 @@ TEST(LzwCoderTest, CorruptStoredDictionaryIsRefused)
         const std::string error = errorOf([&] { dict.load(scanner); });
         EXPECT_EQ(error.substr(0, std::string(c.expected).size()), c.expected) << c.name;
         if (*c.expected == 0)
+        {
             EXPECT_EQ(error, "") << c.name;
+        }
     }
 }
 
