@@ -252,6 +252,13 @@ TEST(CmfCodesTest, SaverWritesRSitesPseudoAtomsAndValences)
         {"r-site bits 256", [](Molecule& m) { m.setRSiteBits(m.addAtom(Molecule::ELEM_RSITE), 256); },
          {234, 0x80, 0x02, 224}},
         {"pseudo atom", [](Molecule& m) { m.setPseudoAtom(m.addAtom(Molecule::ELEM_PSEUDO), "Ab"); }, {119, 2, 65, 98, 224}},
+        // No default isotope: the mass is stored as it is.
+        {"r-site isotope", [](Molecule& m) { m.setAtomIsotope(m.addAtom(Molecule::ELEM_RSITE), 5); }, {120, 0, 170, 105, 224}},
+        {"pseudo atom isotope", [](Molecule& m) {
+             const int a = m.addAtom(Molecule::ELEM_PSEUDO);
+             m.setPseudoAtom(a, "X");
+             m.setAtomIsotope(a, 2);
+         }, {119, 1, 'X', 167, 224}},
         {"pseudo atom of 255", [](Molecule& m) { m.setPseudoAtom(m.addAtom(Molecule::ELEM_PSEUDO), std::string(255, 'x').c_str()); },
          [] {
              Bytes b = {119, 255};
@@ -304,6 +311,8 @@ TEST(CmfCodesTest, WhatTheFormatCannotHoldFailsWithTheSaversMessage)
         {"charge 200", [](Molecule& m) { m.setAtomCharge(m.addAtom(6), 200); }, "CMF saver: unexpected atom charge: 200"},
         {"isotope far off", [](Molecule& m) { m.setAtomIsotope(m.addAtom(6), 300); }, "CMF saver: unexpected C isotope: 300"},
         {"template atom", [](Molecule& m) { m.addTemplateAtom("Ala"); }, "CMF saver: unexpected atom label"},
+        {"r-site isotope far off", [](Molecule& m) { m.setAtomIsotope(m.addAtom(Molecule::ELEM_RSITE), 200); },
+         "CMF saver: unexpected R-site isotope: 200"},
     };
     for (const Case& c : cases)
     {

@@ -224,7 +224,10 @@ void CmfSaver::_encodeAtom(Molecule& mol, int atom)
     const int isotope = mol.getAtomIsotope(atom);
     if (isotope > 0)
     {
-        const int d = isotope - Element::getDefaultIsotope(number);
+        // Pseudo atoms and R-sites have no default isotope; theirs count from 0, as the
+        // loader reads them.
+        const bool element = number >= 1 && number <= 118;
+        const int d = isotope - (element ? Element::getDefaultIsotope(number) : 0);
         if (d == 0)
             _encode(CmfCodes::ISOTOPE_ZERO);
         else if (d == 1)
@@ -241,7 +244,7 @@ void CmfSaver::_encodeAtom(Molecule& mol, int atom)
             _encode(d + 100);
         }
         else
-            throw Error("unexpected %s isotope: %d", Element::toString(number), isotope);
+            throw Error("unexpected %s isotope: %d", element ? Element::toString(number) : (rsite ? "R-site" : "pseudo-atom"), isotope);
     }
 
     if (!pseudo && !rsite)
