@@ -30,9 +30,9 @@ void LzwDict::init(int alphabetSize, int bitCodeSize)
 void LzwDict::_resetTables()
 {
     _bucketHead.clear();
-    _bucketHead.expandFill(HASH_SIZE, -1);
+    _bucketHead.expandFill(HASH_SIZE, NONE);
     for (int i = 0; i < _entries.size(); i++)
-        _entries[i].next = -1;
+        _entries[i].next = NONE;
 }
 
 int LzwDict::dictSearch(int prefix, unsigned char byte, int hash) const
@@ -40,12 +40,12 @@ int LzwDict::dictSearch(int prefix, unsigned char byte, int hash) const
     // Chains only hold entries below _entries.size() (addElem and load see to it), so the
     // walk reads without index checks.
     const _Entry* const entries = _entries.ptr();
-    int e = _bucketHead[hash];
-    while (e != -1)
+    unsigned e = _bucketHead[hash];
+    while (e != NONE)
     {
         const _Entry& entry = entries[e];
         if (entry.last == byte && entry.prefix == prefix)
-            return _alphabetSize + 1 + e;
+            return _alphabetSize + 1 + static_cast<int>(e);
         e = entry.next;
     }
     return -1;
@@ -55,17 +55,18 @@ bool LzwDict::addElem(int prefix, unsigned char byte, int hash)
 {
     if (_nextFreeCode > _codeLimit)
         return false;
-    int& head = _bucketHead[hash];
-    if (head == -1)
-        head = _entries.size();
+    const uint16_t index = static_cast<uint16_t>(_entries.size());
+    uint16_t& head = _bucketHead[hash];
+    if (head == NONE)
+        head = index;
     else
     {
-        int e = head;
-        while (_entries[e].next != -1)
+        unsigned e = head;
+        while (_entries[e].next != NONE)
             e = _entries[e].next;
-        _entries[e].next = _entries.size();
+        _entries[e].next = index;
     }
-    _entries.push(_Entry{prefix, -1, byte});
+    _entries.push(_Entry{static_cast<uint16_t>(prefix), NONE, byte});
     _nextFreeCode++;
     _nextElement++;
     _modified = true;
@@ -121,8 +122,8 @@ void LzwDict::saveFull(Output& out)
         if (written[bucket] != 0)
             continue;
         out.writeBinaryInt(bucket);
-        for (int e = _bucketHead[bucket]; e != -1; e = _entries[e].next)
-            out.writeBinaryInt(e);
+        for (unsigned e = _bucketHead[bucket]; e != NONE; e = _entries[e].next)
+            out.writeBinaryInt(static_cast<int>(e));
         out.writeBinaryInt(-1);
         written[bucket] = 1;
     }
@@ -151,15 +152,13 @@ void LzwDict::load(Scanner& in)
     entries.reserve(count);
     for (int i = 0; i < count; i++)
     {
-        _Entry entry;
-        entry.next = -1;
-        entry.prefix = in.readBinaryInt();
-        entry.last = in.readByte();
+        const int prefix = in.readBinaryInt();
+        const unsigned char last = in.readByte();
         // A prefix below the entry's own code (and never the unused code) keeps every
         // expansion finite.
-        if (entry.prefix < 0 || entry.prefix == alphabetSize || entry.prefix >= alphabetSize + 1 + i)
-            throw Error("entry %d has the invalid prefix %d", i, entry.prefix);
-        entries.push(entry);
+        if (prefix < 0 || prefix == alphabetSize || prefix >= alphabetSize + 1 + i)
+            throw Error("entry %d has the invalid prefix %d", i, prefix);
+        entries.push(_Entry{static_cast<uint16_t>(prefix), NONE, last});
     }
     const int nextElement = in.readBinaryInt();
     if (nextElement != count)
@@ -186,11 +185,11 @@ void LzwDict::load(Scanner& in)
         const int bucket = in.readBinaryInt();
         int e = in.readBinaryInt();
         take(e);
-        _bucketHead[bucket] = e;
+        _bucketHead[bucket] = static_cast<uint16_t>(e);
         for (int v = in.readBinaryInt(); v != -1; v = in.readBinaryInt())
         {
             take(v);
-            _entries[e].next = v;
+            _entries[e].next = static_cast<uint16_t>(v);
             e = v;
         }
     }

@@ -4,6 +4,8 @@
 // savers that share it), and decoders may read it concurrently only while nobody encodes.
 #pragma once
 
+#include <cstdint>
+
 #include "base/array.h"
 #include "base/exception.h"
 
@@ -76,12 +78,14 @@ namespace velmor
         void load(Scanner& in);
 
     private:
-        // The string and its hash chain side by side: a lookup touches one record per
-        // probe.
+        // Codes and entry numbers never pass 65535, so a string and its hash chain link fit
+        // in six bytes side by side: a full table stays small enough for the caches, and a
+        // probe touches one record.
+        static constexpr uint16_t NONE = 0xFFFF;
         struct _Entry
         {
-            int prefix;
-            int next;
+            uint16_t prefix;
+            uint16_t next;
             unsigned char last;
         };
 
@@ -95,6 +99,6 @@ namespace velmor
         int _nextElement = 0;
         bool _modified = false;
         Array<_Entry> _entries;
-        Array<int> _bucketHead;
+        Array<uint16_t> _bucketHead;
     };
 }
