@@ -7,9 +7,13 @@
 
 #include "base/array.h"
 #include "base/base64.h"
+#include "base/buffer_scanner.h"
 #include "base/exception.h"
+#include "base/string_output.h"
 #include "cml_test_support.h"
 #include "formats/reaction_auto_loader.h"
+#include "formats/rxnfile_loader.h"
+#include "formats/ycr_saver.h"
 #include "formats_test_support.h"
 #include "reaction/query_reaction.h"
 #include "reaction/reaction.h"
@@ -24,6 +28,18 @@ namespace
     using formats_test_support::linePacked;
 
     const std::string rxnfile = cml_test_support::readFile(ZOLTA_TEST_DATA "/reaction/oxidation_v2000.rxn");
+
+    // The YCR container of a reaction read from text.
+    std::string ycrOf(const std::string& text)
+    {
+        BufferScanner scanner(text.data(), static_cast<int>(text.size()));
+        Reaction rxn;
+        RxnfileLoader(scanner).loadReaction(rxn);
+        std::string out;
+        StringOutput output(out);
+        YcrSaver(output).saveReaction(rxn);
+        return out;
+    }
     const std::string cml = cml_test_support::readFile(ZOLTA_TEST_DATA "/cml/esterification.cml");
     const std::string rdf = "$RDFILE 1\n$DATM 01/01/25 00:00\n$RFMT\n" + rxnfile;
     const std::string cdx = std::string("VjCD0100\x04\x03\x02\x01\0\0\0\0\0\0\0\0\0\0", 22);
@@ -74,8 +90,10 @@ TEST(ReactionAutoLoaderTest, HandsEachInputToItsReader)
         {"line-packed Rxnfile", "", linePacked(rxnfile), false, "1:3 2:2 16:1"},
         {"gzip nested past the bound", "", gzipText(gzipText(gzipText(gzipText(gzipText("C>>O"))))), false,
          "reaction auto loader: gzip input is nested more than 4 levels deep"},
-        {"YCR", "", "YCR\x01\x02\x03", false, "reaction auto loader: YCR is not supported"},
-        {"YCR version 2 whatever the hint", "smi", "YR2\x01\x02\x03", false, "reaction auto loader: YCR is not supported"},
+        {"YCR", "", ycrOf(rxnfile), false, "1:3 2:2 16:1"},
+        {"YCR whatever the hint", "smi", ycrOf(rxnfile), false, "1:3 2:2 16:1"},
+        {"damaged YCR", "", "YCR\x01\x02\x03", false, "scanner: *"},
+        {"damaged YCR version 2 whatever the hint", "smi", "YR2\x01\x02\x03", false, "scanner: *"},
         {"YCR asked as a query", "", "YCR\x01\x02\x03", true, "reaction auto loader: cannot load query reaction from YCR format"},
         {"CML", "", cml, false, "1:4 1:3 2:6 2:1 16:1"},
         {"CML with hint", "chemical/x-cml", cml, false, "1:4 1:3 2:6 2:1 16:1"},

@@ -12,6 +12,7 @@
 #include "formats/molecule_auto_loader.h"
 #include "formats/reaction_smiles_loader.h"
 #include "formats/rxnfile_loader.h"
+#include "formats/ycr_loader.h"
 #include "reaction/query_reaction.h"
 #include "reaction/reaction.h"
 
@@ -214,7 +215,7 @@ std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadReaction(bool query, Mono
     {
         if (query)
             throw Error("cannot load query reaction from YCR format");
-        return _loadYcr();
+        return _loadYcr(in);
     }
 
     // 6. CML. The document is read from where the detection began: the "reaction"
@@ -316,7 +317,10 @@ std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadReactionSmiles(bool query
     return rxn;
 }
 
-std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadYcr()
+std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadYcr(Scanner& in)
 {
-    throw Error("YCR is not supported");
+    auto rxn = std::make_unique<Reaction>();
+    YcrLoader loader(in);
+    loader.loadReaction(*rxn);
+    return rxn;
 }

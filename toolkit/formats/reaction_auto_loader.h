@@ -67,7 +67,7 @@ namespace velmor
         std::unique_ptr<BaseReaction> _loadRxnfile(Scanner& scanner, bool query, MonomerTemplateLibrary* library);
         std::unique_ptr<BaseReaction> _loadReactionSmiles(bool query);
         // The YCR container reader plugs in here.
-        std::unique_ptr<BaseReaction> _loadYcr();
+        std::unique_ptr<BaseReaction> _loadYcr(Scanner& in);
 
         Scanner* _scanner;
         std::unique_ptr<Scanner> _own_scanner;
