@@ -16,6 +16,8 @@
 #include "reaction_match_test_support.h"
 #include "search/molecule_fingerprint_builder.h"
 
+#include "../search/fingerprint_test_support.h"
+
 using namespace velmor;
 using namespace reaction_match_test;
 
@@ -78,46 +80,7 @@ namespace
         return true;
     }
 
-    // Bit positions set in the query's bytes but not in the target's.
-    std::vector<int> missingBits(const std::vector<unsigned char>& query, const std::vector<unsigned char>& target)
-    {
-        std::vector<int> missing;
-        for (size_t i = 0; i < query.size(); i++)
-            for (int b = 0; b < 8; b++)
-                if ((query[i] & (1 << b)) && !(target[i] & (1 << b)))
-                    missing.push_back(static_cast<int>(8 * i) + b);
-        return missing;
-    }
 
-    // A connected piece of the molecule: a breadth-first walk from `start` over at most
-    // `size` atoms, written as SMILES.
-    std::string pieceSmiles(Molecule& mol, int start, int size)
-    {
-        Array<int> atoms;
-        std::vector<char> taken(mol.vertexEnd(), 0);
-        atoms.push(start);
-        taken[start] = 1;
-        for (int i = 0; i < atoms.size() && atoms.size() < size; i++)
-        {
-            const Vertex& vertex = mol.getVertex(atoms[i]);
-            for (int k = vertex.neiBegin(); k != vertex.neiEnd() && atoms.size() < size; k = vertex.neiNext(k))
-            {
-                const int next = vertex.neiVertex(k);
-                if (!taken[next])
-                {
-                    taken[next] = 1;
-                    atoms.push(next);
-                }
-            }
-        }
-        Molecule piece;
-        piece.makeSubmolecule(mol, atoms, nullptr, 0);
-        std::string text;
-        StringOutput out(text);
-        SmilesSaver saver(out);
-        saver.saveMolecule(piece);
-        return text;
-    }
 
     std::string firstField(const std::string& line)
     {
@@ -312,8 +275,8 @@ TEST(ReactionFingerprintTest, FoundQueriesSetOnlySubBitsOfTheirTarget)
             if (first.vertexCount() == 0 || last.vertexCount() == 0)
                 continue;
             const int seed = static_cast<int>(i);
-            queryText = pieceSmiles(first, seed % first.vertexCount(), 2 + seed % 7) + ">>" +
-                        pieceSmiles(last, (seed / 3) % last.vertexCount(), 2 + seed % 5);
+            queryText = fingerprint_test_support::fragmentSmiles(first, seed % first.vertexCount(), 2 + seed % 7) + ">>" +
+                        fingerprint_test_support::fragmentSmiles(last, (seed / 3) % last.vertexCount(), 2 + seed % 5);
             queryRxn = query(queryText, true);
         }
         catch (const Exception&)
@@ -328,7 +291,7 @@ TEST(ReactionFingerprintTest, FoundQueriesSetOnlySubBitsOfTheirTarget)
         if (!matcher.find())
             continue;
         found++;
-        EXPECT_EQ(missingBits(fingerprint(*queryRxn, p, "sub", true), fingerprint(*targetRxn, p, "sub", false)),
+        EXPECT_EQ(fingerprint_test_support::missingBits(fingerprint(*queryRxn, p, "sub", true), fingerprint(*targetRxn, p, "sub", false)),
                   std::vector<int>())
             << queryText << " in " << text;
     }

@@ -27,46 +27,7 @@ namespace
         return std::vector<unsigned char>(builder.get(), builder.get() + INDEX.fingerprintSize());
     }
 
-    // Bit positions set in the query's bytes but not in the molecule's.
-    std::vector<int> missingBits(const std::vector<unsigned char>& query, const std::vector<unsigned char>& mol)
-    {
-        std::vector<int> missing;
-        for (size_t i = 0; i < query.size(); i++)
-            for (int b = 0; b < 8; b++)
-                if ((query[i] & (1 << b)) && !(mol[i] & (1 << b)))
-                    missing.push_back(static_cast<int>(8 * i) + b);
-        return missing;
-    }
 
-    // A connected piece of the molecule: a breadth-first walk from `start` over at most
-    // `size` atoms, written as SMILES.
-    std::string fragmentSmiles(Molecule& mol, int start, int size)
-    {
-        Array<int> atoms;
-        std::vector<char> taken(mol.vertexEnd(), 0);
-        atoms.push(start);
-        taken[start] = 1;
-        for (int i = 0; i < atoms.size() && atoms.size() < size; i++)
-        {
-            const Vertex& vertex = mol.getVertex(atoms[i]);
-            for (int k = vertex.neiBegin(); k != vertex.neiEnd() && atoms.size() < size; k = vertex.neiNext(k))
-            {
-                const int next = vertex.neiVertex(k);
-                if (!taken[next])
-                {
-                    taken[next] = 1;
-                    atoms.push(next);
-                }
-            }
-        }
-        Molecule piece;
-        piece.makeSubmolecule(mol, atoms, nullptr, 0);
-        std::string text;
-        StringOutput out(text);
-        SmilesSaver saver(out);
-        saver.saveMolecule(piece);
-        return text;
-    }
 }
 
 TEST(FingerprintQuerySubset, FragmentQueriesSetOnlyBitsOfTheirMolecule)

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "base/buffer_scanner.h"
+#include "base/string_output.h"
 #include "formats/smiles_loader.h"
+#include "formats/smiles_saver.h"
 #include "molecule/molecule.h"
 #include "search/molecule_fingerprint_bits.h"
 #include "search/molecule_fingerprint_builder.h"
@@ -116,5 +118,46 @@ namespace fingerprint_test_support
         {
             return std::string("!") + e.message();
         }
+    }
+
+    // Bit positions set in the query's bytes but not in the target's.
+    inline std::vector<int> missingBits(const std::vector<unsigned char>& query, const std::vector<unsigned char>& target)
+    {
+        std::vector<int> missing;
+        for (size_t i = 0; i < query.size(); i++)
+            for (int b = 0; b < 8; b++)
+                if ((query[i] & (1 << b)) && !(target[i] & (1 << b)))
+                    missing.push_back(static_cast<int>(8 * i) + b);
+        return missing;
+    }
+
+    // A connected piece of the molecule: a breadth-first walk from `start` over at most
+    // `size` atoms, written as SMILES.
+    inline std::string fragmentSmiles(velmor::Molecule& mol, int start, int size)
+    {
+        velmor::Array<int> atoms;
+        std::vector<char> taken(mol.vertexEnd(), 0);
+        atoms.push(start);
+        taken[start] = 1;
+        for (int i = 0; i < atoms.size() && atoms.size() < size; i++)
+        {
+            const velmor::Vertex& vertex = mol.getVertex(atoms[i]);
+            for (int k = vertex.neiBegin(); k != vertex.neiEnd() && atoms.size() < size; k = vertex.neiNext(k))
+            {
+                const int next = vertex.neiVertex(k);
+                if (!taken[next])
+                {
+                    taken[next] = 1;
+                    atoms.push(next);
+                }
+            }
+        }
+        velmor::Molecule piece;
+        piece.makeSubmolecule(mol, atoms, nullptr, 0);
+        std::string text;
+        velmor::StringOutput out(text);
+        velmor::SmilesSaver saver(out);
+        saver.saveMolecule(piece);
+        return text;
     }
 }

@@ -121,6 +121,21 @@ namespace velmor
             _addWorkingComponents(i, false);
     }
 
+    template <typename Write> void ReactionAutomapper::_forEachWorkingAtom(int side, Write write)
+    {
+        for (int w = _working->sideBegin(side); w != _working->sideEnd(); w = _working->sideNext(side, w))
+        {
+            BaseMolecule& part = _working->getBaseMolecule(w);
+            Array<int>& aam = _reaction.getAAMArray(_moleculeOrigin[w]);
+            for (int a = part.vertexBegin(); a != part.vertexEnd(); a = part.vertexNext(a))
+            {
+                const int source = _atomOrigin[w][a];
+                if (source >= 0)
+                    write(aam.at(source), _working->getAAM(w, a));
+            }
+        }
+    }
+
     void ReactionAutomapper::_writeBack()
     {
         const bool keep = _mode == AAM_REGEN_KEEP;
@@ -130,42 +145,21 @@ namespace velmor
             for (int n = 0; n < _usage.size(); n++)
                 _usage[n] = 0;
 
-        for (int w = _working->productBegin(); w != _working->productEnd(); w = _working->productNext(w))
-        {
-            BaseMolecule& part = _working->getBaseMolecule(w);
-            const int target = _moleculeOrigin[w];
-            Array<int>& aam = _reaction.getAAMArray(target);
-            for (int a = part.vertexBegin(); a != part.vertexEnd(); a = part.vertexNext(a))
+        _forEachWorkingAtom(BaseReaction::PRODUCT, [&](int& number, int working) {
+            if (!keep)
+                number = working;
+            else if (number == 0)
             {
-                const int source = _atomOrigin[w][a];
-                if (source < 0)
-                    continue;
-                const int number = _working->getAAM(w, a);
-                if (!keep)
-                    aam.at(source) = number;
-                else if (aam.at(source) == 0)
-                {
-                    aam.at(source) = number;
-                    if (number > 0)
-                        _usage.at(number) = 1;
-                }
+                number = working;
+                if (working > 0)
+                    _usage.at(working) = 1;
             }
-        }
-        for (int w = _working->reactantBegin(); w != _working->reactantEnd(); w = _working->reactantNext(w))
-        {
-            BaseMolecule& part = _working->getBaseMolecule(w);
-            const int target = _moleculeOrigin[w];
-            Array<int>& aam = _reaction.getAAMArray(target);
-            for (int a = part.vertexBegin(); a != part.vertexEnd(); a = part.vertexNext(a))
-            {
-                const int source = _atomOrigin[w][a];
-                if (source < 0)
-                    continue;
-                if (keep && aam.at(source) != 0)
-                    continue;
-                const int number = _working->getAAM(w, a);
-                aam.at(source) = (number > 0 && _usage.at(number) != 0) ? number : 0;
-            }
-        }
+        });
+        // A reactant number survives only where some product atom received it.
+        _forEachWorkingAtom(BaseReaction::REACTANT, [&](int& number, int working) {
+            if (keep && number != 0)
+                return;
+            number = (working > 0 && _usage.at(working) != 0) ? working : 0;
+        });
     }
 }

@@ -64,6 +64,7 @@ namespace velmor
                    Array<int>& result);
         bool _accept(const Array<int>& result, int product, int score);
         void _markUsedNumbers(int lastProduct);
+        template <typename Write> void _forEachWorkingAtom(int side, Write write);
         void _writeBack();
         void _completeRepeatedFragments();
         void _mapLeftovers();
