@@ -287,8 +287,8 @@ void AttachmentSearch::_placeInOrder()
         return;
     const int e = placed.getVertexExtIdx(pvv.neiVertex(pvv.neiBegin()));
 
-    const int m_atom = graph.getVertexOrigIdx(m);
-    const int e_atom = graph.getVertexOrigIdx(e);
+    const int m_atom = graph.vertexAtom(m);
+    const int e_atom = graph.vertexAtom(e);
     int a_pos = -1, w_pos = -1;
     for (int i = 0; i < 4; i++)
     {

@@ -154,6 +154,16 @@ namespace velmor
         // The molecule bond behind a top-graph edge; an edge outside the mapping (or no
         // mapping) fails with "edge mapping index %d out of range (size=%d)".
         int mappedBond(int e) const;
+        // The same for atoms: the borrowed mapping turns the ext_idx of this graph's vertices
+        // into atom indices; vertexAtom(v) fails with "vertex mapping index %d out of range
+        // (size=%d)" outside it.
+        void setVertexMapping(const int* vertex_mapping, int vertex_mapping_size);
+        int vertexAtom(int v) const;
+        // The bond behind an edge of this graph (through its ext_idx).
+        int edgeBond(int e) const
+        {
+            return mappedBond(getEdgeExtIdx(e));
+        }
 
         virtual void flipped() = 0;
         bool isFlipped() const
@@ -358,5 +368,7 @@ namespace velmor
         BaseMolecule* _molecule;
         const int* _molecule_edge_mapping;
         int _molecule_edge_mapping_size;
+        const int* _molecule_vertex_mapping;
+        int _molecule_vertex_mapping_size;
     };
 }

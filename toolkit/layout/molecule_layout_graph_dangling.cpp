@@ -145,7 +145,7 @@ void MoleculeLayoutGraph::_calculatePositionsSingleDrawn(int v, Array<int>& list
     const int w = vertex.neiVertex(drawn_slot);
     const int n = list.size();
     BaseMolecule* mol = _molecule;
-    auto order = [&](int e) { return mol != nullptr ? mol->getBondOrder(mappedBond(getEdgeExtIdx(e))) : 0; };
+    auto order = [&](int e) { return mol != nullptr ? mol->getBondOrder(edgeBond((e))) : 0; };
 
     ears = false;
     int c;
@@ -203,13 +203,13 @@ void MoleculeLayoutGraph::_calculatePositionsSingleDrawn(int v, Array<int>& list
     parity = 0;
     if (mol == nullptr || c != 2)
         return;
-    const int bond = mappedBond(getEdgeExtIdx(vertex.neiEdge(drawn_slot)));
+    const int bond = edgeBond((vertex.neiEdge(drawn_slot)));
     parity = mol->cisTrans.getParity(bond);
     if (parity == 0)
         return;
     int subst[4];
     mol->getSubstituents_All(bond, subst);
-    const int last_atom = n > 0 ? getVertexOrigIdx(list[n - 1]) : -1;
+    const int last_atom = n > 0 ? vertexAtom(list[n - 1]) : -1;
     int j = -1;
     for (int i = 0; i < 4; i++)
         if (subst[i] == last_atom && j < 0)
@@ -226,7 +226,7 @@ void MoleculeLayoutGraph::_calculatePositionsSingleDrawn(int v, Array<int>& list
         return;
     int k = -1;
     for (int i = 0; i < 4; i++)
-        if (subst[i] == getVertexOrigIdx(x) && k < 0)
+        if (subst[i] == vertexAtom(x) && k < 0)
             k = i;
     if (k < 0)
         return;

@@ -178,7 +178,7 @@ void MoleculeLayoutGraph::_assignFinalCoordinates(float bond_length, const Array
             Array<int> allowed;
             for (int v = vertexBegin(); v != vertexEnd(); v = vertexNext(v))
             {
-                const int atom = getVertexOrigIdx(v);
+                const int atom = vertexAtom(v);
                 if (mol.isRSite(atom))
                 {
                     mol.getAllowedRGroups(atom, allowed);

@@ -89,11 +89,20 @@ void MoleculeLayoutGraph::layout(BaseMolecule& molecule, float bond_length, cons
         identity.expandFill(molecule.edgeEnd(), 0);
         for (int i = 0; i < identity.size(); i++)
             identity[i] = i;
+        Array<int> atoms;
+        atoms.expandFill(molecule.vertexEnd(), 0);
+        for (int i = 0; i < atoms.size(); i++)
+            atoms[i] = i;
         setMolecule(&molecule, identity.ptr(), identity.size());
+        setVertexMapping(atoms.ptr(), atoms.size());
         layOutOne(*this, nullptr, filter, respect_existing, bond_length);
         return;
     }
 
+    Array<int> atoms;
+    atoms.expandFill(vertexEnd(), -1);
+    for (int v = vertexBegin(); v != vertexEnd(); v = vertexNext(v))
+        atoms[v] = getVertexExtIdx(v);
     setMolecule(&molecule, mapping.ptr(), mapping.size());
     const Array<int>& decomposition = getDecomposition();
     PtrArray<MoleculeLayoutGraph> components;
@@ -108,6 +117,7 @@ void MoleculeLayoutGraph::layout(BaseMolecule& molecule, float bond_length, cons
         c->use_existing_direction = use_existing_direction;
         // Each component reads its bonds as top edges: its edges' ext_idx are top edges.
         c->setMolecule(&molecule, mapping.ptr(), mapping.size());
+        c->setVertexMapping(atoms.ptr(), atoms.size());
         components.add(std::move(c));
     }
     struct ResetAll

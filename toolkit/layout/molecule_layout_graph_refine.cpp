@@ -77,8 +77,8 @@ bool MoleculeLayoutGraph::_allowRotateAroundVertex(int v) const
         return true;
     const int i = vertex.neiBegin();
     const int j = vertex.neiNext(i);
-    const int o1 = _molecule->getBondOrder(mappedBond(getEdgeExtIdx(vertex.neiEdge(i))));
-    const int o2 = _molecule->getBondOrder(mappedBond(getEdgeExtIdx(vertex.neiEdge(j))));
+    const int o1 = _molecule->getBondOrder(edgeBond((vertex.neiEdge(i))));
+    const int o2 = _molecule->getBondOrder(edgeBond((vertex.neiEdge(j))));
     return !(o1 == 3 || o2 == 3 || (o1 == 2 && o2 == 2));
 }
 
@@ -128,7 +128,7 @@ void MoleculeLayoutGraph::_refineCoordinates(const BiconnectedDecomposer& dec,
     candidate = current;
 
     auto hasParity = [this](int e) {
-        return _molecule != nullptr && _molecule->cisTrans.getParity(mappedBond(getEdgeExtIdx(e))) != 0;
+        return _molecule != nullptr && _molecule->cisTrans.getParity(edgeBond((e))) != 0;
     };
 
     std::set<int> edge_set;

@@ -38,8 +38,6 @@ void MoleculeLayoutGraphSimple::makeLayoutSubgraph(MoleculeLayoutGraph& graph, F
         record.ext_idx = parent;
         record.type = source.type;
         record.morgan_code = source.morgan_code;
-        record.orig_idx = source.orig_idx;
-        record.pos = source.pos;
         registerLayoutVertex(mapping.at(parent), record);
     }
     for (int e = edgeBegin(); e != edgeEnd(); e = edgeNext(e))
@@ -49,7 +47,6 @@ void MoleculeLayoutGraphSimple::makeLayoutSubgraph(MoleculeLayoutGraph& graph, F
         LayoutEdge record;
         record.ext_idx = parentEdge;
         record.type = graph.getEdgeType(parentEdge);
-        record.orig_idx = graph.getEdgeOrigIdx(parentEdge);
         registerLayoutEdge(e, record);
     }
 
