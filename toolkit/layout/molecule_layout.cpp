@@ -164,6 +164,71 @@ void MoleculeLayout::setCancellationHandler(CancellationHandler* handler)
 void MoleculeLayout::make()
 {
     _make();
+    MoleculeRGroups& rgroups = _molecule.rgroups;
+    const int count = rgroups.getRGroupCount();
+    if (count < 1)
+        return;
+    _metalayout.clear();
+    _molecules.clear();
+    _pushMol(_metalayout.newLine(), _molecule);
+    for (int n = 1; n <= count; n++)
+    {
+        Metalayout::LayoutLine& line = _metalayout.newLine();
+        PtrReusablePool<BaseMolecule>& fragments = rgroups.getRGroup(n).fragments;
+        for (int f = fragments.begin(); f != fragments.end(); f = fragments.next(f))
+        {
+            BaseMolecule& fragment = fragments.at(f);
+            if (atom_filter == nullptr)
+            {
+                MoleculeLayout sub(fragment, _smart);
+                sub.iteration_limit = iteration_limit;
+                sub.orientation_mode = orientation_mode;
+                sub.bond_length = bond_length;
+                sub.haptic_bond_multiplier = haptic_bond_multiplier;
+                sub.has_component_spacing = has_component_spacing;
+                sub.component_spacing = component_spacing;
+                sub.make();
+            }
+            _pushMol(line, fragment);
+        }
+    }
+    _metalayout.bond_length = bond_length;
+    _metalayout.context = this;
+    _metalayout.cb_getMol = cb_getMol;
+    _metalayout.cb_process = cb_process;
+    _metalayout.prepare();
+    _metalayout.scaleMoleculesSize();
+    _metalayout.calcContentSize();
+    _metalayout.process();
+}
+
+Metalayout::LayoutItem& MoleculeLayout::_pushMol(Metalayout::LayoutLine& line, BaseMolecule& molecule)
+{
+    std::unique_ptr<Metalayout::LayoutItem> item(new Metalayout::LayoutItem());
+    item->type = Metalayout::LayoutItem::ITEM_TYPE_MOLECULE;
+    item->fragment = true;
+    item->id = _molecules.size();
+    _molecules.push(&molecule);
+    Metalayout::getBoundRect(item->min, item->max, molecule);
+    item->scaled_size = item->max - item->min;
+    line.items.push_back(std::move(item));
+    return *line.items.back();
+}
+
+BaseMolecule& MoleculeLayout::_getMol(int id)
+{
+    return *_molecules.at(id);
+}
+
+BaseMolecule& MoleculeLayout::cb_getMol(int id, void* context)
+{
+    return static_cast<MoleculeLayout*>(context)->_getMol(id);
+}
+
+void MoleculeLayout::cb_process(Metalayout::LayoutItem& item, const Vec2f& position, void* context)
+{
+    MoleculeLayout& self = *static_cast<MoleculeLayout*>(context);
+    self._metalayout.adjustMol(self._getMol(item.id), item.min, position);
 }
 
 void MoleculeLayout::_make()

@@ -10,6 +10,7 @@
 #include "base/array.h"
 #include "base/exception.h"
 #include "base/vec2f.h"
+#include "layout/metalayout.h"
 
 namespace velmor
 {
@@ -50,6 +51,10 @@ namespace velmor
         void _make();
         void _makeLayout();
         std::vector<std::pair<int, int>> _atomToAtomHapticRings() const;
+        Metalayout::LayoutItem& _pushMol(Metalayout::LayoutLine& line, BaseMolecule& molecule);
+        BaseMolecule& _getMol(int id);
+        static BaseMolecule& cb_getMol(int id, void* context);
+        static void cb_process(Metalayout::LayoutItem& item, const Vec2f& position, void* context);
         void _giveAtomToAtomHapticBondsToTheLayout();
 
         bool _smart;
@@ -59,5 +64,8 @@ namespace velmor
         Array<int> _atom_mapping;
         std::unique_ptr<MoleculeLayoutGraph> _layout_graph;
         bool _has_multiple_groups;
+        Metalayout _metalayout;
+        // Not owned; entry i is the molecule of the metalayout item with id i.
+        Array<BaseMolecule*> _molecules;
     };
 }
