@@ -9,6 +9,7 @@
 
 #include "base/buffer_scanner.h"
 #include "base/cancellation_handler.h"
+#include "graph/filter.h"
 #include "formats/smiles_loader.h"
 #include "layout/molecule_layout.h"
 #include "layout/molecule_layout_graph_simple.h"
@@ -232,4 +233,68 @@ TEST(MoleculeLayout, GivesEveryAtomOfACollapsedRepetitionItsKeptCounterpartsPosi
         EXPECT_EQ(at(mol, a), at(mol, counterpart[a])) << a;
     EXPECT_NEAR(Vec2f::dist(at(mol, 2), at(mol, 7)), 1.0, 1e-4);
     EXPECT_NEAR(Vec2f::dist(at(mol, 0), at(mol, 1)), 1.0, 1e-4);
+}
+
+TEST(MoleculeLayout, KeepsTheCoordinatesOfAtomsTheFilterRejects)
+{
+    struct Case
+    {
+        const char* smiles;
+        std::vector<int> fixed;
+        bool keep_fixed_layout;
+    };
+    const Case cases[] = {
+        {"c1ccccc1CCO", {0, 1, 2, 3, 4, 5}, true},
+        {"c1ccccc1CCO", {0, 1, 2, 3, 4, 5}, false},
+        {"CCCCCC", {0, 1, 2}, true},
+        {"C1CCCCC1C1CCCCC1", {0, 1, 2, 3, 4, 5}, true},
+    };
+    for (const Case& c : cases)
+    {
+        Molecule mol;
+        load(c.smiles, mol);
+        {
+            MoleculeLayout first(mol, false);
+            first.make();
+        }
+        std::vector<Vec2f> before;
+        for (int a : c.fixed)
+            before.push_back(at(mol, a));
+        Filter filter;
+        filter.initAll(mol.vertexEnd());
+        for (int a : c.fixed)
+            filter.hide(a);
+        MoleculeLayout layout(mol, false);
+        layout.atom_filter = &filter;
+        layout.keep_fixed_layout = c.keep_fixed_layout;
+        // The kept atoms return to their source coordinates: the present ones.
+        layout.respect_existing = true;
+        layout.make();
+        EXPECT_TRUE(layout_metrics::allFinite(mol)) << c.smiles;
+        for (size_t i = 0; i < c.fixed.size(); i++)
+        {
+            EXPECT_NEAR(at(mol, c.fixed[i]).x, before[i].x, 1e-4) << c.smiles << " keep " << c.keep_fixed_layout << " atom " << c.fixed[i];
+            EXPECT_NEAR(at(mol, c.fixed[i]).y, before[i].y, 1e-4) << c.smiles << " keep " << c.keep_fixed_layout << " atom " << c.fixed[i];
+        }
+    }
+}
+
+TEST(MoleculeLayout, ArrangesRGroupFragmentsInLinesBelowTheMolecule)
+{
+    Molecule mol;
+    load("CCC", mol);
+    MoleculeRGroups& rgroups = mol.rgroups;
+    RGroup& r1 = rgroups.getRGroup(1);
+    const int f = r1.fragments.push(std::unique_ptr<BaseMolecule>(new Molecule()));
+    load("CO", static_cast<Molecule&>(r1.fragments.at(f)));
+    MoleculeLayout layout(mol, false);
+    layout.make();
+    Molecule& fragment = static_cast<Molecule&>(r1.fragments.at(f));
+    float mol_min_y = 1e9f, frag_max_y = -1e9f;
+    for (int a = mol.vertexBegin(); a != mol.vertexEnd(); a = mol.vertexNext(a))
+        mol_min_y = std::min(mol_min_y, mol.getAtomXyz(a).y);
+    for (int a = fragment.vertexBegin(); a != fragment.vertexEnd(); a = fragment.vertexNext(a))
+        frag_max_y = std::max(frag_max_y, fragment.getAtomXyz(a).y);
+    EXPECT_LT(frag_max_y, mol_min_y);
+    EXPECT_NEAR(Vec2f::dist(at(fragment, 0), at(fragment, 1)), 1.0, 1e-4);
 }

@@ -251,6 +251,32 @@ namespace velmor
         void _reflectCycleVertices(const Array<int>& vertices, float factor);
         void _reflectSequenceCycleVertices(const Array<int>& vertices);
 
+        // ---- placement of the selected part (keep_fixed_layout with fixed atoms)
+        struct SelectionBridge
+        {
+            int selected_vertex;
+            int selected_ext;
+            int fixed_vertex;
+            int fixed_ext;
+            Vec2f fixed_position;
+        };
+        void _detectSelectionBridges(const Array<int>& selected, const Array<Vec2f>& src_layout,
+                                     Array<SelectionBridge>& bridges) const;
+        Vec2f _computeAnchorDirection(const SelectionBridge& bridge, const Array<Vec2f>& src_layout) const;
+        void _applyAnchoredRigidTransform(const SelectionBridge& bridge, const Array<int>& selected,
+                                          const Array<Vec2f>& src_layout, float bond_length);
+        // Translation and turn about the centroid that put the bridge bonds near the bond
+        // length and keep selected atoms off the fixed ones.
+        void _optimizeSelectedPartPlacement(float bond_length, const PtrArray<Array<Vec2f>>& fixed_neighbour_positions,
+                                            const Array<int>& fixed_point_vertices,
+                                            const Array<Vec2f>& fixed_point_positions,
+                                            const Array<long long>& bridge_bonds, const Vec2f& centroid,
+                                            const Array<int>& selected, Vec2f& translation, float& angle) const;
+        // Fits the selected (free) part to the staying atoms: bridges, then anchoring or
+        // the optimisation.
+        void _placeSelectedPart(const Array<int>& selected, const Array<int>& staying, const Vec2f& centroid,
+                                const Array<Vec2f>& src_layout, float bond_length);
+
         // ---- dangling vertices
         void _attachDandlingVertices(int v, Array<int>& list);
         void _calculatePositionsSingleDrawn(int v, Array<int>& list, int& count, int drawn_slot, bool& ears,

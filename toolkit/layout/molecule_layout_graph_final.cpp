@@ -136,6 +136,7 @@ void MoleculeLayoutGraph::_assignFinalCoordinates(float bond_length, const Array
             const Vec2f d = (was - now) * (1.0f / selected.size());
             for (int i = 0; i < selected.size(); i++)
                 getPos(selected[i]) += d;
+            _placeSelectedPart(selected, staying, was * (1.0f / selected.size()), src_layout, bond_length);
         }
         for (int i = 0; i < staying.size(); i++)
             if (fixedAt(_fixed_vertices, getVertexExtIdx(staying[i])))
