@@ -298,3 +298,43 @@ TEST(MoleculeLayout, ArrangesRGroupFragmentsInLinesBelowTheMolecule)
     EXPECT_LT(frag_max_y, mol_min_y);
     EXPECT_NEAR(Vec2f::dist(at(fragment, 0), at(fragment, 1)), 1.0, 1e-4);
 }
+
+TEST(MoleculeLayout, LeavesNoBorrowedEdgeMappingBehindOnAnyExit)
+{
+    struct Case
+    {
+        const char* smiles;
+        bool cancelled;
+    };
+    const Case cases[] = {{"CCO", false}, {"CC.OO", false}, {"CCO", true}, {"CC.OO", true}};
+    for (const Case& c : cases)
+    {
+        Molecule mol;
+        load(c.smiles, mol);
+        MoleculeLayoutGraphSimple graph;
+        graph.makeOnGraph(mol);
+        FiringHandler handler;
+        if (c.cancelled)
+            graph.cancellation_handler = &handler;
+        try
+        {
+            graph.layout(mol, 1.0f, nullptr, false, nullptr);
+            EXPECT_FALSE(c.cancelled) << c.smiles;
+        }
+        catch (const MoleculeLayoutGraph::Error&)
+        {
+            EXPECT_TRUE(c.cancelled) << c.smiles;
+        }
+        EXPECT_EQ(graph.getEdgeMapping(), nullptr) << c.smiles;
+        EXPECT_EQ(graph.getEdgeMappingSize(), 0) << c.smiles;
+        try
+        {
+            graph.mappedBond(0);
+            ADD_FAILURE() << c.smiles;
+        }
+        catch (const MoleculeLayoutGraph::Error& e)
+        {
+            EXPECT_STREQ(e.message(), "layout_graph: edge mapping index 0 out of range (size=0)");
+        }
+    }
+}
