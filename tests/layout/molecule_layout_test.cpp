@@ -338,3 +338,23 @@ TEST(MoleculeLayout, LeavesNoBorrowedEdgeMappingBehindOnAnyExit)
         }
     }
 }
+
+TEST(MoleculeLayout, PlacesManyRingsAtOneAtomWithoutTryingEveryOrder)
+{
+    // Rings sharing one metal atom: eight rings are 7! orders, twelve would be 11!; past
+    // seven the search improves one position at a time.
+    const char* cases[] = {
+        "[Fe]12345678(CC1)(CC2)(CC3)(CC4)(CC5)(CC6)(CC7)(CC8)",
+        "[Fe]123456789%10(CC1)(CC2)(CC3)(CC4)(CC5)(CC6)(CC7)(CC8)(CC9)(CC%10)",
+        "[Fe]123456789%10%11%12(CC1)(CC2)(CC3)(CC4)(CC5)(CC6)(CC7)(CC8)(CC9)(CC%10)(CC%11)(CC%12)",
+    };
+    for (const char* smiles : cases)
+    {
+        Molecule mol;
+        load(smiles, mol);
+        MoleculeLayout layout(mol, false);
+        layout.make();
+        EXPECT_TRUE(layout_metrics::allFinite(mol)) << smiles;
+        EXPECT_TRUE(layout_metrics::bondLengthsWithin(mol, 0.99f, 1.01f)) << smiles;
+    }
+}
