@@ -11,7 +11,7 @@ MoleculeLayoutGraph::MoleculeLayoutGraph()
     : iteration_limit(0), orientation_mode(0), use_existing_direction(false), keep_fixed_layout(false),
       haptic_bond_multiplier(DEFAULT_HAPTIC_BOND_MULTIPLIER), cancellation_handler(nullptr), _flipped(false),
       _total_morgan_code(0), _first_vertex_idx(-1), _n_fixed(0), _molecule(nullptr), _molecule_edge_mapping(nullptr),
-      _molecule_edge_mapping_size(0)
+      _molecule_edge_mapping_size(0), _molecule_vertex_mapping(nullptr), _molecule_vertex_mapping_size(0)
 {
 }
 
@@ -170,6 +170,22 @@ void MoleculeLayoutGraph::resetEdgeMapping()
 {
     _molecule_edge_mapping = nullptr;
     _molecule_edge_mapping_size = 0;
+    _molecule_vertex_mapping = nullptr;
+    _molecule_vertex_mapping_size = 0;
+}
+
+void MoleculeLayoutGraph::setVertexMapping(const int* vertex_mapping, int vertex_mapping_size)
+{
+    _molecule_vertex_mapping = vertex_mapping;
+    _molecule_vertex_mapping_size = vertex_mapping != nullptr ? vertex_mapping_size : 0;
+}
+
+int MoleculeLayoutGraph::vertexAtom(int v) const
+{
+    const int ext = getVertexExtIdx(v);
+    if (_molecule_vertex_mapping == nullptr || ext < 0 || ext >= _molecule_vertex_mapping_size)
+        throw Error("vertex mapping index %d out of range (size=%d)", ext, _molecule_vertex_mapping_size);
+    return _molecule_vertex_mapping[ext];
 }
 
 BaseMolecule* MoleculeLayoutGraph::getMolecule(const int** edge_mapping) const

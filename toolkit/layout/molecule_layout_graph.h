@@ -17,6 +17,7 @@
 namespace velmor
 {
     class BaseMolecule;
+    class BiconnectedDecomposer;
     class CancellationHandler;
     class Filter;
 
@@ -153,6 +154,16 @@ namespace velmor
         // The molecule bond behind a top-graph edge; an edge outside the mapping (or no
         // mapping) fails with "edge mapping index %d out of range (size=%d)".
         int mappedBond(int e) const;
+        // The same for atoms: the borrowed mapping turns the ext_idx of this graph's vertices
+        // into atom indices; vertexAtom(v) fails with "vertex mapping index %d out of range
+        // (size=%d)" outside it.
+        void setVertexMapping(const int* vertex_mapping, int vertex_mapping_size);
+        int vertexAtom(int v) const;
+        // The bond behind an edge of this graph (through its ext_idx).
+        int edgeBond(int e) const
+        {
+            return mappedBond(getEdgeExtIdx(e));
+        }
 
         virtual void flipped() = 0;
         bool isFlipped() const
@@ -201,6 +212,90 @@ namespace velmor
         bool _isVertexOnSomeEdge(int v) const;
         // Moves the edge by d to the right of its direction.
         void _shiftEdge(int e, float d);
+
+        // ---- layout entry and component arrangement
+        // Lays the graph out (all connected components, arranged side by side). spacing
+        // null: gaps of twice the bond length.
+        virtual void layout(BaseMolecule& molecule, float bond_length, const Filter* filter, bool respect_existing,
+                            const Vec2f* spacing);
+        void copyCoordsFromComponent(MoleculeLayoutGraph& component, Vec2f offset);
+        // Each articulation point points at the one component holding it that does not
+        // start at it; every other entry -1.
+        static void _makeComponentsTree(BiconnectedDecomposer& dec, PtrArray<MoleculeLayoutGraph>& components,
+                                        Array<int>& component_of_vertex);
+
+        // ---- assembly of one connected graph
+        void _assignAbsoluteCoordinates(float bond_length);
+        void _findFixedComponents(BiconnectedDecomposer& dec, Array<int>& fixed_components,
+                                  PtrArray<MoleculeLayoutGraph>& components);
+        bool _assignComponentsRelativeCoordinates(PtrArray<MoleculeLayoutGraph>& components,
+                                                  Array<int>& fixed_components, BiconnectedDecomposer& dec);
+        void _findFirstVertexIdx(int component_count, Array<int>& fixed_components,
+                                 PtrArray<MoleculeLayoutGraph>& components, bool all_single_edges, float bond_length);
+        bool _prepareAssignedList(Array<int>& frontier, BiconnectedDecomposer& dec,
+                                  PtrArray<MoleculeLayoutGraph>& components, Array<int>& parent_component);
+        void _copyLayout(MoleculeLayoutGraph& component);
+        void _markInnerVertices(const MoleculeLayoutGraph& component);
+        void _assignRelativeSingleEdge(int fixed_component, const MoleculeLayoutGraph& supergraph);
+        // Draws this component graph in its own coordinates; supergraph is the graph it was
+        // made from. fixed_component may be cleared (cannot keep) or set (fixed pattern).
+        virtual void _assignRelativeCoordinates(int& fixed_component, const MoleculeLayoutGraph& supergraph) = 0;
+        // Fits the components meeting at a drawn vertex into this graph.
+        virtual void _layout_component(BiconnectedDecomposer& dec, PtrArray<MoleculeLayoutGraph>& components,
+                                       Array<int>& parent_component, Array<int>& fixed_components, int vertex) = 0;
+
+        // ---- final coordinates
+        void _assignFinalCoordinates(float bond_length, const Array<Vec2f>& src_layout);
+        void _getAnchor(int& first, int& second, int& third) const;
+        void _reflectCycleVertex(int v, float factor);
+        void _reflectCycleVertices(const Array<int>& vertices, float factor);
+        void _reflectSequenceCycleVertices(const Array<int>& vertices);
+
+        // ---- placement of the selected part (keep_fixed_layout with fixed atoms)
+        struct SelectionBridge
+        {
+            int selected_vertex;
+            int selected_ext;
+            int fixed_vertex;
+            int fixed_ext;
+            Vec2f fixed_position;
+        };
+        void _detectSelectionBridges(const Array<int>& selected, const Array<Vec2f>& src_layout,
+                                     Array<SelectionBridge>& bridges) const;
+        Vec2f _computeAnchorDirection(const SelectionBridge& bridge, const Array<Vec2f>& src_layout) const;
+        void _applyAnchoredRigidTransform(const SelectionBridge& bridge, const Array<int>& selected,
+                                          const Array<Vec2f>& src_layout, float bond_length);
+        // Translation and turn about the centroid that put the bridge bonds near the bond
+        // length and keep selected atoms off the fixed ones.
+        void _optimizeSelectedPartPlacement(float bond_length, const PtrArray<Array<Vec2f>>& fixed_neighbour_positions,
+                                            const Array<int>& fixed_point_vertices,
+                                            const Array<Vec2f>& fixed_point_positions,
+                                            const Array<long long>& bridge_bonds, const Vec2f& centroid,
+                                            const Array<int>& selected, Vec2f& translation, float& angle) const;
+        // Fits the selected (free) part to the staying atoms: bridges, then anchoring or
+        // the optimisation.
+        void _placeSelectedPart(const Array<int>& selected, const Array<int>& staying, const Vec2f& centroid,
+                                const Array<Vec2f>& src_layout, float bond_length);
+
+        // ---- dangling vertices
+        void _attachDandlingVertices(int v, Array<int>& list);
+        void _calculatePositionsSingleDrawn(int v, Array<int>& list, int& count, int drawn_slot, bool& ears,
+                                            Array<Vec2f>& positions, int& parity);
+        void _calculatePositionsOneNotDrawn(Array<Vec2f>& positions, int drawn_count, int v, int skip_slot);
+        void _calculatePositionsManyNotDrawn(int v, const Array<int>& list, Array<Vec2f>& positions);
+        void _orderByEnergy(Array<Vec2f>& positions) const;
+        void _attachEars(int v, int drawn, const int* ears, const Vec2f& ref);
+
+        // ---- refinement
+        void _refineCoordinates(const BiconnectedDecomposer& dec, const PtrArray<MoleculeLayoutGraph>& components,
+                                const Array<int>& parent_component);
+        void _makeBranches(Array<int>& marks, int edge, Filter& filter) const;
+        bool _allowRotateAroundVertex(int v) const;
+        void _excludeDandlingIntersections();
+
+        // ---- outline and crossing edges
+        void _buildOutline();
+        void _attachCrossingEdges();
 
         // ---- Morgan codes
         virtual void _calcMorganCodes();
@@ -299,5 +394,7 @@ namespace velmor
         BaseMolecule* _molecule;
         const int* _molecule_edge_mapping;
         int _molecule_edge_mapping_size;
+        const int* _molecule_vertex_mapping;
+        int _molecule_vertex_mapping_size;
     };
 }

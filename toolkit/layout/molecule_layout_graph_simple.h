@@ -46,6 +46,26 @@ namespace velmor
         // Position of the vertex with the smallest x - y (the first on ties).
         int _findCycleLeftTopIdx(const Cycle& cycle) const;
 
+        void _assignRelativeCoordinates(int& fixed_component, const MoleculeLayoutGraph& supergraph) override;
+        void _layout_component(BiconnectedDecomposer& dec, PtrArray<MoleculeLayoutGraph>& components,
+                               Array<int>& parent_component, Array<int>& fixed_components, int vertex) override;
+
+        // ---- attaching rings to the drawn part
+        bool _attachCycleOutside(const Cycle& cycle, float length, int required_edges);
+        bool _attachCycleInside(const Cycle& cycle, float length);
+        bool _attachCycleWithIntersections(const Cycle& cycle, float length);
+        bool _drawEdgesWithoutIntersection(const Cycle& cycle, const Array<int>& cycle_types);
+        bool _splitCycle(const Cycle& cycle, const Array<int>& cycle_types, bool check_boundary, Array<int>& chain_ext,
+                         Array<int>& drawn_path, int& c_beg, int& c_end) const;
+        void _splitCycle2(const Cycle& cycle, const Array<int>& cycle_types, PtrArray<Array<int>>& chains) const;
+        void _setChainType(const Array<int>& chain, const Array<int>& mapping, int type);
+        bool _checkBadTryBorderIntersection(const Array<int>& chain, MoleculeLayoutGraph& next_bc,
+                                            const Array<int>& mapping);
+        bool _checkBadTryChainOutside(const Array<int>& chain, MoleculeLayoutGraph& next_bc, const Array<int>& mapping);
+
+        // Whether the border search found and marked the outer border.
+        bool _runBorderSearch();
+
         // What the pattern search callbacks need: the component and the pattern tried.
         struct PatternSearch
         {

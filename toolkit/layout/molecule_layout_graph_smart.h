@@ -22,6 +22,11 @@ namespace velmor
         void makeLayoutSubgraph(MoleculeLayoutGraph& graph, Filter& vertex_filter, Filter* edge_filter);
         void flipped() override;
 
+        // Until the smart component layout lands, rings are drawn by the simple one.
+        void _assignRelativeCoordinates(int& fixed_component, const MoleculeLayoutGraph& supergraph) override;
+        void _layout_component(BiconnectedDecomposer& dec, PtrArray<MoleculeLayoutGraph>& components,
+                               Array<int>& parent_component, Array<int>& fixed_components, int vertex) override;
+
         float calculateAngle(int v, int& first, int& second) const override;
         void _getBorder(Cycle& border) const override;
         bool _isPointOutside(const Vec2f& p) const override;

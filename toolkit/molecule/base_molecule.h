@@ -412,6 +412,13 @@ namespace velmor
         void removeAtoms(const Array<int>& atoms);
         void removeAtoms(const Filter& filter);
         void removeAtom(int atom);
+
+        // Multiple groups: keep the first copy of the repeated unit, re-creating on it the
+        // bonds that joined removed copies to the rest. atomMap gets, per group atom, the
+        // first-copy atom standing for it; bondMap, per new bond, the bond it replaces.
+        static void collapse(BaseMolecule& mol);
+        static void collapse(BaseMolecule& mol, int group);
+        static void collapse(BaseMolecule& mol, int group, std::map<int, int>& atomMap, std::map<int, int>& bondMap);
         void removeBonds(const Array<int>& bonds);
         void removeBond(int bond);
         void removeSGroup(int index);

@@ -1,0 +1,113 @@
+// 2D layout of molecules loaded from SMILES (no coordinates): layouts per second over
+// nci-5k, and the drawing quality of nci-5k and znp.50k reported as counters (shares of
+// molecules with atoms closer than 0.4 bonds, with crossing bonds, with a bond length
+// outside 0.95-1.05).
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../tests/layout/layout_metrics.h"
+#include "bench_support.h"
+#include "layout/molecule_layout.h"
+
+using namespace velmor;
+
+namespace
+{
+    std::vector<std::unique_ptr<Molecule>> loadNci()
+    {
+        std::vector<std::unique_ptr<Molecule>> set;
+        std::ifstream in(bench_support::sharedData("nci-5k.smi"));
+        std::string line;
+        while (std::getline(in, line))
+        {
+            const size_t blank = line.find_first_of(" \t");
+            if (blank != std::string::npos)
+                line.resize(blank);
+            auto mol = std::make_unique<Molecule>();
+            try
+            {
+                BufferScanner scanner(line.c_str());
+                SmilesLoader loader(scanner);
+                loader.loadMolecule(*mol);
+            }
+            catch (const Exception&)
+            {
+                continue;
+            }
+            set.push_back(std::move(mol));
+        }
+        return set;
+    }
+
+    const std::vector<std::unique_ptr<Molecule>>& nci()
+    {
+        static const std::vector<std::unique_ptr<Molecule>> set = loadNci();
+        return set;
+    }
+
+    void layOut(Molecule& mol)
+    {
+        MoleculeLayout layout(mol, false);
+        layout.make();
+    }
+
+    void reportQuality(benchmark::State& state, const std::vector<std::unique_ptr<Molecule>>& set)
+    {
+        int close = 0, crossing = 0, lengths = 0, failed = 0, total = 0;
+        for (auto _ : state)
+        {
+            close = crossing = lengths = failed = total = 0;
+            for (const auto& m : set)
+            {
+                total++;
+                try
+                {
+                    layOut(*m);
+                }
+                catch (const Exception&)
+                {
+                    failed++;
+                    continue;
+                }
+                if (layout_metrics::hasCloseAtoms(*m, 0.4f, true))
+                    close++;
+                if (layout_metrics::hasCrossingBonds(*m))
+                    crossing++;
+                if (!layout_metrics::bondLengthsWithin(*m, 0.95f, 1.05f))
+                    lengths++;
+            }
+        }
+        state.counters["molecules"] = total;
+        state.counters["failed"] = failed;
+        state.counters["close_pct"] = 100.0 * close / total;
+        state.counters["crossing_pct"] = 100.0 * crossing / total;
+        state.counters["length_pct"] = 100.0 * lengths / total;
+    }
+}
+
+static void BM_LayoutNci5k(benchmark::State& state)
+{
+    const auto& set = nci();
+    for (auto _ : state)
+        for (const auto& m : set)
+            layOut(*m);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.size()));
+}
+BENCHMARK(BM_LayoutNci5k)->Unit(benchmark::kMillisecond);
+
+static void BM_LayoutQualityNci5k(benchmark::State& state)
+{
+    reportQuality(state, nci());
+}
+BENCHMARK(BM_LayoutQualityNci5k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_LayoutQualityZnp50k(benchmark::State& state)
+{
+    static const std::vector<std::unique_ptr<Molecule>> set = bench_support::loadDrugLikeSet([](Molecule&) {});
+    reportQuality(state, set);
+}
+BENCHMARK(BM_LayoutQualityZnp50k)->Unit(benchmark::kMillisecond)->Iterations(1);
