@@ -27,7 +27,7 @@ namespace
     class StereoRestorer
     {
     public:
-        StereoRestorer(Molecule& mol, bool candidates) : _mol(mol)
+        StereoRestorer(Molecule& mol, bool parities) : _mol(mol)
         {
             const MoleculeStereocenters& centres = mol.stereocenters;
             if (centres.size() > 0)
@@ -37,7 +37,7 @@ namespace
                 const int atom = centres.getAtomIndex(i);
                 _centres.push_back({atom, centres.getType(atom), centres.getGroup(atom)});
             }
-            if (mol.cisTrans.count() == 0 && !candidates)
+            if (!parities)
                 return;
             _parities.reserve(static_cast<size_t>(mol.edgeCount()));
             for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
@@ -154,7 +154,10 @@ bool MoleculeAutomorphismSearch::_isTerminal(int atom) const
 void MoleculeAutomorphismSearch::process(Molecule& mol)
 {
     _mol = &mol;
-    StereoRestorer stereoGuard(mol, cis_trans_candidates.size() > 0);
+    // Parities change only where there are some or where candidates get one for a while.
+    const bool parities = mol.cisTrans.count() > 0;
+    _paritiesPossible = parities || cis_trans_candidates.size() > 0;
+    StereoRestorer stereoGuard(mol, _paritiesPossible);
     ExcludedRestorer excludedGuard(excluded_vertices);
 
     _singledOutAtom = -1;
@@ -224,8 +227,9 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
     // Without stereo (nor bonds tried for it) the final search starts from the orbits of
     // the first one, whose automorphisms keep every atom key and bond rank (bond orders
     // are checked, and no bond is highlighted): an equitable partition.
+    // The candidates' parities are gone again: the molecule has the parities it came with.
     initial_partition_equitable = _searchRuns == 1 && !_highlightedBond && mol.stereocenters.size() == 0 &&
-                                  mol.cisTrans.count() == 0 && cis_trans_candidates.size() == 0;
+                                  !parities && cis_trans_candidates.size() == 0;
     if (want_canonical_order && !(singletonOrbits && _searchRuns == 1))
     {
         _leafComparisons = 0;
@@ -1092,8 +1096,7 @@ bool MoleculeAutomorphismSearch::_checkAutomorphism(Graph&, const Array<int>& ma
             return false;
     }
 
-    const bool parities = mol.cisTrans.count() > 0;
-    for (int i = 0; i < bondCount && parities; i++)
+    for (int i = 0; i < bondCount && self._paritiesPossible; i++)
     {
         const int e = bonds[i];
         if (self._eff(self._bondStates[e]) != 1 || mol.cisTrans.getParity(e) == 0)

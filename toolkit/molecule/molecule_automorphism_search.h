@@ -174,6 +174,8 @@ namespace velmor
         int _bondCount = 0;
         int* _neighbours = nullptr;
         Array<int> _inverse;
+        // Some bond of the current process() has or may get a cis-trans parity.
+        bool _paritiesPossible = false;
         // Graph searches run by the current process(), and whether one saw a highlighted bond.
         int _searchRuns;
         bool _highlightedBond = false;
