@@ -420,7 +420,7 @@ void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)
     _narrowLabelBits = -1;
     const int* keyAtoms = _keyAtoms;
     const int keyAtomCount = _keyAtomCount;
-    _AtomLabel* labels = _labels.ptr();
+    _AtomLabel* labels = _labels;
     for (int i = 0; i < keyAtomCount && _keysUsable; i++)
         if (labels[keyAtoms[i]].nonElement)
             _keysUsable = false;
@@ -521,7 +521,7 @@ void MoleculeAutomorphismSearch::_packWideLabels(Molecule& mol)
     _wideLabelsReady = true;
     _labelKeys.resize(mol.vertexEnd());
     int64_t* labelKeys = _labelKeys.ptr();
-    const _AtomLabel* labels = _labels.ptr();
+    const _AtomLabel* labels = _labels;
     for (int i = 0; i < _keyAtomCount; i++)
     {
         const int v = _keyAtoms[i];
@@ -539,12 +539,7 @@ void MoleculeAutomorphismSearch::_packWideLabels(Molecule& mol)
 void MoleculeAutomorphismSearch::_cacheAtomLabels(Molecule& mol)
 {
     _plainLabels = mol.attachmentPointCount() == 0;
-    if (_labels.size() < mol.vertexEnd())
-    {
-        _labels.clear();
-        _labels.reserve(mol.vertexEnd());
-    }
-    _labels.resize(mol.vertexEnd());
+    _labels = _labelStore.take(mol.vertexEnd());
     for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
     {
         _AtomLabel& label = _labels[v];
@@ -643,7 +638,7 @@ void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
     int* neighbours = _neighbours;
     int* neighbourStart = _neighbourStart;
     int* neighbourEnd = _neighbourEnd;
-    const _AtomLabel* labels = _labels.ptr();
+    const _AtomLabel* labels = _labels;
     const int* excluded = excluded_vertices;
     int keyAtomCount = 0;
     int neighbourCount = 0;
