@@ -261,7 +261,9 @@ namespace velmor
         }
         // Sized for every rank, so that counting never grows it; _highestRank then tracks
         // the highest rank counted since the last reset.
-        fillTo(_histogram, highestRank + 1, 0);
+        _histogramSize = highestRank + 1;
+        _histogram = _histogramStore.take(_histogramSize);
+        std::fill(_histogram, _histogram + _histogramSize, 0);
         _highestRank = -1;
 
         // Initial partition by counting sort: cells in increasing rank, members in

@@ -295,7 +295,10 @@ namespace velmor
         // Scratch.
         int* _perm = nullptr;
         int* _buffer = nullptr;
-        Array<int> _histogram;
+        // Per edge rank, from _histogramStore; _histogramSize entries.
+        int* _histogram = nullptr;
+        int _histogramSize = 0;
+        ScratchArray<int, 64> _histogramStore;
         // Work arrays of the preparation: slices of its store, and the histograms.
         int* _prepRanks = nullptr;
         int* _prepFill = nullptr;
