@@ -177,7 +177,7 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
     for (int i = centres.begin(); i != centres.end(); i = centres.next(i))
         _atomStates[centres.getAtomIndex(i)] = STATE_UNDECIDED;
     std::fill(_bondStates, _bondStates + _bondStateCount, STATE_NONE);
-    for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+    for (int e = mol.edgeBegin(); e != mol.edgeEnd() && parities; e = mol.edgeNext(e))
         if (mol.cisTrans.getParity(e) != 0)
             _bondStates[e] = STATE_UNDECIDED;
     std::fill(_pairSigns, _pairSigns + _bondStateCount, 0);
@@ -729,7 +729,7 @@ void MoleculeAutomorphismSearch::_premarkByOrbits(Molecule& mol)
     MoleculeStereocenters& centres = mol.stereocenters;
     for (int wanted : {STATE_VALID, STATE_INVALID})
     {
-        for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+        for (int e = mol.edgeBegin(); e != mol.edgeEnd() && _paritiesPossible; e = mol.edgeNext(e))
             if (mol.cisTrans.getParity(e) != 0 && _bondRule(mol, e) == wanted)
                 _bondStates[e] = wanted;
         for (int i = centres.begin(); i != centres.end(); i = centres.next(i))
@@ -1138,8 +1138,11 @@ int MoleculeAutomorphismSearch::_compareMapped(Graph& graph, const Array<int>& c
     std::vector<PlacedNeighbour> l2;
     auto bondValue = [&](int bond, const Array<int>& positions) {
         int value = mol.getBondOrder(bond);
+        // The search's own state is cheaper to read than the molecule's parity.
+        if (self._eff(self._bondStates[bond]) != 1)
+            return value;
         const int parity = mol.cisTrans.getParity(bond);
-        if (parity != 0 && self._eff(self._bondStates[bond]) == 1)
+        if (parity != 0)
             value = 100 * value +
                     MoleculeCisTrans::applyMapping(parity, mol.cisTrans.getSubstituents(bond), positions.ptr(), true);
         return value;
