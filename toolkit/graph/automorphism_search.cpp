@@ -431,6 +431,8 @@ namespace velmor
         _bestLeafSize = n;
         std::fill(_bestLeaf, _bestLeaf + n, 0);
         _undo.clear();
+        // A split logs a few entries per vertex it moves; most searches stay within this.
+        _undo.reserve(static_cast<size_t>(8 * n + 64));
         // The splits keep these at their rest value 0 between uses.
         std::fill(_vertexCount, _vertexCount + 2 * n, 0);
         // The member lists hold one entry per level; room for the depth of most searches
@@ -440,6 +442,7 @@ namespace velmor
         _memberCount = 0;
         _memberLists.reserve(static_cast<size_t>(std::min(n, 32) + 1));
         _stack.clear();
+        _stack.reserve(static_cast<size_t>(std::min(n, 32) + 1));
         _firstPathLevel = 0;
         _bestPathLevel = 0;
         _cosetVertex = -1;

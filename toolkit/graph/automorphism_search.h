@@ -85,7 +85,8 @@ namespace velmor
         bool orbitsAreSingletons() const;
 
     private:
-        // A stack in the object for the depth of common searches, moved to the heap beyond.
+        // A stack in the object for the depth of common searches; beyond that (or once room
+        // for more is asked) its entries move to a vector, which keeps them from then on.
         template <typename T, int N> class _InlineStack
         {
         public:
@@ -96,40 +97,57 @@ namespace velmor
             void clear()
             {
                 _size = 0;
+                _heap.clear();
+            }
+            // Room for n entries without growth steps.
+            void reserve(size_t n)
+            {
+                if (n <= static_cast<size_t>(N) && !_onHeap)
+                    return;
+                _toHeap();
+                _heap.reserve(n);
             }
             bool empty() const
             {
-                return _size == 0;
+                return _onHeap ? _heap.empty() : _size == 0;
             }
             T& back()
             {
-                return _data[_size - 1];
+                return _onHeap ? _heap.back() : _inline[_size - 1];
             }
             void pop_back()
             {
-                _size--;
+                if (_onHeap)
+                    _heap.pop_back();
+                else
+                    _size--;
             }
             void push_back(const T& value)
             {
-                if (_size == _capacity)
-                    _grow();
-                _data[_size++] = value;
+                if (!_onHeap)
+                {
+                    if (_size < N)
+                    {
+                        _inline[_size++] = value;
+                        return;
+                    }
+                    _toHeap();
+                }
+                _heap.push_back(value);
             }
 
         private:
-            void _grow()
+            void _toHeap()
             {
-                std::vector<T> larger(static_cast<size_t>(2 * _capacity));
-                std::copy(_data, _data + _size, larger.begin());
-                _heap.swap(larger);
-                _data = _heap.data();
-                _capacity = static_cast<int>(_heap.size());
+                if (_onHeap)
+                    return;
+                _heap.assign(_inline, _inline + _size);
+                _onHeap = true;
             }
             T _inline[N];
             std::vector<T> _heap;
-            T* _data = _inline;
             int _size = 0;
-            int _capacity = N;
+            bool _onHeap = false;
         };
 
         struct Command
