@@ -86,7 +86,8 @@ namespace velmor
 
     private:
         // A stack in the object for the depth of common searches; beyond that (or once room
-        // for more is asked) its entries move to a vector, which keeps them from then on.
+        // for more is asked) its entries move to a heap block, which later searches reuse.
+        // Blocks are not cleared, so a large reserve costs only the pages a search touches.
         template <typename T, int N> class _InlineStack
         {
         public:
@@ -97,57 +98,46 @@ namespace velmor
             void clear()
             {
                 _size = 0;
-                _heap.clear();
             }
             // Room for n entries without growth steps.
             void reserve(size_t n)
             {
-                if (n <= static_cast<size_t>(N) && !_onHeap)
-                    return;
-                _toHeap();
-                _heap.reserve(n);
+                if (n > static_cast<size_t>(_capacity))
+                    _moveTo(n);
             }
             bool empty() const
             {
-                return _onHeap ? _heap.empty() : _size == 0;
+                return _size == 0;
             }
             T& back()
             {
-                return _onHeap ? _heap.back() : _inline[_size - 1];
+                return _data[_size - 1];
             }
             void pop_back()
             {
-                if (_onHeap)
-                    _heap.pop_back();
-                else
-                    _size--;
+                _size--;
             }
             void push_back(const T& value)
             {
-                if (!_onHeap)
-                {
-                    if (_size < N)
-                    {
-                        _inline[_size++] = value;
-                        return;
-                    }
-                    _toHeap();
-                }
-                _heap.push_back(value);
+                if (_size == _capacity)
+                    _moveTo(2 * static_cast<size_t>(_capacity));
+                _data[_size++] = value;
             }
 
         private:
-            void _toHeap()
+            void _moveTo(size_t capacity)
             {
-                if (_onHeap)
-                    return;
-                _heap.assign(_inline, _inline + _size);
-                _onHeap = true;
+                std::unique_ptr<T[]> block(new T[capacity]);
+                std::copy(_data, _data + _size, block.get());
+                _heap = std::move(block);
+                _data = _heap.get();
+                _capacity = static_cast<int>(capacity);
             }
             T _inline[N];
-            std::vector<T> _heap;
+            std::unique_ptr<T[]> _heap;
+            T* _data = _inline;
             int _size = 0;
-            bool _onHeap = false;
+            int _capacity = N;
         };
 
         struct Command
