@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,9 +79,16 @@ namespace
             "N[p@@]1(Cl)n[p@@](N)(Cl)np(n1)(N2CC2)N3CC3",
             // Atom fields and orbits too wide to pack into one key in the final search.
             "[999CH3]CC(C)(C)CCCC[C-15].[CH3].[Pb+15].[U].[SiH9].[O-]CCCC[O-]",
+            // More automorphisms than the search keeps in its own store.
+            "CC(C)C(C(C)C)C(C(C)C)C(C(C)C)C(C(C)C)C(C(C)C)C(C(C)C)C(C(C)C)C(C(C)C)C(C(C)C)C(C)C",
         };
+        std::vector<std::string> all(std::begin(inputs), std::end(inputs));
+        // Molecules larger than the work areas that the writer and the searches hold in
+        // themselves: a symmetric ring and a branched chain of 300 atoms.
+        all.push_back("C1" + std::string(298, 'C') + "C1");
+        all.push_back("OC(C)" + std::string(296, 'C') + "N");
         std::mt19937 random(7);
-        for (const char* input : inputs)
+        for (const std::string& input : all)
         {
             Molecule mol;
             load(input, mol);
@@ -333,9 +341,13 @@ namespace
     // text.
     TEST(CanonicalSmilesTest, SameTextFromFreshAndReusedSavers)
     {
+        // A molecule beyond the writer's own work areas comes between common ones, so that a
+        // reused writer goes from them to its larger ones and back.
+        const std::string large = "OC1" + std::string(297, 'C') + "C1";
         const char* const inputs[] = {
-            "C/C=C/C(=O)O", "N[C@@H](C)C(=O)O", "c1ccccc1O", "[CH3:2]C(=O)[OH:1]", "CC(C)(C)c1ccc(cc1)[N+](=O)[O-]",
-            "C[C@H]1CC[C@@H](C)CC1", "OC(=O)/C=C\\C(O)=O", "[13CH4]", "C1CC2CCC1C2", "[Na+].[Cl-]",
+            "C/C=C/C(=O)O", "N[C@@H](C)C(=O)O", "c1ccccc1O", "[CH3:2]C(=O)[OH:1]", large.c_str(),
+            "CC(C)(C)c1ccc(cc1)[N+](=O)[O-]", "C[C@H]1CC[C@@H](C)CC1", "OC(=O)/C=C\\C(O)=O", "[13CH4]",
+            "C1CC2CCC1C2", "[Na+].[Cl-]",
         };
         std::vector<std::string> fresh;
         for (const char* smiles : inputs)

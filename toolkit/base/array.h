@@ -481,4 +481,28 @@ namespace velmor
         int _reserved;
         int _length;
     };
+
+    // Work space of one pass for an owner made and dropped per call (a writer per
+    // molecule): up to N elements live inside the owner, so a pass of common size takes no
+    // allocation; a larger one takes an Array that later passes reuse.
+    template <typename T, int N> class ScratchArray
+    {
+    public:
+        ScratchArray() = default;
+        ScratchArray(const ScratchArray&) = delete;
+        ScratchArray& operator=(const ScratchArray&) = delete;
+
+        // Room for n elements with unspecified contents, valid until the next call.
+        T* take(int n)
+        {
+            if (n <= N)
+                return _inline;
+            _heap.resizeDiscard(n);
+            return _heap.ptr();
+        }
+
+    private:
+        T _inline[N];
+        Array<T> _heap;
+    };
 }

@@ -20,10 +20,16 @@ CanonicalSmilesSaver::~CanonicalSmilesSaver() = default;
 void CanonicalSmilesSaver::copyAAM(CanonicalSmilesSaver& other)
 {
     _aam.copy(other._aam);
-    _aam_to_second_side.clear();
-    const RedBlackMap<int, int>& map = other._aam_to_second_side;
-    for (int i = map.begin(); i != map.end(); i = map.next(i))
-        _aam_to_second_side.insert(map.key(i), map.value(i));
+    if (_aam_to_second_side)
+        _aam_to_second_side->clear();
+    if (other._aam_to_second_side)
+    {
+        if (!_aam_to_second_side)
+            _aam_to_second_side = std::make_unique<RedBlackMap<int, int>>();
+        const RedBlackMap<int, int>& map = *other._aam_to_second_side;
+        for (int i = map.begin(); i != map.end(); i = map.next(i))
+            _aam_to_second_side->insert(map.key(i), map.value(i));
+    }
     _initial_to_aam = other._initial_to_aam;
 }
 
@@ -41,13 +47,7 @@ void CanonicalSmilesSaver::_markHydrogens(Molecule& mol)
 {
     // The ranks take the second half: one allocation for both.
     const int vertexEnd = mol.vertexEnd();
-    if (_atomFlags.size() < 2 * vertexEnd)
-    {
-        _atomFlags.clear();
-        _atomFlags.reserve(2 * vertexEnd);
-    }
-    _atomFlags.resize(2 * vertexEnd);
-    _hydrogens = _atomFlags.ptr();
+    _hydrogens = _atomFlags.take(2 * vertexEnd);
     _ranks = _hydrogens + vertexEnd;
     for (int i = 0; i < vertexEnd; i++)
         _hydrogens[i] = 0;
@@ -145,13 +145,15 @@ void CanonicalSmilesSaver::saveMolecule(Molecule& molecule)
         const int number = atom < aamSize ? mol->aamArray[atom] : 0;
         if (number == 0)
             continue;
-        const int* mapped = _aam_to_second_side.findValue(number);
+        if (!_aam_to_second_side)
+            _aam_to_second_side = std::make_unique<RedBlackMap<int, int>>();
+        const int* mapped = _aam_to_second_side->findValue(number);
         if (mapped != nullptr)
             _aam[atom] = *mapped;
         else
         {
             _initial_to_aam++;
-            _aam_to_second_side.insert(number, _initial_to_aam);
+            _aam_to_second_side->insert(number, _initial_to_aam);
             _aam[atom] = _initial_to_aam;
         }
     }

@@ -34,7 +34,9 @@ namespace velmor
     protected:
         std::unique_ptr<Molecule> _mol_copy;
         Array<int> _aam;
-        RedBlackMap<int, int> _aam_to_second_side;
+        // Made on the first mapping number: most molecules have none, and an empty map
+        // still costs an allocation.
+        std::unique_ptr<RedBlackMap<int, int>> _aam_to_second_side;
         int _initial_to_aam = 0;
 
     private:
@@ -47,7 +49,7 @@ namespace velmor
         Array<int> _invalid_centres;
         // Per atom slot of the molecule written: left-out hydrogens, then the writer's ranks,
         // both in _atomFlags.
-        Array<int> _atomFlags;
+        ScratchArray<int, 512> _atomFlags;
         int* _hydrogens = nullptr;
         int* _ranks = nullptr;
         Array<int> _order;

@@ -157,8 +157,8 @@ void SmilesSaver::_checkRGroupsAndAttachmentPoints()
 void SmilesSaver::_checkSRU()
 {
     BaseMolecule& mol = *_bmol;
-    _polymer_indices.resize(mol.vertexEnd());
-    std::fill(_polymer_indices.ptr(), _polymer_indices.ptr() + _polymer_indices.size(), -1);
+    const int vertexEnd = mol.vertexEnd();
+    std::fill(_polymer_indices, _polymer_indices + vertexEnd, -1);
     if (polymers_in_block)
         return;
 
@@ -172,7 +172,9 @@ void SmilesSaver::_checkSRU()
         for (int k = 0; k < group.atoms.size(); k++)
         {
             const int atom = group.atoms[k];
-            if (_polymer_indices.at(atom) >= 0)
+            if (atom < 0 || atom >= vertexEnd)
+                throw ArrayError("invalid index %d (size=%d)", atom, vertexEnd);
+            if (_polymer_indices[atom] >= 0)
                 throw Error("overlapping (nested?) repeating units can not be saved");
             if (mol.vertexComponent(atom) != component)
                 throw Error("disconnected repeating units not supported");
@@ -225,7 +227,7 @@ bool SmilesSaver::_shouldWriteAromaticBond(int bond)
     const Edge& edge = _bmol->getEdge(bond);
     if (!_atoms[edge.beg].lowercase || !_atoms[edge.end].lowercase)
         return true;
-    return _ring_bonds.at(bond) == 0;
+    return _ring_bonds[bond] == 0;
 }
 
 void SmilesSaver::_calcRingBonds(const DfsWalk& walk)
@@ -236,11 +238,9 @@ void SmilesSaver::_calcRingBonds(const DfsWalk& walk)
     // that lowest reach per atom; this spares computing the whole graph's topology.
     const DfsWalk::SeqElem* const sequence = walk.getSequence().ptr();
     const int length = walk.getSequence().size();
-    _ring_bonds.resize(_bmol->edgeEnd());
-    int* const ring = _ring_bonds.ptr();
-    std::fill(ring, ring + _ring_bonds.size(), 0);
-    _ring_low.resize(_bmol->vertexEnd());
-    int* const low = _ring_low.ptr();
+    int* const ring = _ring_bonds;
+    std::fill(ring, ring + _bmol->edgeEnd(), 0);
+    int* const low = _ring_low;
     const int* const position = _written_atom_positions.ptr();
     for (int i = 0; i < length; i++)
     {
@@ -307,8 +307,20 @@ void SmilesSaver::_saveMolecule()
 
     _validate();
 
-    _ignored_atoms.resize(mol.vertexEnd());
-    std::fill(_ignored_atoms.ptr(), _ignored_atoms.ptr() + _ignored_atoms.size(), 0);
+    {
+        // Written neighbours: one slot per bond end, at most two per bond slot.
+        const int atomSlots = mol.vertexEnd();
+        const int bondSlots = mol.edgeEnd();
+        int* store = _scratch.take(4 * atomSlots + 3 * bondSlots);
+        for (int** slice : {&_ignored_atoms, &_polymer_indices, &_attachment_first, &_ring_low})
+        {
+            *slice = store;
+            store += atomSlots;
+        }
+        _ring_bonds = store;
+        _written_neighbours = store + bondSlots;
+    }
+    std::fill(_ignored_atoms, _ignored_atoms + mol.vertexEnd(), 0);
     _any_ignored = false;
     if (ignore_hydrogens)
     {
@@ -339,7 +351,6 @@ void SmilesSaver::_saveMolecule()
         atoms[i].neighbours_begin = slots;
         slots += mol.getVertex(i).degree();
     }
-    _written_neighbours.resize(slots);
     _written_atoms.clear();
     _written_bonds.clear();
     _written_atoms.reserve(vertexEnd);
@@ -351,10 +362,10 @@ void SmilesSaver::_saveMolecule()
     _calcHydrogensAndAromaticity();
 
     DfsWalk walk(mol);
-    walk.ignored_vertices = _ignored_atoms.ptr();
+    walk.ignored_vertices = _ignored_atoms;
     walk.vertex_ranks = vertex_ranks;
     if (mol.sgroups.isPolimer())
-        walk.vertex_classes = _polymer_indices.ptr();
+        walk.vertex_classes = _polymer_indices;
     if (rsites_as_components)
         for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
             if (mol.isRSite(i))
@@ -477,8 +488,7 @@ void SmilesSaver::_buildWrittenOrders(const DfsWalk& walk)
 void SmilesSaver::_collectAttachmentEntries(int attachmentPoints)
 {
     const int vertexEnd = _bmol->vertexEnd();
-    _attachment_first.resize(vertexEnd);
-    std::fill(_attachment_first.ptr(), _attachment_first.ptr() + vertexEnd, -1);
+    std::fill(_attachment_first, _attachment_first + vertexEnd, -1);
     _attachment_next.clear();
     _attachment_number.clear();
     if (attachmentPoints == 0)
@@ -494,7 +504,9 @@ void SmilesSaver::_collectAttachmentEntries(int attachmentPoints)
         for (int k = atoms.size() - 1; k >= 0; k--)
         {
             const int atom = atoms[k];
-            _attachment_next.push(_attachment_first.at(atom));
+            if (atom < 0 || atom >= vertexEnd)
+                throw ArrayError("invalid index %d (size=%d)", atom, vertexEnd);
+            _attachment_next.push(_attachment_first[atom]);
             _attachment_number.push(n);
             _attachment_first[atom] = _attachment_next.size() - 1;
         }

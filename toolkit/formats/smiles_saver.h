@@ -183,11 +183,13 @@ namespace velmor
         QueryMolecule* _qmol = nullptr;
 
         Array<_WriterAtom> _atoms;
-        Array<int> _written_neighbours;
+        // This and the other int work arrays of a save, per atom slot unless said otherwise,
+        // are slices of _scratch, set at the start of every save.
+        int* _written_neighbours = nullptr;
 
-        Array<int> _ignored_atoms;
+        int* _ignored_atoms = nullptr;
         bool _any_ignored = false;
-        Array<int> _polymer_indices;
+        int* _polymer_indices = nullptr;
         Array<int> _written_atom_positions;
 
         Array<int> _cis_trans_parity;
@@ -250,13 +252,16 @@ namespace velmor
         Array<int> _open_numbers;
         // The attachment points per atom, in the order of their numbers: a chain from
         // _attachment_first[atom] through _attachment_next (-1 ends it).
-        Array<int> _attachment_first;
+        int* _attachment_first = nullptr;
         Array<int> _attachment_next;
         Array<int> _attachment_number;
         Array<int> _carriers;
         Array<int> _handled;
         Array<int> _members;
-        Array<int> _ring_bonds;
-        Array<int> _ring_low;
+        // Per bond slot.
+        int* _ring_bonds = nullptr;
+        int* _ring_low = nullptr;
+        // Room for a molecule of common size.
+        ScratchArray<int, 1024> _scratch;
     };
 }

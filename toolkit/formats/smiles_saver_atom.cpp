@@ -42,7 +42,7 @@ void SmilesSaver::_calcHydrogensAndAromaticity()
     // questions of the plain case are direct inline calls instead of virtual ones.
     auto run = [this](auto& mol, bool query) {
         const int vertexEnd = mol.vertexEnd();
-        const int* const ignored = _ignored_atoms.ptr();
+        const int* const ignored = _ignored_atoms;
         _WriterAtom* const atoms = _atoms.ptr();
         for (int i = mol.vertexBegin(); i != vertexEnd; i = mol.vertexNext(i))
         {

@@ -189,7 +189,7 @@ void SmilesSaver::_filterCisTransParity()
     for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
     {
         const int parity = mol.cisTrans.getParity(b);
-        if (parity != 0 && _cisTransExpressible(mol, b, _ignored_atoms.ptr()))
+        if (parity != 0 && _cisTransExpressible(mol, b, _ignored_atoms))
             _cis_trans_parity[b] = parity;
     }
 }
@@ -247,7 +247,7 @@ void SmilesSaver::_banSlashes()
         {
             // An end without a single bond (a double bond leaving an aromatic ring atom)
             // carries its slashes on its aromatic ring bonds.
-            const bool single = hasSingleSideBond(mol, b, ends[side], _ignored_atoms.ptr());
+            const bool single = hasSingleSideBond(mol, b, ends[side], _ignored_atoms);
             const Vertex& vertex = mol.getVertex(ends[side]);
             for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
             {

@@ -101,7 +101,9 @@ namespace velmor
         // One store for the per-vertex and per-edge arrays, inline for a graph of common
         // size and else allocated at the size asked: an allocation per array would cost
         // more than the loops that fill them.
-        const int storeSize = 8 * vertexEnd + 2 + 7 * edgeTotal;
+        // The sort items (two int64-aligned arrays of vertexEnd items, four ints each) come
+        // first, then the int slices.
+        const int storeSize = 8 * vertexEnd + 11 * vertexEnd + 69 + 7 * edgeTotal;
         int* store = _prepStoreInline;
         if (storeSize > INLINE_STORE)
         {
@@ -113,6 +115,13 @@ namespace velmor
             _prepStore.resize(storeSize);
             store = _prepStore.ptr();
         }
+        _sortItems = reinterpret_cast<SortItem*>(store);
+        _sortSpare = _sortItems + vertexEnd;
+        store += 8 * vertexEnd;
+        _prepStart = store;
+        store += vertexEnd + 1;
+        _prepHistogram = store;
+        store += 2 * vertexEnd + 66;
         for (int** slice : {&_innerOf, &_degree, &_outer, &_prepRanks, &_order, &_marks})
         {
             *slice = store;
@@ -180,8 +189,7 @@ namespace velmor
             {
                 // One 64-bit key per vertex orders as _compareVertices does: degree and
                 // caller's key, in the order degree_first says.
-                _sortItems.resize(count);
-                SortItem* items = _sortItems.ptr();
+                SortItem* items = _sortItems;
                 const int* keys = vertex_keys;
                 for (int i = 0; i < count; i++)
                 {
@@ -253,12 +261,13 @@ namespace velmor
         }
         // Sized for every rank, so that counting never grows it; _highestRank then tracks
         // the highest rank counted since the last reset.
-        fillTo(_histogram, highestRank + 1, 0);
+        _histogramSize = highestRank + 1;
+        _histogram = _histogramStore.take(_histogramSize);
+        std::fill(_histogram, _histogram + _histogramSize, 0);
         _highestRank = -1;
 
         // Initial partition by counting sort: cells in increasing rank, members in
         // increasing inner index. A negative rank fails on the histogram index.
-        Array<int>& histogramList = _prepHistogram;
         int highest = -1;
         bool negative = false;
         for (int i = 0; i < n; i++)
@@ -268,6 +277,7 @@ namespace velmor
         }
         if (negative)
         {
+            Array<int>& histogramList = _negativeRanks;
             histogramList.clear();
             for (int i = 0; i < n; i++)
             {
@@ -277,13 +287,13 @@ namespace velmor
                 histogramList.at(r)++;
             }
         }
+        // Ranks are dense from 0, so there are at most n of them.
         const int rankCount = highest + 1;
-        fillTo(histogramList, rankCount, 0);
-        int* histogram = histogramList.ptr();
+        int* histogram = _prepHistogram;
+        std::fill(histogram, histogram + rankCount, 0);
         for (int i = 0; i < n; i++)
             histogram[ranks[i]]++;
-        _prepStart.resize(rankCount);
-        int* start = _prepStart.ptr();
+        int* start = _prepStart;
         int position = 0;
         for (int r = 0; r < rankCount; r++)
         {
@@ -315,7 +325,7 @@ namespace velmor
 
     void AutomorphismSearch::_sortByKey(int count)
     {
-        SortItem* items = _sortItems.ptr();
+        SortItem* items = _sortItems;
         auto byKey = [](const SortItem& x, const SortItem& y) {
             return x.key != y.key ? x.key < y.key : x.vertex < y.vertex;
         };
@@ -351,13 +361,13 @@ namespace velmor
         }
         // Two stable counting passes, low half of the key first: linear for the small
         // ranges of degrees and dense ranks, and stable, which keeps ties in vertex order.
-        _sortSpare.resize(count);
         SortItem* from = items;
-        SortItem* to = _sortSpare.ptr();
+        SortItem* to = _sortSpare;
         for (int half = 0; half < 2; half++)
         {
-            fillTo(_prepHistogram, static_cast<int>(spans[half]) + 2, 0);
-            int* slots = _prepHistogram.ptr();
+            // spans[half] + 2 <= 2 * count + 65: within the histogram slice.
+            int* slots = _prepHistogram;
+            std::fill(slots, slots + spans[half] + 2, 0);
             for (int i = 0; i < count; i++)
                 slots[keyHalf(from[i].key, half) - halves[half] + 1]++;
             for (int64_t k = 0; k <= spans[half]; k++)
@@ -374,20 +384,27 @@ namespace velmor
     void AutomorphismSearch::_search()
     {
         const int n = _n;
-        auto sizeTo = [n](auto& array, auto value) {
-            fillTo(array, n, value);
-        };
-        _activeWords = static_cast<size_t>((n + 63) / 64);
+            _activeWords = static_cast<size_t>((n + 63) / 64);
         _summaryWords = (_activeWords + 63) / 64;
-        _activeStore.assign(_activeWords + _summaryWords, 0);
-        _activeBits = _activeStore.data();
+        const size_t activeTotal = _activeWords + _summaryWords;
+        if (activeTotal <= INLINE_ACTIVE_WORDS)
+        {
+            std::fill(_activeInline, _activeInline + activeTotal, 0);
+            _activeBits = _activeInline;
+        }
+        else
+        {
+            _activeStore.assign(activeTotal, 0);
+            _activeBits = _activeStore.data();
+        }
         _activeSummary = _activeBits + _activeWords;
         // Written before they are read (the cells, the leaves, the orbits, the scratch of
         // the splits and of the leaf tests), so only their size is set.
         // The per-vertex and per-cell arrays of the partition and the vertex flags share one
         // store, inline for a graph of common size.
-        const int flagInts = (2 * n + 3) / 4;
-        const int cellStoreSize = 16 * n + flagInts;
+        // Flags: fixed and seen vertices, then the first stored automorphisms' sets.
+        const int flagInts = (2 * n + 2 * n * INLINE_STORED_SETS + 3) / 4;
+        const int cellStoreSize = 18 * n + flagInts;
         int* store = _cellStoreInline;
         if (cellStoreSize > INLINE_STORE)
         {
@@ -401,7 +418,7 @@ namespace velmor
         }
         for (int** slice : {&_position, &_cellOf, &_cellFirst, &_cellLast, &_nsNext, &_nsPrev, &_touchedCells,
                             &_touchedSizes, &_touchedVertices, &_partIds, &_firstLeaf, &_orbits, &_perm,
-                            &_vertexCount, &_cellTouch, &_buffer})
+                            &_vertexCount, &_cellTouch, &_buffer, &_bestLeaf, &_fixedPath})
         {
             *slice = store;
             store += n;
@@ -409,21 +426,18 @@ namespace velmor
         _nsHead = -1;
         _fixed = reinterpret_cast<char*>(store);
         _seen = _fixed + n;
-        if (_bestLeaf.size() < n)
-        {
-            _bestLeaf.clear();
-            _bestLeaf.reserve(n);
-        }
-        sizeTo(_bestLeaf, 0);
+        _storedBase = _seen + n;
+        _storedCapacity = INLINE_STORED_SETS;
+        _bestLeafSize = n;
+        std::fill(_bestLeaf, _bestLeaf + n, 0);
         _undo.clear();
         // A split logs a few entries per vertex it moves; most searches stay within this.
         _undo.reserve(static_cast<size_t>(8 * n + 64));
         // The splits keep these at their rest value 0 between uses.
         std::fill(_vertexCount, _vertexCount + 2 * n, 0);
-        // The stack, the fixed path and the member lists hold one entry per level; room
-        // for the depth of most searches saves their growth steps.
-        _fixedPath.clear();
-        _fixedPath.reserve(std::min(n, 32));
+        // The member lists hold one entry per level; room for the depth of most searches
+        // saves their growth steps.
+        _fixedPathSize = 0;
         _storedCount = 0;
         _memberCount = 0;
         _memberLists.reserve(static_cast<size_t>(std::min(n, 32) + 1));
@@ -481,7 +495,7 @@ namespace velmor
                     std::copy(_order, _order + n, _firstLeaf);
                     // The best leaf is filled also without canonical ordering, so that
                     // getCanonicalOrder then gives the first leaf.
-                    _bestLeaf.copy(_order, n);
+                    std::copy(_order, _order + n, _bestLeaf);
                     if (find_canonical_order)
                         _bestPathLevel = L;
                     R = L - 1;
@@ -629,7 +643,7 @@ namespace velmor
 
     char* AutomorphismSearch::_fixedSet(int k)
     {
-        return _storedSets.ptr() + 2 * static_cast<size_t>(_n) * k;
+        return _storedBase + 2 * static_cast<size_t>(_n) * k;
     }
 
     char* AutomorphismSearch::_representativeSet(int k)
@@ -640,21 +654,23 @@ namespace velmor
     void AutomorphismSearch::_setFixed(int v)
     {
         _fixed[v] = 1;
-        _fixedPath.push(v);
+        // A vertex is fixed once per path, so the path has room for it.
+        _fixedPath[_fixedPathSize++] = v;
     }
 
     void AutomorphismSearch::_clearFixed(int v)
     {
         _fixed[v] = 0;
         // Vertices are fixed along the current path, so they are released last-first.
-        if (_fixedPath.size() > 0 && _fixedPath.top() == v)
-            _fixedPath.pop();
+        if (_fixedPathSize > 0 && _fixedPath[_fixedPathSize - 1] == v)
+            _fixedPathSize--;
         else
         {
-            for (int i = _fixedPath.size() - 1; i >= 0; i--)
+            for (int i = _fixedPathSize - 1; i >= 0; i--)
                 if (_fixedPath[i] == v)
                 {
-                    _fixedPath.remove(i);
+                    std::copy(_fixedPath + i + 1, _fixedPath + _fixedPathSize, _fixedPath + i);
+                    _fixedPathSize--;
                     break;
                 }
         }
@@ -694,11 +710,11 @@ namespace velmor
         if (cb_compare_mapped == nullptr)
             throw Error("cb_compare_mapped = 0");
         _toOuter(_order, _currentOuter);
-        _toOuter(_bestLeaf.ptr(), _bestOuter);
+        _toOuter(_bestLeaf, _bestOuter);
         const int result = cb_compare_mapped(*_graph, _currentOuter, _bestOuter, cb_context);
         if (result > 0)
         {
-            _bestLeaf.copy(_order, n);
+            std::copy(_order, _order + n, _bestLeaf);
             _bestPathLevel = level;
             return level - 1;
         }
@@ -706,7 +722,7 @@ namespace velmor
             return level - 1;
 
         // Equivalent to the best leaf: the map between them is an automorphism.
-        const int* bestLeaf = _bestLeaf.ptr();
+        const int* bestLeaf = _bestLeaf;
         for (int p = 0; p < n; p++)
             perm[bestLeaf[p]] = order[p];
         _recordAutomorphism(perm);
@@ -767,8 +783,21 @@ namespace velmor
         // When full, the most recent pair gives way; the older ones stay.
         if (_storedCount > 0 && _storedCount >= max_stored_automorphisms)
             _storedCount--;
-        if (_storedSets.size() < 2 * n * (_storedCount + 1))
-            _storedSets.resize(2 * n * (_storedCount + 1));
+        if (_storedCount >= _storedCapacity)
+        {
+            // Beyond the sets in the cell store: all of them move to the heap, with room
+            // to grow.
+            const int capacity = 2 * _storedCapacity;
+            if (_storedBase != _storedSets.ptr())
+            {
+                _storedSets.resize(2 * n * capacity);
+                std::copy(_storedBase, _storedBase + 2 * n * _storedCount, _storedSets.ptr());
+            }
+            else
+                _storedSets.resize(2 * n * capacity);
+            _storedBase = _storedSets.ptr();
+            _storedCapacity = capacity;
+        }
         char* fixedFlags = _fixedSet(_storedCount);
         char* representativeFlags = _representativeSet(_storedCount);
         _storedCount++;
@@ -853,7 +882,7 @@ namespace velmor
         {
             const char* fixedSet = _fixedSet(k);
             bool containsPath = true;
-            for (int j = 0; j < _fixedPath.size(); j++)
+            for (int j = 0; j < _fixedPathSize; j++)
                 if (!fixedSet[_fixedPath[j]])
                 {
                     containsPath = false;
@@ -869,11 +898,11 @@ namespace velmor
 
     void AutomorphismSearch::getCanonicalOrder(Array<int>& order)
     {
-        const int count = std::min(_n, _bestLeaf.size());
+        const int count = std::min(_n, _bestLeafSize);
         order.resize(count);
         int* out = order.ptr();
         const int* outer = _outer;
-        const int* bestLeaf = _bestLeaf.ptr();
+        const int* bestLeaf = _bestLeaf;
         for (int p = 0; p < count; p++)
             out[p] = outer[bestLeaf[p]];
     }
@@ -886,13 +915,13 @@ namespace velmor
     void AutomorphismSearch::getCanonicalOrbitRanks(Array<int>& ranks)
     {
         fillTo(ranks, _graph != nullptr ? _graph->vertexEnd() : 0, -1);
-        if (_n == 0 || _bestLeaf.size() < _n)
+        if (_n == 0 || _bestLeafSize < _n)
             return;
         // The split buffer is free once the search is over.
         int* smallest = _buffer;
         std::fill(smallest, smallest + _n, -1);
         const int* orbits = _orbits;
-        const int* bestLeaf = _bestLeaf.ptr();
+        const int* bestLeaf = _bestLeaf;
         const int* outer = _outer;
         int* out = ranks.ptr();
         for (int p = 0; p < _n; p++)

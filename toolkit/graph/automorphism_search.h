@@ -6,6 +6,7 @@
 // and the identifier layers use it directly with their own callbacks.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -84,6 +85,61 @@ namespace velmor
         bool orbitsAreSingletons() const;
 
     private:
+        // A stack in the object for the depth of common searches; beyond that (or once room
+        // for more is asked) its entries move to a heap block, which later searches reuse.
+        // Blocks are not cleared, so a large reserve costs only the pages a search touches.
+        template <typename T, int N> class _InlineStack
+        {
+        public:
+            _InlineStack() = default;
+            _InlineStack(const _InlineStack&) = delete;
+            _InlineStack& operator=(const _InlineStack&) = delete;
+
+            void clear()
+            {
+                _size = 0;
+            }
+            // Room for n entries without growth steps.
+            void reserve(size_t n)
+            {
+                if (n > static_cast<size_t>(_capacity))
+                    _moveTo(n);
+            }
+            bool empty() const
+            {
+                return _size == 0;
+            }
+            T& back()
+            {
+                return _data[_size - 1];
+            }
+            void pop_back()
+            {
+                _size--;
+            }
+            void push_back(const T& value)
+            {
+                if (_size == _capacity)
+                    _moveTo(2 * static_cast<size_t>(_capacity));
+                _data[_size++] = value;
+            }
+
+        private:
+            void _moveTo(size_t capacity)
+            {
+                std::unique_ptr<T[]> block(new T[capacity]);
+                std::copy(_data, _data + _size, block.get());
+                _heap = std::move(block);
+                _data = _heap.get();
+                _capacity = static_cast<int>(capacity);
+            }
+            T _inline[N];
+            std::unique_ptr<T[]> _heap;
+            T* _data = _inline;
+            int _size = 0;
+            int _capacity = N;
+        };
+
         struct Command
         {
             int level;
@@ -154,8 +210,9 @@ namespace velmor
         // are slices of its store, set by every process(): _prepStoreInline, or _prepStore
         // for a large graph. The inline stores spare a graph of common size any allocation.
         Array<int> _prepStore;
-        static constexpr int INLINE_STORE = 1024;
-        int _prepStoreInline[INLINE_STORE];
+        static constexpr int INLINE_STORE = 2048;
+        // 8-byte aligned: the sort items of the preparation are carved from it too.
+        alignas(8) int _prepStoreInline[INLINE_STORE];
         int _cellStoreInline[INLINE_STORE];
         int* _outer = nullptr;
         int* _innerOf = nullptr;
@@ -177,7 +234,9 @@ namespace velmor
         // One bit per word of _activeBits that is not zero.
         uint64_t* _activeSummary = nullptr;
         size_t _summaryWords = 0;
-        // Both, in one allocation.
+        // Both, inline for a graph of common size, else in one allocation.
+        static constexpr size_t INLINE_ACTIVE_WORDS = 16;
+        uint64_t _activeInline[INLINE_ACTIVE_WORDS];
         std::vector<uint64_t> _activeStore;
 
         // Slices of the cell store (_cellStoreInline, or _cellStore for a large graph), n
@@ -199,7 +258,7 @@ namespace velmor
             int value;
             int level;
         };
-        std::vector<UndoEntry> _undo;
+        _InlineStack<UndoEntry, 512> _undo;
         int _writeLevel;
         // Adjacency entries examined since the last poll of the cancellation handler, which
         // is polled once they reach POLL_WORK: a poll reads the clock, so small searches
@@ -210,9 +269,10 @@ namespace velmor
         std::vector<Array<int>> _memberLists;
         int _memberCount;
 
-        // Slices of the cell store too.
+        // Slices of the cell store too; the best leaf has _bestLeafSize entries.
         int* _firstLeaf = nullptr;
-        Array<int> _bestLeaf;
+        int* _bestLeaf = nullptr;
+        int _bestLeafSize = 0;
 
         int* _orbits = nullptr;
         int _orbitCount;
@@ -221,9 +281,15 @@ namespace velmor
         // recording.
         char* _fixed = nullptr;
         char* _seen = nullptr;
-        Array<int> _fixedPath;
+        // The fixed vertices of the current path, in the cell store.
+        int* _fixedPath = nullptr;
+        int _fixedPathSize = 0;
 
-        // Per stored automorphism n fixed-point flags, then n representative flags.
+        // Per stored automorphism n fixed-point flags, then n representative flags: room for
+        // the first INLINE_STORED_SETS in the cell store, the rest in _storedSets.
+        static constexpr int INLINE_STORED_SETS = 8;
+        char* _storedBase = nullptr;
+        int _storedCapacity = 0;
         Array<char> _storedSets;
         int _storedCount;
 
@@ -232,17 +298,23 @@ namespace velmor
         int _cosetVertex;
         bool _shortPruneFlag;
 
-        std::vector<Command> _stack;
+        _InlineStack<Command, 64> _stack;
 
         // Scratch.
         int* _perm = nullptr;
         int* _buffer = nullptr;
-        Array<int> _histogram;
+        // Per edge rank, from _histogramStore; _histogramSize entries.
+        int* _histogram = nullptr;
+        int _histogramSize = 0;
+        ScratchArray<int, 64> _histogramStore;
         // Work arrays of the preparation: slices of its store, and the histograms.
         int* _prepRanks = nullptr;
         int* _prepFill = nullptr;
-        Array<int> _prepHistogram;
-        Array<int> _prepStart;
+        // Slices of the preparation's store: the histogram of its sorts (2n + 66 entries)
+        // and the starts of the initial cells (n + 1); the list of a failing negative rank.
+        int* _prepHistogram = nullptr;
+        int* _prepStart = nullptr;
+        Array<int> _negativeRanks;
         // Edges between searched vertices, three entries each: index, begin, end.
         int* _prepEdges = nullptr;
         struct SortItem
@@ -250,8 +322,9 @@ namespace velmor
             int64_t key;
             int vertex;
         };
-        Array<SortItem> _sortItems;
-        Array<SortItem> _sortSpare;
+        // Slices of the preparation's store, n items each.
+        SortItem* _sortItems = nullptr;
+        SortItem* _sortSpare = nullptr;
         // Of the splits: the pairs of a batch, the touched cells with their touched sizes,
         // the touched vertices, the ids of the parts of one cell.
         Array<int> _batch;

@@ -177,10 +177,10 @@ namespace velmor
 
     inline void AutomorphismSearch::_countRank(int rank)
     {
-        // A negative rank fails on the histogram's index check.
+        // A negative rank fails as an index check of the histogram would.
         if (rank < 0)
-            _histogram.at(rank)++;
-        _histogram.ptr()[rank]++;
+            throw ArrayError("invalid index %d (size=%d)", rank, _histogramSize);
+        _histogram[rank]++;
         if (rank > _highestRank)
             _highestRank = rank;
     }
@@ -244,7 +244,7 @@ namespace velmor
             _split(start, end, level, cells, hint, -1);
             // The highest rank seen needs no pass of its own.
             const int ranks = _highestRank + 1;
-            int* histogram = _histogram.ptr();
+            int* histogram = _histogram;
             for (int r = 0; r < ranks - 1; r++)
                 if (histogram[r] != 0)
                     _split(start, end, level, cells, hint, r);

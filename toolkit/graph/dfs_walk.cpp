@@ -30,13 +30,17 @@ void DfsWalk::walk()
 
     const int vertexEnd = _graph.vertexEnd();
     const int edgeEnd = _graph.edgeEnd();
-    _vertices.resize(vertexEnd);
-    VertexRecord* const records = _vertices.ptr();
+    _vertices = _recordStore.take(vertexEnd);
+    _vertexSlots = vertexEnd;
+    VertexRecord* const records = _vertices;
     std::fill(records, records + vertexEnd, VertexRecord{0, 0, 0, 0, 0, -1, -1, -1});
-    _closures.resize(edgeEnd);
-    std::fill(_closures.ptr(), _closures.ptr() + edgeEnd, 0);
-    int* const closures = _closures.ptr();
-    _closureList.clear();
+    // Closures, then the stack (vertexEnd + 2 * edgeEnd), then the roots (vertexEnd).
+    int* const closures = _intStore.take(2 * vertexEnd + 3 * edgeEnd);
+    _closures = closures;
+    _edgeSlots = edgeEnd;
+    std::fill(closures, closures + edgeEnd, 0);
+    _closureList = _closureStore.take(edgeEnd);
+    _closureCount = 0;
     _sequence.clear();
     // Every vertex enters the sequence once and every closure once more.
     _sequence.reserve(vertexEnd + edgeEnd);
@@ -50,9 +54,8 @@ void DfsWalk::walk()
     // vertex to the top is done lazily: the old entry stays and is skipped when popped,
     // because only the entry recorded in VertexRecord::live counts. The order of the
     // remaining entries is exactly that of removing the old entry from the middle.
-    Array<int>& stack = _stack;
-    stack.clear();
-    stack.reserve(vertexEnd + edgeEnd);
+    int* const stack = closures + edgeEnd;
+    int stackSize = 0;
     int liveCount = 0;
 
     Array<Candidate>& candidates = _candidates;
@@ -61,16 +64,15 @@ void DfsWalk::walk()
     // Root candidates in the order the root rule prefers them: ascending index, or with
     // ranks ascending rank and then index. States only grow, so a cursor over this list
     // finds each next root without rescanning every vertex for every fragment.
-    Array<int>& roots = _roots;
-    roots.clear();
-    roots.reserve(vertexEnd);
+    int* const roots = stack + vertexEnd + 2 * edgeEnd;
+    int rootCount = 0;
     for (int i = _graph.vertexBegin(); i != vertexEnd; i = _graph.vertexNext(i))
     {
         if (ignored != nullptr && ignored[i] != 0)
             continue;
         if (classes != nullptr && classes[i] >= 0)
             continue;
-        roots.push(i);
+        roots[rootCount++] = i;
     }
     // With ranks, the first few fragments find their root by a scan for the lowest
     // (rank, index) among the roots not yet reached, which spares sorting all of them for
@@ -84,14 +86,14 @@ void DfsWalk::walk()
     {
         if (liveCount == 0)
         {
-            stack.clear();
-            while (rootCursor < roots.size() && records[roots[rootCursor]].state != 0)
+            stackSize = 0;
+            while (rootCursor < rootCount && records[roots[rootCursor]].state != 0)
                 rootCursor++;
-            if (rootCursor == roots.size())
+            if (rootCursor == rootCount)
                 break;
             if (!ordered && scans == ROOT_SCANS)
             {
-                std::sort(roots.ptr() + rootCursor, roots.ptr() + roots.size(),
+                std::sort(roots + rootCursor, roots + rootCount,
                           [ranks](int a, int b) { return ranks[a] != ranks[b] ? ranks[a] < ranks[b] : a < b; });
                 ordered = true;
                 while (records[roots[rootCursor]].state != 0)
@@ -102,8 +104,8 @@ void DfsWalk::walk()
             {
                 // roots holds ascending indices here, so a strictly lower rank alone decides.
                 scans++;
-                const int* const list = roots.ptr();
-                for (int k = rootCursor + 1; k < roots.size(); k++)
+                const int* const list = roots;
+                for (int k = rootCursor + 1; k < rootCount; k++)
                 {
                     const int candidate = list[k];
                     if (ranks[candidate] < ranks[root] && records[candidate].state == 0)
@@ -113,14 +115,14 @@ void DfsWalk::walk()
             records[root].parent_vertex = -1;
             records[root].parent_edge = -1;
             records[root].state = 1;
-            records[root].live = stack.size();
-            stack.push(root);
+            records[root].live = stackSize;
+            stack[stackSize++] = root;
             liveCount++;
         }
 
-        const int v = stack.pop();
+        const int v = stack[--stackSize];
         VertexRecord& record = records[v];
-        if (record.live != stack.size())
+        if (record.live != stackSize)
             continue; // a stale entry of a vertex moved to the top
         record.live = -1;
         liveCount--;
@@ -188,8 +190,8 @@ void DfsWalk::walk()
             if (target.state == 2)
             {
                 closures[e] = 1;
-                const int index = _closureList.size();
-                _closureList.push(Closure{v, -1});
+                const int index = _closureCount++;
+                _closureList[index] = Closure{v, -1};
                 if (target.last_closure < 0)
                     target.first_closure = index;
                 else
@@ -203,7 +205,7 @@ void DfsWalk::walk()
 
             if (target.state == 1)
             {
-                if (target.live < 0 || target.live >= stack.size() || stack[target.live] != w)
+                if (target.live < 0 || target.live >= stackSize || stack[target.live] != w)
                     throw Error("internal: removing vertex from stack");
                 target.live = -1;
                 liveCount--;
@@ -214,8 +216,8 @@ void DfsWalk::walk()
             target.parent_vertex = v;
             target.parent_edge = e;
             target.state = 1;
-            target.live = stack.size();
-            stack.push(w);
+            target.live = stackSize;
+            stack[stackSize++] = w;
             liveCount++;
         }
     }
@@ -224,7 +226,7 @@ void DfsWalk::walk()
 void DfsWalk::getClosingNeighbors(int v, Array<int>& out) const
 {
     out.clear();
-    if (v < 0 || v >= _vertices.size())
+    if (v < 0 || v >= _vertexSlots)
         return;
     for (int i = _vertices[v].first_closure; i >= 0; i = _closureList[i].next)
         out.push(_closureList[i].later);

@@ -48,15 +48,18 @@ namespace velmor
         }
         bool isClosure(int e) const
         {
-            return _closures.at(e) != 0;
+            _checkIndex(e, _edgeSlots);
+            return _closures[e] != 0;
         }
         int numBranches(int v) const
         {
-            return _vertices.at(v).branches;
+            _checkIndex(v, _vertexSlots);
+            return _vertices[v].branches;
         }
         int numOpenings(int v) const
         {
-            return _vertices.at(v).openings;
+            _checkIndex(v, _vertexSlots);
+            return _vertices[v].openings;
         }
         void getClosingNeighbors(int v, Array<int>& out) const;
         void calcMapping(Array<int>& mapping) const;
@@ -89,14 +92,29 @@ namespace velmor
             int e;
         };
 
+        // The bounds check of Array::at, for the slices below.
+        static void _checkIndex(int index, int size)
+        {
+            if (static_cast<unsigned>(index) >= static_cast<unsigned>(size))
+                throw ArrayError("invalid index %d (size=%d)", index, size);
+        }
+
         const Graph& _graph;
-        Array<VertexRecord> _vertices;
-        Array<int> _closures;
+        // The work arrays of a walk are slices of work areas held in the walk, set by every
+        // walk(): per vertex slot its record, per edge slot its closure flag, the closures
+        // found (at most one per edge), the stack (at most one entry per root and one per
+        // edge end) and the root candidates.
+        ScratchArray<VertexRecord, 128> _recordStore;
+        ScratchArray<Closure, 128> _closureStore;
+        ScratchArray<int, 640> _intStore;
+        VertexRecord* _vertices = nullptr;
+        int _vertexSlots = 0;
+        int* _closures = nullptr;
+        int _edgeSlots = 0;
+        Closure* _closureList = nullptr;
+        int _closureCount = 0;
         Array<SeqElem> _sequence;
         Array<int> _noEntry;
-        Array<Closure> _closureList;
-        Array<int> _stack;
-        Array<int> _roots;
         Array<Candidate> _candidates;
     };
 }

@@ -27,7 +27,7 @@ namespace
     class StereoRestorer
     {
     public:
-        StereoRestorer(Molecule& mol, bool candidates) : _mol(mol)
+        StereoRestorer(Molecule& mol, bool parities) : _mol(mol)
         {
             const MoleculeStereocenters& centres = mol.stereocenters;
             if (centres.size() > 0)
@@ -37,7 +37,7 @@ namespace
                 const int atom = centres.getAtomIndex(i);
                 _centres.push_back({atom, centres.getType(atom), centres.getGroup(atom)});
             }
-            if (mol.cisTrans.count() == 0 && !candidates)
+            if (!parities)
                 return;
             _parities.reserve(static_cast<size_t>(mol.edgeCount()));
             for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
@@ -154,7 +154,10 @@ bool MoleculeAutomorphismSearch::_isTerminal(int atom) const
 void MoleculeAutomorphismSearch::process(Molecule& mol)
 {
     _mol = &mol;
-    StereoRestorer stereoGuard(mol, cis_trans_candidates.size() > 0);
+    // Parities change only where there are some or where candidates get one for a while.
+    const bool parities = mol.cisTrans.count() > 0;
+    _paritiesPossible = parities || cis_trans_candidates.size() > 0;
+    StereoRestorer stereoGuard(mol, _paritiesPossible);
     ExcludedRestorer excludedGuard(excluded_vertices);
 
     _singledOutAtom = -1;
@@ -174,7 +177,7 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
     for (int i = centres.begin(); i != centres.end(); i = centres.next(i))
         _atomStates[centres.getAtomIndex(i)] = STATE_UNDECIDED;
     std::fill(_bondStates, _bondStates + _bondStateCount, STATE_NONE);
-    for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+    for (int e = mol.edgeBegin(); e != mol.edgeEnd() && parities; e = mol.edgeNext(e))
         if (mol.cisTrans.getParity(e) != 0)
             _bondStates[e] = STATE_UNDECIDED;
     std::fill(_pairSigns, _pairSigns + _bondStateCount, 0);
@@ -224,8 +227,9 @@ void MoleculeAutomorphismSearch::process(Molecule& mol)
     // Without stereo (nor bonds tried for it) the final search starts from the orbits of
     // the first one, whose automorphisms keep every atom key and bond rank (bond orders
     // are checked, and no bond is highlighted): an equitable partition.
+    // The candidates' parities are gone again: the molecule has the parities it came with.
     initial_partition_equitable = _searchRuns == 1 && !_highlightedBond && mol.stereocenters.size() == 0 &&
-                                  mol.cisTrans.count() == 0 && cis_trans_candidates.size() == 0;
+                                  !parities && cis_trans_candidates.size() == 0;
     if (want_canonical_order && !(singletonOrbits && _searchRuns == 1))
     {
         _leafComparisons = 0;
@@ -416,7 +420,7 @@ void MoleculeAutomorphismSearch::_packLabels(Molecule& mol)
     _narrowLabelBits = -1;
     const int* keyAtoms = _keyAtoms;
     const int keyAtomCount = _keyAtomCount;
-    _AtomLabel* labels = _labels.ptr();
+    _AtomLabel* labels = _labels;
     for (int i = 0; i < keyAtomCount && _keysUsable; i++)
         if (labels[keyAtoms[i]].nonElement)
             _keysUsable = false;
@@ -517,7 +521,7 @@ void MoleculeAutomorphismSearch::_packWideLabels(Molecule& mol)
     _wideLabelsReady = true;
     _labelKeys.resize(mol.vertexEnd());
     int64_t* labelKeys = _labelKeys.ptr();
-    const _AtomLabel* labels = _labels.ptr();
+    const _AtomLabel* labels = _labels;
     for (int i = 0; i < _keyAtomCount; i++)
     {
         const int v = _keyAtoms[i];
@@ -535,12 +539,7 @@ void MoleculeAutomorphismSearch::_packWideLabels(Molecule& mol)
 void MoleculeAutomorphismSearch::_cacheAtomLabels(Molecule& mol)
 {
     _plainLabels = mol.attachmentPointCount() == 0;
-    if (_labels.size() < mol.vertexEnd())
-    {
-        _labels.clear();
-        _labels.reserve(mol.vertexEnd());
-    }
-    _labels.resize(mol.vertexEnd());
+    _labels = _labelStore.take(mol.vertexEnd());
     for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
     {
         _AtomLabel& label = _labels[v];
@@ -639,7 +638,7 @@ void MoleculeAutomorphismSearch::_calculateHydrogensAndDegree(Molecule& mol)
     int* neighbours = _neighbours;
     int* neighbourStart = _neighbourStart;
     int* neighbourEnd = _neighbourEnd;
-    const _AtomLabel* labels = _labels.ptr();
+    const _AtomLabel* labels = _labels;
     const int* excluded = excluded_vertices;
     int keyAtomCount = 0;
     int neighbourCount = 0;
@@ -730,7 +729,7 @@ void MoleculeAutomorphismSearch::_premarkByOrbits(Molecule& mol)
     MoleculeStereocenters& centres = mol.stereocenters;
     for (int wanted : {STATE_VALID, STATE_INVALID})
     {
-        for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+        for (int e = mol.edgeBegin(); e != mol.edgeEnd() && _paritiesPossible; e = mol.edgeNext(e))
             if (mol.cisTrans.getParity(e) != 0 && _bondRule(mol, e) == wanted)
                 _bondStates[e] = wanted;
         for (int i = centres.begin(); i != centres.end(); i = centres.next(i))
@@ -1092,8 +1091,7 @@ bool MoleculeAutomorphismSearch::_checkAutomorphism(Graph&, const Array<int>& ma
             return false;
     }
 
-    const bool parities = mol.cisTrans.count() > 0;
-    for (int i = 0; i < bondCount && parities; i++)
+    for (int i = 0; i < bondCount && self._paritiesPossible; i++)
     {
         const int e = bonds[i];
         if (self._eff(self._bondStates[e]) != 1 || mol.cisTrans.getParity(e) == 0)
@@ -1140,8 +1138,11 @@ int MoleculeAutomorphismSearch::_compareMapped(Graph& graph, const Array<int>& c
     std::vector<PlacedNeighbour> l2;
     auto bondValue = [&](int bond, const Array<int>& positions) {
         int value = mol.getBondOrder(bond);
+        // The search's own state is cheaper to read than the molecule's parity.
+        if (self._eff(self._bondStates[bond]) != 1)
+            return value;
         const int parity = mol.cisTrans.getParity(bond);
-        if (parity != 0 && self._eff(self._bondStates[bond]) == 1)
+        if (parity != 0)
             value = 100 * value +
                     MoleculeCisTrans::applyMapping(parity, mol.cisTrans.getSubstituents(bond), positions.ptr(), true);
         return value;

@@ -155,7 +155,9 @@ namespace velmor
         bool _centreFoundInvalid;
         bool _bondFoundInvalid;
         int _singledOutAtom;
-        Array<_AtomLabel> _labels;
+        // Per atom slot, from _labelStore; set by every process().
+        _AtomLabel* _labels = nullptr;
+        ScratchArray<_AtomLabel, 128> _labelStore;
         // False when attachment points take part in the comparison: it then goes to the molecule.
         bool _plainLabels;
         std::shared_ptr<CancellationHandler> _handler;
@@ -174,6 +176,8 @@ namespace velmor
         int _bondCount = 0;
         int* _neighbours = nullptr;
         Array<int> _inverse;
+        // Some bond of the current process() has or may get a cis-trans parity.
+        bool _paritiesPossible = false;
         // Graph searches run by the current process(), and whether one saw a highlighted bond.
         int _searchRuns;
         bool _highlightedBond = false;
