@@ -1,7 +1,6 @@
 #include "search/tautomer_super_structure.h"
 
 #include "base/exception.h"
-#include "base/queue.h"
 
 using namespace velmor;
 
@@ -236,20 +235,28 @@ void TautomerSuperStructure::_collectAtomProperties()
 
 void TautomerSuperStructure::_findMinDistance(int source, int maxDistance, const Array<int>& targets, int* out)
 {
+    // The search tables live across calls; only the atoms a search reached are reset.
     const int slots = vertexEnd();
-    Array<int> distance;
-    Array<int> parent;
-    distance.expandFill(slots, UNREACHED);
-    parent.expandFill(slots, -1);
-
-    Queue<int> queue;
-    queue.setLength(slots);
-    distance[source] = 0;
-    queue.push(source);
-
-    while (!queue.isEmpty())
+    if (_distance.size() != slots)
     {
-        const int atom = queue.pop();
+        _distance.clear();
+        _distance.expandFill(slots, UNREACHED);
+        _parentEdge.clear();
+        _parentEdge.expandFill(slots, -1);
+        _queue.resize(slots);
+    }
+    int* distance = _distance.ptr();
+    int* parentEdge = _parentEdge.ptr();
+    int* queue = _queue.ptr();
+
+    int head = 0;
+    int tail = 0;
+    distance[source] = 0;
+    queue[tail++] = source;
+
+    while (head < tail)
+    {
+        const int atom = queue[head++];
         if (distance[atom] == maxDistance)
             break;
         const Vertex& vertex = getVertex(atom);
@@ -259,8 +266,8 @@ void TautomerSuperStructure::_findMinDistance(int source, int maxDistance, const
             if (distance[neighbour] != UNREACHED)
                 continue;
             distance[neighbour] = distance[atom] + 1;
-            parent[neighbour] = atom;
-            queue.push(neighbour);
+            parentEdge[neighbour] = vertex.neiEdge(i);
+            queue[tail++] = neighbour;
         }
     }
 
@@ -273,9 +280,9 @@ void TautomerSuperStructure::_findMinDistance(int source, int maxDistance, const
             int ringBonds = 0;
             int doubleBonds = 0;
             int tripleBonds = 0;
-            for (int atom = target; parent[atom] != -1; atom = parent[atom])
+            for (int atom = target; atom != source;)
             {
-                const int edge = findEdgeIndex(atom, parent[atom]);
+                const int edge = parentEdge[atom];
                 if (Molecule::getBondTopology(edge) == TOPOLOGY_RING)
                     ringBonds++;
                 const int order = Molecule::getBondOrder(edge);
@@ -283,10 +290,18 @@ void TautomerSuperStructure::_findMinDistance(int source, int maxDistance, const
                     doubleBonds++;
                 else if (order == 3)
                     tripleBonds++;
+                const Edge& link = getEdge(edge);
+                atom = link.beg == atom ? link.end : link.beg;
             }
             if (ringBonds > 1 || (ringBonds == 0 && (doubleBonds > 1 || tripleBonds > 0)))
                 result = REFUSED;
         }
         out[k] = result;
+    }
+
+    for (int i = 0; i < tail; i++)
+    {
+        distance[queue[i]] = UNREACHED;
+        parentEdge[queue[i]] = -1;
     }
 }

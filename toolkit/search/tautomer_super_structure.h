@@ -56,5 +56,9 @@ namespace velmor
         Array<int> _invMapping;
         Array<int> _edgeMapping;
         Array<int> _totalH;
+        // Breadth-first search tables of _findMinDistance, reused between its calls.
+        Array<int> _distance;
+        Array<int> _parentEdge;
+        Array<int> _queue;
     };
 }
