@@ -11,6 +11,16 @@ namespace
     // A reached heteroatom whose connecting path cannot carry the hydrogen shift.
     constexpr int REFUSED = 0x7fffffff;
 
+    // Sized and filled in one pass: growing an array one value at a time costs more than
+    // the searches that read it.
+    template <typename T> void fillArray(Array<T>& array, int size, T value)
+    {
+        array.resize(size);
+        T* data = array.ptr();
+        for (int i = 0; i < size; i++)
+            data[i] = value;
+    }
+
     bool isAcceptingElement(int number)
     {
         switch (number)
@@ -34,22 +44,13 @@ TautomerSuperStructure::TautomerSuperStructure(Molecule& source) : _building(tru
 {
     clone(source, &_invMapping, &_mapping);
 
-    _edgeMapping.clear();
-    _edgeMapping.expandFill(edgeEnd(), -1);
-    for (int e = source.edgeBegin(); e != source.edgeEnd(); e = source.edgeNext(e))
-    {
-        const Edge& edge = source.getEdge(e);
-        const int image = findEdgeIndex(_mapping[edge.beg], _mapping[edge.end]);
-        if (image >= 0)
-            _edgeMapping[image] = e;
-    }
-
     _collectAtomProperties();
 
     const int carbons = _carbons.size();
     const int heteroatoms = _heteroatoms.size();
+    // Every entry is written by the searches.
     Array<int> distances;
-    distances.expandFill(carbons * heteroatoms, 0);
+    distances.resize(carbons * heteroatoms);
     for (int i = 0; i < carbons; i++)
         _findMinDistance(_carbons[i], 6, _heteroatoms, distances.ptr() + i * heteroatoms);
 
@@ -64,8 +65,7 @@ TautomerSuperStructure::TautomerSuperStructure(Molecule& source) : _building(tru
         }
     }
 
-    _addedBonds.clear();
-    _addedBonds.expandFill(edgeEnd(), 0);
+    fillArray(_addedBonds, edgeEnd(), static_cast<char>(0));
     for (int i = 0; i < added.size(); i++)
         _addedBonds[added[i]] = 1;
     _building = false;
@@ -190,8 +190,7 @@ void TautomerSuperStructure::_collectAtomProperties()
 {
     _carbons.clear();
     _heteroatoms.clear();
-    _totalH.clear();
-    _totalH.expandFill(vertexEnd(), 0);
+    fillArray(_totalH, vertexEnd(), 0);
 
     const bool ignoreBadValence = getIgnoreBadValenceFlag();
     setIgnoreBadValenceFlag(true);
@@ -239,10 +238,8 @@ void TautomerSuperStructure::_findMinDistance(int source, int maxDistance, const
     const int slots = vertexEnd();
     if (_distance.size() != slots)
     {
-        _distance.clear();
-        _distance.expandFill(slots, UNREACHED);
-        _parentEdge.clear();
-        _parentEdge.expandFill(slots, -1);
+        fillArray(_distance, slots, UNREACHED);
+        fillArray(_parentEdge, slots, -1);
         _queue.resize(slots);
     }
     int* distance = _distance.ptr();

@@ -54,7 +54,6 @@ namespace velmor
         Array<char> _addedBonds;
         Array<int> _mapping;
         Array<int> _invMapping;
-        Array<int> _edgeMapping;
         Array<int> _totalH;
         // Breadth-first search tables of _findMinDistance, reused between its calls.
         Array<int> _distance;
