@@ -272,7 +272,9 @@ void TautomerSuperStructure::_findMinDistance(int source, int maxDistance, const
     {
         const int target = targets[k];
         int result = distance[target];
-        if (result != UNREACHED)
+        // Only the distances that make a candidate bond need their path checked; the
+        // check asks for ring bonds, which costs a topology pass over the molecule.
+        if (result >= 4 && result <= 5)
         {
             int ringBonds = 0;
             int doubleBonds = 0;
