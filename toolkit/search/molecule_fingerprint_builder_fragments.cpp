@@ -218,8 +218,9 @@ void MoleculeFingerprintBuilder::_handleTrees(void* context, const MoleculeFinge
     for (int i = 0; i < count; i++)
     {
         const MoleculeFingerprintTreeEnumerator::Fragment& f = fragments[i];
-        self->_setFragmentVariantBits(f.hash, f.different, f.nv, f.nv - 1, f.type, f.atomsDefinite, f.bondsDefinite,
-                                      f.charged, f.count, nullptr, nullptr);
+        const int different[4] = {f.different(0), f.different(1), f.different(2), f.different(3)};
+        self->_setFragmentVariantBits(f.hash, different, f.nv(), f.nv() - 1, f.type(), f.atomsDefinite(),
+                                      f.bondsDefinite(), f.charged(), f.count, nullptr, nullptr);
     }
 }
 
@@ -263,26 +264,28 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
     for (int i = 0; i < count; i++)
     {
         const MoleculeFingerprintTreeEnumerator::Fragment& f = fragments[i];
-        const int nv = f.nv;
+        const int nv = f.nv();
+        const int type = f.type();
+        const bool definite = f.atomsDefinite() && f.bondsDefinite();
         // Trees: sim bits up to 5 atoms, and no tree is a ring for the bit count.
         const int simOff = nv <= 5 ? 0 : MASK_SIM;
         for (int variant = 0; variant < 4; variant++)
         {
-            if (variant == MoleculeFingerprintFragmentHash::ATOMS_BONDS && !(f.atomsDefinite && f.bondsDefinite))
+            if (variant == MoleculeFingerprintFragmentHash::ATOMS_BONDS && !definite)
                 continue;
-            const int kinds = _variant_kinds[variant][f.type] & ~simOff;
+            const int kinds = _variant_kinds[variant][type] & ~simOff;
             if (kinds == 0)
                 continue;
             const unsigned hash = f.hash[variant];
             int bits = 2;
             if ((kinds & (MASK_ORD | MASK_ANY)) != 0)
-                bits = 2 * nv > 3 * f.different[variant] ? 5 : (nv <= 4 ? 2 : 1);
+                bits = 2 * nv > 3 * f.different(variant) ? 5 : (nv <= 4 ? 2 : 1);
             if ((kinds & MASK_SIM) != 0)
                 _setFragmentBits(0, hash, sim, simBytes, 1);
             if ((kinds & MASK_ORD) != 0)
             {
                 _ordhash_counts.add(hash, bits, f.count);
-                if (f.charged)
+                if (f.charged())
                     _ordhash_counts.add(hash ^ CHARGED_FRAGMENT_SALT, bits, f.count);
             }
             if ((kinds & MASK_ANY) != 0)
