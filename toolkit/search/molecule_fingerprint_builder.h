@@ -89,7 +89,7 @@ namespace velmor
         void _makeFingerprint(BaseMolecule& mol);
         void _makeFingerprint_calcOrdSim(BaseMolecule& graph);
         void _makeFingerprint_calcChem(BaseMolecule& mol);
-        void _initHashCalculations(BaseMolecule& graph, const Filter& filter);
+        void _initHashCalculations(BaseMolecule& graph);
         void _handleSubgraph(Graph& graph, const Array<int>& vertices, const Array<int>& edges);
         static void _handleTree(Graph& graph, const Array<int>& vertices, const Array<int>& edges, void* context);
         static bool _handleCycle(Graph& graph, const Array<int>& vertices, const Array<int>& edges, void* context);
@@ -134,8 +134,6 @@ namespace velmor
             MoleculeFingerprintBits::setBits(seed, part, bytes, count);
         }
         void _calcExtraBits(BaseMolecule& mol);
-        void _calculateFragmentVertexDegree(BaseMolecule& mol, const Array<int>& vertices, const Array<int>& edges);
-        int _calculateFragmentExternalConn(BaseMolecule& mol, const Array<int>& vertices, const Array<int>& edges);
 
         bool _atomsDefinite(const Array<int>& vertices) const;
         bool _bondsDefinite(const Array<int>& edges) const;
@@ -196,9 +194,5 @@ namespace velmor
 
         // (fragment hash, bit count) -> number of fragments.
         MoleculeFingerprintOrdCounts _ordhash_counts;
-
-        Array<int> _degree_table;
-        Array<int> _fragment_degree_table;
-        Array<int> _bond_order_table;
     };
 }

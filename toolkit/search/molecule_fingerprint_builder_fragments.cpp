@@ -1,6 +1,5 @@
 // The fragment part of the fingerprint builder: enumeration of rings and trees, their
 // hashes in the four atom/bond code variants, and the ord, sim, any and tau bits they set.
-#include <climits>
 
 #include "base/bit_array.h"
 #include "base/cancellation_handler.h"
@@ -29,7 +28,7 @@ void MoleculeFingerprintBuilder::_makeFingerprint_calcOrdSim(BaseMolecule& graph
         if (graph.possibleAtomNumber(atom, 1))
             filter.hide(atom);
 
-    _initHashCalculations(graph, filter);
+    _initHashCalculations(graph);
     _initVariantKinds();
 
     const bool onlySim = skip_ord && skip_tau && skip_any_atoms && skip_any_atoms_bonds && skip_any_bonds;
@@ -79,7 +78,7 @@ void MoleculeFingerprintBuilder::_makeFingerprint_calcOrdSim(BaseMolecule& graph
     });
 }
 
-void MoleculeFingerprintBuilder::_initHashCalculations(BaseMolecule& graph, const Filter& filter)
+void MoleculeFingerprintBuilder::_initHashCalculations(BaseMolecule& graph)
 {
     _graph = &graph;
 
@@ -112,12 +111,10 @@ void MoleculeFingerprintBuilder::_initHashCalculations(BaseMolecule& graph, cons
     const int bonds = graph.edgeEnd();
     _bond_code_table.resize(bonds);
     _bond_definite.resize(bonds);
-    _bond_order_table.resize(bonds);
     for (int b = 0; b < bonds; b++)
     {
         _bond_code_table[b] = 0;
         _bond_definite[b] = 1;
-        _bond_order_table[b] = 1;
     }
     for (int b = graph.edgeBegin(); b != graph.edgeEnd(); b = graph.edgeNext(b))
     {
@@ -129,9 +126,6 @@ void MoleculeFingerprintBuilder::_initHashCalculations(BaseMolecule& graph, cons
         _bond_definite[b] = definite;
         if (!definite)
             _all_bonds_definite = false;
-        const bool added = superStructure != nullptr && superStructure->isZeroedBond(b);
-        if (!added && (order == 1 || order == 2 || order == 3))
-            _bond_order_table[b] = order;
     }
     _added_bond_table.clear();
     if (superStructure != nullptr && _tau_bonds_added)
@@ -142,37 +136,6 @@ void MoleculeFingerprintBuilder::_initHashCalculations(BaseMolecule& graph, cons
     }
 
     _fragment_hash.init(graph, _atom_code_table, _bond_code_table);
-
-    _degree_table.resize(atoms);
-    _fragment_degree_table.resize(atoms);
-    for (int a = 0; a < atoms; a++)
-    {
-        _degree_table[a] = 0;
-        _fragment_degree_table[a] = 0;
-    }
-    for (int b = graph.edgeBegin(); b != graph.edgeEnd(); b = graph.edgeNext(b))
-    {
-        if (superStructure != nullptr && superStructure->isZeroedBond(b))
-            continue;
-        const Edge& edge = graph.getEdge(b);
-        if (!filter.valid(edge.beg) || !filter.valid(edge.end))
-            continue;
-        _degree_table[edge.beg]++;
-        _degree_table[edge.end]++;
-    }
-    if (queryGraph != nullptr)
-    {
-        for (int a = graph.vertexBegin(); a != graph.vertexEnd(); a = graph.vertexNext(a))
-        {
-            if (!filter.valid(a))
-                continue;
-            const int external = queryGraph->getAtomMaxExteralConnectivity(a);
-            if (external == -1)
-                _degree_table[a] = INT_MAX;
-            else
-                _degree_table[a] += external;
-        }
-    }
 }
 
 void MoleculeFingerprintBuilder::_handleTree(Graph& graph, const Array<int>& vertices, const Array<int>& edges, void* context)
@@ -255,8 +218,9 @@ void MoleculeFingerprintBuilder::_handleTrees(void* context, const MoleculeFinge
     for (int i = 0; i < count; i++)
     {
         const MoleculeFingerprintTreeEnumerator::Fragment& f = fragments[i];
-        self->_setFragmentVariantBits(f.hash, f.different, f.nv, f.nv - 1, f.type, f.atomsDefinite, f.bondsDefinite,
-                                      f.charged, f.count, nullptr, nullptr);
+        const int different[4] = {f.different(0), f.different(1), f.different(2), f.different(3)};
+        self->_setFragmentVariantBits(f.hash, different, f.nv(), f.nv() - 1, f.type(), f.atomsDefinite(),
+                                      f.bondsDefinite(), f.charged(), f.count, nullptr, nullptr);
     }
 }
 
@@ -300,26 +264,28 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
     for (int i = 0; i < count; i++)
     {
         const MoleculeFingerprintTreeEnumerator::Fragment& f = fragments[i];
-        const int nv = f.nv;
+        const int nv = f.nv();
+        const int type = f.type();
+        const bool definite = f.atomsDefinite() && f.bondsDefinite();
         // Trees: sim bits up to 5 atoms, and no tree is a ring for the bit count.
         const int simOff = nv <= 5 ? 0 : MASK_SIM;
         for (int variant = 0; variant < 4; variant++)
         {
-            if (variant == MoleculeFingerprintFragmentHash::ATOMS_BONDS && !(f.atomsDefinite && f.bondsDefinite))
+            if (variant == MoleculeFingerprintFragmentHash::ATOMS_BONDS && !definite)
                 continue;
-            const int kinds = _variant_kinds[variant][f.type] & ~simOff;
+            const int kinds = _variant_kinds[variant][type] & ~simOff;
             if (kinds == 0)
                 continue;
             const unsigned hash = f.hash[variant];
             int bits = 2;
             if ((kinds & (MASK_ORD | MASK_ANY)) != 0)
-                bits = 2 * nv > 3 * f.different[variant] ? 5 : (nv <= 4 ? 2 : 1);
+                bits = 2 * nv > 3 * f.different(variant) ? 5 : (nv <= 4 ? 2 : 1);
             if ((kinds & MASK_SIM) != 0)
                 _setFragmentBits(0, hash, sim, simBytes, 1);
             if ((kinds & MASK_ORD) != 0)
             {
                 _ordhash_counts.add(hash, bits, f.count);
-                if (f.charged)
+                if (f.charged())
                     _ordhash_counts.add(hash ^ CHARGED_FRAGMENT_SALT, bits, f.count);
             }
             if ((kinds & MASK_ANY) != 0)
@@ -455,27 +421,4 @@ void MoleculeFingerprintBuilder::_setVariantBits(int variant, unsigned hash, int
 void MoleculeFingerprintBuilder::_addOrdHashBits(unsigned hash, int bitsCount, int times)
 {
     _ordhash_counts.add(hash, bitsCount, times);
-}
-
-void MoleculeFingerprintBuilder::_calculateFragmentVertexDegree(BaseMolecule& mol, const Array<int>& vertices,
-                                                                const Array<int>& edges)
-{
-    for (int i = 0; i < vertices.size(); i++)
-        _fragment_degree_table[vertices[i]] = 0;
-    for (int i = 0; i < edges.size(); i++)
-    {
-        const Edge& edge = mol.getEdge(edges[i]);
-        _fragment_degree_table[edge.beg] += _bond_order_table[edges[i]];
-        _fragment_degree_table[edge.end] += _bond_order_table[edges[i]];
-    }
-}
-
-int MoleculeFingerprintBuilder::_calculateFragmentExternalConn(BaseMolecule& mol, const Array<int>& vertices,
-                                                              const Array<int>& edges)
-{
-    _calculateFragmentVertexDegree(mol, vertices, edges);
-    int sum = 0;
-    for (int i = 0; i < vertices.size(); i++)
-        sum += _degree_table[vertices[i]] - _fragment_degree_table[vertices[i]];
-    return sum;
 }

@@ -6,17 +6,25 @@ using namespace velmor;
 
 void MoleculeFingerprintFragmentHash::init(const Graph& graph, const Array<int>& atomCodes, const Array<int>& bondCodes)
 {
-    _edgeTable.clear();
-    _edgeTable.expandFill(2 * graph.edgeEnd(), 0);
+    // Sized once and filled through raw pointers: these run for every record.
+    const int ends = 2 * graph.edgeEnd();
+    _edgeTable.resize(ends);
+    int* edgeTable = _edgeTable.ptr();
+    for (int i = 0; i < ends; i++)
+        edgeTable[i] = 0;
     for (int e = graph.edgeBegin(); e != graph.edgeEnd(); e = graph.edgeNext(e))
     {
-        _edgeTable[2 * e] = graph.getEdge(e).beg;
-        _edgeTable[2 * e + 1] = graph.getEdge(e).end;
+        const Edge& edge = graph.getEdge(e);
+        edgeTable[2 * e] = edge.beg;
+        edgeTable[2 * e + 1] = edge.end;
     }
     _atomCodes = &atomCodes;
     _bondCodes = &bondCodes;
-    _local.clear();
-    _local.expandFill(graph.vertexEnd(), -1);
+    const int atoms = graph.vertexEnd();
+    _local.resize(atoms);
+    int* local = _local.ptr();
+    for (int i = 0; i < atoms; i++)
+        local[i] = -1;
 }
 
 bool MoleculeFingerprintFragmentHash::load(const Array<int>& vertices, const Array<int>& edges)

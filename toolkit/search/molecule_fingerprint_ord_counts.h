@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstring>
+#include <memory>
 
 namespace velmor
 {
@@ -17,64 +18,85 @@ namespace velmor
             int count;
         };
 
+        // A drug-like record has a few hundred ord fragments: starting at that size spares
+        // the rehashing of every doubling on the way.
         void clear()
         {
-            _entries.assign(64, Entry{0, 0});
+            _reset(INITIAL_SLOTS);
             _used = 0;
         }
 
         // `times` fragments of the pair at once.
         void add(unsigned hash, int bits, int times = 1)
         {
-            if (_entries.empty())
+            if (_size == 0)
                 clear();
             const uint64_t key = (static_cast<uint64_t>(hash) << 32) | static_cast<uint32_t>(bits);
-            size_t mask = _entries.size() - 1;
+            const size_t mask = _size - 1;
+            Entry* entries = _entries.get();
             size_t slot = _slot(key) & mask;
-            while (_entries[slot].key != 0 && _entries[slot].key != key)
+            while (entries[slot].key != 0 && entries[slot].key != key)
                 slot = (slot + 1) & mask;
-            if (_entries[slot].key == key)
+            if (entries[slot].key == key)
             {
-                _entries[slot].count += times;
+                entries[slot].count += times;
                 return;
             }
-            _entries[slot] = Entry{key, times};
-            if (++_used * 2 > _entries.size())
+            entries[slot] = Entry{key, times};
+            if (++_used * 2 > _size)
                 _grow();
         }
 
         // The occupied slots, in no particular order.
         template <typename Visit> void forEach(Visit visit) const
         {
-            for (const Entry& entry : _entries)
-                if (entry.key != 0)
-                    visit(static_cast<unsigned>(entry.key >> 32), static_cast<int>(entry.key & 0xFFFFFFFFu), entry.count);
+            const Entry* entries = _entries.get();
+            for (size_t i = 0; i < _size; i++)
+                if (entries[i].key != 0)
+                    visit(static_cast<unsigned>(entries[i].key >> 32), static_cast<int>(entries[i].key & 0xFFFFFFFFu),
+                          entries[i].count);
         }
 
     private:
+        static constexpr size_t INITIAL_SLOTS = 1024; // a power of two
+
         static size_t _slot(uint64_t key)
         {
             return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40);
         }
 
+        // An all-free table of `size` slots; the storage is kept when the size is unchanged.
+        void _reset(size_t size)
+        {
+            if (size != _size)
+            {
+                _entries.reset(new Entry[size]);
+                _size = size;
+            }
+            std::memset(static_cast<void*>(_entries.get()), 0, _size * sizeof(Entry));
+        }
+
         void _grow()
         {
-            std::vector<Entry> old;
-            old.swap(_entries);
-            _entries.assign(old.size() * 2, Entry{0, 0});
-            const size_t mask = _entries.size() - 1;
-            for (const Entry& entry : old)
+            std::unique_ptr<Entry[]> old = std::move(_entries);
+            const size_t oldSize = _size;
+            _size = 0;
+            _reset(2 * oldSize);
+            const size_t mask = _size - 1;
+            Entry* entries = _entries.get();
+            for (size_t i = 0; i < oldSize; i++)
             {
-                if (entry.key == 0)
+                if (old[i].key == 0)
                     continue;
-                size_t slot = _slot(entry.key) & mask;
-                while (_entries[slot].key != 0)
+                size_t slot = _slot(old[i].key) & mask;
+                while (entries[slot].key != 0)
                     slot = (slot + 1) & mask;
-                _entries[slot] = entry;
+                entries[slot] = old[i];
             }
         }
 
-        std::vector<Entry> _entries;
+        std::unique_ptr<Entry[]> _entries;
+        size_t _size = 0;
         size_t _used = 0;
     };
 }

@@ -101,7 +101,7 @@ bool MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
     _avx2 = _sse41 && __builtin_cpu_supports("avx2");
 #endif
     if (!_slots)
-        _slots.reset(new Slot[SLOTS]());
+        _slots.reset(new Fragment[SLOTS]());
     for (const int slot : _used)
         _slots[slot].count = 0;
     for (int i = 0; i < MAX_VERTICES; i++)
@@ -411,14 +411,14 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
     unsigned shape = 0;
     if (type == 2)
         shape = different[0] | (different[1] << 3) | (different[2] << 6) | (different[3] << 9);
-    shape |= static_cast<unsigned>(nv) << 12;
-    shape |= static_cast<unsigned>(type) << 15;
+    shape |= static_cast<unsigned>(nv) << SHAPE_NV;
+    shape |= static_cast<unsigned>(type) << SHAPE_TYPE;
     if ((tally & TALLY_CHARGED_MASK) != 0)
-        shape |= 1u << 17;
+        shape |= SHAPE_CHARGED;
     if ((tally & TALLY_INDEFINITE_ATOM_MASK) == 0)
-        shape |= 1u << 18;
+        shape |= SHAPE_ATOMS_DEFINITE;
     if ((tally & TALLY_INDEFINITE_BOND_MASK) == 0)
-        shape |= 1u << 19;
+        shape |= SHAPE_BONDS_DEFINITE;
 
     const unsigned h0 = result[0];
     const unsigned h1 = result[1];
@@ -431,10 +431,10 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
     int slot = static_cast<int>(mix & (SLOTS - 1));
     for (;;)
     {
-        Slot& entry = _slots[slot];
+        Fragment& entry = _slots[slot];
         if (entry.count == 0)
         {
-            entry = Slot{{h0, h1, h2, h3}, shape, 1};
+            entry = Fragment{{h0, h1, h2, h3}, shape, 1};
             _used.push_back(slot);
             break;
         }
@@ -590,19 +590,8 @@ void MoleculeFingerprintTreeEnumerator::_flush()
     int size = 0;
     for (const int slot : _used)
     {
-        Slot& entry = _slots[slot];
-        Fragment& fragment = _batch[size];
-        for (int k = 0; k < 4; k++)
-        {
-            fragment.hash[k] = entry.hash[k];
-            fragment.different[k] = static_cast<int>((entry.shape >> (3 * k)) & 7u);
-        }
-        fragment.nv = static_cast<int>((entry.shape >> 12) & 7u);
-        fragment.type = static_cast<int>((entry.shape >> 15) & 3u);
-        fragment.charged = (entry.shape & (1u << 17)) != 0;
-        fragment.atomsDefinite = (entry.shape & (1u << 18)) != 0;
-        fragment.bondsDefinite = (entry.shape & (1u << 19)) != 0;
-        fragment.count = entry.count;
+        Fragment& entry = _slots[slot];
+        _batch[size] = entry;
         entry.count = 0;
         if (++size == BATCH)
         {

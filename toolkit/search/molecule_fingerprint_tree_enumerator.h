@@ -22,17 +22,49 @@ namespace velmor
 
         // One reported tree. The subgraph type is that of the tautomer super-structure's
         // rule: 2 without candidate bonds, 1 with candidate bonds on distinct atoms (trees
-        // of type 0, and so every tree grown from them, are never reported).
+        // of type 0, and so every tree grown from them, are never reported). All but the
+        // hashes and the count are packed in `shape`, which the hash table compares whole.
         struct Fragment
         {
-            unsigned hash[4];  // per MoleculeFingerprintFragmentHash::Variant
-            int different[4];  // distinct final vertex codes per variant; type 2 only
-            int nv;
-            int type;
-            bool charged;
-            bool atomsDefinite;
-            bool bondsDefinite;
+            unsigned hash[4]; // per MoleculeFingerprintFragmentHash::Variant
+            unsigned shape;
             int count; // trees alike in all of the above
+
+            // Distinct final vertex codes of a variant; type 2 only.
+            int different(int variant) const
+            {
+                return static_cast<int>((shape >> (3 * variant)) & 7u);
+            }
+            int nv() const
+            {
+                return static_cast<int>((shape >> SHAPE_NV) & 7u);
+            }
+            int type() const
+            {
+                return static_cast<int>((shape >> SHAPE_TYPE) & 3u);
+            }
+            bool charged() const
+            {
+                return (shape & SHAPE_CHARGED) != 0;
+            }
+            bool atomsDefinite() const
+            {
+                return (shape & SHAPE_ATOMS_DEFINITE) != 0;
+            }
+            bool bondsDefinite() const
+            {
+                return (shape & SHAPE_BONDS_DEFINITE) != 0;
+            }
+        };
+
+        // The fields of Fragment::shape: four 3-bit distinct counts from bit 0, then these.
+        enum : unsigned
+        {
+            SHAPE_NV = 12,   // 3 bits
+            SHAPE_TYPE = 15, // 2 bits
+            SHAPE_CHARGED = 1u << 17,
+            SHAPE_ATOMS_DEFINITE = 1u << 18,
+            SHAPE_BONDS_DEFINITE = 1u << 19
         };
 
         // Per-atom and per-bond tables of the graph, indexed by atom or bond index; all
@@ -110,15 +142,6 @@ namespace velmor
         void _growLeaves(int begin, int end);
         void _flush();
 
-        // A distinct tree: its hashes, and its distinct-code counts, size, type and flags
-        // packed in `shape`; count 0 marks a free slot.
-        struct Slot
-        {
-            unsigned hash[4];
-            unsigned shape;
-            int count;
-        };
-
         Tables _tables{};
         int _maxVertices = 0;
         Flush _flushTo = nullptr;
@@ -153,7 +176,7 @@ namespace velmor
         static constexpr int MAX_DISTINCT = 512;  // flushed beyond: the table stays half free
         static constexpr int FLUSH_TREES = 65536;
         std::vector<Fragment> _batch;
-        std::unique_ptr<Slot[]> _slots;
+        std::unique_ptr<Fragment[]> _slots; // count 0 marks a free slot
         std::vector<int> _used; // occupied slots in order of first use
         bool _sse41 = false;    // the processor multiplies 32-bit lanes in one instruction
         bool _avx2 = false;     // and has eight-lane arithmetic

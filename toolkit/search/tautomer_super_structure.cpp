@@ -1,7 +1,6 @@
 #include "search/tautomer_super_structure.h"
 
 #include "base/exception.h"
-#include "base/queue.h"
 
 using namespace velmor;
 
@@ -11,6 +10,16 @@ namespace
     constexpr int UNREACHED = 0x3fffffff;
     // A reached heteroatom whose connecting path cannot carry the hydrogen shift.
     constexpr int REFUSED = 0x7fffffff;
+
+    // Sized and filled in one pass: growing an array one value at a time costs more than
+    // the searches that read it.
+    template <typename T> void fillArray(Array<T>& array, int size, T value)
+    {
+        array.resize(size);
+        T* data = array.ptr();
+        for (int i = 0; i < size; i++)
+            data[i] = value;
+    }
 
     bool isAcceptingElement(int number)
     {
@@ -35,22 +44,13 @@ TautomerSuperStructure::TautomerSuperStructure(Molecule& source) : _building(tru
 {
     clone(source, &_invMapping, &_mapping);
 
-    _edgeMapping.clear();
-    _edgeMapping.expandFill(edgeEnd(), -1);
-    for (int e = source.edgeBegin(); e != source.edgeEnd(); e = source.edgeNext(e))
-    {
-        const Edge& edge = source.getEdge(e);
-        const int image = findEdgeIndex(_mapping[edge.beg], _mapping[edge.end]);
-        if (image >= 0)
-            _edgeMapping[image] = e;
-    }
-
     _collectAtomProperties();
 
     const int carbons = _carbons.size();
     const int heteroatoms = _heteroatoms.size();
+    // Every entry is written by the searches.
     Array<int> distances;
-    distances.expandFill(carbons * heteroatoms, 0);
+    distances.resize(carbons * heteroatoms);
     for (int i = 0; i < carbons; i++)
         _findMinDistance(_carbons[i], 6, _heteroatoms, distances.ptr() + i * heteroatoms);
 
@@ -65,8 +65,7 @@ TautomerSuperStructure::TautomerSuperStructure(Molecule& source) : _building(tru
         }
     }
 
-    _addedBonds.clear();
-    _addedBonds.expandFill(edgeEnd(), 0);
+    fillArray(_addedBonds, edgeEnd(), static_cast<char>(0));
     for (int i = 0; i < added.size(); i++)
         _addedBonds[added[i]] = 1;
     _building = false;
@@ -191,8 +190,7 @@ void TautomerSuperStructure::_collectAtomProperties()
 {
     _carbons.clear();
     _heteroatoms.clear();
-    _totalH.clear();
-    _totalH.expandFill(vertexEnd(), 0);
+    fillArray(_totalH, vertexEnd(), 0);
 
     const bool ignoreBadValence = getIgnoreBadValenceFlag();
     setIgnoreBadValenceFlag(true);
@@ -236,20 +234,26 @@ void TautomerSuperStructure::_collectAtomProperties()
 
 void TautomerSuperStructure::_findMinDistance(int source, int maxDistance, const Array<int>& targets, int* out)
 {
+    // The search tables live across calls; only the atoms a search reached are reset.
     const int slots = vertexEnd();
-    Array<int> distance;
-    Array<int> parent;
-    distance.expandFill(slots, UNREACHED);
-    parent.expandFill(slots, -1);
-
-    Queue<int> queue;
-    queue.setLength(slots);
-    distance[source] = 0;
-    queue.push(source);
-
-    while (!queue.isEmpty())
+    if (_distance.size() != slots)
     {
-        const int atom = queue.pop();
+        fillArray(_distance, slots, UNREACHED);
+        fillArray(_parentEdge, slots, -1);
+        _queue.resize(slots);
+    }
+    int* distance = _distance.ptr();
+    int* parentEdge = _parentEdge.ptr();
+    int* queue = _queue.ptr();
+
+    int head = 0;
+    int tail = 0;
+    distance[source] = 0;
+    queue[tail++] = source;
+
+    while (head < tail)
+    {
+        const int atom = queue[head++];
         if (distance[atom] == maxDistance)
             break;
         const Vertex& vertex = getVertex(atom);
@@ -259,8 +263,8 @@ void TautomerSuperStructure::_findMinDistance(int source, int maxDistance, const
             if (distance[neighbour] != UNREACHED)
                 continue;
             distance[neighbour] = distance[atom] + 1;
-            parent[neighbour] = atom;
-            queue.push(neighbour);
+            parentEdge[neighbour] = vertex.neiEdge(i);
+            queue[tail++] = neighbour;
         }
     }
 
@@ -268,14 +272,16 @@ void TautomerSuperStructure::_findMinDistance(int source, int maxDistance, const
     {
         const int target = targets[k];
         int result = distance[target];
-        if (result != UNREACHED)
+        // Only the distances that make a candidate bond need their path checked; the
+        // check asks for ring bonds, which costs a topology pass over the molecule.
+        if (result >= 4 && result <= 5)
         {
             int ringBonds = 0;
             int doubleBonds = 0;
             int tripleBonds = 0;
-            for (int atom = target; parent[atom] != -1; atom = parent[atom])
+            for (int atom = target; atom != source;)
             {
-                const int edge = findEdgeIndex(atom, parent[atom]);
+                const int edge = parentEdge[atom];
                 if (Molecule::getBondTopology(edge) == TOPOLOGY_RING)
                     ringBonds++;
                 const int order = Molecule::getBondOrder(edge);
@@ -283,10 +289,18 @@ void TautomerSuperStructure::_findMinDistance(int source, int maxDistance, const
                     doubleBonds++;
                 else if (order == 3)
                     tripleBonds++;
+                const Edge& link = getEdge(edge);
+                atom = link.beg == atom ? link.end : link.beg;
             }
             if (ringBonds > 1 || (ringBonds == 0 && (doubleBonds > 1 || tripleBonds > 0)))
                 result = REFUSED;
         }
         out[k] = result;
+    }
+
+    for (int i = 0; i < tail; i++)
+    {
+        distance[queue[i]] = UNREACHED;
+        parentEdge[queue[i]] = -1;
     }
 }

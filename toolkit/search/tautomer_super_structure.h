@@ -41,6 +41,8 @@ namespace velmor
 
     protected:
         void _collectAtomProperties();
+        // Per target its bond distance from source; a distance of 4 or 5 whose path cannot
+        // carry the hydrogen shift reads as refused instead.
         void _findMinDistance(int source, int maxDistance, const Array<int>& targets, int* out);
         void _getDoubleBondsCount(int atom, int& doubleCount, int& aromaticCount);
         int _hetroatomsCount(int atom);
@@ -54,7 +56,10 @@ namespace velmor
         Array<char> _addedBonds;
         Array<int> _mapping;
         Array<int> _invMapping;
-        Array<int> _edgeMapping;
         Array<int> _totalH;
+        // Breadth-first search tables of _findMinDistance, reused between its calls.
+        Array<int> _distance;
+        Array<int> _parentEdge;
+        Array<int> _queue;
     };
 }
