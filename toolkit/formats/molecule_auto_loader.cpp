@@ -13,6 +13,7 @@
 #include "formats/molfile_loader.h"
 #include "formats/sdf_loader.h"
 #include "formats/smiles_loader.h"
+#include "formats/ycm_loader.h"
 #include "molecule/base_molecule.h"
 #include "molecule/molecule.h"
 #include "search/query_molecule.h"
@@ -245,7 +246,10 @@ void MoleculeAutoLoader::_loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary
     }
 
     if (!query && (_startsWithBytes(in, "YCM") || _startsWithBytes(in, "YM2")) && _remaining(in) >= 4)
-        _loadYcm(mol);
+    {
+        _loadYcm(in, mol);
+        return;
+    }
 
     if (autoMode || hint == "cml")
     {
@@ -471,9 +475,10 @@ void MoleculeAutoLoader::_loadCdx(BaseMolecule&, bool binary)
     throw Error("CDXML input is not supported");
 }
 
-void MoleculeAutoLoader::_loadYcm(BaseMolecule&)
+void MoleculeAutoLoader::_loadYcm(Scanner& in, BaseMolecule& mol)
 {
-    throw Error("YCM input is not supported");
+    YcmLoader loader(in);
+    loader.loadMolecule(mol.asMolecule());
 }
 
 // The document is read from where the detection began: the "<molecule" tag may sit inside

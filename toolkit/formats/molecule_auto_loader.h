@@ -103,11 +103,11 @@ namespace velmor
         bool _tryEditorJson(bool required);
         void _loadSmiles(BaseMolecule& mol, bool autoMode, bool smiHint);
         void _loadSdf(BaseMolecule& mol, MonomerTemplateLibrary* library);
+        static void _loadYcm(Scanner& in, BaseMolecule& mol);
 
         // Readers of formats this toolkit does not read yet: each fails with an error
         // naming the format.
         [[noreturn]] static void _loadCdx(BaseMolecule& mol, bool binary);
-        [[noreturn]] static void _loadYcm(BaseMolecule& mol);
         void _loadCml(BaseMolecule& mol, long long start);
         [[noreturn]] static void _loadEditorJson(BaseMolecule& mol);
         [[noreturn]] static void _loadSequence(BaseMolecule& mol, const char* kind);

@@ -1,0 +1,127 @@
+// CmfLoader: reads one CMF record (plain or LZW-compressed over the index's shared
+// dictionary) back into a Molecule, and its coordinate block. The search reads every stored
+// candidate through it; a corrupt record ends in CmfLoader::Error, never in a crash.
+// Loaders only read the dictionary: several may share one while nobody encodes into it.
+#pragma once
+
+#include <memory>
+
+#include "base/array.h"
+#include "base/exception.h"
+#include "base/string_pool.h"
+
+namespace velmor
+{
+    class LzwDecoder;
+    class LzwDict;
+    class LzwScanner;
+    class Molecule;
+    class Scanner;
+
+    class CmfLoader
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "CMF loader: ");
+
+        explicit CmfLoader(Scanner& scanner);
+        CmfLoader(LzwDict& dict, Scanner& scanner);
+        // Shares the caller's decoder, so that consecutive records of one code stream
+        // (the molecules of a compressed reaction) read on where the last one stopped.
+        explicit CmfLoader(LzwDecoder& decoder);
+        ~CmfLoader();
+
+        CmfLoader(const CmfLoader&) = delete;
+        CmfLoader& operator=(const CmfLoader&) = delete;
+
+        void loadMolecule(Molecule& mol);
+        void loadXyz(Scanner& scanner);
+
+        bool no_cis_trans = false;
+        bool no_stereocenters = false;
+        bool no_valence = false;
+        // 1 for the first container version, whose repeating units carry no subscript.
+        int format_version = 2;
+        Array<int>* atom_flag_out = nullptr;
+        Array<int>* bond_flag_out = nullptr;
+
+        bool has_saved_order = false;
+        Array<int> saved_atom_order;
+        Array<int> saved_bond_order;
+        Array<int> inverse_atom_order;
+        Array<int> inverse_bond_order;
+
+    protected:
+        struct _AtomDesc
+        {
+            int element = 0;
+            int label = -1;
+            int isotope = 0;
+            int charge = 0;
+            int hydrogens = -1;
+            int valence = -1;
+            int radical = 0;
+            int stereo_type = 0;
+            int stereo_group = 0;
+            bool stereo_invert = false;
+            int allene_parity = 0;
+            int flags = 0;
+            int rsite_bits = 0;
+            bool highlighted = false;
+        };
+
+        struct _BondDesc
+        {
+            int beg = -1;
+            int end = -1;
+            int order = 0;
+            int cis_trans = 0;
+            bool in_ring = false;
+            int direction = 0;
+            bool reversed = false;
+            int flags = 0;
+            bool highlighted = false;
+        };
+
+        void _init();
+        bool _getNextCode(int& code);
+        bool _readAtom(int& code, _AtomDesc& atom, int index);
+        // Returns with the code after the bond and its properties.
+        void _readBond(int& code, _BondDesc& bond);
+        bool _readCycleNumber(int& code, int& slot);
+        void _readExtSection(Molecule& mol);
+        void _readSGroup(int code, Molecule& mol);
+        void _readGeneralSGroup(Molecule& mol, int sgroupIndex);
+        void _readString(Array<char>& str);
+        void _readUIntArray(Array<int>& values, int limit);
+        unsigned int _readExtPacked();
+        int _readExtByte();
+
+        void _readSGroupXYZ(Scanner& scanner, Molecule& mol);
+        void _readBaseSGroupXyz(Scanner& scanner, int sgroupIndex, Molecule& mol);
+        void _readVec2f(Scanner& scanner, float& x, float& y);
+        void _readVec3f(Scanner& scanner, float& x, float& y, float& z);
+        void _readDir2f(Scanner& scanner, float& x, float& y);
+        float _readFloatInRange(Scanner& scanner, float min, float range);
+
+    private:
+        void _buildMolecule(Molecule& mol, bool hasExtSection);
+        void _applySavedOrder(Molecule& mol);
+
+        Scanner* _scanner = nullptr;
+        std::unique_ptr<LzwDecoder> _ownDecoder;
+        std::unique_ptr<LzwScanner> _lzwScanner;
+        Array<_AtomDesc> _atoms;
+        Array<_BondDesc> _bonds;
+        StringPool _labels;
+        // {atom, order} per attachment point.
+        Array<int> _attachments;
+        Array<int> _sgroups;
+        Array<int> _atomStack;
+        Array<int> _cycles;
+        Molecule* _mol = nullptr;
+        // The coordinate box while loadXyz runs.
+        float _min[3] = {0, 0, 0};
+        float _range[3] = {0, 0, 0};
+        bool _haveZ = false;
+    };
+}

@@ -1,0 +1,34 @@
+// LzwDecoder: expands an LZW code stream through a shared dictionary that already holds
+// every string its encoder used; it never adds strings. Several decoders may read one
+// dictionary at once as long as nobody encodes with it meanwhile.
+#pragma once
+
+#include "base/array.h"
+#include "base/exception.h"
+#include "formats/lzw_bit_in_worker.h"
+
+namespace velmor
+{
+    class LzwDict;
+    class Scanner;
+
+    class LzwDecoder
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "LZW decoder: ");
+
+        LzwDecoder(LzwDict& dict, Scanner& in);
+
+        LzwDecoder(const LzwDecoder&) = delete;
+        LzwDecoder& operator=(const LzwDecoder&) = delete;
+
+        bool isEOF();
+        // The next byte; the bytes of a long code carry over to the following calls.
+        int get();
+
+    private:
+        LzwDict& _dict;
+        BitInWorker _bitIn;
+        Array<unsigned char> _stack;
+    };
+}

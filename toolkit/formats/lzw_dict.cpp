@@ -1,0 +1,196 @@
+#include "formats/lzw_dict.h"
+
+#include "base/output.h"
+#include "base/scanner.h"
+
+using namespace velmor;
+
+LzwDict::LzwDict() = default;
+
+LzwDict::LzwDict(int alphabetSize, int bitCodeSize)
+{
+    init(alphabetSize, bitCodeSize);
+}
+
+void LzwDict::init(int alphabetSize, int bitCodeSize)
+{
+    if (bitCodeSize < 8 || bitCodeSize > 16)
+        throw Error("%s", "unexpected bit code size");
+    _bitCodeSize = bitCodeSize;
+    _nextFreeCode = alphabetSize + 1;
+    _hashShift = 8;
+    _alphabetSize = alphabetSize;
+    _nextElement = 0;
+    _entries.clear();
+    _codeLimit = (1 << bitCodeSize) - 1;
+    _resetTables();
+    _modified = true;
+}
+
+void LzwDict::_resetTables()
+{
+    _bucketHead.clear();
+    _bucketHead.expandFill(HASH_SIZE, NONE);
+    for (int i = 0; i < _entries.size(); i++)
+        _entries[i].next = NONE;
+}
+
+int LzwDict::dictSearch(int prefix, unsigned char byte, int hash) const
+{
+    // Chains only hold entries below _entries.size() (addElem and load see to it), so the
+    // walk reads without index checks.
+    const _Entry* const entries = _entries.ptr();
+    unsigned e = _bucketHead[hash];
+    while (e != NONE)
+    {
+        const _Entry& entry = entries[e];
+        if (entry.last == byte && entry.prefix == prefix)
+            return _alphabetSize + 1 + static_cast<int>(e);
+        e = entry.next;
+    }
+    return -1;
+}
+
+bool LzwDict::addElem(int prefix, unsigned char byte, int hash)
+{
+    if (_nextFreeCode > _codeLimit)
+        return false;
+    const uint16_t index = static_cast<uint16_t>(_entries.size());
+    uint16_t& head = _bucketHead[hash];
+    if (head == NONE)
+        head = index;
+    else
+    {
+        unsigned e = head;
+        while (_entries[e].next != NONE)
+            e = _entries[e].next;
+        _entries[e].next = index;
+    }
+    _entries.push(_Entry{static_cast<uint16_t>(prefix), NONE, byte});
+    _nextFreeCode++;
+    _nextElement++;
+    _modified = true;
+    return true;
+}
+
+unsigned char LzwDict::getChar(int code) const
+{
+    if (!isInitialized())
+        throw Error("%s", "getChar(): not initialized");
+    return _entries[code - _alphabetSize - 1].last;
+}
+
+int LzwDict::getPrefix(int code) const
+{
+    if (!isInitialized())
+        throw Error("%s", "getPrefix(): not initialized");
+    return _entries[code - _alphabetSize - 1].prefix;
+}
+
+void LzwDict::reset()
+{
+    _alphabetSize = -1;
+    _bitCodeSize = 16;
+    _codeLimit = 65535;
+    _hashShift = 8;
+    _modified = false;
+}
+
+void LzwDict::save(Output& out)
+{
+    out.writeBinaryInt(_alphabetSize);
+    out.writeBinaryInt(_nextFreeCode);
+    out.writeBinaryInt(_entries.size());
+    out.writeBinaryInt(_bitCodeSize);
+    for (int i = 0; i < _entries.size(); i++)
+    {
+        out.writeBinaryInt(_entries[i].prefix);
+        out.writeByte(_entries[i].last);
+    }
+    out.writeBinaryInt(_nextElement);
+    _modified = false;
+}
+
+void LzwDict::saveFull(Output& out)
+{
+    save(out);
+    Array<char> written;
+    written.expandFill(HASH_SIZE, 0);
+    for (int i = 0; i < _entries.size(); i++)
+    {
+        const int bucket = (static_cast<int>(_entries[i].last) << _hashShift) ^ _entries[i].prefix;
+        if (written[bucket] != 0)
+            continue;
+        out.writeBinaryInt(bucket);
+        for (unsigned e = _bucketHead[bucket]; e != NONE; e = _entries[e].next)
+            out.writeBinaryInt(static_cast<int>(e));
+        out.writeBinaryInt(-1);
+        written[bucket] = 1;
+    }
+}
+
+void LzwDict::load(Scanner& in)
+{
+    _modified = false;
+    const int alphabetSize = in.readBinaryInt();
+    const int nextCode = in.readBinaryInt();
+    const int count = in.readBinaryInt();
+    const int bitCodeSize = in.readBinaryInt();
+    // Checked before anything is allocated or shifted by them.
+    if (bitCodeSize < 8 || bitCodeSize > 16)
+        throw Error("%s", "unexpected bit code size");
+    if (alphabetSize < 1 || alphabetSize > 256)
+        throw Error("unexpected alphabet size %d", alphabetSize);
+    const int codeLimit = (1 << bitCodeSize) - 1;
+    const int capacity = codeLimit > alphabetSize ? codeLimit - alphabetSize : 0;
+    if (count < 0 || count > capacity)
+        throw Error("entry count %d exceeds the limit %d", count, capacity);
+    if (nextCode != alphabetSize + 1 + count)
+        throw Error("next code %d does not follow %d entries", nextCode, count);
+
+    Array<_Entry> entries;
+    entries.reserve(count);
+    for (int i = 0; i < count; i++)
+    {
+        const int prefix = in.readBinaryInt();
+        const unsigned char last = in.readByte();
+        // A prefix below the entry's own code (and never the unused code) keeps every
+        // expansion finite.
+        if (prefix < 0 || prefix == alphabetSize || prefix >= alphabetSize + 1 + i)
+            throw Error("entry %d has the invalid prefix %d", i, prefix);
+        entries.push(_Entry{static_cast<uint16_t>(prefix), NONE, last});
+    }
+    const int nextElement = in.readBinaryInt();
+    if (nextElement != count)
+        throw Error("next element %d does not follow %d entries", nextElement, count);
+
+    _alphabetSize = alphabetSize;
+    _nextFreeCode = nextCode;
+    _bitCodeSize = bitCodeSize;
+    _codeLimit = codeLimit;
+    _nextElement = nextElement;
+    _entries.copy(entries);
+    _resetTables();
+
+    // Each entry may stand in the buckets once, so no chain can loop.
+    Array<char> seen;
+    seen.expandFill(count, 0);
+    auto take = [&](int e) {
+        if (seen[e] != 0)
+            throw Error("entry %d is chained twice", e);
+        seen[e] = 1;
+    };
+    while (!in.isEOF())
+    {
+        const int bucket = in.readBinaryInt();
+        int e = in.readBinaryInt();
+        take(e);
+        _bucketHead[bucket] = static_cast<uint16_t>(e);
+        for (int v = in.readBinaryInt(); v != -1; v = in.readBinaryInt())
+        {
+            take(v);
+            _entries[e].next = static_cast<uint16_t>(v);
+            e = v;
+        }
+    }
+}

@@ -1,0 +1,104 @@
+// LzwDict: the LZW string table that every compact record of a search index shares. Encoding
+// extends it, decoding only looks codes up, and the index persists it beside its records.
+// It has no lock: one thread encodes into a dictionary at a time (the caller serialises the
+// savers that share it), and decoders may read it concurrently only while nobody encodes.
+#pragma once
+
+#include <cstdint>
+
+#include "base/array.h"
+#include "base/exception.h"
+
+namespace velmor
+{
+    class Output;
+    class Scanner;
+
+    class LzwDict
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "LZW dictionary: ");
+
+        // Every code width shares one table size: the hash of a 16-bit prefix and a byte.
+        static constexpr int HASH_SIZE = 65536;
+
+        LzwDict();
+        LzwDict(int alphabetSize, int bitCodeSize);
+
+        LzwDict(const LzwDict&) = delete;
+        LzwDict& operator=(const LzwDict&) = delete;
+
+        void init(int alphabetSize, int bitCodeSize);
+        bool isInitialized() const
+        {
+            return _alphabetSize != -1;
+        }
+        int getAlphabetSize() const
+        {
+            return _alphabetSize;
+        }
+        int getBitCodeSize() const
+        {
+            return _bitCodeSize;
+        }
+        int getSize() const
+        {
+            return _entries.size();
+        }
+
+        int hashFunction(int prefix, unsigned char byte) const
+        {
+            return prefix ^ (static_cast<int>(byte) << _hashShift);
+        }
+        // The code of (prefix, byte), or -1.
+        int dictSearch(int prefix, unsigned char byte, int hash) const;
+        // False, and nothing changes, once the code space is used up.
+        bool addElem(int prefix, unsigned char byte, int hash);
+
+        unsigned char getChar(int code) const;
+        int getPrefix(int code) const;
+
+        bool isModified() const
+        {
+            return _modified;
+        }
+        void resetModified()
+        {
+            _modified = false;
+        }
+        void reset();
+
+        // The short form: the strings only; a loaded one decodes everything but finds none of
+        // its strings when encoding, which then appends after them.
+        void save(Output& out);
+        // The short form followed by the hash buckets.
+        void saveFull(Output& out);
+        // Checks the stored table before taking it, so that a corrupt one can neither make
+        // codes out of range nor let a decode loop.
+        void load(Scanner& in);
+
+    private:
+        // Codes and entry numbers never pass 65535, so a string and its hash chain link fit
+        // in six bytes side by side: a full table stays small enough for the caches, and a
+        // probe touches one record.
+        static constexpr uint16_t NONE = 0xFFFF;
+        struct _Entry
+        {
+            uint16_t prefix;
+            uint16_t next;
+            unsigned char last;
+        };
+
+        void _resetTables();
+
+        int _hashShift = 8;
+        int _bitCodeSize = 16;
+        int _alphabetSize = -1;
+        int _codeLimit = 65535;
+        int _nextFreeCode = 0;
+        int _nextElement = 0;
+        bool _modified = false;
+        Array<_Entry> _entries;
+        Array<uint16_t> _bucketHead;
+    };
+}
