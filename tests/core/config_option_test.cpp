@@ -286,10 +286,15 @@ TEST(ConfigOption, CompressionDictionarySurvivesASaveAndLoad)
         std::string bytes;
         bool loads;
     };
+    // A header that claims two billion entries must be refused before anything is
+    // allocated for them.
+    const std::string hugeCount("\x00\x01\x00\x00\x00\x01\x00\x00\xff\xff\xff\x7f\x0c\x00\x00\x00", 16);
     const Case cases[] = {
         {saved, true},
         {saved.substr(0, saved.size() / 2), false},
         {"", false},
+        {hugeCount, false},
+        {std::string(64, '\xff'), false},
     };
     for (const Case& c : cases)
     {
