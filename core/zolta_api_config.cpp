@@ -17,7 +17,11 @@ int zoltaSetConfigInt(const char* name, int value)
 int zoltaGetConfigInt(const char* name, int* value)
 {
     return apiFrame(0, [name, value](ZoltaCore& core) {
-        core.getConfigInt(name, *value);
+        int read = 0;
+        core.getConfigInt(name, read);
+        // Written only on success, and never through a null pointer the host passed.
+        if (value != nullptr)
+            *value = read;
         return 1;
     });
 }
@@ -33,7 +37,13 @@ int zoltaSetConfigBin(const char* name, const char* data, int length)
 int zoltaGetConfigBin(const char* name, const char** data, int* length)
 {
     return apiFrame(0, [name, data, length](ZoltaCore& core) {
-        core.getConfigBin(name, *data, *length);
+        const char* read = nullptr;
+        int readLength = 0;
+        core.getConfigBin(name, read, readLength);
+        if (data != nullptr)
+            *data = read;
+        if (length != nullptr)
+            *length = readLength;
         return 1;
     });
 }
