@@ -1,0 +1,106 @@
+#include "read_errors.h"
+
+#include "base/scanner.h"
+#include "formats/molecule_auto_loader.h"
+#include "formats/molfile_loader.h"
+#include "formats/reaction_auto_loader.h"
+#include "formats/reaction_smiles_loader.h"
+#include "formats/rxnfile_loader.h"
+#include "formats/smiles_loader.h"
+#include "graph/embedding_enumerator.h"
+#include "graph/graph.h"
+#include "graph/skew_symmetric_network.h"
+#include "molecule/base_molecule.h"
+#include "molecule/dearomatizations_groups.h"
+#include "molecule/element.h"
+#include "molecule/molecule_cis_trans.h"
+#include "molecule/molecule_stereocenters.h"
+#include "reaction/reaction.h"
+#include "search/molecule_pi_systems_matcher.h"
+
+using namespace velmor;
+
+namespace zolta
+{
+    namespace
+    {
+        void copyMessage(const Exception& e, Array<char>& message)
+        {
+            message.readString(e.message(), true);
+        }
+
+        bool catchMoleculeReadErrors(const std::function<void()>& op, Array<char>& message)
+        {
+            try
+            {
+                op();
+                return true;
+            }
+            catch (const Scanner::Error& e) { copyMessage(e, message); }
+            catch (const MolfileLoader::Error& e) { copyMessage(e, message); }
+            catch (const Element::Error& e) { copyMessage(e, message); }
+            catch (const Graph::Error& e) { copyMessage(e, message); }
+            catch (const MoleculeStereocenters::Error& e) { copyMessage(e, message); }
+            catch (const MoleculeCisTrans::Error& e) { copyMessage(e, message); }
+            catch (const SmilesLoader::Error& e) { copyMessage(e, message); }
+            catch (const BaseMolecule::Error& e) { copyMessage(e, message); }
+            catch (const MoleculeAutoLoader::Error& e) { copyMessage(e, message); }
+            catch (const EmbeddingEnumerator::TimeoutException& e) { copyMessage(e, message); }
+            catch (const DearomatizationsGroups::Error& e) { copyMessage(e, message); }
+            catch (const MoleculePiSystemsMatcher::Error& e) { copyMessage(e, message); }
+            catch (const SkewSymmetricNetwork::Error& e) { copyMessage(e, message); }
+            return false;
+        }
+
+        bool catchReactionReadErrors(const std::function<void()>& op, Array<char>& message)
+        {
+            try
+            {
+                op();
+                return true;
+            }
+            catch (const Scanner::Error& e) { copyMessage(e, message); }
+            catch (const MolfileLoader::Error& e) { copyMessage(e, message); }
+            catch (const RxnfileLoader::Error& e) { copyMessage(e, message); }
+            catch (const Element::Error& e) { copyMessage(e, message); }
+            catch (const Graph::Error& e) { copyMessage(e, message); }
+            catch (const MoleculeStereocenters::Error& e) { copyMessage(e, message); }
+            catch (const MoleculeCisTrans::Error& e) { copyMessage(e, message); }
+            catch (const SmilesLoader::Error& e) { copyMessage(e, message); }
+            catch (const RSmilesLoader::Error& e) { copyMessage(e, message); }
+            catch (const BaseMolecule::Error& e) { copyMessage(e, message); }
+            catch (const Reaction::Error& e) { copyMessage(e, message); }
+            catch (const ReactionAutoLoader::Error& e) { copyMessage(e, message); }
+            catch (const EmbeddingEnumerator::TimeoutException& e) { copyMessage(e, message); }
+            catch (const DearomatizationsGroups::Error& e) { copyMessage(e, message); }
+            catch (const MoleculePiSystemsMatcher::Error& e) { copyMessage(e, message); }
+            catch (const SkewSymmetricNetwork::Error& e) { copyMessage(e, message); }
+            return false;
+        }
+    }
+
+    bool catchReadErrors(StructureKind kind, const std::function<void()>& op, Array<char>& message)
+    {
+        if (kind == StructureKind::MOLECULE)
+            return catchMoleculeReadErrors(op, message);
+        return catchReactionReadErrors(op, message);
+    }
+
+    bool checkStructure(StructureKind kind, const std::function<void()>& op, Array<char>& message)
+    {
+        try
+        {
+            return !catchReadErrors(kind, op, message);
+        }
+        catch (const Exception& e)
+        {
+            message.readString(e.message(), false);
+            message.appendString(" INTERNAL ERROR", true);
+        }
+        catch (...)
+        {
+            message.readString("INTERNAL UNKNOWN ERROR", true);
+        }
+        return true;
+    }
+}

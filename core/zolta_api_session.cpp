@@ -1,0 +1,90 @@
+// Exported calls: sessions, contexts, error texts, the structure name and the version.
+#include "api_frame.h"
+#include "base/session_id.h"
+#include "context_registry.h"
+#include "zolta_api.h"
+
+using namespace velmor;
+using namespace zolta;
+
+extern "C" {
+
+zolta_session_id zoltaAllocateSessionID(void)
+{
+    try
+    {
+        const unsigned long long id = _SIDManager::getInst().allocSessionId();
+        getSessionCore(id).resetSession();
+        return id;
+    }
+    catch (...)
+    {
+        // No session to report to; 0 is never handed out.
+        return 0;
+    }
+}
+
+void zoltaSetSessionID(zolta_session_id id)
+{
+    _SIDManager::getInst().setSessionId(id);
+}
+
+zolta_session_id zoltaGetSessionID(void)
+{
+    return _SIDManager::getInst().getSessionId();
+}
+
+void zoltaReleaseSessionID(zolta_session_id id)
+{
+    try
+    {
+        SessionRegistry::instance().release(id);
+        ContextRegistry::instance().release(id);
+        _SIDManager::getInst().releaseSessionId(id);
+    }
+    catch (...)
+    {
+    }
+}
+
+int zoltaSetContext(int id)
+{
+    return apiFrame(0, [id](ZoltaCore& core) {
+        core.bound_context = &getZoltaContext(id);
+        return 1;
+    });
+}
+
+void zoltaSetErrorHandler(zolta_error_handler handler, void* context)
+{
+    try
+    {
+        ZoltaCore& core = currentSessionCore();
+        core.error_handler = handler;
+        core.error_handler_context = context;
+    }
+    catch (...)
+    {
+    }
+}
+
+const char* zoltaGetError(void)
+{
+    return apiFrame<const char*>("", [](ZoltaCore& core) { return core.error.ptr(); });
+}
+
+const char* zoltaGetWarning(void)
+{
+    return apiFrame<const char*>("", [](ZoltaCore& core) { return core.warning.ptr(); });
+}
+
+const char* zoltaGetVersion(void)
+{
+    return "zolta " ZOLTA_VERSION_TEXT " (" ZOLTA_BUILD_TEXT " build)";
+}
+
+const char* zoltaGetNameCore(const char* text, int length)
+{
+    return apiFrame<const char*>(nullptr, [text, length](ZoltaCore& core) { return core.getNameCore(text, length); });
+}
+}

@@ -1,0 +1,100 @@
+#include "zolta_core.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "base/buffer_scanner.h"
+#include "zolta_context.h"
+#include "zolta_error.h"
+
+using namespace velmor;
+
+namespace zolta
+{
+    ZoltaCore::ZoltaCore()
+    {
+        error.readString("", true);
+        warning.readString("", true);
+    }
+
+    ZoltaCore::~ZoltaCore()
+    {
+        resetIndexing();
+    }
+
+    ZoltaContext& ZoltaCore::context()
+    {
+        if (bound_context == nullptr)
+            throw ZoltaError("context not set");
+        return *bound_context;
+    }
+
+    void ZoltaCore::resetSession()
+    {
+        if (bound_context != nullptr)
+            bound_context->reset();
+        molecule_search_type = 0;
+        bound_context = nullptr;
+        error_handler = nullptr;
+        error_handler_context = nullptr;
+        skip_fingerprint = false;
+        warning.readString("", true);
+        error.readString("", true);
+    }
+
+    void ZoltaCore::resetIndexing()
+    {
+        record_id = -1;
+        record_text.reset();
+    }
+
+    int ZoltaCore::getTimeout() const
+    {
+        if (bound_context == nullptr || bound_context->timeout <= 0)
+            return 0;
+        return bound_context->timeout;
+    }
+
+    const char* ZoltaCore::getNameCore(const char* buffer, int length)
+    {
+        BufferScanner scanner(buffer, length);
+        result.clear();
+
+        if (scanner.isEOF())
+        {
+        }
+        else if (Scanner::isSingleLine(scanner))
+        {
+            Array<char> line;
+            scanner.readLine(line, true);
+            const char* text = line.ptr();
+            const char* start = text;
+            // An extension block between bars may follow the SMILES: the name comes after it.
+            if (const char* bar = std::strchr(text, '|'))
+            {
+                if (const char* closing = std::strchr(bar + 1, '|'))
+                    start = closing + 1;
+            }
+            const char* p = start;
+            while (*p != 0 && !std::isspace(static_cast<unsigned char>(*p)))
+                p++;
+            if (*p != 0)
+                p++;
+            while (*p != 0 && std::isspace(static_cast<unsigned char>(*p)))
+                p++;
+            result.appendString(p, false);
+        }
+        else if (!scanner.isEOF())
+        {
+            scanner.readLine(result, false);
+            if (result.size() > 3 && std::strncmp(result.ptr(), "$RXN", 4) == 0)
+            {
+                result.clear();
+                if (!scanner.isEOF())
+                    scanner.readLine(result, false);
+            }
+        }
+        result.push(0);
+        return result.ptr();
+    }
+}

@@ -1,0 +1,101 @@
+// zoltaSetContext and the per-session registry of options contexts.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "context_registry.h"
+#include "session_registry.h"
+#include "zolta_api.h"
+#include "zolta_context.h"
+#include "zolta_core.h"
+
+using namespace zolta;
+
+namespace
+{
+    template <typename F> void inNewSession(F f)
+    {
+        std::thread thread([&] {
+            const zolta_session_id id = zoltaAllocateSessionID();
+            zoltaSetSessionID(id);
+            f();
+            zoltaReleaseSessionID(id);
+        });
+        thread.join();
+    }
+
+    int timeoutOfBoundContext()
+    {
+        int value = -1;
+        EXPECT_EQ(zoltaGetConfigInt("timeout", &value), 1);
+        return value;
+    }
+}
+
+TEST(ApiContext, RebindingAnIdGivesTheSameContextBack)
+{
+    struct Case
+    {
+        int first;
+        int second;
+        bool same;
+    };
+    const Case cases[] = {
+        {0, 0, true},
+        {1, 2, false},
+        {7, 7, true},
+    };
+    for (const Case& c : cases)
+    {
+        inNewSession([&] {
+            ASSERT_EQ(zoltaSetContext(c.first), 1);
+            ZoltaContext* first = currentSessionCore().bound_context;
+            ASSERT_EQ(zoltaSetContext(c.second), 1);
+            ZoltaContext* second = currentSessionCore().bound_context;
+            EXPECT_EQ(first == second, c.same);
+            EXPECT_EQ(second->id(), c.second);
+            EXPECT_EQ(second, &getZoltaContext(c.second));
+        });
+    }
+}
+
+TEST(ApiContext, ContextKeepsItsOptionsWhileAnotherIsBound)
+{
+    inNewSession([] {
+        ASSERT_EQ(zoltaSetContext(1), 1);
+        ASSERT_EQ(zoltaSetConfigInt("timeout", 111), 1);
+        ASSERT_EQ(zoltaSetContext(2), 1);
+        EXPECT_EQ(timeoutOfBoundContext(), 60000);
+        ASSERT_EQ(zoltaSetConfigInt("timeout", 222), 1);
+        ASSERT_EQ(zoltaSetContext(1), 1);
+        EXPECT_EQ(timeoutOfBoundContext(), 111);
+    });
+}
+
+TEST(ApiContext, SessionsDoNotSeeEachOthersContexts)
+{
+    inNewSession([] {
+        ASSERT_EQ(zoltaSetContext(0), 1);
+        ASSERT_EQ(zoltaSetConfigInt("timeout", 5), 1);
+        ZoltaContext* mine = currentSessionCore().bound_context;
+        inNewSession([&] {
+            ASSERT_EQ(zoltaSetContext(0), 1);
+            EXPECT_NE(currentSessionCore().bound_context, mine);
+            EXPECT_EQ(timeoutOfBoundContext(), 60000);
+        });
+        EXPECT_EQ(timeoutOfBoundContext(), 5);
+    });
+}
+
+TEST(ApiContext, AllocatingTheSessionAgainResetsTheBoundOptions)
+{
+    inNewSession([] {
+        ASSERT_EQ(zoltaSetContext(0), 1);
+        ASSERT_EQ(zoltaSetConfigInt("timeout", 5), 1);
+        ZoltaContext* context = currentSessionCore().bound_context;
+        currentSessionCore().resetSession();
+        EXPECT_EQ(context->timeout, 60000);
+        ASSERT_EQ(zoltaSetContext(0), 1);
+        EXPECT_EQ(currentSessionCore().bound_context, context);
+    });
+}
