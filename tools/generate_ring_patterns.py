@@ -3,7 +3,7 @@
 
 Every drawing is authored here from its graph: cages are Schlegel diagrams (a central
 projection of the polyhedron from just outside one face), necklaces of rings are built
-from regular polygons around a circle, the generalized Petersen cage sits on a pentagon,
+from regular polygons around a circle and then polished, the generalized Petersen cage sits on a pentagon,
 and the small polycycles are drawn by stress majorization on graph distances (or from
 barycentric drawings where that keeps them free of crossings) followed by a polish towards
 unit bonds and room between atoms that are not bonded. Every drawing is
@@ -634,6 +634,12 @@ def build_all():
     for name, k in (("complexring4.mol", 8), ("complexring5.mol", 7), ("complexring6.mol", 10),
                     ("complexring7.mol", 5)):
         patterns[name] = bar_necklace(k)
+    for name in sorted(patterns):
+        if name.startswith("complexring"):
+            # Regular polygons leave neighbouring units' outer atoms almost on top of each
+            # other; the polish moves them apart without adding a crossing.
+            pos, bonds = patterns[name]
+            patterns[name] = (polish(pos, bonds, adjacency(len(pos), bonds), iterations=300), bonds)
     for name, (n, bonds) in SMALL.items():
         patterns[name] = (embed(n, bonds), bonds)
 
