@@ -323,7 +323,7 @@ def embed(n, bonds):
     # distances and then polished. A planar drawing wins when its bonds stay within 5% of
     # the median and no two atoms come closer than 0.5; otherwise the most even bonds win,
     # fewer crossings breaking ties (an adamantane flattened without crossings needs bonds
-    # from 0.6 to 1.4, which looks worse than the usual perspective drawing).
+    # from 0.6 to 1.4, which looks worse than the usual drawing as seen in depth).
     adj = adjacency(n, bonds)
     dist = graph_distances(n, adj)
     candidates = []

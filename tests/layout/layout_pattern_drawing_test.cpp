@@ -69,7 +69,7 @@ TEST(LayoutPatternDrawing, BondsAreEvenAndAtomsApart)
         float minApart;
     };
     // The bicyclics and the necklaces have unit bonds throughout; adamantane and the other
-    // small cages keep the usual perspective drawing with its few crossings, since every
+    // small cages keep the usual drawing seen in depth, with its few crossings, since every
     // flat drawing of them needs bonds far from the median.
     const Case cases[] = {
         {"aw00196.mol", 0.95f, 1.05f, 0, 0.5f},
