@@ -3,8 +3,10 @@
 
 Every drawing is authored here from its graph: cages are Schlegel diagrams (a central
 projection of the polyhedron from just outside one face), necklaces of rings are built
-from regular polygons around a circle, the generalized Petersen cage sits on a pentagon,
-and the small polycycles are relaxed by a deterministic spring embedder. Every drawing is
+from regular polygons around a circle and then polished, the generalized Petersen cage sits on a pentagon,
+and the small polycycles are drawn by stress majorization on graph distances (or from
+barycentric drawings where that keeps them free of crossings) followed by a polish towards
+unit bonds and room between atoms that are not bonded. Every drawing is
 scaled so that its (lower) median bond length is 1.0. The outline is the convex hull of
 the drawing, listed through the atoms that lie on it; where the required number of
 outline points differs, atoms inside hull edges are dropped, hull edges are split at
@@ -157,6 +159,195 @@ def spring(n, bonds, iterations=4000):
             pos[i][0] += step * force[i][0]
             pos[i][1] += step * force[i][1]
     return [(x, y) for x, y in pos]
+
+
+def adjacency(n, bonds):
+    adj = [set() for _ in range(n)]
+    for a, b, _ in bonds:
+        adj[a].add(b)
+        adj[b].add(a)
+    return adj
+
+
+def graph_distances(n, adj):
+    dist = []
+    for s in range(n):
+        d = [-1] * n
+        d[s] = 0
+        queue = [s]
+        for v in queue:
+            for w in sorted(adj[v]):
+                if d[w] < 0:
+                    d[w] = d[v] + 1
+                    queue.append(w)
+        dist.append(d)
+    return dist
+
+
+def smacof(pos, dist, iterations=300):
+    n = len(pos)
+    pos = [list(p) for p in pos]
+    w = [[0.0 if i == j else dist[i][j] ** -2.0 for j in range(n)] for i in range(n)]
+    for _ in range(iterations):
+        new = []
+        for i in range(n):
+            sx = sy = sw = 0.0
+            for j in range(n):
+                if i == j:
+                    continue
+                dx, dy = pos[i][0] - pos[j][0], pos[i][1] - pos[j][1]
+                d = math.hypot(dx, dy) or 1e-9
+                sx += w[i][j] * (pos[j][0] + dist[i][j] * dx / d)
+                sy += w[i][j] * (pos[j][1] + dist[i][j] * dy / d)
+                sw += w[i][j]
+            new.append([sx / sw, sy / sw])
+        pos = new
+    return pos
+
+
+def segments_cross(p, q, r, s):
+    def orient(a, b, c):
+        v = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])
+        return 0 if abs(v) < 1e-12 else (1 if v > 0 else -1)
+    return orient(p, q, r) * orient(p, q, s) < 0 and orient(r, s, p) * orient(r, s, q) < 0
+
+
+def crossings(pos, bonds):
+    count = 0
+    for i in range(len(bonds)):
+        a, b = bonds[i][0], bonds[i][1]
+        for j in range(i + 1, len(bonds)):
+            c, d = bonds[j][0], bonds[j][1]
+            if len({a, b, c, d}) == 4 and segments_cross(pos[a], pos[b], pos[c], pos[d]):
+                count += 1
+    return count
+
+
+def polish(pos, bonds, adj, iterations=3000, clearance=0.9):
+    # Unit bonds first, then elbow room for atoms that are not bonded: gradient steps that
+    # are refused when they would make two bonds cross.
+    n = len(pos)
+    pos = [list(p) for p in pos]
+    pairs = [(i, j) for i in range(n) for j in range(i + 1, n) if j not in adj[i]]
+    base = crossings(pos, bonds)
+    step = 0.05
+    for it in range(iterations):
+        g = [[0.0, 0.0] for _ in range(n)]
+        for a, b, _ in bonds:
+            dx, dy = pos[a][0] - pos[b][0], pos[a][1] - pos[b][1]
+            d = math.hypot(dx, dy) or 1e-9
+            f = 4.0 * (d - 1.0) / d
+            g[a][0] += f * dx; g[a][1] += f * dy
+            g[b][0] -= f * dx; g[b][1] -= f * dy
+        for i, j in pairs:
+            dx, dy = pos[i][0] - pos[j][0], pos[i][1] - pos[j][1]
+            d = math.hypot(dx, dy) or 1e-9
+            if d < clearance:
+                f = (d - clearance) / d
+                g[i][0] += f * dx; g[i][1] += f * dy
+                g[j][0] -= f * dx; g[j][1] -= f * dy
+        trial = [[pos[i][0] - step * g[i][0], pos[i][1] - step * g[i][1]] for i in range(n)]
+        if crossings(trial, bonds) <= base:
+            pos = trial
+            step = min(step * 1.2, 0.1)
+        else:
+            step *= 0.5
+            if step < 1e-7:
+                break
+    return pos
+
+
+
+def quality(pos, bonds, adj):
+    n = len(pos)
+    lengths = [math.dist(pos[a], pos[b]) for a, b, _ in bonds]
+    near = min((math.dist(pos[i], pos[j]) for i in range(n) for j in range(i + 1, n) if j not in adj[i]), default=9)
+    return crossings(pos, bonds), max(abs(x - 1) for x in lengths), near
+
+def cycles(n, adj, limit=400):
+    found, result = set(), []
+
+    def walk(path, on):
+        if len(result) >= limit:
+            return
+        for w in sorted(adj[path[-1]]):
+            if w == path[0] and len(path) >= 3:
+                key = frozenset(path)
+                if key not in found:
+                    found.add(key)
+                    result.append(list(path))
+            elif w > path[0] and w not in on:
+                on.add(w)
+                walk(path + [w], on)
+                on.discard(w)
+
+    for s in range(n):
+        walk([s], {s})
+    return result
+
+
+def tutte(n, adj, ring):
+    # Barycentric drawing with the ring on a regular polygon: planar where the graph allows.
+    radius = len(ring) / (2 * math.pi)
+    pos = [[0.0, 0.0] for _ in range(n)]
+    for k, v in enumerate(ring):
+        pos[v] = [radius * math.cos(2 * math.pi * k / len(ring)), radius * math.sin(2 * math.pi * k / len(ring))]
+    fixed = set(ring)
+    for _ in range(600):
+        for v in range(n):
+            if v not in fixed:
+                pos[v] = [sum(pos[w][0] for w in adj[v]) / len(adj[v]), sum(pos[w][1] for w in adj[v]) / len(adj[v])]
+    return pos
+
+
+def random_start(n, seed):
+    # A fixed linear congruential sequence, so that every run draws the same starts.
+    pts = []
+    for _ in range(n):
+        seed = (seed * 1103515245 + 12345) % (1 << 31)
+        x = seed / (1 << 31)
+        seed = (seed * 1103515245 + 12345) % (1 << 31)
+        pts.append((x * n / 3, seed / (1 << 31) * n / 3))
+    return pts, seed
+
+
+def rescaled(pos, bonds):
+    med = sorted(math.dist(pos[a], pos[b]) for a, b, _ in bonds)[(len(bonds) - 1) // 2]
+    return [(x / med, y / med) for x, y in pos]
+
+
+def embed(n, bonds):
+    # Two families of candidates. Planar ones start from barycentric drawings on each cycle
+    # as the outer ring and are polished without ever adding a crossing; free ones start from
+    # the spring drawing and fixed random points, are placed by stress majorization on graph
+    # distances and then polished. A planar drawing wins when its bonds stay within 5% of
+    # the median and no two atoms come closer than 0.5; otherwise the most even bonds win,
+    # fewer crossings breaking ties (an adamantane flattened without crossings needs bonds
+    # from 0.6 to 1.4, which looks worse than the usual drawing as seen in depth).
+    adj = adjacency(n, bonds)
+    dist = graph_distances(n, adj)
+    candidates = []
+    for ring in sorted(cycles(n, adj), key=lambda c: (-len(c), c)):
+        start = tutte(n, adj, ring)
+        # Subdivided edges can leave two atoms on one point: a small fixed nudge separates them.
+        start = [[x + 0.01 * math.cos(2.3 * v), y + 0.01 * math.sin(2.3 * v)] for v, (x, y) in enumerate(start)]
+        if crossings(start, bonds) == 0:
+            candidates.append(rescaled(polish(start, bonds, adj), bonds))
+    starts = [spring(n, bonds, 1500)]
+    seed = 12345
+    for _ in range(12):
+        start, seed = random_start(n, seed)
+        starts.append(start)
+    for start in starts:
+        candidates.append(rescaled(polish(smacof(start, dist), bonds, adj), bonds))
+    best, best_key = None, None
+    for pos in candidates:
+        c, dev, near = quality(pos, bonds, adj)
+        good = dev <= 0.05 and near >= 0.5
+        key = (not good, c, round(dev, 3), -round(near, 3)) if good else (True, round(dev, 2), c, -round(near, 3))
+        if best_key is None or key < best_key:
+            best, best_key = pos, key
+    return best
 
 
 # ---- cages
@@ -443,15 +634,23 @@ def build_all():
     for name, k in (("complexring4.mol", 8), ("complexring5.mol", 7), ("complexring6.mol", 10),
                     ("complexring7.mol", 5)):
         patterns[name] = bar_necklace(k)
+    for name in sorted(patterns):
+        if name.startswith("complexring"):
+            # Regular polygons leave neighbouring units' outer atoms almost on top of each
+            # other; the polish moves them apart without adding a crossing.
+            pos, bonds = patterns[name]
+            patterns[name] = (polish(pos, bonds, adjacency(len(pos), bonds), iterations=300), bonds)
     for name, (n, bonds) in SMALL.items():
-        patterns[name] = (spring(n, bonds), bonds)
+        patterns[name] = (embed(n, bonds), bonds)
 
     result = {}
     for name, (pos, bonds) in patterns.items():
         pos = shift_to_origin(median_scale(pos, bonds))
         line = [(round(x, 6), round(y, 6)) for x, y in outline(pos, OUTLINES[name])]
         lengths = sorted(math.dist(pos[a], pos[b]) for a, b, _ in bonds)
-        sys.stderr.write("%-18s bonds %.3f .. %.3f\n" % (name, lengths[0], lengths[-1]))
+        c, _, near = quality(pos, bonds, adjacency(len(pos), bonds))
+        sys.stderr.write("%-18s bonds %.3f .. %.3f, %d crossings, closest non-bonded %.3f\n"
+                         % (name, lengths[0], lengths[-1], c, near))
         pos = [(round(x, 6), round(y, 6)) for x, y in pos]
         result[name] = (pos, bonds, line)
     result["cube.mol"] = (CUBE["atoms"], [(a, b, ANY) for a, b in CUBE["bonds"]], CUBE["outline"])
