@@ -22,7 +22,7 @@ namespace velmor
             DESCEND
         };
 
-        explicit SearchState(EmbeddingEnumerator& enumerator) : owner(&enumerator), triedClasses(*enumerator._classNodePool)
+        explicit SearchState(EmbeddingEnumerator& enumerator) : owner(&enumerator)
         {
             reset();
         }
@@ -58,8 +58,15 @@ namespace velmor
         EmbeddingEnumerator* owner;
         bool useEquivalence;
         // Tags subVertex * 65536 + class of the candidates accepted at this depth. 64-bit,
-        // so that large vertex indices or classes neither overflow nor collide.
-        RedBlackSet<long long> triedClasses;
+        // so that large vertex indices or classes neither overflow nor collide. Made on
+        // first use: most searches run without an equivalence handler.
+        std::unique_ptr<RedBlackSet<long long>> triedClasses;
+
+        void clearTriedClasses()
+        {
+            if (triedClasses)
+                triedClasses->clear();
+        }
         int addedLogMark;
         int removedLogMark;
         int t1Count;
@@ -185,7 +192,13 @@ namespace velmor
             if (k != -1)
             {
                 const long long tag = static_cast<long long>(s) * 65536 + k;
-                if (triedClasses.find_or_insert(tag))
+                if (!triedClasses)
+                {
+                    if (!e._classNodePool)
+                        e._classNodePool = std::make_unique<Pool<RedBlackSetNode<long long>>>();
+                    triedClasses = std::make_unique<RedBlackSet<long long>>(*e._classNodePool);
+                }
+                if (triedClasses->find_or_insert(tag))
                     ok = false;
             }
         }
@@ -283,7 +296,6 @@ namespace velmor
           _subgraph(nullptr),
           _supergraph(&supergraph),
           _equivalenceHandler(nullptr),
-          _classNodePool(std::make_unique<Pool<RedBlackSetNode<long long>>>()),
           _t1Count(0),
           _orderScan(0),
           _depth(0),
@@ -291,7 +303,7 @@ namespace velmor
           _cancellationHandler(getCancellationHandler())
     {
         validate();
-        _states.push_back(std::make_unique<SearchState>(*this));
+        _states.emplace_back(*this);
         _depth = 1;
     }
 
@@ -303,20 +315,20 @@ namespace velmor
 
     EmbeddingEnumerator::SearchState& EmbeddingEnumerator::_root()
     {
-        return *_states[0];
+        return _states[0];
     }
 
     EmbeddingEnumerator::SearchState& EmbeddingEnumerator::_top()
     {
-        return *_states[_depth - 1];
+        return _states[_depth - 1];
     }
 
     void EmbeddingEnumerator::_pushState()
     {
         if (static_cast<int>(_states.size()) == _depth)
-            _states.push_back(std::make_unique<SearchState>(*this));
-        SearchState& state = *_states[_depth];
-        state.triedClasses.clear();
+            _states.emplace_back(*this);
+        SearchState& state = _states[_depth];
+        state.clearTriedClasses();
         state.reset();
         _depth++;
     }
@@ -326,7 +338,7 @@ namespace velmor
         SearchState& state = _top();
         if (restore)
             state.restore();
-        state.triedClasses.clear();
+        state.clearTriedClasses();
         _depth--;
     }
 
@@ -462,8 +474,7 @@ namespace velmor
         while (_depth > 1)
             _popState(false);
 
-        Array<int> savedMap;
-        savedMap.copy(_subgraphMap);
+        _savedSubgraphMap.copy(_subgraphMap);
         const int savedT1 = _t1Count;
         _order.clear();
 
@@ -471,6 +482,8 @@ namespace velmor
         _orderScan = 0;
         int count;
         const int* vertices = _subgraphCache.getVertices(count);
+        _order.reserve(count + 1);
+        _orderHeap.reserve(count);
         for (int i = 0; i < count; i++)
             if (_subgraphMap[vertices[i]] == TERMINAL)
                 _orderHeap.push_back(vertices[i]);
@@ -494,12 +507,18 @@ namespace velmor
         }
         _order.push(MatchOrderEntry{-1, -1, -1});
         _orderHeap.clear();
+        // One state per order entry at most: no growth, so no state moves during the search.
+        _states.reserve(_order.size());
+        // Room for every supergraph vertex once, so that a search within one subgraph
+        // component never grows the log.
+        _terminalAddedLog.reserve(_supergraphMap.size());
 
-        _subgraphMap.copy(savedMap);
+        _subgraphMap.copy(_savedSubgraphMap);
         _t1Count = savedT1;
-        root.t1Count = _t1Count;
-        root.orderIndex = 0;
-        root.subVertex = _order[0].vertex;
+        SearchState& start = _root();
+        start.t1Count = _t1Count;
+        start.orderIndex = 0;
+        start.subVertex = _order[0].vertex;
     }
 
     void EmbeddingEnumerator::_descend()
@@ -583,7 +602,7 @@ namespace velmor
         _terminalAddedLog.clear();
         _terminalRemovedLog.clear();
         SearchState& root = _root();
-        root.triedClasses.clear();
+        root.clearTriedClasses();
         root.t2Count = 0;
         root.orderIndex = 0;
         root.superVertex = -1;

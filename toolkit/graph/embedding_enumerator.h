@@ -125,6 +125,7 @@ namespace velmor
         Array<int> _terminalRemovedLog;
 
         // Declared before the states: their class sets give nodes back to it on destruction.
+        // Made with the first class set.
         std::unique_ptr<Pool<RedBlackSetNode<long long>>> _classNodePool;
 
         NeighborCache _subgraphCache;
@@ -139,8 +140,11 @@ namespace velmor
         std::vector<int> _orderHeap;
         int _orderScan;
 
+        // The subgraph codes, kept while processStart computes the order over them.
+        Array<int> _savedSubgraphMap;
+
         // _states[0] is the root; _depth states are live, the rest are kept for reuse.
-        std::vector<std::unique_ptr<SearchState>> _states;
+        std::vector<SearchState> _states;
         int _depth;
 
         int _stepCounter;

@@ -2,7 +2,7 @@
 
 namespace velmor
 {
-    NeighborCache::NeighborCache() : _graph(nullptr)
+    NeighborCache::NeighborCache() : _graph(nullptr), _filled(false)
     {
     }
 
@@ -11,74 +11,89 @@ namespace velmor
     void NeighborCache::init(const Graph& graph)
     {
         _graph = &graph;
-        _vertices.clear();
-        _neighbors.clear();
-        _incidentEdges.clear();
-        const int end = graph.vertexEnd();
-        _entries.resize(end);
-        Entry* entries = _entries.ptr();
-        for (int v = 0; v < end; v++)
-            entries[v] = Entry{-1, -1, -1, -1};
+        _filled = false;
     }
 
-    void NeighborCache::fillVertex(int v)
+    void NeighborCache::_fill()
     {
-        Entry& entry = _entries[v];
-        if (entry.neighborStart >= 0 && entry.edgeStart >= 0)
-            return;
-        const Vertex& vertex = _graph->getVertex(v);
-        const int start = _neighbors.size();
-        const int edgeStart = _incidentEdges.size();
-        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+        const Graph& graph = *_graph;
+        const int end = graph.vertexEnd();
+        _vertices.clear();
+        _vertices.reserve(end);
+        int total = 0;
+        for (int v = graph.vertexBegin(); v != end; v = graph.vertexNext(v))
         {
-            _neighbors.push(vertex.neiVertex(i));
-            _incidentEdges.push(vertex.neiEdge(i));
+            _vertices.push(v);
+            total += graph.getVertex(v).degree();
         }
-        // Re-read the entry: the pushes above do not move _entries, but keep the write
-        // independent of that.
-        Entry& filled = _entries[v];
-        filled.neighborStart = start;
-        filled.neighborCount = _neighbors.size() - start;
-        filled.edgeStart = edgeStart;
-        filled.edgeCount = _incidentEdges.size() - edgeStart;
+        _starts.resize(end + 1);
+        _neighbors.resize(total);
+        _incidentEdges.resize(total);
+        int* starts = _starts.ptr();
+        int* neighbors = _neighbors.ptr();
+        int* edges = _incidentEdges.ptr();
+        const int* vertices = _vertices.ptr();
+        const int count = _vertices.size();
+        int at = 0;
+        int next = 0;
+        for (int k = 0; k < count; k++)
+        {
+            const int v = vertices[k];
+            // Unused indices below v get empty runs.
+            for (; next <= v; next++)
+                starts[next] = at;
+            const Vertex& vertex = graph.getVertex(v);
+            for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+            {
+                neighbors[at] = vertex.neiVertex(i);
+                edges[at] = vertex.neiEdge(i);
+                at++;
+            }
+        }
+        for (; next <= end; next++)
+            starts[next] = at;
+        _filled = true;
     }
 
     const int* NeighborCache::getNeighbors(int v, int& count)
     {
-        const Entry& entry = _entry(v);
-        count = entry.neighborCount;
-        return _neighbors.ptr() + entry.neighborStart;
+        _ensureFilled();
+        const int start = _starts.ptr()[v];
+        count = _starts.ptr()[v + 1] - start;
+        return _neighbors.ptr() + start;
     }
 
     const int* NeighborCache::getIncidentEdges(int v, int& count)
     {
-        const Entry& entry = _entry(v);
-        count = entry.edgeCount;
-        return _incidentEdges.ptr() + entry.edgeStart;
+        _ensureFilled();
+        const int start = _starts.ptr()[v];
+        count = _starts.ptr()[v + 1] - start;
+        return _incidentEdges.ptr() + start;
     }
 
     int NeighborCache::getNeighborsOffset(int v, int& count)
     {
-        const Entry& entry = _entry(v);
-        count = entry.neighborCount;
-        return entry.neighborStart;
+        _ensureFilled();
+        const int start = _starts.ptr()[v];
+        count = _starts.ptr()[v + 1] - start;
+        return start;
     }
 
     int NeighborCache::findEdge(int v, int w)
     {
-        const Entry& entry = _entry(v);
-        const int* neighbors = _neighbors.ptr() + entry.neighborStart;
-        for (int i = 0; i < entry.neighborCount; i++)
+        _ensureFilled();
+        const int start = _starts.ptr()[v];
+        const int end = _starts.ptr()[v + 1];
+        const int* neighbors = _neighbors.ptr();
+        for (int i = start; i < end; i++)
             if (neighbors[i] == w)
-                return _incidentEdges.ptr()[entry.edgeStart + i];
+                return _incidentEdges.ptr()[i];
         return -1;
     }
 
     const int* NeighborCache::getVertices(int& count)
     {
-        if (_vertices.size() == 0)
-            for (int v = _graph->vertexBegin(); v != _graph->vertexEnd(); v = _graph->vertexNext(v))
-                _vertices.push(v);
+        _ensureFilled();
         count = _vertices.size();
         return _vertices.ptr();
     }

@@ -1,4 +1,4 @@
-// NeighborCache: flat, lazily filled neighbour and incident-edge lists of one graph. The
+// NeighborCache: flat, lazily built neighbour and incident-edge lists of one graph. The
 // embedding enumerator scans candidates and looks up edges through it, and SubgraphHash
 // reads its edge-end copy. It never sees later changes of its graph: the owner binds it
 // again with init() after the graph changed.
@@ -21,16 +21,20 @@ namespace velmor
         // Binds the graph and forgets everything cached for the previous binding.
         void init(const Graph& graph);
 
-        // v's run of neighbours (incident edges, in the same order); the pointer stays valid
-        // until another vertex is filled, so loops that may fill vertices use offsets.
+        // v's run of neighbours (incident edges, in the same order); valid until the next init.
         const int* getNeighbors(int v, int& count);
         const int* getIncidentEdges(int v, int& count);
 
-        // Start of v's run in the flat neighbour array, stable across later fills.
+        // Start of v's run in the flat neighbour array.
         int getNeighborsOffset(int v, int& count);
         int flatValue(int start, int i) const
         {
             return _neighbors.ptr()[start + i];
+        }
+        // Incident edge at the same flat position as flatValue.
+        int flatEdge(int start, int i) const
+        {
+            return _incidentEdges.ptr()[start + i];
         }
 
         // The edge joining v to its neighbour w, or -1.
@@ -46,27 +50,22 @@ namespace velmor
         }
 
     private:
-        struct Entry
+        // The whole graph is copied at the first lookup, in one pass into contiguous runs:
+        // searches touch nearly every vertex, and one pass costs less than a check and a
+        // possible growth per vertex.
+        void _ensureFilled()
         {
-            int neighborStart;
-            int neighborCount;
-            int edgeStart;
-            int edgeCount;
-        };
-
-        Entry& _entry(int v)
-        {
-            Entry& entry = _entries[v];
-            if (entry.neighborStart < 0 || entry.edgeStart < 0)
-                fillVertex(v);
-            return entry;
+            if (!_filled)
+                _fill();
         }
 
-        void fillVertex(int v);
+        void _fill();
 
         const Graph* _graph;
+        bool _filled;
         Array<int> _vertices;
-        Array<Entry> _entries;
+        // v's neighbours (and incident edges) are at [_starts[v], _starts[v + 1]).
+        Array<int> _starts;
         Array<int> _neighbors;
         Array<int> _incidentEdges;
         Array<Edge> _edgeEnds;
