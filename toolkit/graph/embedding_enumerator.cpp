@@ -313,12 +313,12 @@ namespace velmor
         _states.clear();
     }
 
-    EmbeddingEnumerator::SearchState& EmbeddingEnumerator::_root()
+    inline EmbeddingEnumerator::SearchState& EmbeddingEnumerator::_root()
     {
         return _states[0];
     }
 
-    EmbeddingEnumerator::SearchState& EmbeddingEnumerator::_top()
+    inline EmbeddingEnumerator::SearchState& EmbeddingEnumerator::_top()
     {
         return _states[_depth - 1];
     }
@@ -346,6 +346,7 @@ namespace velmor
     {
         _subgraph = &subgraph;
         _subgraphMap.clear();
+        _subgraphMap.reserve(subgraph.vertexEnd());
         _subgraphMap.expandFill(subgraph.vertexEnd(), FREE);
         _t1Count = 0;
         _terminatePreviousMatch();
@@ -354,6 +355,7 @@ namespace velmor
 
     void EmbeddingEnumerator::validate()
     {
+        _supergraphMap.reserve(_supergraph->vertexEnd());
         _supergraphMap.expandFill(_supergraph->vertexEnd(), FREE);
         _supergraphCache.init(*_supergraph);
     }

@@ -55,49 +55,6 @@ namespace velmor
         _filled = true;
     }
 
-    const int* NeighborCache::getNeighbors(int v, int& count)
-    {
-        _ensureFilled();
-        const int start = _starts.ptr()[v];
-        count = _starts.ptr()[v + 1] - start;
-        return _neighbors.ptr() + start;
-    }
-
-    const int* NeighborCache::getIncidentEdges(int v, int& count)
-    {
-        _ensureFilled();
-        const int start = _starts.ptr()[v];
-        count = _starts.ptr()[v + 1] - start;
-        return _incidentEdges.ptr() + start;
-    }
-
-    int NeighborCache::getNeighborsOffset(int v, int& count)
-    {
-        _ensureFilled();
-        const int start = _starts.ptr()[v];
-        count = _starts.ptr()[v + 1] - start;
-        return start;
-    }
-
-    int NeighborCache::findEdge(int v, int w)
-    {
-        _ensureFilled();
-        const int start = _starts.ptr()[v];
-        const int end = _starts.ptr()[v + 1];
-        const int* neighbors = _neighbors.ptr();
-        for (int i = start; i < end; i++)
-            if (neighbors[i] == w)
-                return _incidentEdges.ptr()[i];
-        return -1;
-    }
-
-    const int* NeighborCache::getVertices(int& count)
-    {
-        _ensureFilled();
-        count = _vertices.size();
-        return _vertices.ptr();
-    }
-
     void NeighborCache::buildEdgeEnds()
     {
         _edgeEnds.resize(_graph->edgeEnd());

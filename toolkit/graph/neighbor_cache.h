@@ -22,11 +22,21 @@ namespace velmor
         void init(const Graph& graph);
 
         // v's run of neighbours (incident edges, in the same order); valid until the next init.
-        const int* getNeighbors(int v, int& count);
-        const int* getIncidentEdges(int v, int& count);
+        // Inline: the embedding enumerator asks for a run at every search step.
+        const int* getNeighbors(int v, int& count)
+        {
+            return _neighbors.ptr() + _run(v, count);
+        }
+        const int* getIncidentEdges(int v, int& count)
+        {
+            return _incidentEdges.ptr() + _run(v, count);
+        }
 
         // Start of v's run in the flat neighbour array.
-        int getNeighborsOffset(int v, int& count);
+        int getNeighborsOffset(int v, int& count)
+        {
+            return _run(v, count);
+        }
         int flatValue(int start, int i) const
         {
             return _neighbors.ptr()[start + i];
@@ -38,10 +48,24 @@ namespace velmor
         }
 
         // The edge joining v to its neighbour w, or -1.
-        int findEdge(int v, int w);
+        int findEdge(int v, int w)
+        {
+            int count;
+            const int start = _run(v, count);
+            const int* neighbors = _neighbors.ptr() + start;
+            for (int i = 0; i < count; i++)
+                if (neighbors[i] == w)
+                    return _incidentEdges.ptr()[start + i];
+            return -1;
+        }
 
         // Used vertex indices of the graph, ascending.
-        const int* getVertices(int& count);
+        const int* getVertices(int& count)
+        {
+            _ensureFilled();
+            count = _vertices.size();
+            return _vertices.ptr();
+        }
 
         void buildEdgeEnds();
         const Array<Edge>& getEdgeEnds() const
@@ -60,6 +84,14 @@ namespace velmor
         }
 
         void _fill();
+
+        int _run(int v, int& count)
+        {
+            _ensureFilled();
+            const int* starts = _starts.ptr();
+            count = starts[v + 1] - starts[v];
+            return starts[v];
+        }
 
         const Graph* _graph;
         bool _filled;
