@@ -1,8 +1,5 @@
 #include "graph/embedding_enumerator.h"
 
-#include <algorithm>
-#include <functional>
-
 #include "base/cancellation_handler.h"
 #include "base/pool.h"
 #include "base/red_black_tree.h"
@@ -297,6 +294,8 @@ namespace velmor
           _supergraph(&supergraph),
           _equivalenceHandler(nullptr),
           _t1Count(0),
+          _summaryWords(0),
+          _ordering(false),
           _orderScan(0),
           _depth(0),
           _stepCounter(0),
@@ -411,7 +410,11 @@ namespace velmor
     {
         int* subMap = _subgraphMap.ptr();
         if (subMap[vertex] == TERMINAL)
+        {
             _t1Count--;
+            if (_ordering)
+                _unmarkTerminal(vertex);
+        }
         subMap[vertex] = image;
         int count;
         const int* neighbors = _subgraphCache.getNeighbors(vertex, count);
@@ -422,31 +425,51 @@ namespace velmor
             {
                 subMap[w] = TERMINAL;
                 _t1Count++;
-                _orderHeap.push_back(w);
-                std::push_heap(_orderHeap.begin(), _orderHeap.end(), std::greater<int>());
+                if (_ordering)
+                    _markTerminal(w);
             }
         }
     }
 
+    void EmbeddingEnumerator::_markTerminal(int v)
+    {
+        const int word = v >> 6;
+        _terminalBits[_summaryWords + word] |= 1ULL << (v & 63);
+        _terminalBits[word >> 6] |= 1ULL << (word & 63);
+    }
+
+    void EmbeddingEnumerator::_unmarkTerminal(int v)
+    {
+        const int word = v >> 6;
+        unsigned long long& bits = _terminalBits[_summaryWords + word];
+        bits &= ~(1ULL << (v & 63));
+        if (bits == 0)
+            _terminalBits[word >> 6] &= ~(1ULL << (word & 63));
+    }
+
+    int EmbeddingEnumerator::_lowestTerminal() const
+    {
+        for (int i = 0; i < _summaryWords; i++)
+        {
+            const unsigned long long summary = _terminalBits[i];
+            if (summary == 0)
+                continue;
+            const int word = i * 64 + __builtin_ctzll(summary);
+            return word * 64 + __builtin_ctzll(_terminalBits[_summaryWords + word]);
+        }
+        return -1;
+    }
+
     // Same result as scanning the used vertices from the lowest index for the first
     // terminal vertex (or, while T1 is empty, the first free or terminal one): during the
-    // order computation codes only move from free to terminal to matched, so terminal
-    // vertices are kept in a min-heap (stale entries dropped lazily) and the free scan
-    // never needs to go back.
+    // order computation codes only move from free to terminal to matched, so the bit set
+    // follows every terminal vertex and the free scan never needs to go back.
     int EmbeddingEnumerator::_getNextNode1()
     {
         const int* subMap = _subgraphMap.ptr();
         if (_t1Count > 0)
         {
-            while (!_orderHeap.empty())
-            {
-                const int v = _orderHeap.front();
-                if (subMap[v] == TERMINAL)
-                    return v;
-                std::pop_heap(_orderHeap.begin(), _orderHeap.end(), std::greater<int>());
-                _orderHeap.pop_back();
-            }
-            return -1;
+            return _lowestTerminal();
         }
         int count;
         const int* vertices = _subgraphCache.getVertices(count);
@@ -480,16 +503,17 @@ namespace velmor
         const int savedT1 = _t1Count;
         _order.clear();
 
-        _orderHeap.clear();
         _orderScan = 0;
         int count;
         const int* vertices = _subgraphCache.getVertices(count);
         _order.reserve(count + 1);
-        _orderHeap.reserve(count);
+        const int words = (_subgraph->vertexEnd() + 63) / 64;
+        _summaryWords = (words + 63) / 64;
+        _terminalBits.assign(static_cast<size_t>(_summaryWords) + words, 0);
         for (int i = 0; i < count; i++)
             if (_subgraphMap[vertices[i]] == TERMINAL)
-                _orderHeap.push_back(vertices[i]);
-        std::make_heap(_orderHeap.begin(), _orderHeap.end(), std::greater<int>());
+                _markTerminal(vertices[i]);
+        _ordering = true;
 
         // A placeholder image that marks an ordered vertex as matched.
         const int placeholder = _supergraph->vertexEnd();
@@ -508,7 +532,7 @@ namespace velmor
             _fixNode1(v, placeholder);
         }
         _order.push(MatchOrderEntry{-1, -1, -1});
-        _orderHeap.clear();
+        _ordering = false;
         // One state per order entry at most: no growth, so no state moves during the search.
         _states.reserve(_order.size());
         // Room for every supergraph vertex once, so that a search within one subgraph
