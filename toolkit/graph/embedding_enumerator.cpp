@@ -659,9 +659,19 @@ namespace velmor
             return code == EmbeddingEnumerator::FREE || code == EmbeddingEnumerator::TERMINAL;
         }
 
+        // Unchecked reads when the map covers the graph; a graph grown since the map was
+        // sized keeps the checked reads and their error.
         int countUnmappedVertices(const Graph& graph, const Array<int>& map)
         {
             int count = 0;
+            if (map.size() >= graph.vertexEnd())
+            {
+                const int* codes = map.ptr();
+                for (int v = graph.vertexBegin(); v != graph.vertexEnd(); v = graph.vertexNext(v))
+                    if (isUnmapped(codes[v]))
+                        count++;
+                return count;
+            }
             for (int v = graph.vertexBegin(); v != graph.vertexEnd(); v = graph.vertexNext(v))
                 if (isUnmapped(map[v]))
                     count++;
@@ -671,6 +681,17 @@ namespace velmor
         int countUnmappedEdges(const Graph& graph, const Array<int>& map)
         {
             int count = 0;
+            if (map.size() >= graph.vertexEnd())
+            {
+                const int* codes = map.ptr();
+                for (int e = graph.edgeBegin(); e != graph.edgeEnd(); e = graph.edgeNext(e))
+                {
+                    const Edge& edge = graph.getEdge(e);
+                    if (isUnmapped(codes[edge.beg]) && isUnmapped(codes[edge.end]))
+                        count++;
+                }
+                return count;
+            }
             for (int e = graph.edgeBegin(); e != graph.edgeEnd(); e = graph.edgeNext(e))
             {
                 const Edge& edge = graph.getEdge(e);

@@ -40,8 +40,10 @@ namespace velmor
         {
             const int v = vertices[k];
             // Unused indices below v get empty runs.
-            for (; next <= v; next++)
-                starts[next] = at;
+            while (next < v)
+                starts[next++] = at;
+            starts[v] = at;
+            next = v + 1;
             const Vertex& vertex = graph.getVertex(v);
             for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
             {
