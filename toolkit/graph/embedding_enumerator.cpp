@@ -78,7 +78,7 @@ namespace velmor
         int neighborCursor;
     };
 
-    EmbeddingEnumerator::SearchState::StepResult EmbeddingEnumerator::SearchState::step()
+    inline EmbeddingEnumerator::SearchState::StepResult EmbeddingEnumerator::SearchState::step()
     {
         EmbeddingEnumerator& e = *owner;
         if (subVertex == -1)
@@ -135,7 +135,7 @@ namespace velmor
         return BACKTRACK;
     }
 
-    bool EmbeddingEnumerator::SearchState::checkTerminal(int c, int s)
+    inline bool EmbeddingEnumerator::SearchState::checkTerminal(int c, int s)
     {
         EmbeddingEnumerator& e = *owner;
         const int x = e._supergraphMap.ptr()[c];
@@ -152,7 +152,7 @@ namespace velmor
         return true;
     }
 
-    bool EmbeddingEnumerator::SearchState::checkPair(int s, int c)
+    inline bool EmbeddingEnumerator::SearchState::checkPair(int s, int c)
     {
         EmbeddingEnumerator& e = *owner;
         if (e.vertexMatchCallback != nullptr &&
@@ -211,7 +211,7 @@ namespace velmor
         return true;
     }
 
-    void EmbeddingEnumerator::SearchState::addPair(int s, int c)
+    inline void EmbeddingEnumerator::SearchState::addPair(int s, int c)
     {
         EmbeddingEnumerator& e = *owner;
         int* subMap = e._subgraphMap.ptr();
@@ -259,7 +259,7 @@ namespace velmor
             e._equivalenceHandler->markVertexUsed(c);
     }
 
-    void EmbeddingEnumerator::SearchState::restore()
+    inline void EmbeddingEnumerator::SearchState::restore()
     {
         EmbeddingEnumerator& e = *owner;
         int* superMap = e._supergraphMap.ptr();
@@ -322,7 +322,7 @@ namespace velmor
         return _states[_depth - 1];
     }
 
-    void EmbeddingEnumerator::_pushState()
+    inline void EmbeddingEnumerator::_pushState()
     {
         if (static_cast<int>(_states.size()) == _depth)
             _states.emplace_back(*this);
@@ -332,7 +332,7 @@ namespace velmor
         _depth++;
     }
 
-    void EmbeddingEnumerator::_popState(bool restore)
+    inline void EmbeddingEnumerator::_popState(bool restore)
     {
         SearchState& state = _top();
         if (restore)
@@ -547,7 +547,7 @@ namespace velmor
         start.subVertex = _order[0].vertex;
     }
 
-    void EmbeddingEnumerator::_descend()
+    inline void EmbeddingEnumerator::_descend()
     {
         SearchState& top = _top();
         const int s = top.subVertex;
