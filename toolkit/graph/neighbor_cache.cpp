@@ -2,7 +2,14 @@
 
 namespace velmor
 {
-    NeighborCache::NeighborCache() : _graph(nullptr), _filled(false)
+    NeighborCache::NeighborCache()
+        : _graph(nullptr),
+          _filled(false),
+          _starts(nullptr),
+          _neighbors(nullptr),
+          _incidentEdges(nullptr),
+          _vertices(nullptr),
+          _vertexCount(0)
     {
     }
 
@@ -18,27 +25,32 @@ namespace velmor
     {
         const Graph& graph = *_graph;
         const int end = graph.vertexEnd();
-        _vertices.clear();
-        _vertices.reserve(end);
+        int vertexCount = 0;
         int total = 0;
         for (int v = graph.vertexBegin(); v != end; v = graph.vertexNext(v))
         {
-            _vertices.push(v);
+            vertexCount++;
             total += graph.getVertex(v).degree();
         }
-        _starts.resize(end + 1);
-        _neighbors.resize(total);
-        _incidentEdges.resize(total);
-        int* starts = _starts.ptr();
-        int* neighbors = _neighbors.ptr();
-        int* edges = _incidentEdges.ptr();
-        const int* vertices = _vertices.ptr();
-        const int count = _vertices.size();
+        const int size = end + 1 + 2 * total + vertexCount;
+        _data.clear();
+        _data.reserve(size);
+        _data.resize(size);
+        _starts = _data.ptr();
+        _neighbors = _starts + end + 1;
+        _incidentEdges = _neighbors + total;
+        _vertices = _incidentEdges + total;
+        _vertexCount = vertexCount;
+
+        int* starts = _starts;
+        int* neighbors = _neighbors;
+        int* edges = _incidentEdges;
         int at = 0;
         int next = 0;
-        for (int k = 0; k < count; k++)
+        int k = 0;
+        for (int v = graph.vertexBegin(); v != end; v = graph.vertexNext(v))
         {
-            const int v = vertices[k];
+            _vertices[k++] = v;
             // Unused indices below v get empty runs.
             while (next < v)
                 starts[next++] = at;

@@ -25,11 +25,11 @@ namespace velmor
         // Inline: the embedding enumerator asks for a run at every search step.
         const int* getNeighbors(int v, int& count)
         {
-            return _neighbors.ptr() + _run(v, count);
+            return _neighbors + _run(v, count);
         }
         const int* getIncidentEdges(int v, int& count)
         {
-            return _incidentEdges.ptr() + _run(v, count);
+            return _incidentEdges + _run(v, count);
         }
 
         // Start of v's run in the flat neighbour array.
@@ -39,12 +39,12 @@ namespace velmor
         }
         int flatValue(int start, int i) const
         {
-            return _neighbors.ptr()[start + i];
+            return _neighbors[start + i];
         }
         // Incident edge at the same flat position as flatValue.
         int flatEdge(int start, int i) const
         {
-            return _incidentEdges.ptr()[start + i];
+            return _incidentEdges[start + i];
         }
 
         // The edge joining v to its neighbour w, or -1.
@@ -52,10 +52,10 @@ namespace velmor
         {
             int count;
             const int start = _run(v, count);
-            const int* neighbors = _neighbors.ptr() + start;
+            const int* neighbors = _neighbors + start;
             for (int i = 0; i < count; i++)
                 if (neighbors[i] == w)
-                    return _incidentEdges.ptr()[start + i];
+                    return _incidentEdges[start + i];
             return -1;
         }
 
@@ -63,8 +63,8 @@ namespace velmor
         const int* getVertices(int& count)
         {
             _ensureFilled();
-            count = _vertices.size();
-            return _vertices.ptr();
+            count = _vertexCount;
+            return _vertices;
         }
 
         void buildEdgeEnds();
@@ -88,18 +88,21 @@ namespace velmor
         int _run(int v, int& count)
         {
             _ensureFilled();
-            const int* starts = _starts.ptr();
-            count = starts[v + 1] - starts[v];
-            return starts[v];
+            count = _starts[v + 1] - _starts[v];
+            return _starts[v];
         }
 
         const Graph* _graph;
         bool _filled;
-        Array<int> _vertices;
-        // v's neighbours (and incident edges) are at [_starts[v], _starts[v + 1]).
-        Array<int> _starts;
-        Array<int> _neighbors;
-        Array<int> _incidentEdges;
+        // One block holds the runs' starts, the neighbours, the incident edges and the used
+        // vertices; the pointers below lead into it. v's neighbours (and incident edges)
+        // are at [_starts[v], _starts[v + 1]).
+        Array<int> _data;
+        int* _starts;
+        int* _neighbors;
+        int* _incidentEdges;
+        int* _vertices;
+        int _vertexCount;
         Array<Edge> _edgeEnds;
     };
 }
