@@ -25,11 +25,14 @@ namespace velmor
         // Inline: the embedding enumerator asks for a run at every search step.
         const int* getNeighbors(int v, int& count)
         {
-            return _neighbors + _run(v, count);
+            // The run first: it may fill the block that _neighbors points into.
+            const int start = _run(v, count);
+            return _neighbors + start;
         }
         const int* getIncidentEdges(int v, int& count)
         {
-            return _incidentEdges + _run(v, count);
+            const int start = _run(v, count);
+            return _incidentEdges + start;
         }
 
         // Start of v's run in the flat neighbour array.
