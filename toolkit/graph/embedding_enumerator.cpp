@@ -1,8 +1,5 @@
 #include "graph/embedding_enumerator.h"
 
-#include <algorithm>
-#include <functional>
-
 #include "base/cancellation_handler.h"
 #include "base/pool.h"
 #include "base/red_black_tree.h"
@@ -22,7 +19,7 @@ namespace velmor
             DESCEND
         };
 
-        explicit SearchState(EmbeddingEnumerator& enumerator) : owner(&enumerator), triedClasses(*enumerator._classNodePool)
+        explicit SearchState(EmbeddingEnumerator& enumerator) : owner(&enumerator)
         {
             reset();
         }
@@ -58,8 +55,15 @@ namespace velmor
         EmbeddingEnumerator* owner;
         bool useEquivalence;
         // Tags subVertex * 65536 + class of the candidates accepted at this depth. 64-bit,
-        // so that large vertex indices or classes neither overflow nor collide.
-        RedBlackSet<long long> triedClasses;
+        // so that large vertex indices or classes neither overflow nor collide. Made on
+        // first use: most searches run without an equivalence handler.
+        std::unique_ptr<RedBlackSet<long long>> triedClasses;
+
+        void clearTriedClasses()
+        {
+            if (triedClasses)
+                triedClasses->clear();
+        }
         int addedLogMark;
         int removedLogMark;
         int t1Count;
@@ -74,7 +78,7 @@ namespace velmor
         int neighborCursor;
     };
 
-    EmbeddingEnumerator::SearchState::StepResult EmbeddingEnumerator::SearchState::step()
+    inline EmbeddingEnumerator::SearchState::StepResult EmbeddingEnumerator::SearchState::step()
     {
         EmbeddingEnumerator& e = *owner;
         if (subVertex == -1)
@@ -131,7 +135,7 @@ namespace velmor
         return BACKTRACK;
     }
 
-    bool EmbeddingEnumerator::SearchState::checkTerminal(int c, int s)
+    inline bool EmbeddingEnumerator::SearchState::checkTerminal(int c, int s)
     {
         EmbeddingEnumerator& e = *owner;
         const int x = e._supergraphMap.ptr()[c];
@@ -148,7 +152,7 @@ namespace velmor
         return true;
     }
 
-    bool EmbeddingEnumerator::SearchState::checkPair(int s, int c)
+    inline bool EmbeddingEnumerator::SearchState::checkPair(int s, int c)
     {
         EmbeddingEnumerator& e = *owner;
         if (e.vertexMatchCallback != nullptr &&
@@ -185,7 +189,13 @@ namespace velmor
             if (k != -1)
             {
                 const long long tag = static_cast<long long>(s) * 65536 + k;
-                if (triedClasses.find_or_insert(tag))
+                if (!triedClasses)
+                {
+                    if (!e._classNodePool)
+                        e._classNodePool = std::make_unique<Pool<RedBlackSetNode<long long>>>();
+                    triedClasses = std::make_unique<RedBlackSet<long long>>(*e._classNodePool);
+                }
+                if (triedClasses->find_or_insert(tag))
                     ok = false;
             }
         }
@@ -201,7 +211,7 @@ namespace velmor
         return true;
     }
 
-    void EmbeddingEnumerator::SearchState::addPair(int s, int c)
+    inline void EmbeddingEnumerator::SearchState::addPair(int s, int c)
     {
         EmbeddingEnumerator& e = *owner;
         int* subMap = e._subgraphMap.ptr();
@@ -249,7 +259,7 @@ namespace velmor
             e._equivalenceHandler->markVertexUsed(c);
     }
 
-    void EmbeddingEnumerator::SearchState::restore()
+    inline void EmbeddingEnumerator::SearchState::restore()
     {
         EmbeddingEnumerator& e = *owner;
         int* superMap = e._supergraphMap.ptr();
@@ -283,15 +293,16 @@ namespace velmor
           _subgraph(nullptr),
           _supergraph(&supergraph),
           _equivalenceHandler(nullptr),
-          _classNodePool(std::make_unique<Pool<RedBlackSetNode<long long>>>()),
           _t1Count(0),
+          _summaryWords(0),
+          _ordering(false),
           _orderScan(0),
           _depth(0),
           _stepCounter(0),
           _cancellationHandler(getCancellationHandler())
     {
         validate();
-        _states.push_back(std::make_unique<SearchState>(*this));
+        _states.emplace_back(*this);
         _depth = 1;
     }
 
@@ -301,32 +312,32 @@ namespace velmor
         _states.clear();
     }
 
-    EmbeddingEnumerator::SearchState& EmbeddingEnumerator::_root()
+    inline EmbeddingEnumerator::SearchState& EmbeddingEnumerator::_root()
     {
-        return *_states[0];
+        return _states[0];
     }
 
-    EmbeddingEnumerator::SearchState& EmbeddingEnumerator::_top()
+    inline EmbeddingEnumerator::SearchState& EmbeddingEnumerator::_top()
     {
-        return *_states[_depth - 1];
+        return _states[_depth - 1];
     }
 
-    void EmbeddingEnumerator::_pushState()
+    inline void EmbeddingEnumerator::_pushState()
     {
         if (static_cast<int>(_states.size()) == _depth)
-            _states.push_back(std::make_unique<SearchState>(*this));
-        SearchState& state = *_states[_depth];
-        state.triedClasses.clear();
+            _states.emplace_back(*this);
+        SearchState& state = _states[_depth];
+        state.clearTriedClasses();
         state.reset();
         _depth++;
     }
 
-    void EmbeddingEnumerator::_popState(bool restore)
+    inline void EmbeddingEnumerator::_popState(bool restore)
     {
         SearchState& state = _top();
         if (restore)
             state.restore();
-        state.triedClasses.clear();
+        state.clearTriedClasses();
         _depth--;
     }
 
@@ -334,6 +345,7 @@ namespace velmor
     {
         _subgraph = &subgraph;
         _subgraphMap.clear();
+        _subgraphMap.reserve(subgraph.vertexEnd());
         _subgraphMap.expandFill(subgraph.vertexEnd(), FREE);
         _t1Count = 0;
         _terminatePreviousMatch();
@@ -342,6 +354,7 @@ namespace velmor
 
     void EmbeddingEnumerator::validate()
     {
+        _supergraphMap.reserve(_supergraph->vertexEnd());
         _supergraphMap.expandFill(_supergraph->vertexEnd(), FREE);
         _supergraphCache.init(*_supergraph);
     }
@@ -397,7 +410,11 @@ namespace velmor
     {
         int* subMap = _subgraphMap.ptr();
         if (subMap[vertex] == TERMINAL)
+        {
             _t1Count--;
+            if (_ordering)
+                _unmarkTerminal(vertex);
+        }
         subMap[vertex] = image;
         int count;
         const int* neighbors = _subgraphCache.getNeighbors(vertex, count);
@@ -408,31 +425,51 @@ namespace velmor
             {
                 subMap[w] = TERMINAL;
                 _t1Count++;
-                _orderHeap.push_back(w);
-                std::push_heap(_orderHeap.begin(), _orderHeap.end(), std::greater<int>());
+                if (_ordering)
+                    _markTerminal(w);
             }
         }
     }
 
+    void EmbeddingEnumerator::_markTerminal(int v)
+    {
+        const int word = v >> 6;
+        _terminalBits[_summaryWords + word] |= 1ULL << (v & 63);
+        _terminalBits[word >> 6] |= 1ULL << (word & 63);
+    }
+
+    void EmbeddingEnumerator::_unmarkTerminal(int v)
+    {
+        const int word = v >> 6;
+        unsigned long long& bits = _terminalBits[_summaryWords + word];
+        bits &= ~(1ULL << (v & 63));
+        if (bits == 0)
+            _terminalBits[word >> 6] &= ~(1ULL << (word & 63));
+    }
+
+    int EmbeddingEnumerator::_lowestTerminal() const
+    {
+        for (int i = 0; i < _summaryWords; i++)
+        {
+            const unsigned long long summary = _terminalBits[i];
+            if (summary == 0)
+                continue;
+            const int word = i * 64 + __builtin_ctzll(summary);
+            return word * 64 + __builtin_ctzll(_terminalBits[_summaryWords + word]);
+        }
+        return -1;
+    }
+
     // Same result as scanning the used vertices from the lowest index for the first
     // terminal vertex (or, while T1 is empty, the first free or terminal one): during the
-    // order computation codes only move from free to terminal to matched, so terminal
-    // vertices are kept in a min-heap (stale entries dropped lazily) and the free scan
-    // never needs to go back.
+    // order computation codes only move from free to terminal to matched, so the bit set
+    // follows every terminal vertex and the free scan never needs to go back.
     int EmbeddingEnumerator::_getNextNode1()
     {
         const int* subMap = _subgraphMap.ptr();
         if (_t1Count > 0)
         {
-            while (!_orderHeap.empty())
-            {
-                const int v = _orderHeap.front();
-                if (subMap[v] == TERMINAL)
-                    return v;
-                std::pop_heap(_orderHeap.begin(), _orderHeap.end(), std::greater<int>());
-                _orderHeap.pop_back();
-            }
-            return -1;
+            return _lowestTerminal();
         }
         int count;
         const int* vertices = _subgraphCache.getVertices(count);
@@ -462,19 +499,21 @@ namespace velmor
         while (_depth > 1)
             _popState(false);
 
-        Array<int> savedMap;
-        savedMap.copy(_subgraphMap);
+        _savedSubgraphMap.copy(_subgraphMap);
         const int savedT1 = _t1Count;
         _order.clear();
 
-        _orderHeap.clear();
         _orderScan = 0;
         int count;
         const int* vertices = _subgraphCache.getVertices(count);
+        _order.reserve(count + 1);
+        const int words = (_subgraph->vertexEnd() + 63) / 64;
+        _summaryWords = (words + 63) / 64;
+        _terminalBits.assign(static_cast<size_t>(_summaryWords) + words, 0);
         for (int i = 0; i < count; i++)
             if (_subgraphMap[vertices[i]] == TERMINAL)
-                _orderHeap.push_back(vertices[i]);
-        std::make_heap(_orderHeap.begin(), _orderHeap.end(), std::greater<int>());
+                _markTerminal(vertices[i]);
+        _ordering = true;
 
         // A placeholder image that marks an ordered vertex as matched.
         const int placeholder = _supergraph->vertexEnd();
@@ -493,16 +532,22 @@ namespace velmor
             _fixNode1(v, placeholder);
         }
         _order.push(MatchOrderEntry{-1, -1, -1});
-        _orderHeap.clear();
+        _ordering = false;
+        // One state per order entry at most: no growth, so no state moves during the search.
+        _states.reserve(_order.size());
+        // Room for every supergraph vertex once, so that a search within one subgraph
+        // component never grows the log.
+        _terminalAddedLog.reserve(_supergraphMap.size());
 
-        _subgraphMap.copy(savedMap);
+        _subgraphMap.copy(_savedSubgraphMap);
         _t1Count = savedT1;
-        root.t1Count = _t1Count;
-        root.orderIndex = 0;
-        root.subVertex = _order[0].vertex;
+        SearchState& start = _root();
+        start.t1Count = _t1Count;
+        start.orderIndex = 0;
+        start.subVertex = _order[0].vertex;
     }
 
-    void EmbeddingEnumerator::_descend()
+    inline void EmbeddingEnumerator::_descend()
     {
         SearchState& top = _top();
         const int s = top.subVertex;
@@ -583,7 +628,7 @@ namespace velmor
         _terminalAddedLog.clear();
         _terminalRemovedLog.clear();
         SearchState& root = _root();
-        root.triedClasses.clear();
+        root.clearTriedClasses();
         root.t2Count = 0;
         root.orderIndex = 0;
         root.superVertex = -1;
@@ -614,9 +659,19 @@ namespace velmor
             return code == EmbeddingEnumerator::FREE || code == EmbeddingEnumerator::TERMINAL;
         }
 
+        // Unchecked reads when the map covers the graph; a graph grown since the map was
+        // sized keeps the checked reads and their error.
         int countUnmappedVertices(const Graph& graph, const Array<int>& map)
         {
             int count = 0;
+            if (map.size() >= graph.vertexEnd())
+            {
+                const int* codes = map.ptr();
+                for (int v = graph.vertexBegin(); v != graph.vertexEnd(); v = graph.vertexNext(v))
+                    if (isUnmapped(codes[v]))
+                        count++;
+                return count;
+            }
             for (int v = graph.vertexBegin(); v != graph.vertexEnd(); v = graph.vertexNext(v))
                 if (isUnmapped(map[v]))
                     count++;
@@ -626,6 +681,17 @@ namespace velmor
         int countUnmappedEdges(const Graph& graph, const Array<int>& map)
         {
             int count = 0;
+            if (map.size() >= graph.vertexEnd())
+            {
+                const int* codes = map.ptr();
+                for (int e = graph.edgeBegin(); e != graph.edgeEnd(); e = graph.edgeNext(e))
+                {
+                    const Edge& edge = graph.getEdge(e);
+                    if (isUnmapped(codes[edge.beg]) && isUnmapped(codes[edge.end]))
+                        count++;
+                }
+                return count;
+            }
             for (int e = graph.edgeBegin(); e != graph.edgeEnd(); e = graph.edgeNext(e))
             {
                 const Edge& edge = graph.getEdge(e);

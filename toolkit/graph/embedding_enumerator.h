@@ -125,6 +125,7 @@ namespace velmor
         Array<int> _terminalRemovedLog;
 
         // Declared before the states: their class sets give nodes back to it on destruction.
+        // Made with the first class set.
         std::unique_ptr<Pool<RedBlackSetNode<long long>>> _classNodePool;
 
         NeighborCache _subgraphCache;
@@ -133,14 +134,24 @@ namespace velmor
         Array<MatchOrderEntry> _order;
         int _t1Count;
 
-        // Order computation helpers: a min-heap of subgraph vertices turned terminal and a
-        // cursor over the ascending vertex list, so that each order step costs O(log n)
-        // instead of a scan from vertex 0.
-        std::vector<int> _orderHeap;
+        // Order computation helpers: a two-level bit set of the terminal subgraph vertices
+        // (summary words, one bit per non-empty word, then the words) and a cursor over the
+        // ascending vertex list, so that each order step finds the lowest terminal vertex
+        // in a few word reads instead of a scan from vertex 0.
+        void _markTerminal(int v);
+        void _unmarkTerminal(int v);
+        int _lowestTerminal() const;
+
+        std::vector<unsigned long long> _terminalBits;
+        int _summaryWords;
+        bool _ordering;
         int _orderScan;
 
+        // The subgraph codes, kept while processStart computes the order over them.
+        Array<int> _savedSubgraphMap;
+
         // _states[0] is the root; _depth states are live, the rest are kept for reuse.
-        std::vector<std::unique_ptr<SearchState>> _states;
+        std::vector<SearchState> _states;
         int _depth;
 
         int _stepCounter;

@@ -2,7 +2,14 @@
 
 namespace velmor
 {
-    NeighborCache::NeighborCache() : _graph(nullptr)
+    NeighborCache::NeighborCache()
+        : _graph(nullptr),
+          _filled(false),
+          _starts(nullptr),
+          _neighbors(nullptr),
+          _incidentEdges(nullptr),
+          _vertices(nullptr),
+          _vertexCount(0)
     {
     }
 
@@ -11,76 +18,55 @@ namespace velmor
     void NeighborCache::init(const Graph& graph)
     {
         _graph = &graph;
-        _vertices.clear();
-        _neighbors.clear();
-        _incidentEdges.clear();
+        _filled = false;
+    }
+
+    void NeighborCache::_fill()
+    {
+        const Graph& graph = *_graph;
         const int end = graph.vertexEnd();
-        _entries.resize(end);
-        Entry* entries = _entries.ptr();
-        for (int v = 0; v < end; v++)
-            entries[v] = Entry{-1, -1, -1, -1};
-    }
-
-    void NeighborCache::fillVertex(int v)
-    {
-        Entry& entry = _entries[v];
-        if (entry.neighborStart >= 0 && entry.edgeStart >= 0)
-            return;
-        const Vertex& vertex = _graph->getVertex(v);
-        const int start = _neighbors.size();
-        const int edgeStart = _incidentEdges.size();
-        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+        int vertexCount = 0;
+        int total = 0;
+        for (int v = graph.vertexBegin(); v != end; v = graph.vertexNext(v))
         {
-            _neighbors.push(vertex.neiVertex(i));
-            _incidentEdges.push(vertex.neiEdge(i));
+            vertexCount++;
+            total += graph.getVertex(v).degree();
         }
-        // Re-read the entry: the pushes above do not move _entries, but keep the write
-        // independent of that.
-        Entry& filled = _entries[v];
-        filled.neighborStart = start;
-        filled.neighborCount = _neighbors.size() - start;
-        filled.edgeStart = edgeStart;
-        filled.edgeCount = _incidentEdges.size() - edgeStart;
-    }
+        const int size = end + 1 + 2 * total + vertexCount;
+        _data.clear();
+        _data.reserve(size);
+        _data.resize(size);
+        _starts = _data.ptr();
+        _neighbors = _starts + end + 1;
+        _incidentEdges = _neighbors + total;
+        _vertices = _incidentEdges + total;
+        _vertexCount = vertexCount;
 
-    const int* NeighborCache::getNeighbors(int v, int& count)
-    {
-        const Entry& entry = _entry(v);
-        count = entry.neighborCount;
-        return _neighbors.ptr() + entry.neighborStart;
-    }
-
-    const int* NeighborCache::getIncidentEdges(int v, int& count)
-    {
-        const Entry& entry = _entry(v);
-        count = entry.edgeCount;
-        return _incidentEdges.ptr() + entry.edgeStart;
-    }
-
-    int NeighborCache::getNeighborsOffset(int v, int& count)
-    {
-        const Entry& entry = _entry(v);
-        count = entry.neighborCount;
-        return entry.neighborStart;
-    }
-
-    int NeighborCache::findEdge(int v, int w)
-    {
-        const Entry& entry = _entry(v);
-        const int* neighbors = _neighbors.ptr() + entry.neighborStart;
-        for (int i = 0; i < entry.neighborCount; i++)
-            if (neighbors[i] == w)
-                return _incidentEdges.ptr()[entry.edgeStart + i];
-        return -1;
-    }
-
-    const int* NeighborCache::getVertices(int& count)
-    {
-        if (_vertices.size() == 0)
-            for (int v = _graph->vertexBegin(); v != _graph->vertexEnd(); v = _graph->vertexNext(v))
-                _vertices.push(v);
-        count = _vertices.size();
-        return _vertices.ptr();
+        int* starts = _starts;
+        int* neighbors = _neighbors;
+        int* edges = _incidentEdges;
+        int at = 0;
+        int next = 0;
+        int k = 0;
+        for (int v = graph.vertexBegin(); v != end; v = graph.vertexNext(v))
+        {
+            _vertices[k++] = v;
+            // Unused indices below v get empty runs.
+            while (next < v)
+                starts[next++] = at;
+            starts[v] = at;
+            next = v + 1;
+            const Vertex& vertex = graph.getVertex(v);
+            for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+            {
+                neighbors[at] = vertex.neiVertex(i);
+                edges[at] = vertex.neiEdge(i);
+                at++;
+            }
+        }
+        for (; next <= end; next++)
+            starts[next] = at;
+        _filled = true;
     }
 
     void NeighborCache::buildEdgeEnds()

@@ -108,11 +108,7 @@ namespace velmor
         for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
         {
             AtomKey& key = keys[v];
-            const Vertex& vertex = molecule.getVertex(v);
-            key.degree = 0;
-            for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
-                if (mapping[vertex.neiVertex(i)] != EmbeddingEnumerator::IGNORED)
-                    key.degree++;
+            key.degree = molecule.getVertex(v).degree();
 
             key.special = molecule.isRSite(v) || molecule.isPseudoAtom(v) || molecule.isTemplateAtom(v);
             if (key.special)
@@ -137,10 +133,20 @@ namespace velmor
             if ((conditionFlags & CONDITION_STEREO) != 0)
                 key.stereoType = molecule.stereocenters.getType(v);
         }
+        // Neighbour lists are symmetric, so walking the few ignored atoms takes each
+        // ignored neighbour off the degree without a walk over every atom's neighbours.
+        for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
+        {
+            if (mapping[v] != EmbeddingEnumerator::IGNORED)
+                continue;
+            const Vertex& vertex = molecule.getVertex(v);
+            for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+                keys[vertex.neiVertex(i)].degree--;
+        }
     }
 
     // The plain-atom branch of matchAtoms over the keys.
-    bool MoleculeExactMatcher::_matchKeys(const AtomKey& query, const AtomKey& target) const
+    inline bool MoleculeExactMatcher::_matchKeys(const AtomKey& query, const AtomKey& target) const
     {
         if (query.number != target.number)
             return false;
