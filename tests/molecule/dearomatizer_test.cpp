@@ -215,6 +215,23 @@ TEST(DearomatizerKekule, StructureCountsPerGroup)
         {"imidazole, both NH unknown", build({7, 6, 7, 6, 6}, ring(0, 5)), {2}},
         {"odd ring of CH", build({6, 6, 6, 6, 6}, ring(0, 5), {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}), {0}},
         {"benzene and pyridine", build({6, 6, 6, 6, 6, 6, 7, 6, 6, 6, 6, 6}, join(ring(0, 6), ring(6, 6))), {1, 1}},
+        // Each group is judged by its own rings, whichever group comes first.
+        {"cyclobutadiene, then benzene",
+         build({6, 6, 6, 6, 6, 6, 6, 6, 6, 6}, join(ring(0, 4), ring(4, 6)),
+               {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}}),
+         {0, 1}},
+        {"benzene, then cyclobutadiene",
+         build({6, 6, 6, 6, 6, 6, 6, 6, 6, 6}, join(ring(0, 6), ring(6, 4)),
+               {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}}),
+         {1, 0}},
+        {"imidazole, both NH unknown, and benzene",
+         build({7, 6, 7, 6, 6, 6, 6, 6, 6, 6, 6}, join(ring(0, 5), ring(5, 6))), {2, 1}},
+        // The double bond pulls atom 6 into the first group, so the second group's atoms
+        // form no ring of their own: their aromatic bond to atom 6 must not close one.
+        {"rings joined by an exocyclic double bond",
+         build({6, 6, 6, 6, 6, 7, 6, 6, 6, 6, 6, 7}, join(join(ring(0, 6), ring(6, 6)), {{0, 6, 2}}),
+               {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 0}, {7, 1}, {8, 1}, {9, 1}, {10, 1}, {11, 1}}),
+         {0, 1}},
     };
     for (Case& c : cases)
     {

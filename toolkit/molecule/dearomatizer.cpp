@@ -36,7 +36,7 @@ bool Dearomatizer::GraphMatchingFixed::isEdgeAllowed(int edge) const
 
 Dearomatizer::Dearomatizer(BaseMolecule& molecule, const int* externalConnectivity, const AromaticityOptions& options)
     : _molecule(molecule), _options(options), _groups(molecule, options.ignore_superatoms), _groupCount(0),
-      _isQuery(molecule.isQueryMolecule()), _activeGroup(-1), _firstOnly(false), _accepted(false), _storage(nullptr), _matching(molecule, _fixedVertices, _fixedEdges),
+      _isQuery(molecule.isQueryMolecule()), _activeGroup(-1), _firstOnly(false), _accepted(false), _checkNeeded(false), _deferChecks(false), _storage(nullptr), _matching(molecule, _fixedVertices, _fixedEdges),
       _cancellation(getCancellationHandler())
 {
     _groupCount = _groups.findAromaticGroups(externalConnectivity);
@@ -82,12 +82,169 @@ void Dearomatizer::_fillStorage(DearomatizationsStorage& storage)
     storage.setMode(DearomatizationsStorage::PARAMS_SAVE_ALL_DEAROMATIZATIONS);
     _groups.writeGroupsToStorage(storage);
 
+    // The walk of a group never depends on which of its matchings pass the check, so the
+    // checks can wait until every group is walked; most groups then have one matching, and
+    // those are all checked in one copy at once.
+    _deferChecks = _options.dearomatize_check && !_firstOnly && !_isQuery;
+    _candidateBits.clear();
+    _candidateStart.clear();
+    _candidateCount.clear();
     for (int g = 0; g < _groupCount; g++)
     {
+        _candidateStart.push(_candidateBits.size());
+        _candidateCount.push(0);
         _setUpGroup(g);
         _enumerateGroup(g);
     }
+    if (_deferChecks)
+        _checkCandidates();
+    _deferChecks = false;
     _storage = nullptr;
+}
+
+void Dearomatizer::_checkCandidates()
+{
+    DearomatizationsStorage& storage = *_storage;
+    const bool sharedCheck = _checkSingleCandidateGroups();
+    for (int g = 0; g < _groupCount; g++)
+    {
+        const int count = _candidateCount[g];
+        if (count == 0)
+            continue;
+        const int size = bitGetSize(storage.getGroupBondCount(g));
+        const unsigned char* first = _candidateBits.ptr() + _candidateStart[g];
+        if (count == 1 && sharedCheck)
+        {
+            if (_sharedVerdict[g])
+                storage.addGroupDearomatization(g, first);
+            continue;
+        }
+
+        // The group's own copy, checked matching after matching in the order found (each
+        // check sees the copy as the one before left it).
+        _activeGroup = g;
+        _groups.collectGroupData(g, DearomatizationsGroups::GET_VERTICES_FILTER, _groupData);
+        _ringBonds.clear();
+        _ringBondSource.clear();
+        _ringBondOrder.clear();
+        _buildSubmolecule();
+        for (int j = 0; j < count; j++)
+        {
+            _checkCancellation();
+            const unsigned char* bits = first + j * size;
+            if (!_checkNeeded || _passesCheck(bits, _groupData.bondsPosition))
+                storage.addGroupDearomatization(g, bits);
+        }
+    }
+}
+
+bool Dearomatizer::_checkSingleCandidateGroups()
+{
+    DearomatizationsStorage& storage = *_storage;
+    const int atomEnd = _molecule.vertexEnd();
+    const int bondEnd = _molecule.edgeEnd();
+
+    // Atoms of the groups with exactly one matching; their aromatic bonds by position.
+    _sharedVerdict.clear();
+    _sharedVerdict.resize(_groupCount);
+    int singles = 0;
+    for (int g = 0; g < _groupCount; g++)
+    {
+        _sharedVerdict[g] = _candidateCount[g] == 1 ? 1 : 0;
+        singles += _sharedVerdict[g];
+    }
+    if (singles == 0)
+        return false;
+
+    _sharedAtoms.clear();
+    _sharedFilter.clear();
+    _sharedFilter.resize(atomEnd);
+    for (int v = 0; v < atomEnd; v++)
+        _sharedFilter[v] = -1;
+    for (int v = _molecule.vertexBegin(); v != atomEnd; v = _molecule.vertexNext(v))
+    {
+        const int g = _groups.getGroupIndex(v);
+        if (g >= 0 && g < _groupCount && _sharedVerdict[g] == 1)
+        {
+            _sharedFilter[v] = g;
+            _sharedAtoms.push(v);
+        }
+    }
+
+    // The copy is the disjoint union of the groups' own copies only when no copied bond
+    // joins two groups; the aromatizer judges every ring of one such piece by that piece
+    // alone. Otherwise each group keeps its own copy.
+    _submoleculeEdges.clear();
+    for (int e = _molecule.edgeBegin(); e != bondEnd; e = _molecule.edgeNext(e))
+    {
+        const Edge& edge = _molecule.getEdge(e);
+        const int g = _sharedFilter[edge.beg];
+        if (g == -1 || _sharedFilter[edge.end] == -1 || _molecule.getBondOrder(e) == 1)
+            continue;
+        if (_sharedFilter[edge.end] != g)
+            return false;
+        _submoleculeEdges.push(e);
+    }
+
+    _sharedPosition.clear();
+    _sharedPosition.resize(bondEnd);
+    for (int e = 0; e < bondEnd; e++)
+        _sharedPosition[e] = -1;
+    for (int g = 0; g < _groupCount; g++)
+    {
+        if (_sharedVerdict[g] == 0)
+            continue;
+        const int* bonds = storage.getGroupBonds(g);
+        const int count = storage.getGroupBondCount(g);
+        for (int k = 0; k < count; k++)
+            _sharedPosition[bonds[k]] = k;
+    }
+
+    if (!_submolecule)
+        _submolecule = _molecule.neu();
+    _submolecule->makeEdgeSubmolecule(_molecule, _sharedAtoms, _submoleculeEdges, &_submoleculeMapping,
+                                      SUBMOLECULE_SKIP_ALL);
+    BaseMolecule& sub = *_submolecule;
+    const bool dense = sub.edgeBegin() == 0 && sub.edgeEnd() == _submoleculeEdges.size() &&
+                       sub.edgeCount() == _submoleculeEdges.size();
+
+    // Each group's ring bonds take the order of its one matching.
+    _ringBonds.clear();
+    _ringBondSource.clear();
+    bool anyRing = false;
+    for (int e = sub.edgeBegin(); e != sub.edgeEnd(); e = sub.edgeNext(e))
+    {
+        if (sub.getBondTopology(e) != 1)
+            continue;
+        int source;
+        if (dense)
+            source = _submoleculeEdges[e];
+        else
+        {
+            const Edge& edge = sub.getEdge(e);
+            source = _molecule.findEdgeIndex(_sharedAtoms[edge.beg], _sharedAtoms[edge.end]);
+        }
+        if (source == -1 || _sharedPosition[source] == -1)
+            continue;
+        const int g = _sharedFilter[_molecule.getEdge(source).beg];
+        const unsigned char* bits = _candidateBits.ptr() + _candidateStart[g];
+        const int order = bitGetBit(bits, _sharedPosition[source]) ? 2 : 1;
+        if (sub.getBondOrder(e) != order)
+            sub.replaceBondOrder(e, order, false);
+        _ringBonds.push(e);
+        _ringBondSource.push(source);
+        anyRing = true;
+    }
+    if (!anyRing)
+        return true;
+
+    MoleculeAromatizer::perceiveAromaticBonds(sub.asMolecule(), _options);
+    for (int r = 0; r < _ringBonds.size(); r++)
+    {
+        if (sub.getBondOrder(_ringBonds[r]) != 4)
+            _sharedVerdict[_sharedFilter[_molecule.getEdge(_ringBondSource[r]).beg]] = 0;
+    }
+    return true;
 }
 
 void Dearomatizer::_setUpGroup(int group)
@@ -101,7 +258,8 @@ void Dearomatizer::_setUpGroup(int group)
     _ringBonds.clear();
     _ringBondSource.clear();
     _ringBondOrder.clear();
-    if (_options.dearomatize_check)
+    _checkNeeded = false;
+    if (_options.dearomatize_check && !_deferChecks)
         _buildSubmolecule();
 
     for (int i = 0; i < _groupData.vertices.size(); i++)
@@ -121,27 +279,41 @@ void Dearomatizer::_buildSubmolecule()
 {
     if (!_submolecule)
         _submolecule = _molecule.neu();
-    Filter filter(_groupData.verticesFilter.ptr(), Filter::EQ, 1);
-    _submolecule->makeSubmolecule(_molecule, filter, &_submoleculeMapping, nullptr, SUBMOLECULE_SKIP_ALL);
+
+    // The check never looks at single bonds, so the copy is made without them rather than
+    // copied whole and pruned: the pruning cost as much as the copy.
+    const Array<int>& inGroup = _groupData.verticesFilter;
+    _submoleculeEdges.clear();
+    for (int e = _molecule.edgeBegin(); e != _molecule.edgeEnd(); e = _molecule.edgeNext(e))
+    {
+        const Edge& edge = _molecule.getEdge(e);
+        if (inGroup[edge.beg] == 1 && inGroup[edge.end] == 1 && _molecule.getBondOrder(e) != 1)
+            _submoleculeEdges.push(e);
+    }
+    _submolecule->makeEdgeSubmolecule(_molecule, _groupData.vertices, _submoleculeEdges, &_submoleculeMapping,
+                                      SUBMOLECULE_SKIP_ALL);
 
     BaseMolecule& sub = *_submolecule;
-    Array<int> singleBonds;
-    for (int e = sub.edgeBegin(); e != sub.edgeEnd(); e = sub.edgeNext(e))
-    {
-        if (sub.getBondOrder(e) == 1)
-            singleBonds.push(e);
-    }
-    if (singleBonds.size() > 0)
-        sub.removeBonds(singleBonds);
-
+    // A fresh copy numbers its bonds in the order they were given.
+    const bool dense = sub.edgeBegin() == 0 && sub.edgeEnd() == _submoleculeEdges.size() &&
+                       sub.edgeCount() == _submoleculeEdges.size();
+    _checkNeeded = false;
     for (int e = sub.edgeBegin(); e != sub.edgeEnd(); e = sub.edgeNext(e))
     {
         if (sub.getBondTopology(e) != 1)
             continue;
-        const Edge& edge = sub.getEdge(e);
-        int source = _molecule.findEdgeIndex(_submoleculeMapping[edge.beg], _submoleculeMapping[edge.end]);
+        int source;
+        if (dense)
+            source = _submoleculeEdges[e];
+        else
+        {
+            const Edge& edge = sub.getEdge(e);
+            source = _molecule.findEdgeIndex(_groupData.vertices[edge.beg], _groupData.vertices[edge.end]);
+        }
         if (source != -1 && _groupData.bondsPosition[source] == -1)
             source = -1;
+        if (source != -1)
+            _checkNeeded = true;
         _ringBonds.push(e);
         _ringBondSource.push(source);
         _ringBondOrder.push(sub.getBondOrder(e));
@@ -197,33 +369,6 @@ void Dearomatizer::_enumerateGroup(int group)
 
 void Dearomatizer::_acceptMatching(int group)
 {
-    if (_options.dearomatize_check)
-    {
-        BaseMolecule& sub = *_submolecule;
-
-        // Ring bonds that are not aromatic in the molecule keep their own order: writing a
-        // single bond over a real double bond would make the check judge another molecule.
-        // A query bond of open order cannot be written back and is left as it is.
-        for (int r = 0; r < _ringBonds.size(); r++)
-        {
-            const int source = _ringBondSource[r];
-            const int order = source == -1 ? _ringBondOrder[r] : (_matching.isEdgeMatching(source) ? 2 : 1);
-            if (order != -1 && sub.getBondOrder(_ringBonds[r]) != order)
-                sub.replaceBondOrder(_ringBonds[r], order, false);
-        }
-
-        // A query's own aromatize runs the query aromatizer over the bonds.
-        if (_isQuery)
-            sub.aromatize(_options);
-        else
-            MoleculeAromatizer::perceiveAromaticBonds(sub.asMolecule(), _options);
-        for (int r = 0; r < _ringBonds.size(); r++)
-        {
-            if (_ringBondSource[r] != -1 && sub.getBondOrder(_ringBonds[r]) != 4)
-                return;
-        }
-    }
-
     const Array<int>& bonds = _groupData.bonds;
     _structure.resize(bitGetSize(bonds.size()));
     for (int i = 0; i < _structure.size(); i++)
@@ -233,8 +378,48 @@ void Dearomatizer::_acceptMatching(int group)
         if (_matching.isEdgeMatching(bonds[k]))
             bitSetBit(_structure.ptr(), k, 1);
     }
+
+    if (_deferChecks)
+    {
+        for (int i = 0; i < _structure.size(); i++)
+            _candidateBits.push(_structure[i]);
+        _candidateCount[group]++;
+        return;
+    }
+
+    // Without a ring bond of the group the check can reject nothing.
+    if (_options.dearomatize_check && _checkNeeded && !_passesCheck(_structure.ptr(), _groupData.bondsPosition))
+        return;
     _storage->addGroupDearomatization(group, _structure.ptr());
     _accepted = true;
+}
+
+bool Dearomatizer::_passesCheck(const unsigned char* bits, const Array<int>& bondPosition)
+{
+    BaseMolecule& sub = *_submolecule;
+
+    // Ring bonds that are not aromatic in the molecule keep their own order: writing a
+    // single bond over a real double bond would make the check judge another molecule.
+    // A query bond of open order cannot be written back and is left as it is.
+    for (int r = 0; r < _ringBonds.size(); r++)
+    {
+        const int source = _ringBondSource[r];
+        const int order = source == -1 ? _ringBondOrder[r] : (bitGetBit(bits, bondPosition[source]) ? 2 : 1);
+        if (order != -1 && sub.getBondOrder(_ringBonds[r]) != order)
+            sub.replaceBondOrder(_ringBonds[r], order, false);
+    }
+
+    // A query's own aromatize runs the query aromatizer over the bonds.
+    if (_isQuery)
+        sub.aromatize(_options);
+    else
+        MoleculeAromatizer::perceiveAromaticBonds(sub.asMolecule(), _options);
+    for (int r = 0; r < _ringBonds.size(); r++)
+    {
+        if (_ringBondSource[r] != -1 && sub.getBondOrder(_ringBonds[r]) != 4)
+            return false;
+    }
+    return true;
 }
 
 void Dearomatizer::_checkCancellation()

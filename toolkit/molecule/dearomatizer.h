@@ -58,6 +58,15 @@ namespace velmor
         void _buildSubmolecule();
         void _enumerateGroup(int group);
         void _acceptMatching(int group);
+        // Writes the structure into the submolecule's ring bonds (bondPosition: molecule
+        // bond -> bit) and re-aromatizes it; true when every ring bond of the group stays
+        // aromatic.
+        bool _passesCheck(const unsigned char* bits, const Array<int>& bondPosition);
+        // The deferred checks of every group, in group order, into the storage.
+        void _checkCandidates();
+        // Checks the groups with one matching together in one submolecule; false when
+        // that submolecule would join two groups (each is then checked alone).
+        bool _checkSingleCandidateGroups();
         void _checkCancellation();
 
         BaseMolecule& _molecule;
@@ -68,9 +77,25 @@ namespace velmor
         int _activeGroup;
         bool _firstOnly;
         bool _accepted;
+        // Whether the group has a ring bond in its submolecule, the only bonds the check judges.
+        bool _checkNeeded;
+        // Matchings are collected per group and checked after the walk.
+        bool _deferChecks;
+        Array<unsigned char> _candidateBits;
+        Array<int> _candidateStart;
+        Array<int> _candidateCount;
+        // The shared check: per group whether its matching passed; per atom its group in
+        // the shared submolecule (-1 outside); per bond its bit in its group's structure.
+        Array<char> _sharedVerdict;
+        Array<int> _sharedFilter;
+        Array<int> _sharedAtoms;
+        Array<int> _sharedPosition;
         AromaticGroupData _groupData;
-        // Submolecule atom -> molecule atom.
+        // Molecule atom -> submolecule atom, kept to reuse its memory (submolecule atom i
+        // is the group's i-th vertex).
         Array<int> _submoleculeMapping;
+        // The molecule bonds copied into the submolecule, in submolecule bond order.
+        Array<int> _submoleculeEdges;
         std::unique_ptr<BaseMolecule> _submolecule;
         // Submolecule ring bonds: their molecule bond (-1 for a bond outside the group)
         // and their order before any structure was written into them.
