@@ -103,8 +103,10 @@ TEST(LayoutPatternDrawing, BondsAreEvenAndAtomsApart)
         for (int v = p->vertexBegin(); v != p->vertexEnd(); v = p->vertexNext(v))
             for (int w = p->vertexNext(v); w != p->vertexEnd(); w = p->vertexNext(w))
                 if (!bonded(*p, v, w))
+                {
                     EXPECT_GE(Vec2f::dist(p->getAtom(v).pos, p->getAtom(w).pos), c.minApart)
                         << c.name << " atoms " << v << ", " << w;
+                }
         EXPECT_LE(crossingBonds(*p), c.maxCrossings) << c.name;
     }
 }
