@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "context_registry.h"
+#include "core_test_support.h"
 #include "session_registry.h"
 #include "zolta_api.h"
 #include "zolta_context.h"
@@ -13,16 +14,7 @@ using namespace zolta;
 
 namespace
 {
-    template <typename F> void inNewSession(F f)
-    {
-        std::thread thread([&] {
-            const zolta_session_id id = zoltaAllocateSessionID();
-            zoltaSetSessionID(id);
-            f();
-            zoltaReleaseSessionID(id);
-        });
-        thread.join();
-    }
+    using core_test_support::inNewSession;
 
     int timeoutOfBoundContext()
     {

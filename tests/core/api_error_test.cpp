@@ -5,20 +5,12 @@
 #include <thread>
 #include <vector>
 
+#include "core_test_support.h"
 #include "zolta_api.h"
 
 namespace
 {
-    template <typename F> void inNewSession(F f)
-    {
-        std::thread thread([&] {
-            const zolta_session_id id = zoltaAllocateSessionID();
-            zoltaSetSessionID(id);
-            f();
-            zoltaReleaseSessionID(id);
-        });
-        thread.join();
-    }
+    using core_test_support::inNewSession;
 
     struct Recorder
     {

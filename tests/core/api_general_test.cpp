@@ -6,21 +6,13 @@
 #include <thread>
 
 #include "session_registry.h"
+#include "core_test_support.h"
 #include "zolta_api.h"
 #include "zolta_core.h"
 
 namespace
 {
-    template <typename F> void inNewSession(F f)
-    {
-        std::thread thread([&] {
-            const zolta_session_id id = zoltaAllocateSessionID();
-            zoltaSetSessionID(id);
-            f();
-            zoltaReleaseSessionID(id);
-        });
-        thread.join();
-    }
+    using core_test_support::inNewSession;
 }
 
 TEST(ApiGeneral, VersionTextIsConstant)
