@@ -111,24 +111,7 @@ TEST(ReactionSmilesSaverTest, IntermediatesGoWithProductsAndUndefinedIsLeftOut)
             Reaction one;
             loadRsmiles(std::string(entry.second) + ">>", one);
             Molecule& mol = one.getMolecule(one.begin());
-            switch (entry.first)
-            {
-            case BaseReaction::REACTANT:
-                rxn.addReactantCopy(mol, nullptr, nullptr);
-                break;
-            case BaseReaction::PRODUCT:
-                rxn.addProductCopy(mol, nullptr, nullptr);
-                break;
-            case BaseReaction::CATALYST:
-                rxn.addCatalystCopy(mol, nullptr, nullptr);
-                break;
-            case BaseReaction::INTERMEDIATE:
-                rxn.addIntermediateCopy(mol, nullptr, nullptr);
-                break;
-            default:
-                rxn.addUndefinedCopy(mol, nullptr, nullptr);
-                break;
-            }
+            reaction_test_support::addCopyOnSide(rxn, entry.first, mol);
         }
         EXPECT_EQ(rsmilesOf(rxn), c.expected);
     }

@@ -16,6 +16,29 @@
 
 namespace reaction_test_support
 {
+    // Adds a copy of mol on the given side.
+    inline void addCopyOnSide(velmor::BaseReaction& rxn, int side, velmor::BaseMolecule& mol)
+    {
+        switch (side)
+        {
+        case velmor::BaseReaction::REACTANT:
+            rxn.addReactantCopy(mol, nullptr, nullptr);
+            break;
+        case velmor::BaseReaction::PRODUCT:
+            rxn.addProductCopy(mol, nullptr, nullptr);
+            break;
+        case velmor::BaseReaction::CATALYST:
+            rxn.addCatalystCopy(mol, nullptr, nullptr);
+            break;
+        case velmor::BaseReaction::INTERMEDIATE:
+            rxn.addIntermediateCopy(mol, nullptr, nullptr);
+            break;
+        default:
+            rxn.addUndefinedCopy(mol, nullptr, nullptr);
+            break;
+        }
+    }
+
     inline void loadRsmiles(const std::string& text, velmor::Reaction& rxn)
     {
         velmor::BufferScanner scanner(text.data(), static_cast<int>(text.size()));

@@ -12,6 +12,8 @@
 #include "reaction/query_reaction.h"
 #include "reaction/reaction.h"
 
+#include "../formats/reaction_test_support.h"
+
 using namespace velmor;
 
 namespace
@@ -30,24 +32,7 @@ namespace
         {
             Molecule mol;
             loadSmiles(entry.second, mol);
-            switch (entry.first)
-            {
-            case BaseReaction::REACTANT:
-                rxn.addReactantCopy(mol, nullptr, nullptr);
-                break;
-            case BaseReaction::PRODUCT:
-                rxn.addProductCopy(mol, nullptr, nullptr);
-                break;
-            case BaseReaction::CATALYST:
-                rxn.addCatalystCopy(mol, nullptr, nullptr);
-                break;
-            case BaseReaction::INTERMEDIATE:
-                rxn.addIntermediateCopy(mol, nullptr, nullptr);
-                break;
-            default:
-                rxn.addUndefinedCopy(mol, nullptr, nullptr);
-                break;
-            }
+            reaction_test_support::addCopyOnSide(rxn, entry.first, mol);
         }
     }
 
