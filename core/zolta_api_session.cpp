@@ -2,6 +2,9 @@
 #include "api_frame.h"
 #include "base/session_id.h"
 #include "context_registry.h"
+#include "matcher_context_registry.h"
+#include "pexal_context.h"
+#include "tovan_context.h"
 #include "zolta_api.h"
 
 using namespace velmor;
@@ -39,6 +42,9 @@ void zoltaReleaseSessionID(zolta_session_id id)
     try
     {
         SessionRegistry::instance().release(id);
+        // The matcher contexts point at the options contexts: they go first.
+        MatcherContextRegistry<TovanContext>::instance().release(id);
+        MatcherContextRegistry<PexalContext>::instance().release(id);
         ContextRegistry::instance().release(id);
         _SIDManager::getInst().releaseSessionId(id);
     }
@@ -50,7 +56,12 @@ void zoltaReleaseSessionID(zolta_session_id id)
 int zoltaSetContext(int id)
 {
     return apiFrame(0, [id](ZoltaCore& core) {
-        core.bound_context = &getZoltaContext(id);
+        ZoltaContext& options = getZoltaContext(id);
+        PexalContext& molecules = getPexalContext(id);
+        TovanContext& reactions = getTovanContext(id);
+        core.bound_context = &options;
+        core.bound_pexal = &molecules;
+        core.bound_tovan = &reactions;
         return 1;
     });
 }

@@ -29,12 +29,28 @@ namespace zolta
         return *bound_context;
     }
 
+    PexalContext& ZoltaCore::pexalContext()
+    {
+        if (bound_context == nullptr || bound_pexal == nullptr)
+            throw ZoltaError("context not set");
+        return *bound_pexal;
+    }
+
+    TovanContext& ZoltaCore::tovanContext()
+    {
+        if (bound_context == nullptr || bound_tovan == nullptr)
+            throw ZoltaError("context not set");
+        return *bound_tovan;
+    }
+
     void ZoltaCore::resetSession()
     {
         if (bound_context != nullptr)
             bound_context->reset();
         molecule_search_type = 0;
         bound_context = nullptr;
+        bound_pexal = nullptr;
+        bound_tovan = nullptr;
         error_handler = nullptr;
         error_handler_context = nullptr;
         skip_fingerprint = false;

@@ -10,6 +10,8 @@
 namespace zolta
 {
     class ZoltaContext;
+    class PexalContext;
+    class TovanContext;
 
     class ZoltaCore
     {
@@ -45,6 +47,9 @@ namespace zolta
         int getTimeout() const;
 
         ZoltaContext& context();
+        // The bound molecule and reaction contexts ("context not set" when unbound).
+        PexalContext& pexalContext();
+        TovanContext& tovanContext();
 
         velmor::Array<char> error;
         velmor::Array<char> warning;
@@ -54,6 +59,8 @@ namespace zolta
 
         // Not owned: the server layer or the context registry owns it.
         ZoltaContext* bound_context = nullptr;
+        PexalContext* bound_pexal = nullptr;
+        TovanContext* bound_tovan = nullptr;
 
         // Every string or byte block that an operation returns lives here until the next
         // operation that writes it.

@@ -5,7 +5,9 @@
 
 #include "context_registry.h"
 #include "core_test_support.h"
+#include "pexal_context.h"
 #include "session_registry.h"
+#include "tovan_context.h"
 #include "zolta_api.h"
 #include "zolta_context.h"
 #include "zolta_core.h"
@@ -89,5 +91,38 @@ TEST(ApiContext, AllocatingTheSessionAgainResetsTheBoundOptions)
         EXPECT_EQ(context->timeout, 60000);
         ASSERT_EQ(zoltaSetContext(0), 1);
         EXPECT_EQ(currentSessionCore().bound_context, context);
+    });
+}
+
+TEST(ApiContext, MatcherContextsFollowTheirOptionsContext)
+{
+    inNewSession([] {
+        ASSERT_EQ(zoltaSetContext(3), 1);
+        ZoltaCore& core = currentSessionCore();
+        PexalContext* molecules = core.bound_pexal;
+        TovanContext* reactions = core.bound_tovan;
+        ASSERT_NE(molecules, nullptr);
+        ASSERT_NE(reactions, nullptr);
+        EXPECT_EQ(molecules->context, core.bound_context);
+        EXPECT_EQ(reactions->context, core.bound_context);
+        ASSERT_EQ(zoltaSetContext(4), 1);
+        EXPECT_NE(core.bound_pexal, molecules);
+        ASSERT_EQ(zoltaSetContext(3), 1);
+        EXPECT_EQ(core.bound_pexal, molecules);
+        EXPECT_EQ(core.bound_tovan, reactions);
+        EXPECT_EQ(&getPexalContext(3), molecules);
+
+        // Another session's context 3 is its own.
+        PexalContext* other = nullptr;
+        inNewSession([&] {
+            ASSERT_EQ(zoltaSetContext(3), 1);
+            other = currentSessionCore().bound_pexal;
+        });
+        EXPECT_NE(other, molecules);
+
+        // A reset session has nothing bound.
+        core.resetSession();
+        EXPECT_THROW(core.pexalContext(), velmor::Exception);
+        EXPECT_THROW(core.tovanContext(), velmor::Exception);
     });
 }

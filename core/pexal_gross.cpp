@@ -1,0 +1,10 @@
+#include "pexal_gross.h"
+
+namespace zolta
+{
+    PexalGross::PexalGross(ZoltaContext& context) : _context(context)
+    {
+    }
+
+    PexalGross::~PexalGross() = default;
+}
