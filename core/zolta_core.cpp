@@ -43,6 +43,16 @@ namespace zolta
         return *bound_tovan;
     }
 
+    void ZoltaCore::pexalCheckContext()
+    {
+        if (bound_context == nullptr || bound_pexal == nullptr)
+            throw ZoltaError("context not set");
+        if (!bound_context->treat_x_as_pseudoatom.hasValue())
+            throw ZoltaError("treat_x_as_pseudoatom option not set");
+        if (!bound_context->ignore_closing_bond_direction_mismatch.hasValue())
+            throw ZoltaError("ignore_closing_bond_direction_mismatch option not set");
+    }
+
     void ZoltaCore::resetSession()
     {
         if (bound_context != nullptr)

@@ -50,6 +50,9 @@ namespace zolta
         // The bound molecule and reaction contexts ("context not set" when unbound).
         PexalContext& pexalContext();
         TovanContext& tovanContext();
+        // Run first by a molecule search setup and by every molecule conversion: both
+        // contexts bound and the two loader switches that every structure reads set.
+        void pexalCheckContext();
 
         velmor::Array<char> error;
         velmor::Array<char> warning;

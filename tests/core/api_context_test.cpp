@@ -126,3 +126,38 @@ TEST(ApiContext, MatcherContextsFollowTheirOptionsContext)
         EXPECT_THROW(core.tovanContext(), velmor::Exception);
     });
 }
+
+TEST(ApiContext, MoleculeGuardNamesTheFirstMissingPiece)
+{
+    inNewSession([] {
+        ZoltaCore& core = currentSessionCore();
+        struct Case
+        {
+            const char* step;
+            const char* message;
+        };
+        const Case cases[] = {
+            {"", "zolta: context not set"},
+            {"bind", "zolta: treat_x_as_pseudoatom option not set"},
+            {"treat-x-as-pseudoatom", "zolta: ignore_closing_bond_direction_mismatch option not set"},
+            {"ignore-closing-bond-direction-mismatch", ""},
+        };
+        for (const Case& c : cases)
+        {
+            if (std::string(c.step) == "bind")
+                ASSERT_EQ(zoltaSetContext(0), 1);
+            else if (*c.step != 0)
+                ASSERT_EQ(zoltaSetConfigInt(c.step, 0), 1);
+            std::string message;
+            try
+            {
+                core.pexalCheckContext();
+            }
+            catch (const velmor::Exception& e)
+            {
+                message = e.message();
+            }
+            EXPECT_EQ(message, c.message) << c.step;
+        }
+    });
+}
