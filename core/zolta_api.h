@@ -48,6 +48,26 @@ ZOLTA_API long long zoltaProfilingGetValue(const char* label, int whole);
 ZOLTA_API int zoltaCheckMemoryAllocate(int size);
 ZOLTA_API int zoltaCheckMemoryFree(void);
 
+/* Molecule searches: setup, target matching, query accessors, highlighting and mass. */
+ZOLTA_API int pexalSetupMatch(const char* type, const char* query, const char* options);
+ZOLTA_API int pexalMatchTarget(const char* text, int length);
+ZOLTA_API int pexalMatchTargetBinary(const char* cmf, int cmfLength, const char* xyz, int xyzLength);
+ZOLTA_API int pexalLoadTargetBinaryXyz(const char* xyz, int length);
+ZOLTA_API int pexalGetQueryFingerprint(const char** bytes, int* length);
+ZOLTA_API int pexalNeedCoords(void);
+ZOLTA_API signed char pexalExactNeedComponentMatching(void);
+ZOLTA_API int pexalGetHash(int record, int index, int* count, int* hash);
+ZOLTA_API const char* pexalGrossGetConditions(void);
+ZOLTA_API int pexalMass(const char* text, int length, const char* specifier, float* mass);
+ZOLTA_API int pexalMassD(const char* text, int length, const char* specifier, double* mass);
+ZOLTA_API const char* pexalTauGetQueryGross(void);
+ZOLTA_API int pexalSimilarityGetBitMinMaxBoundsArray(int count, const int* bitCounts, const int** lower,
+                                                     const int** upper);
+ZOLTA_API int pexalSimilarityGetScore(float* score);
+ZOLTA_API int pexalSimilaritySetMinMaxBounds(float bottom, float top);
+ZOLTA_API int pexalSetHightlightingMode(int mode);
+ZOLTA_API const char* pexalGetHightlightedMolecule(void);
+
 #ifdef __cplusplus
 }
 #endif

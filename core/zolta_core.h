@@ -83,5 +83,25 @@ namespace zolta
 
         // Block of the memory self-test; byte i holds i modulo 256.
         std::unique_ptr<unsigned char[]> test_block;
+
+        // Molecule searches: setup, target matching and the query accessors of the index.
+        int pexalSetupMatch(const char* type, const char* query, const char* options);
+        int pexalMatchTarget(const char* text, int length);
+        int pexalMatchTargetBinary(const char* cmf, int cmfLength, const char* xyz, int xyzLength);
+        void pexalLoadTargetBinaryXyz(const char* xyz, int length);
+        void pexalGetQueryFingerprint(const char*& bytes, int& length);
+        bool pexalNeedCoords();
+        bool pexalExactNeedComponentMatching();
+        int pexalGetHash(bool record, int index, int& count, int& hash);
+        const char* pexalGrossGetConditions();
+        const char* pexalTauGetQueryGross();
+        void pexalSimilarityGetBitMinMaxBoundsArray(int count, const int* bitCounts, const int*& lower,
+                                                    const int*& upper);
+        void pexalSimilarityGetScore(float& score);
+        void pexalSimilaritySetMinMaxBounds(float bottom, float top);
+        void pexalSetHighlightingMode(int mode);
+        const char* pexalGetHighlightedMolecule();
+        void pexalMass(const char* text, int length, const char* specifier, float& mass);
+        void pexalMassD(const char* text, int length, const char* specifier, double& mass);
     };
 }
