@@ -20,6 +20,20 @@ namespace zolta
     namespace
     {
         constexpr float EPSILON = 1e-6f;
+        // The bit-count bounds are integers; single-precision products such as
+        // (0.2 x 40 + 0.8 x 50) x 0.5 land a hair beside them. The bounds give way by this
+        // much so that the screen never drops a target that matchBinary would accept.
+        constexpr double BOUND_SLACK = 1e-4;
+
+        int roundUp(double value)
+        {
+            return static_cast<int>(std::ceil(value - BOUND_SLACK));
+        }
+
+        int roundDown(double value)
+        {
+            return static_cast<int>(std::floor(value + BOUND_SLACK));
+        }
     }
 
     PexalSimilarity::PexalSimilarity(ZoltaContext& context) : _context(context)
@@ -184,13 +198,12 @@ namespace zolta
             if (_bottom < -0.5f)
                 throw Error("bad lower bound: %lf", static_cast<double>(_bottom));
             const double bottom = _bottom;
-            return static_cast<int>(std::ceil((targetBits + _queryBits) * bottom / (bottom + 1)));
+            return roundUp((targetBits + _queryBits) * bottom / (bottom + 1));
         }
         case TVERSKY:
-            return static_cast<int>(std::ceil((_alpha * _queryBits + _beta * targetBits) * _bottom /
-                                              (1 - (1 - _alpha - _beta) * _bottom)));
+            return roundUp((_alpha * _queryBits + _beta * targetBits) * _bottom / (1 - (1 - _alpha - _beta) * _bottom));
         case EUCLID_SUB:
-            return static_cast<int>(std::ceil(_queryBits * _bottom));
+            return roundUp(_queryBits * _bottom);
         default:
             throw Error("bad metrics: %d", _metric);
         }
@@ -202,13 +215,12 @@ namespace zolta
         {
         case TANIMOTO: {
             const double top = _top;
-            return static_cast<int>(std::floor((targetBits + _queryBits) * top / (top + 1)));
+            return roundDown((targetBits + _queryBits) * top / (top + 1));
         }
         case TVERSKY:
-            return static_cast<int>(
-                std::floor((_alpha * _queryBits + _beta * targetBits) * _top / (1 - (1 - _alpha - _beta) * _top)));
+            return roundDown((_alpha * _queryBits + _beta * targetBits) * _top / (1 - (1 - _alpha - _beta) * _top));
         case EUCLID_SUB:
-            return static_cast<int>(std::floor(_queryBits * _top));
+            return roundDown(_queryBits * _top);
         default:
             throw Error("bad metrics: %d", _metric);
         }
