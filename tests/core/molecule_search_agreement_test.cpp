@@ -264,6 +264,8 @@ TEST(MoleculeSearchAgreement, TautomerAnswersAsTheToolkitMatcher)
         {"SUB", "Oc1ccccc1", "TAU R*"},
         {"SUB", "NC=O", "TAU R1 R2 R3"},
         {"SUB", "O=C1C=CC(=O)C=C1", "TAU HYD R*"},
+        {"EXACT", "Oc1ccccn1", "TAU R*"},
+        {"EXACT", "CC(=O)C", "TAU R*"},
     };
     inNewSession([&] {
         configureSession();
@@ -271,12 +273,20 @@ TEST(MoleculeSearchAgreement, TautomerAnswersAsTheToolkitMatcher)
         for (const Case& c : cases)
         {
             ASSERT_EQ(pexalSetupMatch(c.type, c.query, c.options), 1) << error();
-            QueryMolecule query;
+            const bool substructure = std::string(c.type) == "SUB";
+            std::unique_ptr<BaseMolecule> query;
+            if (substructure)
+                query = std::make_unique<QueryMolecule>();
+            else
+                query = std::make_unique<Molecule>();
             {
                 BufferScanner scanner(c.query);
                 MoleculeAutoLoader loader(scanner);
                 context().setLoaderOptions(loader);
-                loader.loadQueryMolecule(query);
+                if (substructure)
+                    loader.loadQueryMolecule(static_cast<QueryMolecule&>(*query));
+                else
+                    loader.loadMolecule(*query);
             }
             int mask = 0;
             bool hyd = false;
@@ -289,16 +299,19 @@ TEST(MoleculeSearchAgreement, TautomerAnswersAsTheToolkitMatcher)
             {
                 Molecule copy;
                 copy.clone(*target.molecule, nullptr, nullptr);
-                MoleculeTautomerMatcher matcher(copy, true);
+                MoleculeTautomerMatcher matcher(copy, substructure);
                 matcher.setRulesList(&context().tautomer_rules);
                 matcher.setRules(mask, hyd, ringChain, TautomerMethod::RSMARTS, inner);
-                matcher.setQuery(query);
+                matcher.setQuery(*query);
                 const bool expected = matcher.find();
                 found += expected;
                 EXPECT_EQ(matchText(target.smiles), expected ? 1 : 0) << c.query << " in " << target.smiles;
                 EXPECT_EQ(matchStored(target.stored), expected ? 1 : 0) << c.query << " in stored " << target.smiles;
             }
-            EXPECT_GT(found, 0) << c.query;
+            if (substructure)
+            {
+                EXPECT_GT(found, 0) << c.query;
+            }
         }
     });
 }
