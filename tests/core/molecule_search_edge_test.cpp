@@ -396,3 +396,40 @@ TEST(MoleculeSearchEdge, MassBySpecifier)
         EXPECT_NE(error(), "");
     });
 }
+
+TEST(MoleculeSearchEdge, StoredCoordinatesReachTheLastStoredTarget)
+{
+    // Ethanol with 2D coordinates, so its compact form comes with a coordinates block.
+    const char* molfile = "\n  test\n\n"
+                          "  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+                          "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                          "    1.5000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                          "    2.2500    1.3000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                          "  1  2  1  0\n"
+                          "  2  3  1  0\n"
+                          "M  END\n";
+    inNewSession([&] {
+        configureSession();
+        ASSERT_EQ(pexalSetupMatch("SUB", "CO", ""), 1);
+        const StoredTarget stored = storedTarget(molfile);
+        ASSERT_FALSE(stored.xyz.empty());
+        // Coordinates before any stored target have nothing to go to.
+        EXPECT_EQ(pexalLoadTargetBinaryXyz(stored.xyz.data(), static_cast<int>(stored.xyz.size())), -2);
+
+        ASSERT_EQ(matchStored(stored, false), 1);
+        Molecule& target = pexal().substructure.target();
+        EXPECT_FALSE(BaseMolecule::hasCoord(target));
+        ASSERT_EQ(pexalLoadTargetBinaryXyz(stored.xyz.data(), static_cast<int>(stored.xyz.size())), 1) << error();
+        EXPECT_TRUE(BaseMolecule::hasCoord(target));
+
+        ASSERT_EQ(matchStored(stored, true), 1);
+        EXPECT_TRUE(BaseMolecule::hasCoord(target));
+
+        // An exact search with a tolerance compares the stored coordinates.
+        ASSERT_EQ(pexalSetupMatch("EXACT", molfile, "ALL 0.1"), 1) << error();
+        EXPECT_EQ(pexalNeedCoords(), 1);
+        EXPECT_EQ(matchStored(stored, true), 1);
+        EXPECT_EQ(pexalLoadTargetBinaryXyz(stored.xyz.data(), static_cast<int>(stored.xyz.size())), -2);
+        EXPECT_EQ(error(), "zolta: Invalid search type");
+    });
+}
