@@ -33,10 +33,11 @@ namespace reaction_search_session
         "treat-x-as-pseudoatom",       "ignore-closing-bond-direction-mismatch", "ignore-stereocenter-errors",
         "stereochemistry-bidirectional-mode", "stereochemistry-detect-haworth-projection", "ignore-cistrans-errors",
         "allow-non-unique-dearomatization", "zero-unknown-aromatic-hydrogens", "ignore-bad-valence",
-        "ct-format-save-date",         "reject-invalid-structures",
+        "reject-invalid-structures",
     };
 
-    // Binds context 0 and sets every flag to 0 and the four fingerprint sizes.
+    // Binds context 0 and sets every flag to 0 and the four fingerprint sizes. The date flag
+    // stays unset, so written headers carry no clock time.
     inline void configure()
     {
         installReaders();
