@@ -3,6 +3,7 @@
 // ones, unreadable targets become warnings, and the highlighted target comes back.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -355,6 +356,37 @@ TEST(ReactionSearchMatch, HighlightingModeKeepsTheInputBondOrders)
                     aromatic = aromatic || molecule.getBondOrder(bond) == Molecule::BOND_AROMATIC;
             }
             EXPECT_EQ(aromatic, c.aromaticBonds) << c.mode;
+        });
+    }
+}
+
+TEST(ReactionSearchMatch, ExportedCallsFeedTheirTimers)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"match.setup_match", [] { tovanSetupMatch("RSUB", "C>>C", ""); }},
+        {"match.match_target", [] { tovanMatchTarget("C>>C", 4); }},
+        {"match.match_target_binary", [] { tovanMatchTargetBinary("", 0); }},
+        {"match.query_fingerprint",
+         [] {
+             const char* bytes = nullptr;
+             int size = 0;
+             tovanGetQueryFingerprint(&bytes, &size);
+         }},
+        {"rsmiles", [] { tovanRSMILES("C>>C", 4); }},
+        {"smiles", [] { pexalSMILES("C", 1, 0); }},
+    };
+    for (const Case& c : cases)
+    {
+        inConfiguredSession([&] {
+            ASSERT_EQ(tovanSetupMatch("RSUB", "C>>C", ""), 1);
+            const long long before = zoltaProfilingGetCount(c.label, 1);
+            c.call();
+            EXPECT_EQ(zoltaProfilingGetCount(c.label, 1), before + 1) << c.label;
         });
     }
 }
