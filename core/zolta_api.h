@@ -68,6 +68,37 @@ ZOLTA_API int pexalSimilaritySetMinMaxBounds(float bottom, float top);
 ZOLTA_API int pexalSetHightlightingMode(int mode);
 ZOLTA_API const char* pexalGetHightlightedMolecule(void);
 
+/* Reaction searches, mapping and conversions, and the molecule conversions. Texts and
+   bytes returned point into the session's result buffer until its next call that writes it. */
+ZOLTA_API const char* tovanAAM(const char* text, int length, const char* mode);
+ZOLTA_API const char* tovanCheckReaction(const char* text, int length);
+ZOLTA_API const char* tovanFingerprint(const char* text, int length, const char* type, int* outLength);
+ZOLTA_API int tovanGetHash(int record, int* hash);
+ZOLTA_API const char* tovanGetHightlightedReaction(void);
+ZOLTA_API int tovanGetQueryFingerprint(const char** bytes, int* length);
+ZOLTA_API const char* tovanICR(const char* text, int length, int saveXyz, int* outLength);
+ZOLTA_API int tovanMatchTarget(const char* text, int length);
+ZOLTA_API int tovanMatchTargetBinary(const char* crf, int length);
+ZOLTA_API const char* tovanRCML(const char* text, int length);
+ZOLTA_API const char* tovanRSMILES(const char* text, int length);
+ZOLTA_API const char* tovanRxnfile(const char* text, int length);
+ZOLTA_API int tovanSetHightlightingMode(int mode);
+/* -1 for a query that cannot be read (the error handler is not called), -2 for any other failure. */
+ZOLTA_API int tovanSetupMatch(const char* type, const char* query, const char* options);
+
+ZOLTA_API const char* pexalCML(const char* text, int length);
+ZOLTA_API const char* pexalCheckMolecule(const char* text, int length);
+ZOLTA_API const char* pexalFingerprint(const char* text, int length, const char* type, int* outLength);
+ZOLTA_API int pexalGetAtomCount(const char* text, int length);
+ZOLTA_API int pexalGetBondCount(const char* text, int length);
+ZOLTA_API const char* pexalGross(const char* text, int length);
+ZOLTA_API const char* pexalICM(const char* text, int length, int saveXyz, int* outLength);
+ZOLTA_API const char* pexalInChI(const char* text, int length, const char* options, int* outLength);
+ZOLTA_API const char* pexalInChIKey(const char* inchi);
+ZOLTA_API const char* pexalMolfile(const char* text, int length);
+ZOLTA_API const char* pexalSMILES(const char* text, int length, int canonical);
+ZOLTA_API const char* pexalStandardize(const char* text, int length, const char* options);
+
 #ifdef __cplusplus
 }
 #endif

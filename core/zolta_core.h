@@ -103,5 +103,44 @@ namespace zolta
         const char* pexalGetHighlightedMolecule();
         void pexalMass(const char* text, int length, const char* specifier, float& mass);
         void pexalMassD(const char* text, int length, const char* specifier, double& mass);
+
+        // Reaction searches, mapping and conversions, and the molecule conversions
+        // The reaction twin of pexalCheckContext, with the same three messages.
+        void tovanCheckContext();
+        int tovanSetupMatch(const char* type, const char* query, const char* options);
+        // 1 match, 0 no match, -1 unreadable target (its message in the warning text).
+        int tovanMatchTarget(const char* text, int length);
+        int tovanMatchTargetBinary(const char* crf, int length);
+        // The screening part of the substructure query's fingerprint, in the result buffer.
+        void tovanGetQueryFingerprint(const char*& bytes, int& length);
+        // The exact query's hash, or with `record` the hash of the prepared index record.
+        void tovanGetHash(bool record, int& hash);
+        const char* tovanAAM(const char* text, int length, const char* mode);
+        void tovanSetHighlightingMode(int mode);
+        // The last substructure target as a Rxnfile.
+        const char* tovanGetHighlightedReaction();
+
+        const char* tovanRxnfile(const char* text, int length);
+        const char* tovanRCML(const char* text, int length);
+        const char* tovanRSMILES(const char* text, int length);
+        const char* tovanICR(const char* text, int length, bool saveXyz, int& outLength);
+        const char* tovanFingerprint(const char* text, int length, const char* type, int& outLength);
+        // Null for a consistent reaction, else the check message.
+        const char* tovanCheckReaction(const char* text, int length);
+
+        const char* pexalMolfile(const char* text, int length);
+        const char* pexalCML(const char* text, int length);
+        const char* pexalSMILES(const char* text, int length, bool canonical);
+        const char* pexalICM(const char* text, int length, bool saveXyz, int& outLength);
+        const char* pexalFingerprint(const char* text, int length, const char* type, int& outLength);
+        const char* pexalGross(const char* text, int length);
+        const char* pexalInChI(const char* text, int length, const char* options, int& outLength);
+        const char* pexalInChIKey(const char* inchi);
+        const char* pexalStandardize(const char* text, int length, const char* options);
+        // Null for a consistent molecule, else the check message.
+        const char* pexalCheckMolecule(const char* text, int length);
+        // Read with the loaders' own defaults: no context needed.
+        int pexalGetAtomCount(const char* text, int length);
+        int pexalGetBondCount(const char* text, int length);
     };
 }
