@@ -2,10 +2,12 @@
 // load, aromatize, hash, fingerprint, compact form, gross formula, counted elements and
 // mass of every record, one record at a time and on 2 worker threads; and the same one at
 // a time without the fingerprint, to show its share. Real time, as the workers' time is
-// not the calling thread's.
+// not the calling thread's. ZOLTA_BENCH_RECORDS=n keeps the first n records only, for runs
+// under callgrind.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,12 @@ namespace
     {
         static std::vector<std::string> set = [] {
             std::vector<std::string> lines;
+            const char* limit = std::getenv("ZOLTA_BENCH_RECORDS");
+            const size_t records = limit != nullptr ? std::strtoul(limit, nullptr, 10) : static_cast<size_t>(-1);
             FileScanner file("%s", bench_support::sharedData("znp.50k.smi.gz").c_str());
             GZipScanner scanner(file);
             Array<char> line;
-            while (!scanner.isEOF())
+            while (!scanner.isEOF() && lines.size() < records)
             {
                 scanner.readLine(line, true);
                 std::string smiles(line.ptr());

@@ -71,7 +71,8 @@ namespace zolta
     // Hashing each component's atoms and bonds in place gives the value that hashing the
     // component cut out as its own molecule gives: the hash sums over its atoms and bonds
     // and ignores their numbering, and the components come in the order of their lowest
-    // atom either way.
+    // atom either way. Atoms and bonds are sorted by component in one pass, so a record of
+    // many fragments costs no more than one of a few.
     void PexalIndex::calculateHash(Molecule& mol, Array<HashEntry>& hash)
     {
         hash.clear();
@@ -92,20 +93,49 @@ namespace zolta
         if (components == 0)
             return;
 
+        // Component c owns the slots from start[c] to start[c + 1] of the sorted lists.
+        Array<int> vertexStart;
+        Array<int> edgeStart;
+        vertexStart.expandFill(components + 1, 0);
+        edgeStart.expandFill(components + 1, 0);
+        for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+            if (decomposer.getComponent(v) >= 0)
+                vertexStart[decomposer.getComponent(v) + 1]++;
+        // A bond between two heavy atoms lies inside their common component.
+        for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+            if (decomposer.getComponent(mol.getEdge(e).beg) >= 0 && decomposer.getComponent(mol.getEdge(e).end) >= 0)
+                edgeStart[decomposer.getComponent(mol.getEdge(e).beg) + 1]++;
+        for (int c = 0; c < components; c++)
+        {
+            vertexStart[c + 1] += vertexStart[c];
+            edgeStart[c + 1] += edgeStart[c];
+        }
+
+        Array<int> sortedVertices;
+        Array<int> sortedEdges;
+        sortedVertices.resize(vertexStart[components]);
+        sortedEdges.resize(edgeStart[components]);
+        Array<int> cursor;
+        cursor.copy(vertexStart);
+        for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+            if (decomposer.getComponent(v) >= 0)
+                sortedVertices[cursor[decomposer.getComponent(v)]++] = v;
+        cursor.copy(edgeStart);
+        for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+        {
+            const int c = decomposer.getComponent(mol.getEdge(e).beg);
+            if (c >= 0 && decomposer.getComponent(mol.getEdge(e).end) >= 0)
+                sortedEdges[cursor[c]++] = e;
+        }
+
         Array<int> vertices;
         Array<int> edges;
         SubgraphHash hasher(mol);
         hasher.vertex_codes = &codes;
         for (int c = 0; c < components; c++)
         {
-            vertices.clear();
-            edges.clear();
-            for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
-                if (decomposer.getComponent(v) == c)
-                    vertices.push(v);
-            for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
-                if (decomposer.getComponent(mol.getEdge(e).beg) == c && decomposer.getComponent(mol.getEdge(e).end) == c)
-                    edges.push(e);
+            vertices.copy(sortedVertices.ptr() + vertexStart[c], vertexStart[c + 1] - vertexStart[c]);
+            edges.copy(sortedEdges.ptr() + edgeStart[c], edgeStart[c + 1] - edgeStart[c]);
             hasher.max_iterations = (edges.size() + 1) / 2;
             appendHash(hash, hasher.getHash(vertices, edges));
         }
