@@ -58,18 +58,21 @@ namespace
 
     // One record's outcome as the host sees it. The compact form is compared decoded and
     // written again without the dictionary, whose growth depends on the order in which the
-    // workers wrote their records.
+    // workers wrote their records; it is decoded once the run is over, as the workers grow
+    // the dictionary while the host receives records.
     struct Outcome
     {
         bool prepared = false;
         std::string message;
+        std::string compact;
         std::string body;
         std::string fingerprint;
         std::string rest;
 
         bool operator==(const Outcome& other) const
         {
-            return prepared == other.prepared && message == other.message && body == other.body &&
+            return prepared == other.prepared && message == other.message && compact == other.compact &&
+                   body == other.body &&
                    fingerprint == other.fingerprint && rest == other.rest;
         }
     };
@@ -125,7 +128,7 @@ namespace
             const char *crf, *fingerprint;
             int crfLength, fingerprintLength;
             EXPECT_EQ(tovanIndexReadPreparedReaction(&id, &crf, &crfLength, &fingerprint, &fingerprintLength), 1);
-            outcome.body = plainReaction(crf, crfLength);
+            outcome.compact = bytes(crf, crfLength);
             outcome.fingerprint = bytes(fingerprint, fingerprintLength);
             int hash = 0;
             currentSessionCore().tovanGetRecordHash(hash);
@@ -138,7 +141,8 @@ namespace
         EXPECT_EQ(pexalIndexReadPreparedMolecule(&id, &cmf, &cmfLength, &xyz, &xyzLength, &gross, &counted,
                                                  &fingerprint, &fingerprintLength, &simHex, &mass, &simBits),
                   1);
-        outcome.body = plainMolecule(cmf, cmfLength) + "|" + bytes(xyz, xyzLength);
+        outcome.compact = bytes(cmf, cmfLength);
+        outcome.body = bytes(xyz, xyzLength);
         outcome.fingerprint = bytes(fingerprint, fingerprintLength);
         outcome.rest = std::string(gross) + counted + "|" + simHex + "|" + std::to_string(mass) + "|" +
                        std::to_string(simBits);
@@ -152,6 +156,20 @@ namespace
             outcome.rest += "|" + std::to_string(n) + ":" + std::to_string(hash);
         }
         return {id, outcome};
+    }
+
+    void decodeCompactForms(std::map<int, Outcome>& outcomes, bool reactions)
+    {
+        for (auto& entry : outcomes)
+        {
+            Outcome& outcome = entry.second;
+            if (!outcome.prepared)
+                continue;
+            const char* data = outcome.compact.data();
+            const int length = static_cast<int>(outcome.compact.size());
+            outcome.body = (reactions ? plainReaction(data, length) : plainMolecule(data, length)) + "|" + outcome.body;
+            outcome.compact.clear();
+        }
     }
 
     int getNext(void* context)
@@ -214,6 +232,7 @@ namespace
                 outcomes.emplace(id, outcome);
             }
         }
+        decodeCompactForms(outcomes, reactions);
         return outcomes;
     }
 
@@ -263,6 +282,7 @@ TEST(IndexParallel, WorkerCountChangesNoRecord)
             IndexRun run;
             run.texts = &texts;
             ASSERT_EQ(runParallel(run, nthreads), 0) << zoltaGetError();
+            decodeCompactForms(run.outcomes, false);
             EXPECT_FALSE(run.wrongThread);
             EXPECT_EQ(run.resultCalls + run.errorCalls, static_cast<int>(texts.size()));
             EXPECT_EQ(run.errorCalls, rejectedCount(expected));
@@ -300,6 +320,7 @@ TEST(IndexParallel, ReactionsComeBackAsPreparedOneByOne)
             run.texts = &texts;
             run.reactions = true;
             ASSERT_EQ(runParallel(run, nthreads), 0) << zoltaGetError();
+            decodeCompactForms(run.outcomes, true);
             EXPECT_FALSE(run.wrongThread);
             ASSERT_EQ(run.outcomes.size(), expected.size());
             for (const auto& entry : expected)
