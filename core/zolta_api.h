@@ -99,6 +99,28 @@ ZOLTA_API const char* pexalMolfile(const char* text, int length);
 ZOLTA_API const char* pexalSMILES(const char* text, int length, int canonical);
 ZOLTA_API const char* pexalStandardize(const char* text, int length, const char* options);
 
+/* Index record preparation: one record at a time, or on worker threads (nthreads) with
+   every callback called on the calling thread. */
+typedef int (*zolta_index_get_next)(void* context);
+typedef void (*zolta_index_process_result)(void* context);
+typedef void (*zolta_index_process_error)(int id, void* context);
+ZOLTA_API int zoltaIndexBegin(void);
+ZOLTA_API int zoltaIndexEnd(void);
+ZOLTA_API int zoltaIndexMarkTermintate(void);
+ZOLTA_API int zoltaIndexSetSkipFP(int skip);
+ZOLTA_API int zoltaIndexProcess(int reaction, zolta_index_get_next getNext, zolta_index_process_result processResult,
+                                zolta_index_process_error processError, void* context);
+ZOLTA_API int zoltaSetIndexRecordData(int id, const char* data, int length);
+ZOLTA_API int pexalIndexProcessSingleRecord(void);
+ZOLTA_API int pexalIndexReadPreparedMolecule(int* id, const char** cmf, int* cmfLength, const char** xyz,
+                                             int* xyzLength, const char** gross, const char** countedElements,
+                                             const char** fingerprint, int* fingerprintLength,
+                                             const char** fingerprintSimHex, float* mass, int* simBitCount);
+ZOLTA_API const char* pexalGetCountedElementName(int index);
+ZOLTA_API int tovanIndexProcessSingleRecord(void);
+ZOLTA_API int tovanIndexReadPreparedReaction(int* id, const char** crf, int* crfLength, const char** fingerprint,
+                                             int* fingerprintLength);
+
 #ifdef __cplusplus
 }
 #endif

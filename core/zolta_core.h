@@ -12,6 +12,9 @@ namespace zolta
     class ZoltaContext;
     class PexalContext;
     class TovanContext;
+    class PexalIndex;
+    class TovanIndex;
+    class IndexingDispatcher;
 
     class ZoltaCore
     {
@@ -142,5 +145,39 @@ namespace zolta
         // Read with the loaders' own defaults: no context needed.
         int pexalGetAtomCount(const char* text, int length);
         int pexalGetBondCount(const char* text, int length);
+
+        // Index record preparation, one record at a time or on worker threads
+        using IndexGetNext = int (*)(void* context);
+        using IndexProcessResult = void (*)(void* context);
+        using IndexProcessError = void (*)(int id, void* context);
+        // Both need the fingerprint options; each returns 1.
+        int indexBegin();
+        int indexEnd();
+        void setIndexRecordData(int id, const char* data, int length);
+        // Runs until getNext reports the end; every callback runs on the calling thread.
+        void indexProcess(bool reaction, IndexGetNext getNext, IndexProcessResult processResult,
+                          IndexProcessError processError, void* context);
+        void indexMarkTerminate();
+        // 1 prepared, 0 rejected (the message in the warning text).
+        int pexalIndexProcessSingleRecord();
+        int tovanIndexProcessSingleRecord();
+        // The current record; every pointer is optional and stays valid until the next
+        // preparation. Returns 1.
+        int pexalIndexReadPreparedMolecule(int* id, const char** cmf, int* cmfLength, const char** xyz,
+                                           int* xyzLength, const char** gross, const char** countedElements,
+                                           const char** fingerprint, int* fingerprintLength,
+                                           const char** fingerprintSimHex, float* mass, int* simBitCount);
+        int tovanIndexReadPreparedReaction(int* id, const char** crf, int* crfLength, const char** fingerprint,
+                                           int* fingerprintLength);
+        // Index -1 gives the number of hash entries of the current record in count.
+        void pexalGetRecordHash(int index, int& count, unsigned int& hash);
+        void tovanGetRecordHash(int& hash);
+
+        // Not owned: the record that is being handed to the host.
+        PexalIndex* current_molecule_record = nullptr;
+        TovanIndex* current_reaction_record = nullptr;
+        std::unique_ptr<PexalIndex> molecule_preparer;
+        std::unique_ptr<TovanIndex> reaction_preparer;
+        std::unique_ptr<IndexingDispatcher> indexing_dispatcher;
     };
 }
