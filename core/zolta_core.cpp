@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "base/buffer_scanner.h"
+#include "base/string_pool.h"
+#include "formats/rdf_loader.h"
+#include "formats/sdf_loader.h"
 #include "zolta_context.h"
 #include "zolta_error.h"
 
@@ -20,6 +23,10 @@ namespace zolta
     ZoltaCore::~ZoltaCore()
     {
         resetIndexing();
+        // The readers read the import file: they go before it.
+        importCloseAll();
+        import_column_names.reset();
+        import_property_names.reset();
     }
 
     ZoltaContext& ZoltaCore::context()
@@ -64,6 +71,7 @@ namespace zolta
         error_handler = nullptr;
         error_handler_context = nullptr;
         skip_fingerprint = false;
+        smiles_source = nullptr;
         warning.readString("", true);
         error.readString("", true);
     }
