@@ -154,3 +154,27 @@ TEST(ImportHostileInput, CompressedFilesPastTheReadersLimitsAreRefused)
         });
     }
 }
+
+TEST(ImportHostileInput, PathsThatAreNoRegularFileAreRefusedOrEnd)
+{
+    struct Case
+    {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"directory", std::string(ZOLTA_TEST_DATA) + "/core"},
+        {"device of no bytes", "/dev/null"},
+        {"empty name", ""},
+    };
+    for (const Case& c : cases)
+    {
+        for (const Reader& reader : READERS)
+        {
+            inNewSession([&] {
+                SCOPED_TRACE(std::string(c.name) + " as " + reader.kind);
+                drain(reader, c.path);
+            });
+        }
+    }
+}
