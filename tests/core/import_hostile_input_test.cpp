@@ -58,7 +58,8 @@ namespace
     const Reader READERS[] = {
         {"SDF", zoltaSDFImportOpen, -1, zoltaSDFImportEOF, zoltaSDFImportGetNext, zoltaSDFImportClose},
         {"RDF", zoltaRDFImportOpen, -1, zoltaRDFImportEOF, zoltaRDFImportGetNext, zoltaRDFImportClose},
-        {"SMILES", zoltaSMILESImportOpen, -2, zoltaSMILESImportEOF, zoltaSMILESImportGetNext, zoltaSMILESImportClose},
+        {"SMILES", zoltaSMILESImportOpen, -2, zoltaSMILESImportEOF, zoltaSMILESImportGetNext,
+         zoltaSMILESImportClose},
     };
 
     // Reads the file to its end or to the first refused call; the values that the listed
@@ -140,9 +141,10 @@ TEST(ImportHostileInput, CompressedFilesPastTheReadersLimitsAreRefused)
         const char* error;
     };
     const Case cases[] = {
-        {"long-line.smi.gz", READERS[2], "scanner: Line length is too long. Probably the file format is not correct."},
-        {"oversized.sdf.gz", READERS[0], "SDF loader: data size exceeded the acceptable size 10485760 bytes, Please check for "
-                             "correct file format"},
+        {"long-line.smi.gz", READERS[2],
+         "scanner: Line length is too long. Probably the file format is not correct."},
+        {"oversized.sdf.gz", READERS[0],
+         "SDF loader: data size exceeded the acceptable size 10485760 bytes, Please check for correct file format"},
     };
     for (const Case& c : cases)
     {
