@@ -37,11 +37,11 @@ namespace
         return bytes;
     }
 
-    std::string repeated(const std::string& piece, int times)
+    std::string repeated(const std::string& unit, int times)
     {
         std::string text;
         for (int i = 0; i < times; i++)
-            text += piece;
+            text += unit;
         return text;
     }
 
