@@ -79,7 +79,7 @@ namespace zolta
     {
         if (record)
         {
-            unsigned recordHash = 0;
+            unsigned int recordHash = 0;
             pexalGetRecordHash(index, count, recordHash);
             if (index != -1)
                 hash = static_cast<int>(recordHash);
