@@ -7,6 +7,9 @@
 
 namespace velmor
 {
+    class MoleculeLayoutMacrocyclesLattice;
+    template <typename T> class PtrReusablePool;
+
     class MoleculeLayoutGraphSmart : public MoleculeLayoutGraph
     {
     public:
@@ -22,10 +25,36 @@ namespace velmor
         void makeLayoutSubgraph(MoleculeLayoutGraph& graph, Filter& vertex_filter, Filter* edge_filter);
         void flipped() override;
 
-        // Until the smart component layout lands, rings are drawn by the simple one.
+        // A stretch of a cycle that leaves a drawn group at position left and returns to it
+        // at position right, going forward.
+        struct interval
+        {
+            int left;
+            int right;
+        };
+
+        // Keeps a fixed component whose border is found, else draws the ring system from a
+        // stored template, else cycle by cycle on the macrocycle lattice.
         void _assignRelativeCoordinates(int& fixed_component, const MoleculeLayoutGraph& supergraph) override;
         void _layout_component(BiconnectedDecomposer& dec, PtrArray<MoleculeLayoutGraph>& components,
                                Array<int>& parent_component, Array<int>& fixed_components, int vertex) override;
+
+        // Draws one cycle with the lattice and fits the drawn pieces of the component onto it.
+        void _assignEveryCycle(const Cycle& cycle);
+        void _get_toches_to_component(const Cycle& cycle, int group, Array<interval>& out) const;
+        // Appends a shortest path from start to finish (both included) over the group's edges.
+        void _search_path(int start, int finish, Array<int>& path, int group) const;
+        int _search_separated_component(const Cycle& cycle, Array<interval>& out) const;
+
+        void calcMorganCode();
+        int getMorganCode() const
+        {
+            return _total_morgan_code;
+        }
+        void assignFirstVertex(int v)
+        {
+            _first_vertex_idx = v;
+        }
 
         float calculateAngle(int v, int& first, int& second) const override;
         void _getBorder(Cycle& border) const override;
@@ -61,6 +90,11 @@ namespace velmor
         }
 
     private:
+        // One new cycle per interval: a path through the group and the cycle's free stretch.
+        void _splitCycle(PtrReusablePool<Cycle>& pool, int chosen, int group, const Array<interval>& intervals);
+        Vec2f _lastDrawnNeighbourPos(int v, int skip) const;
+        void _fitDrawnPieces(const Cycle& cycle, const MoleculeLayoutMacrocyclesLattice& lattice);
+
         Array<int> _edge_group;
         int _edge_group_count;
         // Not owned.
