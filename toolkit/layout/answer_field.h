@@ -29,7 +29,7 @@ namespace velmor
 
         // Tables beyond this size are not built (the walk table grows with the fourth
         // power of the ring size); the caller then keeps its polygon drawing.
-        static const long long MAX_CELL_BYTES = 48LL * 1024 * 1024;
+        static constexpr long long MAX_CELL_BYTES = 48LL * 1024 * 1024;
 
         // The float argument is not used.
         AnswerField(int n, int target_x, int target_y, float, const int* vertex_weight, const int* vertex_stereo,

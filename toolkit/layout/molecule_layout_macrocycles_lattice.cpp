@@ -178,7 +178,35 @@ void MoleculeLayoutMacrocyclesLattice::doLayout()
         _used_lattice = true;
     }
     _writePositions(layout);
+    _equalizeBondLengths();
     rotate_cycle(-rotate_length);
+}
+
+void MoleculeLayoutMacrocyclesLattice::_equalizeBondLengths()
+{
+    // The relaxations balance bond springs against corner shapes, which leaves odd rings
+    // (that no lattice walk closes) with bonds up to a sixth too long. Projecting each bond
+    // onto unit length in turn converges to unit bonds while keeping the shape.
+    const int n = length;
+    for (int sweep = 0; sweep < 2000; sweep++)
+    {
+        float worst = 0;
+        for (int i = 0; i < n; i++)
+        {
+            Vec2f& a = _positions[i];
+            Vec2f& b = _positions[(i + 1) % n];
+            const Vec2f d = b - a;
+            const float len = d.length();
+            if (len < 1e-6f)
+                continue;
+            worst = std::max(worst, std::fabs(len - 1));
+            const Vec2f correction = d * ((len - 1) * 0.5f / len);
+            a += correction;
+            b -= correction;
+        }
+        if (worst < 1e-3f)
+            return;
+    }
 }
 
 void MoleculeLayoutMacrocyclesLattice::_writePositions(const CycleLayout& layout)

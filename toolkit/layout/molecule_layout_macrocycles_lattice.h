@@ -109,6 +109,7 @@ namespace velmor
         static void _rotate_ar_v(Array<Vec2f>& ar, Array<Vec2f>& tmp, int k);
         void _writePositions(const CycleLayout& layout);
         void _drawRegularPolygon();
+        void _equalizeBondLengths();
 
         int length;
         int rotate_length;

@@ -26,7 +26,7 @@ namespace velmor
     public:
         VELMOR_DECLARE_ERROR(Error, "triangle_lattice: ");
 
-        static const uint16_t UNREACHABLE = 60000;
+        static constexpr uint16_t UNREACHABLE = 60000;
 
         TriangleLattice();
         TriangleLattice(const rectangle& bounds, int shift, unsigned char* buffer);
