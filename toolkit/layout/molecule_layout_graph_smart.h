@@ -8,6 +8,8 @@
 namespace velmor
 {
     class MoleculeLayoutMacrocyclesLattice;
+    class MoleculeLayoutSmoothingSegment;
+    struct local_pair_ii;
     template <typename T> class PtrReusablePool;
 
     class MoleculeLayoutGraphSmart : public MoleculeLayoutGraph
@@ -45,6 +47,32 @@ namespace velmor
         // Appends a shortest path from start to finish (both included) over the group's edges.
         void _search_path(int start, int finish, Array<int>& path, int group) const;
         int _search_separated_component(const Cycle& cycle, Array<interval>& out) const;
+
+        // ---- segment smoothing of a drawn ring (not run by the automatic layout)
+        // The segment graphs are made from this graph and must outlive the segments.
+        void _segment_smoothing_prepearing(const Cycle& cycle, Array<int>& rotation_vertex,
+                                           Array<Vec2f>& rotation_point,
+                                           PtrArray<MoleculeLayoutSmoothingSegment>& segments,
+                                           PtrArray<MoleculeLayoutGraphSmart>& segment_graphs,
+                                           const MoleculeLayoutMacrocyclesLattice& lattice);
+        void _segment_update_rotation_points(const Cycle& cycle, const Array<int>& rotation_vertex,
+                                             Array<Vec2f>& rotation_point,
+                                             PtrArray<MoleculeLayoutSmoothingSegment>& segments);
+        void _segment_calculate_target_angle(const MoleculeLayoutMacrocyclesLattice& lattice,
+                                             const Array<int>& rotation_vertex, Array<float>& target_angle,
+                                             PtrArray<MoleculeLayoutSmoothingSegment>& segments);
+        void _segment_smoothing(const Cycle& cycle, const MoleculeLayoutMacrocyclesLattice& lattice,
+                                Array<int>& rotation_vertex, Array<Vec2f>& rotation_point,
+                                PtrArray<MoleculeLayoutSmoothingSegment>& segments);
+        void _segment_smoothing_unstick(PtrArray<MoleculeLayoutSmoothingSegment>& segments);
+        void _do_segment_smoothing(Array<Vec2f>& rotation_point, Array<float>& target_angle,
+                                   PtrArray<MoleculeLayoutSmoothingSegment>& segments);
+        void _segment_improoving(Array<Vec2f>& rotation_point, Array<float>& target_angle,
+                                 PtrArray<MoleculeLayoutSmoothingSegment>& segments, int k, float coef,
+                                 Array<local_pair_ii>& touching_segments);
+        void _update_touching_segments(Array<local_pair_ii>& pairs, PtrArray<MoleculeLayoutSmoothingSegment>& segments);
+        void _do_segment_smoothing_gradient(Array<Vec2f>& rotation_point, Array<float>& target_angle,
+                                            PtrArray<MoleculeLayoutSmoothingSegment>& segments);
 
         void calcMorganCode();
         int getMorganCode() const
@@ -94,6 +122,7 @@ namespace velmor
         void _splitCycle(PtrReusablePool<Cycle>& pool, int chosen, int group, const Array<interval>& intervals);
         Vec2f _lastDrawnNeighbourPos(int v, int skip) const;
         void _fitDrawnPieces(const Cycle& cycle, const MoleculeLayoutMacrocyclesLattice& lattice);
+        void _writeSegmentPositions(PtrArray<MoleculeLayoutSmoothingSegment>& segments);
 
         Array<int> _edge_group;
         int _edge_group_count;
