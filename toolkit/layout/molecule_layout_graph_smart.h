@@ -123,6 +123,9 @@ namespace velmor
         Vec2f _lastDrawnNeighbourPos(int v, int skip) const;
         void _fitDrawnPieces(const Cycle& cycle, const MoleculeLayoutMacrocyclesLattice& lattice);
         void _writeSegmentPositions(PtrArray<MoleculeLayoutSmoothingSegment>& segments);
+        // Bonds outside [0.95, 1.05], crossing bonds and non-bonded pairs closer than 0.5.
+        int _drawingFaults() const;
+        void _drawWithSimpleLayout(int& fixed_component);
 
         Array<int> _edge_group;
         int _edge_group_count;

@@ -2,6 +2,7 @@
 #include "base/ptr_reusable_pool.h"
 #include "graph/graph_cycle_enumerator.h"
 #include "layout/attachment_layout.h"
+#include "layout/molecule_layout_graph_simple.h"
 #include "layout/molecule_layout_graph_smart.h"
 #include "layout/pattern_layout_finder.h"
 
@@ -36,6 +37,17 @@ void MoleculeLayoutGraphSmart::_assignRelativeCoordinates(int& fixed_component, 
     }
     else if (PatternLayoutFinder::tryToFindPattern(*this))
         return;
+
+    // Kept for the simple drawing, should the lattice drawing of the ring system fail.
+    Array<Vec2f> start_pos;
+    Array<int> start_vertex_type, start_edge_type;
+    for (int v = 0; v < vertexEnd(); v++)
+    {
+        start_pos.push(hasVertex(v) ? getPos(v) : Vec2f(0, 0));
+        start_vertex_type.push(hasVertex(v) ? getVertexType(v) : 0);
+    }
+    for (int e = 0; e < edgeEnd(); e++)
+        start_edge_type.push(hasEdge(e) ? getEdgeType(e) : 0);
 
     CyclePool pool;
     for (int j = 0; j < sssrCount(); j++)
@@ -84,6 +96,80 @@ void MoleculeLayoutGraphSmart::_assignRelativeCoordinates(int& fixed_component, 
         }
         pool.remove(chosen);
     }
+
+    const int faults = _drawingFaults();
+    if (faults == 0)
+        return;
+    // Fitting drawn pieces rigidly onto a lattice polygon can stretch bonds or lay rings on
+    // each other (bridged systems, rings fused into macrocycles). The simple drawing of the
+    // same system is taken instead when it has fewer faults.
+    Array<Vec2f> smart_pos;
+    for (int v = 0; v < vertexEnd(); v++)
+        smart_pos.push(hasVertex(v) ? getPos(v) : Vec2f(0, 0));
+    const int smart_first = _first_vertex_idx;
+    for (int v = vertexBegin(); v != vertexEnd(); v = vertexNext(v))
+    {
+        getPos(v) = start_pos[v];
+        setVertexType(v, start_vertex_type[v]);
+    }
+    for (int e = edgeBegin(); e != edgeEnd(); e = edgeNext(e))
+        setEdgeType(e, start_edge_type[e]);
+    int simple_fixed = fixed_component;
+    _drawWithSimpleLayout(simple_fixed);
+    if (_drawingFaults() < faults)
+        return;
+    for (int v = vertexBegin(); v != vertexEnd(); v = vertexNext(v))
+    {
+        getPos(v) = smart_pos[v];
+        setVertexType(v, LAYOUT_DRAWN);
+    }
+    for (int e = edgeBegin(); e != edgeEnd(); e = edgeNext(e))
+        setEdgeType(e, LAYOUT_DRAWN);
+    _first_vertex_idx = smart_first;
+}
+
+int MoleculeLayoutGraphSmart::_drawingFaults() const
+{
+    int faults = 0;
+    for (int e = edgeBegin(); e != edgeEnd(); e = edgeNext(e))
+    {
+        const Edge& edge = getEdge(e);
+        const float d = Vec2f::dist(getPos(edge.beg), getPos(edge.end));
+        if (!(d >= 0.95f && d <= 1.05f))
+            faults++;
+        for (int f = edgeNext(e); f != edgeEnd(); f = edgeNext(f))
+        {
+            const Edge& other = getEdge(f);
+            if (edge.beg == other.beg || edge.beg == other.end || edge.end == other.beg || edge.end == other.end)
+                continue;
+            if (Vec2f::segmentsIntersectInternal(getPos(edge.beg), getPos(edge.end), getPos(other.beg),
+                                                 getPos(other.end)))
+                faults++;
+        }
+    }
+    for (int a = vertexBegin(); a != vertexEnd(); a = vertexNext(a))
+        for (int b = vertexNext(a); b != vertexEnd(); b = vertexNext(b))
+            if (findEdgeIndex(a, b) < 0 && !(Vec2f::dist(getPos(a), getPos(b)) >= 0.5f))
+                faults++;
+    return faults;
+}
+
+void MoleculeLayoutGraphSmart::_drawWithSimpleLayout(int& fixed_component)
+{
+    // The simple drawing runs on a copy whose records point at this graph's vertices.
+    MoleculeLayoutGraphSimple simple;
+    Array<int> mapping;
+    simple.cloneLayoutGraph(*this, &mapping);
+    simple.use_existing_direction = use_existing_direction;
+    simple.keep_fixed_layout = keep_fixed_layout;
+    simple.cancellation_handler = cancellation_handler;
+    simple._assignRelativeCoordinates(fixed_component, *this);
+    Array<int> back;
+    back.expandFill(vertexEnd(), -1);
+    for (int v = vertexBegin(); v != vertexEnd(); v = vertexNext(v))
+        back[v] = mapping.at(v);
+    simple.copyLayoutTo(*this, back);
+    _first_vertex_idx = simple.firstVertexIdx() >= 0 ? simple.getVertexExtIdx(simple.firstVertexIdx()) : vertexBegin();
 }
 
 void MoleculeLayoutGraphSmart::_splitCycle(PtrReusablePool<Cycle>& pool, int chosen, int group,
