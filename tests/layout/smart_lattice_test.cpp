@@ -239,3 +239,34 @@ TEST(AnswerField, RefusesTablesBeyondItsSizeCap)
         }
     }
 }
+
+TEST(AnswerField, EndPointsOfEqualScoreSortByRotationStateXAndY)
+{
+    AnswerField field = Ring(6, 1, 0).field();
+    field.fill();
+    struct Case
+    {
+        answer_point a;
+        answer_point b;
+        bool a_first;
+    };
+    // Beyond the first row the points are unreachable and miss the full turn and the start
+    // by the same amounts, so their scores tie and the tie order decides.
+    const Case cases[] = {
+        {{6, 1, 0, 0}, {4, 1, 0, 0}, true},
+        {{5, 1, 3, 0}, {7, 1, 3, 0}, true},
+        {{5, 0, 3, 0}, {5, 1, 3, 0}, true},
+        {{5, 1, 2, 1}, {5, 1, 3, 0}, true},
+        {{5, 1, 3, -1}, {5, 1, 3, 0}, true},
+        {{5, 1, 3, 0}, {5, 1, 3, 0}, false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(AnswerField::endPointBefore(field, c.a, c.b), c.a_first)
+            << c.a.rot << " " << c.a.state << " " << c.a.x << " " << c.a.y;
+        if (c.a_first)
+        {
+            EXPECT_FALSE(AnswerField::endPointBefore(field, c.b, c.a));
+        }
+    }
+}

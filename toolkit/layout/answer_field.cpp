@@ -200,6 +200,21 @@ int AnswerField::_cmp_answer_points(answer_point& a, answer_point& b, void* fiel
     return score(f, a) - score(f, b);
 }
 
+bool AnswerField::endPointBefore(AnswerField& field, const answer_point& a, const answer_point& b)
+{
+    const int sa = score(field, a);
+    const int sb = score(field, b);
+    if (sa != sb)
+        return sa < sb;
+    if (a.rot != b.rot)
+        return a.rot < b.rot;
+    if (a.state != b.state)
+        return a.state < b.state;
+    if (a.x != b.x)
+        return a.x < b.x;
+    return a.y < b.y;
+}
+
 void AnswerField::_restore_path(answer_point* path, const answer_point& end)
 {
     const int n = _length;

@@ -57,6 +57,9 @@ namespace velmor
 
         static int score(AnswerField& field, const answer_point& p);
         static int _cmp_answer_points(answer_point& a, answer_point& b, void* field);
+        // The order in which the macrocycle layout tries end points: ascending score, then
+        // rotation, state, x and y.
+        static bool endPointBefore(AnswerField& field, const answer_point& a, const answer_point& b);
 
         static const int DX[6];
         static const int DY[6];

@@ -133,25 +133,11 @@ void MoleculeLayoutMacrocyclesLattice::doLayout()
                         ends.push_back(answer_point{r, 1, x, y});
         }
     }
-    std::vector<int> scores(ends.size());
-    for (size_t i = 0; i < ends.size(); i++)
-        scores[i] = AnswerField::score(field, ends[i]);
     std::vector<int> order(ends.size());
     for (size_t i = 0; i < order.size(); i++)
         order[i] = (int)i;
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const answer_point& p = ends[a];
-        const answer_point& q = ends[b];
-        if (scores[a] != scores[b])
-            return scores[a] < scores[b];
-        if (p.rot != q.rot)
-            return p.rot < q.rot;
-        if (p.state != q.state)
-            return p.state < q.state;
-        if (p.x != q.x)
-            return p.x < q.x;
-        return p.y < q.y;
-    });
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return AnswerField::endPointBefore(field, ends[a], ends[b]); });
 
     std::vector<answer_point> path(n + 1);
     int best_index = -1;
