@@ -179,6 +179,10 @@ TEST(SmartComponentLayout, WholeMoleculesLayOutWithTheSmartVariant)
         {"spiro", "C1CCC2(CC1)CCCC2"},
         {"macrolide", "O=C1CCCCCCCCCCCCCCO1"},
         {"cis cyclooctene", "C1/C=C\\CCCCC1"},
+        // Substituted ring atoms take the convex corners of the lattice drawing.
+        {"cyclic peptide", "CC(C)C1NC(=O)C(Cc2ccccc2)N(C)C(=O)C(C(C)C)NC(=O)C(Cc2ccccc2)N(C)C1=O"},
+        {"cyclic depsipeptide", "CC(C)C1C(=O)OC(Cc2ccccc2)C(=O)N(C)C(C(C)C)C(=O)OC(Cc2ccccc2)C(=O)N1C"},
+        {"macrolide with methyls", "CC1=CC(C)CC(C)C(Cc2cnco2)OC(=O)C(C)=CC(C)CC(C)C(Cc2cnco2)OC1=O"},
     };
     for (const Case& c : cases)
     {
@@ -190,5 +194,6 @@ TEST(SmartComponentLayout, WholeMoleculesLayOutWithTheSmartVariant)
         EXPECT_TRUE(layout_metrics::bondLengthsWithin(mol, 0.95f, 1.05f)) << c.name;
         EXPECT_FALSE(layout_metrics::hasCloseAtoms(mol, 0.5f, false)) << c.name;
         EXPECT_EQ(layout_metrics::wrongCisTrans(mol), 0) << c.name;
+        EXPECT_FALSE(layout_metrics::hasCrossingBonds(mol)) << c.name;
     }
 }

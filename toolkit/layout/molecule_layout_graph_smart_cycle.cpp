@@ -80,6 +80,11 @@ void MoleculeLayoutGraphSmart::_assignEveryCycle(const Cycle& cycle)
             lattice.setEdgeStereo(a, stereo);
         }
         lattice.setVertexDrawn(a, isVertexDrawn(vtx(a)));
+        // A ring atom with a substituent should sit on a convex corner, where the
+        // substituent points away from the ring.
+        const int atom = getVertexOrigIdx(vtx(a));
+        if (mol != nullptr && atom >= 0 && n > 9 && !isVertexDrawn(vtx(a)) && mol->getVertex(atom).degree() > 2)
+            lattice.addVertexOutsideWeight(a, 2);
     }
 
     Array<int> met_groups;
