@@ -22,6 +22,9 @@ namespace velmor
 
         void clear() override;
         std::unique_ptr<MoleculeLayoutGraph> getInstance() const override;
+        // The smart drawing, or the simple one when that has fewer faults.
+        void layout(BaseMolecule& molecule, float bond_length, const Filter* filter, bool respect_existing,
+                    const Vec2f* spacing) override;
         void makeLayoutSubgraph(MoleculeLayoutGraph& graph, Filter& filter) override;
         // With an edge filter, only the parent edges it accepts are taken.
         void makeLayoutSubgraph(MoleculeLayoutGraph& graph, Filter& vertex_filter, Filter* edge_filter);
@@ -123,8 +126,9 @@ namespace velmor
         Vec2f _lastDrawnNeighbourPos(int v, int skip) const;
         void _fitDrawnPieces(const Cycle& cycle, const MoleculeLayoutMacrocyclesLattice& lattice);
         void _writeSegmentPositions(PtrArray<MoleculeLayoutSmoothingSegment>& segments);
-        // Bonds outside [0.95, 1.05], crossing bonds and non-bonded pairs closer than 0.5.
-        int _drawingFaults() const;
+        // Bonds outside [0.95, 1.05] and crossing bonds, plus non-bonded pairs closer than 0.4
+        // weighted above both.
+        static int _drawingFaults(const MoleculeLayoutGraph& graph, float bond_length);
         void _drawWithSimpleLayout(int& fixed_component);
 
         Array<int> _edge_group;

@@ -10,6 +10,12 @@ using namespace velmor;
 
 using CyclePool = PtrReusablePool<MoleculeLayoutGraph::Cycle>;
 
+namespace
+{
+    // Atoms laid on each other spoil a drawing more than a stretched or crossing bond.
+    const int CLOSE_PAIR_FAULTS = 20;
+}
+
 void MoleculeLayoutGraphSmart::calcMorganCode()
 {
     _calcMorganCodes();
@@ -97,7 +103,7 @@ void MoleculeLayoutGraphSmart::_assignRelativeCoordinates(int& fixed_component, 
         pool.remove(chosen);
     }
 
-    const int faults = _drawingFaults();
+    const int faults = _drawingFaults(*this, 1.0f);
     if (faults == 0)
         return;
     // Fitting drawn pieces rigidly onto a lattice polygon can stretch bonds or lay rings on
@@ -116,7 +122,7 @@ void MoleculeLayoutGraphSmart::_assignRelativeCoordinates(int& fixed_component, 
         setEdgeType(e, start_edge_type[e]);
     int simple_fixed = fixed_component;
     _drawWithSimpleLayout(simple_fixed);
-    if (_drawingFaults() < faults)
+    if (_drawingFaults(*this, 1.0f) < faults)
         return;
     for (int v = vertexBegin(); v != vertexEnd(); v = vertexNext(v))
     {
@@ -128,29 +134,29 @@ void MoleculeLayoutGraphSmart::_assignRelativeCoordinates(int& fixed_component, 
     _first_vertex_idx = smart_first;
 }
 
-int MoleculeLayoutGraphSmart::_drawingFaults() const
+int MoleculeLayoutGraphSmart::_drawingFaults(const MoleculeLayoutGraph& g, float bond_length)
 {
     int faults = 0;
-    for (int e = edgeBegin(); e != edgeEnd(); e = edgeNext(e))
+    for (int e = g.edgeBegin(); e != g.edgeEnd(); e = g.edgeNext(e))
     {
-        const Edge& edge = getEdge(e);
-        const float d = Vec2f::dist(getPos(edge.beg), getPos(edge.end));
-        if (!(d >= 0.95f && d <= 1.05f))
+        const Edge& edge = g.getEdge(e);
+        const float d = Vec2f::dist(g.getPos(edge.beg), g.getPos(edge.end));
+        if (!(d >= 0.95f * bond_length && d <= 1.05f * bond_length))
             faults++;
-        for (int f = edgeNext(e); f != edgeEnd(); f = edgeNext(f))
+        for (int f = g.edgeNext(e); f != g.edgeEnd(); f = g.edgeNext(f))
         {
-            const Edge& other = getEdge(f);
+            const Edge& other = g.getEdge(f);
             if (edge.beg == other.beg || edge.beg == other.end || edge.end == other.beg || edge.end == other.end)
                 continue;
-            if (Vec2f::segmentsIntersectInternal(getPos(edge.beg), getPos(edge.end), getPos(other.beg),
-                                                 getPos(other.end)))
+            if (Vec2f::segmentsIntersectInternal(g.getPos(edge.beg), g.getPos(edge.end), g.getPos(other.beg),
+                                                 g.getPos(other.end)))
                 faults++;
         }
     }
-    for (int a = vertexBegin(); a != vertexEnd(); a = vertexNext(a))
-        for (int b = vertexNext(a); b != vertexEnd(); b = vertexNext(b))
-            if (findEdgeIndex(a, b) < 0 && !(Vec2f::dist(getPos(a), getPos(b)) >= 0.5f))
-                faults++;
+    for (int a = g.vertexBegin(); a != g.vertexEnd(); a = g.vertexNext(a))
+        for (int b = g.vertexNext(a); b != g.vertexEnd(); b = g.vertexNext(b))
+            if (g.findEdgeIndex(a, b) < 0 && !(Vec2f::dist(g.getPos(a), g.getPos(b)) >= 0.4f * bond_length))
+                faults += CLOSE_PAIR_FAULTS;
     return faults;
 }
 
