@@ -4,6 +4,7 @@
 
 #include "graph/filter.h"
 #include "layout/molecule_layout_graph_simple.h"
+#include "layout/molecule_layout_graph_smart.h"
 #include "molecule/base_molecule.h"
 #include "molecule/sgroup.h"
 
@@ -36,13 +37,15 @@ MoleculeLayout::MoleculeLayout(BaseMolecule& molecule, bool smart)
 
 MoleculeLayout::~MoleculeLayout() = default;
 
-void MoleculeLayout::_init(bool /*smart*/)
+void MoleculeLayout::_init(bool smart)
 {
     bond_length = 1.0f;
     haptic_bond_multiplier = 1.5f;
     atom_filter = nullptr;
-    // The smart component layout is not built yet: both choices draw with the simple graph.
-    _layout_graph.reset(new MoleculeLayoutGraphSimple());
+    if (smart)
+        _layout_graph.reset(new MoleculeLayoutGraphSmart());
+    else
+        _layout_graph.reset(new MoleculeLayoutGraphSimple());
     _layout_graph->use_existing_direction = use_existing_direction;
     _layout_graph->keep_fixed_layout = keep_fixed_layout;
     iteration_limit = 20;
