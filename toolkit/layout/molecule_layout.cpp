@@ -50,6 +50,7 @@ void MoleculeLayout::_init(bool smart)
     _layout_graph->keep_fixed_layout = keep_fixed_layout;
     iteration_limit = 20;
     _atom_mapping.clear();
+    _repeated_atoms.clear();
     _layout_molecule = &_molecule;
 
     if (_has_multiple_groups)
@@ -67,8 +68,11 @@ void MoleculeLayout::_init(bool smart)
             for (int i = 0; i < _atom_mapping.size(); i++)
             {
                 const auto found = atoms.find(_atom_mapping[i]);
-                if (found != atoms.end())
+                if (found != atoms.end() && found->second != _atom_mapping[i])
+                {
                     _atom_mapping[i] = found->second;
+                    _repeated_atoms.push(i);
+                }
             }
         }
         _layout_molecule = _molecule_copy.get();
@@ -242,6 +246,9 @@ void MoleculeLayout::_make()
     _layout_graph->keep_fixed_layout = keep_fixed_layout;
     _layout_graph->haptic_bond_multiplier = haptic_bond_multiplier;
     _makeLayout();
+    _laid_out = true;
+    // Compares the new graph positions with the coordinates the molecule still holds.
+    _updateDataSGroups();
 
     for (int v = _layout_graph->vertexBegin(); v != _layout_graph->vertexEnd(); v = _layout_graph->vertexNext(v))
     {
@@ -258,6 +265,8 @@ void MoleculeLayout::_make()
         }
         _molecule_copy.reset();
     }
+    _updateMultipleGroups();
+    _updateRepeatingUnits();
 }
 
 void MoleculeLayout::_makeLayout()
