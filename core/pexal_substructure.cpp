@@ -8,6 +8,7 @@
 #include "formats/smiles_loader.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule_search_support.h"
+#include "output_layout.h"
 #include "search/molecule_fingerprint_builder.h"
 #include "search/query_molecule_aromatizer.h"
 #include "zolta_context.h"
@@ -209,6 +210,7 @@ namespace zolta
     // laid out here.
     void PexalSubstructure::getHighlightedMolecule(Array<char>& buffer)
     {
+        layOutIfUndrawn(_target);
         if (_highlightingMode && _bondOrdersSaved)
             Molecule::loadBondOrders(_target, _savedBondOrders);
         ArrayOutput output(buffer);

@@ -7,6 +7,7 @@
 #include "formats/molfile_saver.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule_search_support.h"
+#include "output_layout.h"
 #include "search/molecule_fingerprint_builder.h"
 #include "search/molecule_tautomer_matcher.h"
 #include "search/query_molecule.h"
@@ -148,6 +149,7 @@ namespace zolta
     // laid out here.
     void PexalTautomer::getHighlightedMolecule(Array<char>& buffer)
     {
+        layOutIfUndrawn(_target);
         if (_highlightingMode && _bondOrdersSaved)
             Molecule::loadBondOrders(_target, _savedBondOrders);
         ArrayOutput output(buffer);

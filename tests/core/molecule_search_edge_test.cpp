@@ -302,6 +302,56 @@ TEST(MoleculeSearchEdge, HighlightedTargetKeepsInputBondOrdersOnlyInHighlighting
     }
 }
 
+TEST(MoleculeSearchEdge, HighlightedTargetIsDrawnOnlyWhenReadWithoutCoordinates)
+{
+    const std::string drawn = "\n  test\n\n"
+                              "  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+                              "    3.0000    4.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                              "    4.0000    4.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                              "  1  2  1  0  0  0  0\n"
+                              "M  END\n";
+    struct Case
+    {
+        const char* options;
+        std::string target;
+        bool keepsDrawing;
+    };
+    const Case cases[] = {
+        {"", "C[C@H](N)c1ccccc1O", false},
+        {"TAU R*", "CC(=O)c1ccccc1O", false},
+        {"", drawn, true},
+    };
+    for (const Case& c : cases)
+    {
+        inNewSession([&] {
+            configureSession();
+            ASSERT_EQ(pexalSetupMatch("SUB", c.keepsDrawing ? "CO" : "Oc1ccccc1", c.options), 1) << error();
+            ASSERT_EQ(matchText(c.target), 1);
+            ASSERT_NE(pexalGetHightlightedMolecule(), nullptr) << error();
+            Molecule& target = c.options[0] == 0 ? pexal().substructure.target() : pexal().tautomer.target();
+            if (c.keepsDrawing)
+            {
+                EXPECT_FLOAT_EQ(target.getAtomXyz(0).x, 3.0f);
+                EXPECT_FLOAT_EQ(target.getAtomXyz(1).x, 4.0f);
+                return;
+            }
+            ASSERT_TRUE(BaseMolecule::hasCoord(target)) << c.target;
+            // The stereocentre of the first target is drawn with a wedge of the new drawing.
+            int wedges = 0;
+            for (int e = target.edgeBegin(); e != target.edgeEnd(); e = target.edgeNext(e))
+                wedges += target.getBondDirection(e) != 0;
+            EXPECT_EQ(wedges, target.stereocenters.size() > 0 ? 1 : 0) << c.target;
+            for (int e = target.edgeBegin(); e != target.edgeEnd(); e = target.edgeNext(e))
+            {
+                const Edge& edge = target.getEdge(e);
+                const Vec3f a = target.getAtomXyz(edge.beg);
+                const Vec3f b = target.getAtomXyz(edge.end);
+                EXPECT_NEAR(std::hypot(a.x - b.x, a.y - b.y), 1.0, 0.1) << c.target << " bond " << e;
+            }
+        });
+    }
+}
+
 TEST(MoleculeSearchEdge, OnlyATextTargetIsHighlighted)
 {
     struct Case
