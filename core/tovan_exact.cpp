@@ -122,19 +122,22 @@ namespace zolta
 
     void TovanExact::loadQuery(const char* text, int length)
     {
-        loadChecked(_context, text, length, *_query);
+        // Read aside: a query that fails leaves the previous one whole.
+        auto query = std::make_unique<Reaction>();
+        loadChecked(_context, text, length, *query);
         if (_flags & ReactionExactMatcher::CONDITION_STE)
         {
             // Ring bonds are compared without their cis-trans parity.
-            for (int i = _query->begin(); i < _query->end(); i = _query->next(i))
+            for (int i = query->begin(); i < query->end(); i = query->next(i))
             {
-                Molecule& molecule = _query->getMolecule(i);
+                Molecule& molecule = query->getMolecule(i);
                 for (int bond = molecule.edgeBegin(); bond < molecule.edgeEnd(); bond = molecule.edgeNext(bond))
                     if (molecule.getBondTopology(bond) == TOPOLOGY_RING)
                         molecule.cisTrans.setParity(bond, 0);
             }
         }
-        _queryHash = calculateHash(*_query);
+        _queryHash = calculateHash(*query);
+        _query = std::move(query);
     }
 
     void TovanExact::loadTarget(const char* text, int length)

@@ -43,6 +43,11 @@ namespace zolta
         {
             return _flags;
         }
+        // Puts back the flags of the query in place when a new setup fails.
+        void setFlags(int flags)
+        {
+            _flags = flags;
+        }
 
         // Sum, wrapping, of the subgraph hashes of every molecule without its hydrogens.
         static int calculateHash(velmor::Reaction& reaction);

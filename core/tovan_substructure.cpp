@@ -38,8 +38,7 @@ namespace zolta
         _context.setReactionLoaderOptions(loader);
         QueryReaction source;
         loader.loadQueryReaction(source);
-        _query->makeTransposedForSubstructure(source);
-        _prepareQuery(true);
+        _prepareQuery(source, true);
         _smarts = false;
     }
 
@@ -50,19 +49,24 @@ namespace zolta
         loader.smarts_mode = true;
         QueryReaction source;
         loader.loadQueryReaction(source);
-        _query->makeTransposedForSubstructure(source);
         // SMARTS states its own aromaticity.
-        _prepareQuery(false);
+        _prepareQuery(source, false);
         _smarts = true;
     }
 
-    void TovanSubstructure::_prepareQuery(bool aromatize)
+    // Built aside and swapped in, so a query that fails half-way leaves the previous one whole.
+    void TovanSubstructure::_prepareQuery(QueryReaction& source, bool aromatize)
     {
-        ReactionAutomapper automapper(*_query);
+        auto query = std::make_unique<QueryReaction>();
+        query->makeTransposedForSubstructure(source);
+        ReactionAutomapper automapper(*query);
         automapper.checkMapping(true, false, true);
         if (aromatize)
-            _query->aromatize(AromaticityOptions());
-        _queryCounters->calculate(*_query);
+            query->aromatize(AromaticityOptions());
+        auto counters = std::make_unique<ReactionAtomNeighbourhoodCounters>();
+        counters->calculate(*query);
+        _query = std::move(query);
+        _queryCounters = std::move(counters);
         _fingerprintReady = false;
     }
 

@@ -56,7 +56,7 @@ namespace zolta
         }
 
     private:
-        void _prepareQuery(bool aromatize);
+        void _prepareQuery(velmor::QueryReaction& source, bool aromatize);
         void _saveBondOrders();
 
         ZoltaContext& _context;

@@ -70,6 +70,7 @@ namespace zolta
         if (bound_context != nullptr)
             bound_context->reset();
         molecule_search_type = 0;
+        reaction_search_type = 0;
         bound_context = nullptr;
         bound_pexal = nullptr;
         bound_tovan = nullptr;

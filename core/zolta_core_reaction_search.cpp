@@ -60,8 +60,17 @@ namespace zolta
         }
         else if (strcasecmp(word, "REXACT") == 0)
         {
-            tovan.exact.setParameters(options);
-            tovan.exact.loadQuery(query, lengthOf(query));
+            const int previousFlags = tovan.exact.getFlags();
+            try
+            {
+                tovan.exact.setParameters(options);
+                tovan.exact.loadQuery(query, lengthOf(query));
+            }
+            catch (...)
+            {
+                tovan.exact.setFlags(previousFlags);
+                throw;
+            }
             reaction_search_type = SEARCH_EXACT;
         }
         else

@@ -390,3 +390,83 @@ TEST(ReactionSearchMatch, ExportedCallsFeedTheirTimers)
         });
     }
 }
+
+TEST(ReactionSearchMatch, PreparedRecordsMatchLikeTheirTexts)
+{
+    // Records from the core's own preparer: read back, matched as stored targets, they give
+    // the text answers, and a found query's screening bits lie inside the record's.
+    const std::vector<std::string> targets = fixture();
+    for (const Query& q : SUBSTRUCTURE_QUERIES)
+    {
+        inConfiguredSession([&] {
+            ASSERT_EQ(zoltaIndexBegin(), 1);
+            ASSERT_EQ(tovanSetupMatch(q.type, q.text, q.options), 1) << lastError();
+            const char* queryBytes = nullptr;
+            int queryLength = 0;
+            ASSERT_EQ(tovanGetQueryFingerprint(&queryBytes, &queryLength), 1);
+            const std::string queryFingerprint(queryBytes, queryLength);
+            for (const std::string& target : targets)
+            {
+                ASSERT_EQ(zoltaSetIndexRecordData(1, target.data(), length(target)), 0);
+                ASSERT_EQ(tovanIndexProcessSingleRecord(), 1) << target << ": " << zoltaGetWarning();
+                const char* crf = nullptr;
+                const char* fingerprint = nullptr;
+                int crfLength = 0;
+                int fingerprintLength = 0;
+                ASSERT_EQ(tovanIndexReadPreparedReaction(nullptr, &crf, &crfLength, &fingerprint, &fingerprintLength),
+                          1);
+                const std::string stored(crf, crfLength);
+                const std::string recordFingerprint(fingerprint, fingerprintLength);
+                ASSERT_EQ(recordFingerprint.size(), queryFingerprint.size());
+
+                const int expected = coreMatch(target);
+                EXPECT_EQ(tovanMatchTargetBinary(stored.data(), length(stored)), expected) << q.text << " in " << target;
+                if (expected == 1)
+                {
+                    for (size_t i = 0; i < queryFingerprint.size(); i++)
+                        EXPECT_EQ(queryFingerprint[i] & ~recordFingerprint[i], 0)
+                            << q.text << " in " << target << " byte " << i;
+                }
+            }
+            zoltaIndexEnd();
+        });
+    }
+}
+
+TEST(ReactionSearchMatch, PreparedRecordsMatchExactQueriesLikeTheirTexts)
+{
+    // Without RCT: a prepared record's reacting centres come from its mapping, those of an
+    // exact query as they were read.
+    const std::vector<std::string> targets = fixture();
+    inConfiguredSession([&] {
+        ASSERT_EQ(zoltaIndexBegin(), 1);
+        for (const std::string& query : targets)
+        {
+            ASSERT_EQ(tovanSetupMatch("REXACT", query.c_str(), "ALL -RCT"), 1) << lastError();
+            int queryHash = 0;
+            ASSERT_EQ(tovanGetHash(0, &queryHash), 1);
+            for (const std::string& target : targets)
+            {
+                ASSERT_EQ(zoltaSetIndexRecordData(1, target.data(), length(target)), 0);
+                ASSERT_EQ(tovanIndexProcessSingleRecord(), 1) << zoltaGetWarning();
+                const char* crf = nullptr;
+                const char* fingerprint = nullptr;
+                int crfLength = 0;
+                int fingerprintLength = 0;
+                ASSERT_EQ(tovanIndexReadPreparedReaction(nullptr, &crf, &crfLength, &fingerprint, &fingerprintLength),
+                          1);
+                const std::string stored(crf, crfLength);
+                int recordHash = 0;
+                ASSERT_EQ(tovanGetHash(1, &recordHash), 1);
+                const int expected = coreMatch(target);
+                EXPECT_EQ(tovanMatchTargetBinary(stored.data(), length(stored)), expected) << query << " vs " << target;
+                // Equal reactions have equal hashes: the hash may narrow exact searches.
+                if (expected == 1)
+                {
+                    EXPECT_EQ(recordHash, queryHash) << query << " vs " << target;
+                }
+            }
+        }
+        zoltaIndexEnd();
+    });
+}

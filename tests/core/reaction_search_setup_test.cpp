@@ -261,3 +261,43 @@ TEST(ReactionSearchSetup, ExactQueryHashIsTheSkeletonWithoutHydrogens)
         });
     }
 }
+
+TEST(ReactionSearchSetup, FailedSetupLeavesThePreviousQueryWhole)
+{
+    struct Case
+    {
+        const char* type;
+        const char* query;
+        const char* options;
+        const char* badQuery;
+        const char* badOptions;
+    };
+    const Case cases[] = {
+        {"RSUB", "CO>>C=O", "", "C1CC>>", ""},
+        {"RSMARTS", "[#6][#8]>>[#6]=[#8]", "", "[#6>>", ""},
+        {"REXACT", "CCO>>CC=O", "", "C1CC>>C", ""},
+        // The flags of the failed setup do not stay behind either: NONE would match CCN.
+        {"REXACT", "CCO>>CC=O", "", "C1CC>>C", "NONE"},
+        {"REXACT", "CCO>>CC=O", "", "C(C)(C)(C)(C)C>>C", "NONE"},
+    };
+    for (const Case& c : cases)
+    {
+        inConfiguredSession([&] {
+            ASSERT_EQ(tovanSetupMatch(c.type, c.query, c.options), 1);
+            EXPECT_EQ(tovanSetupMatch(c.type, c.badQuery, c.badOptions), -1) << c.badQuery;
+            EXPECT_EQ(tovanMatchTarget("CCO>>CC=O", 9), 1) << c.type;
+            EXPECT_EQ(tovanMatchTarget("CCN>>CC=N", 9), 0) << c.type;
+        });
+    }
+}
+
+TEST(ReactionSearchSetup, ReusedSessionStartsWithoutASearch)
+{
+    inConfiguredSession([] {
+        ASSERT_EQ(tovanSetupMatch("RSUB", "CO>>C=O", ""), 1);
+        currentSessionCore().resetSession();
+        configure();
+        EXPECT_EQ(tovanMatchTarget("CCO>>CC=O", 9), -2);
+        EXPECT_EQ(lastError(), "zolta: Undefined search type");
+    });
+}
