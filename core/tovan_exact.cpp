@@ -11,6 +11,7 @@
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
 #include "reaction/reaction.h"
+#include "reaction/reaction_automapper.h"
 #include "reaction/reaction_exact_matcher.h"
 #include "zolta_context.h"
 
@@ -55,6 +56,10 @@ namespace zolta
             context.setReactionLoaderOptions(loader);
             loader.loadReaction(reaction);
             Reaction::checkForConsistency(reaction);
+            // Prepared index records get their reacting centres from the mapping; queries and
+            // text targets get them the same way, so that RCT compares alike on every path.
+            ReactionAutomapper automapper(reaction);
+            automapper.checkMapping(true, false, true);
             reaction.aromatize(AromaticityOptions());
         }
     }

@@ -91,19 +91,19 @@ namespace
         return matcher.find();
     }
 
-    // A stored target had its reacting centres rewritten from its mapping when the record
-    // was prepared; a text target of an exact search has not.
-    bool toolkitExact(const std::string& query, int flags, const std::string& target, bool stored)
+    // The query and every target, stored or text, have their reacting centres rewritten from
+    // their mapping, as the index does when it prepares a record.
+    bool toolkitExact(const std::string& query, int flags, const std::string& target)
     {
         Reaction queryReaction;
         loadTarget(query, queryReaction);
         Reaction::checkForConsistency(queryReaction);
+        ReactionAutomapper(queryReaction).checkMapping(true, false, true);
         queryReaction.aromatize(AromaticityOptions());
         Reaction targetReaction;
         loadTarget(target, targetReaction);
         Reaction::checkForConsistency(targetReaction);
-        if (stored)
-            ReactionAutomapper(targetReaction).checkMapping(true, false, true);
+        ReactionAutomapper(targetReaction).checkMapping(true, false, true);
         targetReaction.aromatize(AromaticityOptions());
         ReactionExactMatcher matcher(queryReaction, targetReaction);
         matcher.flags = flags;
@@ -208,10 +208,9 @@ TEST(ReactionSearchMatch, ExactAgreesWithTheToolkitMatcher)
                 ASSERT_EQ(tovanSetupMatch("REXACT", query.c_str(), c.options), 1) << query << ": " << lastError();
                 for (const std::string& target : targets)
                 {
-                    const int expected = toolkitExact(query, c.flags, target, false) ? 1 : 0;
-                    const int expectedStored = toolkitExact(query, c.flags, target, true) ? 1 : 0;
+                    const int expected = toolkitExact(query, c.flags, target) ? 1 : 0;
                     EXPECT_EQ(coreMatch(target), expected) << query << " vs " << target << " " << c.options;
-                    EXPECT_EQ(coreMatchStored(target), expectedStored)
+                    EXPECT_EQ(coreMatchStored(target), expected)
                         << query << " vs stored " << target << " " << c.options;
                     if (&query == &target)
                     {
@@ -435,14 +434,15 @@ TEST(ReactionSearchMatch, PreparedRecordsMatchLikeTheirTexts)
 
 TEST(ReactionSearchMatch, PreparedRecordsMatchExactQueriesLikeTheirTexts)
 {
-    // Without RCT: a prepared record's reacting centres come from its mapping, those of an
-    // exact query as they were read.
+    // Records, queries and text targets all take their reacting centres from the mapping, so
+    // RCT (on by default) compares alike on the stored and the text path.
     const std::vector<std::string> targets = fixture();
+    for (const char* options : {"ALL -RCT", ""})
     inConfiguredSession([&] {
         ASSERT_EQ(zoltaIndexBegin(), 1);
         for (const std::string& query : targets)
         {
-            ASSERT_EQ(tovanSetupMatch("REXACT", query.c_str(), "ALL -RCT"), 1) << lastError();
+            ASSERT_EQ(tovanSetupMatch("REXACT", query.c_str(), options), 1) << lastError();
             int queryHash = 0;
             ASSERT_EQ(tovanGetHash(0, &queryHash), 1);
             for (const std::string& target : targets)
