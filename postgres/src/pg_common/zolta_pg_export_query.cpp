@@ -7,52 +7,12 @@
 #include "base/array_output.h"
 #include "base/buffer_scanner.h"
 #include "zolta_pg_error.h"
-#include "zolta_pg_guard.h"
-#include "zolta_pg_server.h"
+#include "zolta_pg_identifier.h"
 
 namespace zolta
 {
     namespace
     {
-        const char* quotedPart(const char* part)
-        {
-            const char* volatile quoted = nullptr;
-            ZOLTA_GUARD_BEGIN
-            {
-                quoted = quote_identifier(part);
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "can not export structures: %s");
-            return quoted;
-        }
-
-        // The server reads the name (dotted parts, unquoted ones folded to lower case) and
-        // each part is written back as its quoting rules require, so the text can only
-        // name an object; more than maxParts parts fail as the server's bad-name error does.
-        void appendName(velmor::Output& out, const char* name, int maxParts)
-        {
-            List* volatile parts = nullptr;
-            ZOLTA_GUARD_BEGIN
-            {
-#if PG_VERSION_NUM >= 160000
-                parts = stringToQualifiedNameList(name, nullptr);
-#else
-                parts = stringToQualifiedNameList(name);
-#endif
-                if (list_length(parts) > maxParts)
-                    ereport(ERROR, (errcode(ERRCODE_INVALID_NAME), errmsg("improper qualified name: %s", name)));
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "can not export structures: %s");
-            ListCell* cell = nullptr;
-            bool first = true;
-            foreach (cell, parts)
-            {
-                if (!first)
-                    out.writeChar('.');
-                out.writeString(quotedPart(strVal(lfirst(cell))));
-                first = false;
-            }
-        }
-
         bool isEmpty(const char* text)
         {
             return text == nullptr || text[0] == 0;
@@ -70,7 +30,7 @@ namespace zolta
 
         velmor::ArrayOutput out(_sql);
         out.writeString("SELECT ");
-        appendName(out, column, 1);
+        ZoltaPgIdentifier::append(out, column, 1);
         std::vector<const Field*> listOrder;
         for (const Field& field : _fields)
             listOrder.push_back(&field);
@@ -79,10 +39,10 @@ namespace zolta
         for (const Field* field : listOrder)
         {
             out.writeString(", ");
-            appendName(out, field->name.c_str(), 1);
+            ZoltaPgIdentifier::append(out, field->name.c_str(), 1);
         }
         out.writeString(" FROM ");
-        appendName(out, table, 3);
+        ZoltaPgIdentifier::append(out, table, 3);
         out.writeChar(0);
 
         std::sort(_fields.begin(), _fields.end(),

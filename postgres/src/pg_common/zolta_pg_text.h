@@ -34,6 +34,11 @@ namespace zolta
         const char* getText(int& size) const;
         // A zero-terminated copy, built once and cached; null when nothing is held.
         const char* getString();
+        // The held text as a datum, still owned by this object; 0 when nothing is held.
+        uintptr_t datum() const
+        {
+            return reinterpret_cast<uintptr_t>(_text);
+        }
         // Hands the server text to the caller (an SQL function's result datum).
         varlena* release();
         // Never throws: a failure to free becomes a WARNING.
