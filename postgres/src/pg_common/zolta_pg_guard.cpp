@@ -63,4 +63,21 @@ namespace zolta
         va_end(args);
         ereport(WARNING, (errmsg("%s", text)));
     }
+
+    void zoltaPgReport(int level, const char* format, ...)
+    {
+        if (!message_level_is_interesting(level))
+            return;
+        char text[velmor::Exception::MESSAGE_SIZE];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(text, sizeof(text), format, args);
+        va_end(args);
+        const char* message = text;
+        ZOLTA_GUARD_BEGIN
+        {
+            ereport(level, (errmsg("%s", message)));
+        }
+        ZOLTA_GUARD_END(ZoltaPgError, "%s");
+    }
 }

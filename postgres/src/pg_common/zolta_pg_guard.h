@@ -46,6 +46,11 @@ namespace zolta
         bool _failed = false;
     };
 
+    // A server report below ERROR (DEBUG1, NOTICE, WARNING) made from code that owns C++
+    // objects: should the report itself fail, that arrives as a ZoltaPgError, not as a
+    // jump over their destructors.
+    void zoltaPgReport(int level, const char* format, ...) VELMOR_PRINTF(2, 3);
+
     // The WARNING of a destructor-variant guard, kept out of line so that this header
     // needs no server header.
     void zoltaPgGuardWarning(const char* format, ...) VELMOR_PRINTF(1, 2);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "zolta_pg_guard.h"
 #include "zolta_pg_server.h"
 
 namespace zolta
@@ -36,9 +37,9 @@ namespace zolta
         if (_kind == NONE)
             return false;
         if (_kind == UNKNOWN)
-            ereport(WARNING, (errmsg("%s: zolta unknown error", label)));
+            zoltaPgReport(WARNING, "%s: zolta unknown error", label);
         else
-            ereport(WARNING, (errmsg("%s: %s", label, _message)));
+            zoltaPgReport(WARNING, "%s: %s", label, _message);
         return true;
     }
 }
