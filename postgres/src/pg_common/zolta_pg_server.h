@@ -20,8 +20,8 @@ extern "C"
 #include "utils/varlena.h"
 }
 
-// port.h renames the printf family to the server's own; the toolkit's Output::printf and
-// friends must keep their names.
+// port.h renames the printf family, qsort, strtof and strerror to the server's own; the
+// toolkit's methods of those names (Output::printf, Array::qsort ...) must keep theirs.
 #undef printf
 #undef vprintf
 #undef fprintf
@@ -30,3 +30,7 @@ extern "C"
 #undef vsprintf
 #undef snprintf
 #undef vsnprintf
+#undef qsort
+#undef strtof
+#undef strerror
+#undef isinf
