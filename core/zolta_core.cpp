@@ -4,6 +4,10 @@
 #include <cstring>
 
 #include "base/buffer_scanner.h"
+#include "core_startup.h"
+#include "indexing_dispatcher.h"
+#include "pexal_index.h"
+#include "tovan_index.h"
 #include "zolta_context.h"
 #include "zolta_error.h"
 
@@ -13,6 +17,7 @@ namespace zolta
 {
     ZoltaCore::ZoltaCore()
     {
+        startCore();
         error.readString("", true);
         warning.readString("", true);
     }
@@ -70,6 +75,22 @@ namespace zolta
 
     void ZoltaCore::resetIndexing()
     {
+        if (indexing_dispatcher)
+        {
+            std::unique_ptr<IndexingDispatcher> dispatcher = std::move(indexing_dispatcher);
+            // A failure still held belongs to a run that has already reported its end.
+            try
+            {
+                dispatcher->finish();
+            }
+            catch (...)
+            {
+            }
+        }
+        reaction_preparer.reset();
+        molecule_preparer.reset();
+        current_molecule_record = nullptr;
+        current_reaction_record = nullptr;
         record_id = -1;
         record_text.reset();
     }
