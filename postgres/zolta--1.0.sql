@@ -121,3 +121,118 @@ GRANT EXECUTE ON FUNCTION zolta.exportsdf(text, text, text, text) TO pg_write_se
 GRANT EXECUTE ON FUNCTION zolta.exportrdf(text, text, text, text) TO pg_write_server_files;
 GRANT EXECUTE ON FUNCTION zolta.filetotext(text) TO pg_read_server_files;
 GRANT EXECUTE ON FUNCTION zolta.filetoblob(text) TO pg_read_server_files;
+
+-- Molecule conversions and checks. A structure argument may be any text form or the
+-- compact binary form, so each function takes text and bytea alike.
+CREATE FUNCTION zolta.smiles(text) RETURNS text AS 'MODULE_PATHNAME', 'smiles' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.smiles(bytea) RETURNS text AS 'MODULE_PATHNAME', 'smiles' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.cansmiles(text) RETURNS text AS 'MODULE_PATHNAME', 'cansmiles' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.cansmiles(bytea) RETURNS text AS 'MODULE_PATHNAME', 'cansmiles' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.molfile(text) RETURNS text AS 'MODULE_PATHNAME', 'molfile' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.molfile(bytea) RETURNS text AS 'MODULE_PATHNAME', 'molfile' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.cml(text) RETURNS text AS 'MODULE_PATHNAME', 'cml' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.cml(bytea) RETURNS text AS 'MODULE_PATHNAME', 'cml' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.checkmolecule(text) RETURNS text
+    AS 'MODULE_PATHNAME', 'checkmolecule' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.checkmolecule(bytea) RETURNS text
+    AS 'MODULE_PATHNAME', 'checkmolecule' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.compactmolecule(text, boolean) RETURNS bytea
+    AS 'MODULE_PATHNAME', 'compactmolecule' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.compactmolecule(bytea, boolean) RETURNS bytea
+    AS 'MODULE_PATHNAME', 'compactmolecule' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.fingerprint(text, text) RETURNS bytea
+    AS 'MODULE_PATHNAME', 'fingerprint' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.fingerprint(bytea, text) RETURNS bytea
+    AS 'MODULE_PATHNAME', 'fingerprint' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.gross(text) RETURNS text AS 'MODULE_PATHNAME', 'gross' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.gross(bytea) RETURNS text AS 'MODULE_PATHNAME', 'gross' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.inchi(text, text) RETURNS text AS 'MODULE_PATHNAME', 'inchi' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.inchi(bytea, text) RETURNS text AS 'MODULE_PATHNAME', 'inchi' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.inchikey(text) RETURNS text AS 'MODULE_PATHNAME', 'inchikey' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.standardize(text, text) RETURNS text
+    AS 'MODULE_PATHNAME', 'standardize' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.standardize(bytea, text) RETURNS text
+    AS 'MODULE_PATHNAME', 'standardize' LANGUAGE C STRICT IMMUTABLE;
+
+-- Reaction conversions, mapping and checks.
+CREATE FUNCTION zolta.aam(text, text) RETURNS text AS 'MODULE_PATHNAME', 'aam' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.aam(bytea, text) RETURNS text AS 'MODULE_PATHNAME', 'aam' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.checkreaction(text) RETURNS text
+    AS 'MODULE_PATHNAME', 'checkreaction' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.checkreaction(bytea) RETURNS text
+    AS 'MODULE_PATHNAME', 'checkreaction' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.compactreaction(text, boolean) RETURNS bytea
+    AS 'MODULE_PATHNAME', 'compactreaction' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.compactreaction(bytea, boolean) RETURNS bytea
+    AS 'MODULE_PATHNAME', 'compactreaction' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.rcml(text) RETURNS text AS 'MODULE_PATHNAME', 'rcml' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.rcml(bytea) RETURNS text AS 'MODULE_PATHNAME', 'rcml' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.rfingerprint(text, text) RETURNS bytea
+    AS 'MODULE_PATHNAME', 'rfingerprint' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.rfingerprint(bytea, text) RETURNS bytea
+    AS 'MODULE_PATHNAME', 'rfingerprint' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.rsmiles(text) RETURNS text AS 'MODULE_PATHNAME', 'rsmiles' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.rsmiles(bytea) RETURNS text AS 'MODULE_PATHNAME', 'rsmiles' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.rxnfile(text) RETURNS text AS 'MODULE_PATHNAME', 'rxnfile' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.rxnfile(bytea) RETURNS text AS 'MODULE_PATHNAME', 'rxnfile' LANGUAGE C STRICT IMMUTABLE;
+
+-- Row-by-row reaction matches (query, target, options).
+CREATE FUNCTION zolta._rsub_internal(text, text, text) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_rsub_internal' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta._rsub_internal(text, bytea, text) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_rsub_internal' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta._rexact_internal(text, text, text) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_rexact_internal' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta._rexact_internal(text, bytea, text) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_rexact_internal' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta._rsmarts_internal(text, text, text) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_rsmarts_internal' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta._rsmarts_internal(text, bytea, text) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_rsmarts_internal' LANGUAGE C STRICT IMMUTABLE;
+
+-- Row-by-row molecule matches: query, target (any structure form), options.
+CREATE FUNCTION zolta._sub_internal(text, text, text) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_sub_internal' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta._sub_internal(text, bytea, text) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_sub_internal' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta._exact_internal(text, text, text) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_exact_internal' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta._exact_internal(text, bytea, text) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_exact_internal' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta._smarts_internal(text, text, text) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_smarts_internal' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta._smarts_internal(text, bytea, text) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_smarts_internal' LANGUAGE C STRICT IMMUTABLE;
+-- Sign, formula, target.
+CREATE FUNCTION zolta._gross_internal(text, text, text) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_gross_internal' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta._gross_internal(text, text, bytea) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_gross_internal' LANGUAGE C STRICT IMMUTABLE;
+-- Lower and upper bound (inclusive), query, target, options.
+CREATE FUNCTION zolta._sim_internal(real, real, text, text, text) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_sim_internal' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta._sim_internal(real, real, text, bytea, text) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_sim_internal' LANGUAGE C STRICT IMMUTABLE;
+-- Target, query, metric options.
+CREATE FUNCTION zolta.getsimilarity(text, text, text) RETURNS real
+    AS 'MODULE_PATHNAME', 'getsimilarity' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.getsimilarity(bytea, text, text) RETURNS real
+    AS 'MODULE_PATHNAME', 'getsimilarity' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta._match_mass_less(text, zolta.mass) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_match_mass_less' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta._match_mass_less(bytea, zolta.mass) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_match_mass_less' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta._match_mass_great(text, zolta.mass) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_match_mass_great' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta._match_mass_great(bytea, zolta.mass) RETURNS boolean
+    AS 'MODULE_PATHNAME', '_match_mass_great' LANGUAGE C STRICT IMMUTABLE;
+
+-- Masses of a molecule: the molecular weight, or the mass a specifier names.
+CREATE FUNCTION zolta.getmass(text) RETURNS double precision
+    AS 'MODULE_PATHNAME', 'getmass' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.getmass(bytea) RETURNS double precision
+    AS 'MODULE_PATHNAME', 'getmass' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.getweight(text, text) RETURNS double precision
+    AS 'MODULE_PATHNAME', 'getweight' LANGUAGE C IMMUTABLE;
+CREATE FUNCTION zolta.getweight(bytea, text) RETURNS double precision
+    AS 'MODULE_PATHNAME', 'getweight' LANGUAGE C IMMUTABLE;
