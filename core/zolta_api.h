@@ -121,6 +121,28 @@ ZOLTA_API int tovanIndexProcessSingleRecord(void);
 ZOLTA_API int tovanIndexReadPreparedReaction(int* id, const char** crf, int* crfLength, const char** fingerprint,
                                              int* fingerprintLength);
 
+/* Import readers: one import open per session at a time; opening or closing one ends any
+   other. Returned texts live until the next call that reads a record or line. */
+ZOLTA_API int zoltaImportParseFieldList(const char* list);
+ZOLTA_API const char* zoltaImportGetColumnName(int i);
+ZOLTA_API const char* zoltaImportGetPropertyName(int i);
+ZOLTA_API const char* zoltaImportGetPropertyValue(int i);
+ZOLTA_API int zoltaSDFImportOpen(const char* fileName);
+ZOLTA_API int zoltaSDFImportClose(void);
+ZOLTA_API int zoltaSDFImportEOF(void);
+ZOLTA_API const char* zoltaSDFImportGetNext(void);
+ZOLTA_API const char* zoltaSDFImportGetProperty(const char* name);
+ZOLTA_API int zoltaRDFImportOpen(const char* fileName);
+ZOLTA_API int zoltaRDFImportClose(void);
+ZOLTA_API int zoltaRDFImportEOF(void);
+ZOLTA_API const char* zoltaRDFImportGetNext(void);
+ZOLTA_API const char* zoltaRDFImportGetProperty(const char* name);
+ZOLTA_API int zoltaSMILESImportOpen(const char* fileName);
+ZOLTA_API int zoltaSMILESImportClose(void);
+ZOLTA_API int zoltaSMILESImportEOF(void);
+ZOLTA_API const char* zoltaSMILESImportGetNext(void);
+ZOLTA_API const char* zoltaSMILESImportGetId(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,6 +7,14 @@
 
 #include "base/array.h"
 
+namespace velmor
+{
+    class RdfLoader;
+    class Scanner;
+    class SdfLoader;
+    class StringPool;
+}
+
 namespace zolta
 {
     class ZoltaContext;
@@ -179,5 +187,42 @@ namespace zolta
         std::unique_ptr<PexalIndex> molecule_preparer;
         std::unique_ptr<TovanIndex> reaction_preparer;
         std::unique_ptr<IndexingDispatcher> indexing_dispatcher;
+
+        // Import readers: one open import file shared by the SD, RD and SMILES readers.
+        // Opening or closing any of them ends whatever import was open, so that no reader
+        // outlives the file it reads.
+        int importParseFieldList(const char* list);
+        const char* importGetColumnName(int i);
+        const char* importGetPropertyName(int i);
+        const char* importGetPropertyValue(int i);
+        void sdfImportOpen(const char* fileName);
+        void sdfImportClose();
+        bool sdfImportEOF();
+        const char* sdfImportGetNext();
+        const char* sdfImportGetProperty(const char* name);
+        void rdfImportOpen(const char* fileName);
+        void rdfImportClose();
+        bool rdfImportEOF();
+        const char* rdfImportGetNext();
+        const char* rdfImportGetProperty(const char* name);
+        void smilesImportOpen(const char* fileName);
+        void smilesImportClose();
+        bool smilesImportEOF();
+        const char* smilesImportGetNext();
+        // The id after the SMILES (and its extension block) of the last line read; null
+        // when the line has none.
+        const char* smilesImportGetId();
+        void importCloseAll();
+
+        // Entry i of the field list is property name i with column name i.
+        std::unique_ptr<velmor::StringPool> import_property_names;
+        std::unique_ptr<velmor::StringPool> import_column_names;
+        std::unique_ptr<velmor::Scanner> import_file;
+        std::unique_ptr<velmor::SdfLoader> sdf_reader;
+        std::unique_ptr<velmor::RdfLoader> rdf_reader;
+        // Made only for a gzip-compressed SMILES file.
+        std::unique_ptr<velmor::Scanner> gzip_stream;
+        // Not owned: the import file or the gzip stream; null when no SMILES import is open.
+        velmor::Scanner* smiles_source = nullptr;
     };
 }
