@@ -236,3 +236,17 @@ CREATE FUNCTION zolta.getweight(text, text) RETURNS double precision
     AS 'MODULE_PATHNAME', 'getweight' LANGUAGE C IMMUTABLE;
 CREATE FUNCTION zolta.getweight(bytea, text) RETURNS double precision
     AS 'MODULE_PATHNAME', 'getweight' LANGUAGE C IMMUTABLE;
+
+-- Imports of server files, read with the caller's rights on the target table.
+CREATE FUNCTION zolta.importsdf(text, text, text, text) RETURNS void
+    AS 'MODULE_PATHNAME', 'importsdf' LANGUAGE C VOLATILE;
+CREATE FUNCTION zolta.importrdf(text, text, text, text) RETURNS void
+    AS 'MODULE_PATHNAME', 'importrdf' LANGUAGE C VOLATILE;
+CREATE FUNCTION zolta.importsmiles(text, text, text, text) RETURNS void
+    AS 'MODULE_PATHNAME', 'importsmiles' LANGUAGE C VOLATILE;
+REVOKE ALL ON FUNCTION zolta.importsdf(text, text, text, text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION zolta.importrdf(text, text, text, text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION zolta.importsmiles(text, text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION zolta.importsdf(text, text, text, text) TO pg_read_server_files;
+GRANT EXECUTE ON FUNCTION zolta.importrdf(text, text, text, text) TO pg_read_server_files;
+GRANT EXECUTE ON FUNCTION zolta.importsmiles(text, text, text, text) TO pg_read_server_files;
