@@ -1,8 +1,9 @@
-# Sourced by the SQL tests, the benchmark and the demo: install the built module into
+# Sourced by the SQL tests and the benchmark: install the built module into
 # pg_config's directories and run a throwaway cluster as the postgres user (the server
 # refuses root) in a temporary directory, on a free port, with its socket there too.
 #   zolta_pg_install MODULE_DIR   copies zolta.so, the control file and the install script
-#   zolta_pg_start                sets ZOLTA_PG_WORK and ZOLTA_PG_PORT; stops it at exit
+#   zolta_pg_start                sets ZOLTA_PG_WORK and ZOLTA_PG_PORT, enters ZOLTA_PG_WORK;
+#                                 the cluster is stopped and removed at exit
 #   zolta_pg_as_postgres CMD...   runs CMD as the postgres user when we are root
 ZOLTA_PG_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 ZOLTA_PG_BIN="$(pg_config --bindir)"
@@ -31,6 +32,8 @@ zolta_pg_start() {
   chmod 755 "$ZOLTA_PG_WORK"
   [ "$(id -u)" -ne 0 ] || chown postgres: "$ZOLTA_PG_WORK"
   trap zolta_pg_stop EXIT
+  # The postgres user may not be able to enter the caller's directory.
+  cd "$ZOLTA_PG_WORK"
   ZOLTA_PG_PORT="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
   zolta_pg_as_postgres "$ZOLTA_PG_BIN/initdb" -D "$ZOLTA_PG_WORK/data" -A trust -U postgres --no-sync \
     >"$ZOLTA_PG_WORK/initdb.log" 2>&1 || { cat "$ZOLTA_PG_WORK/initdb.log"; return 1; }
