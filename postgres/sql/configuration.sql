@@ -57,6 +57,16 @@ INSERT INTO "Other ""schema""".zolta_config VALUES ('timeout', '10');
 SELECT "Other ""schema""".getname('C methane');
 INSERT INTO "Other ""schema""".zolta_config VALUES ('Timeout', 'x');
 SELECT "Other ""schema""".getname('C methane');
+-- Tables dropped and made again between calls are read as they are now.
+DELETE FROM "Other ""schema""".zolta_config WHERE cname = 'Timeout';
+SELECT "Other ""schema""".getname('C methane');
+DROP TABLE "Other ""schema""".zolta_config;
+SELECT "Other ""schema""".getname('C methane');
+CREATE TABLE "Other ""schema""".zolta_config (cvalue text NOT NULL, cname text NOT NULL);
+INSERT INTO "Other ""schema""".zolta_config VALUES ('x', 'timeout');
+SELECT "Other ""schema""".getname('C methane');
+UPDATE "Other ""schema""".zolta_config SET cvalue = '10';
+SELECT "Other ""schema""".getname('C methane');
 SET search_path = "Other ""schema""", public;
 SELECT zolta.getname('C methane');
 RESET search_path;

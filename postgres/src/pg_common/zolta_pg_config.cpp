@@ -33,6 +33,21 @@ namespace zolta
             return quoted;
         }
 
+        // The two reading plans of each schema's configuration tables, kept for the life of
+        // the backend: every call still reads the tables, but only the first parses and
+        // plans the queries.
+        struct ConfigPlans
+        {
+            void* parameters = nullptr;
+            void* rules = nullptr;
+        };
+
+        ConfigPlans& configPlans(const std::string& quotedSchema)
+        {
+            static std::map<std::string, ConfigPlans> plans;
+            return plans[quotedSchema];
+        }
+
         void writeBytes(velmor::Output& out, const std::string& bytes)
         {
             out.writeBinaryInt(static_cast<int>(bytes.size()));
@@ -62,8 +77,9 @@ namespace zolta
         _rawParameters.clear();
         _tauParameters.clear();
         const std::string quoted = quotedSchema(schema);
+        ConfigPlans& plans = configPlans(quoted);
         {
-            ZoltaPgCursor cursor("SELECT cname, cvalue FROM %s.zolta_config", quoted.c_str());
+            ZoltaPgCursor cursor(&plans.parameters, "SELECT cname, cvalue FROM %s.zolta_config", quoted.c_str());
             while (cursor.fetch())
             {
                 ZoltaPgText name;
@@ -74,7 +90,8 @@ namespace zolta
             }
         }
         {
-            ZoltaPgCursor cursor("SELECT rule_idx, tau_beg, tau_end FROM %s.zolta_tau_config", quoted.c_str());
+            ZoltaPgCursor cursor(&plans.rules, "SELECT rule_idx, tau_beg, tau_end FROM %s.zolta_tau_config",
+                                 quoted.c_str());
             while (cursor.fetch())
             {
                 const int index = DatumGetInt32(cursor.getDatum(1));

@@ -41,10 +41,20 @@ namespace zolta
         va_start(args, format);
         formatInto(sql, format, args);
         va_end(args);
-        _open(sql.ptr());
+        _open(sql.ptr(), nullptr);
     }
 
-    void ZoltaPgCursor::_open(const char* sql)
+    ZoltaPgCursor::ZoltaPgCursor(void** planSlot, const char* format, ...)
+    {
+        velmor::Array<char> sql;
+        va_list args;
+        va_start(args, format);
+        formatInto(sql, format, args);
+        va_end(args);
+        _open(sql.ptr(), planSlot);
+    }
+
+    void ZoltaPgCursor::_open(const char* sql, void** planSlot)
     {
         struct timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
@@ -60,9 +70,19 @@ namespace zolta
         ZOLTA_GUARD_BEGIN
         {
             SPI_connect();
-            SPIPlanPtr plan = SPI_prepare_cursor(sql, 0, nullptr, 0);
+            SPIPlanPtr plan = planSlot != nullptr ? static_cast<SPIPlanPtr>(*planSlot) : nullptr;
             if (plan == nullptr)
-                elog(ERROR, "%s", SPI_result_code_string(SPI_result));
+            {
+                plan = SPI_prepare_cursor(sql, 0, nullptr, 0);
+                if (plan == nullptr)
+                    elog(ERROR, "%s", SPI_result_code_string(SPI_result));
+                if (planSlot != nullptr)
+                {
+                    if (SPI_keepplan(plan) != 0)
+                        elog(ERROR, "%s", SPI_result_code_string(SPI_result));
+                    *planSlot = plan;
+                }
+            }
             portal = SPI_cursor_open(name, plan, nullptr, nullptr, true);
         }
         ZOLTA_GUARD_END(Error, "internal error: can not prepare or open a cursor: %s");

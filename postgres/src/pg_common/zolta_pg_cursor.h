@@ -21,6 +21,10 @@ namespace zolta
         VELMOR_DECLARE_ERROR(Error, "zolta cursor access: ");
 
         explicit ZoltaPgCursor(const char* format, ...) VELMOR_PRINTF(2, 3);
+        // Opens the plan kept in *planSlot, first preparing and keeping it there when the
+        // slot is empty: a query run on every call is parsed and planned once per backend
+        // (the server replans it by itself after a change of the tables it reads).
+        ZoltaPgCursor(void** planSlot, const char* format, ...) VELMOR_PRINTF(3, 4);
         virtual ~ZoltaPgCursor();
 
         ZoltaPgCursor(const ZoltaPgCursor&) = delete;
@@ -40,7 +44,7 @@ namespace zolta
         bool deferSpiFinish = false;
 
     private:
-        void _open(const char* sql);
+        void _open(const char* sql, void** planSlot);
         void _checkFetched() const;
 
         velmor::Array<char> _name;
