@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "base/buffer_scanner.h"
+#include "base/string_pool.h"
 #include "core_startup.h"
+#include "formats/rdf_loader.h"
+#include "formats/sdf_loader.h"
 #include "indexing_dispatcher.h"
 #include "pexal_index.h"
 #include "tovan_index.h"
-
-#include "base/string_pool.h"
-#include "formats/rdf_loader.h"
-#include "formats/sdf_loader.h"
 #include "zolta_context.h"
 #include "zolta_error.h"
 

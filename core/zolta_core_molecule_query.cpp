@@ -78,7 +78,13 @@ namespace zolta
     int ZoltaCore::pexalGetHash(bool record, int index, int& count, int& hash)
     {
         if (record)
-            throw ZoltaError("no prepared molecule record");
+        {
+            unsigned int recordHash = 0;
+            pexalGetRecordHash(index, count, recordHash);
+            if (index != -1)
+                hash = static_cast<int>(recordHash);
+            return 1;
+        }
         if (molecule_search_type != EXACT)
             throw ZoltaError("Hash is valid only for exact search type");
         const PexalHash& query = pexalContext().exact.getQueryHash();

@@ -131,7 +131,10 @@ namespace zolta
     void ZoltaCore::tovanGetHash(bool record, int& hash)
     {
         if (record)
-            throw ZoltaError("no prepared reaction record");
+        {
+            tovanGetRecordHash(hash);
+            return;
+        }
         if (reaction_search_type != SEARCH_EXACT)
             throw ZoltaError("Hash is valid only for exact search type");
         hash = tovanContext().exact.getQueryHash();
