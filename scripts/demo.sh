@@ -46,7 +46,8 @@ cp "$smiles" "$cluster/nci-5k.smi"
 
 psql=("$bindir/psql" -X -v ON_ERROR_STOP=1 -h "$cluster" -p "$port" -U postgres)
 "${psql[@]}" -c "CREATE DATABASE zolta_demo" 2>/dev/null || true
-"${psql[@]}" -d zolta_demo -q -c "CREATE EXTENSION IF NOT EXISTS zolta" \
+# Made again, so that a rerun after a rebuild has every function of the new install script.
+"${psql[@]}" -d zolta_demo -q -c "DROP EXTENSION IF EXISTS zolta CASCADE" -c "CREATE EXTENSION zolta" \
   -c "DROP TABLE IF EXISTS nci" -c "CREATE TABLE nci (smiles text, id text)"
 has_import="$("${psql[@]}" -d zolta_demo -Atc \
   "SELECT pg_catalog.to_regprocedure('zolta.importsmiles(text,text,text,text)') IS NOT NULL")"
@@ -58,7 +59,10 @@ else
 fi
 "${psql[@]}" -d zolta_demo <<'SQL'
 SELECT count(*) AS molecules FROM nci;
-SELECT id, smiles, zolta.getname(smiles || ' nci-' || id) AS name FROM nci ORDER BY id::int LIMIT 5;
+SELECT id, zolta.cansmiles(smiles) AS canonical, zolta.gross(smiles) AS formula,
+       round(zolta.getmass(smiles)::numeric, 2) AS mass
+FROM nci ORDER BY id::int LIMIT 5;
+SELECT count(*) AS with_benzene_ring FROM nci WHERE zolta._sub_internal('c1ccccc1', smiles, '');
 SELECT zolta.exportsdf('nci', 'smiles', 'id', 'nci-first.sdf');
 SELECT pg_catalog.left(zolta.filetotext('nci-first.sdf'), 120) AS exported_start;
 SQL
