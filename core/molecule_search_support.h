@@ -1,4 +1,4 @@
-// Pieces shared by the molecule matchers of a context: reading option words, reading a
+// Helpers shared by the molecule matchers of a context: reading option words, reading a
 // target with the session's loader switches, and charging a measured time to a label.
 #pragma once
 

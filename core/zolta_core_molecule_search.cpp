@@ -44,10 +44,10 @@ namespace zolta
             return std::make_shared<TimeoutCancellationHandler>(timeout);
         }
 
-        void checkLength(int length)
+        void checkData(const char* data, int length)
         {
-            if (length < 0)
-                throw ZoltaError("negative data length %d", length);
+            if (length < 0 || (data == nullptr && length > 0))
+                throw ZoltaError("invalid data of length %d", length);
         }
     }
 
@@ -123,7 +123,9 @@ namespace zolta
     {
         if (molecule_search_type == NONE)
             throw ZoltaError("Undefined search type");
-        checkLength(length);
+        checkData(text, length);
+        if (text == nullptr)
+            text = "";
         ScopedCancellationHandler cancellation(timeoutHandler(getTimeout()));
         PexalContext& pexal = pexalContext();
 
@@ -166,8 +168,8 @@ namespace zolta
     {
         if (molecule_search_type == NONE)
             throw ZoltaError("Undefined search type");
-        checkLength(cmfLength);
-        checkLength(xyzLength);
+        checkData(cmf, cmfLength);
+        checkData(xyz, xyzLength);
         ScopedCancellationHandler cancellation(timeoutHandler(getTimeout()));
         PexalContext& pexal = pexalContext();
 
@@ -207,7 +209,7 @@ namespace zolta
             throw ZoltaError("Undefined search type");
         if (molecule_search_type != SUBSTRUCTURE)
             throw ZoltaError("Invalid search type");
-        checkLength(length);
+        checkData(xyz, length);
         BufferScanner scanner(xyz, length);
         pexalContext().substructure.loadBinaryTargetXyz(scanner);
     }

@@ -1,6 +1,6 @@
 /* The C API used from plain C through the shared library: a session, a context, options
    written and read back, the error text of a refused call, and an SD import of the file
-   named by the first argument. */
+   named by the first argument, and a substructure search. */
 #include <stdio.h>
 #include <string.h>
 
@@ -82,6 +82,21 @@ static void importSdFile(const char* path)
     expectInt("missing file", zoltaSDFImportOpen(""), -1);
 }
 
+/* A substructure search with text targets: a match, a miss and an unreadable target. */
+static void substructureSearch(void)
+{
+    static const char* const flags[] = {"treat-x-as-pseudoatom", "ignore-closing-bond-direction-mismatch",
+                                        "ignore-stereocenter-errors", "stereochemistry-bidirectional-mode",
+                                        "stereochemistry-detect-haworth-projection", "ignore-cistrans-errors"};
+    size_t i;
+    for (i = 0; i < sizeof flags / sizeof flags[0]; i++)
+        expectInt(flags[i], zoltaSetConfigInt(flags[i], 0), 1);
+    expectInt("setup", pexalSetupMatch("SUB", "c1ccccc1", ""), 1);
+    expectInt("toluene", pexalMatchTarget("Cc1ccccc1", 9), 1);
+    expectInt("ethanol", pexalMatchTarget("CCO", 3), 0);
+    expectInt("unreadable", pexalMatchTarget("C1CC(", 5), -1);
+}
+
 int main(int argc, char** argv)
 {
     zolta_session_id id = zoltaAllocateSessionID();
@@ -112,6 +127,8 @@ int main(int argc, char** argv)
 
     expectInt("rule refused, still 0", zoltaAddTautomerRule(0, "N", "O"), 0);
     expectText("rule error", zoltaGetError(), "zolta: tautomer rule index 0 is out of range");
+
+    substructureSearch();
 
     expectInt("memory test", zoltaCheckMemoryAllocate(300), 1);
     expectInt("memory free", zoltaCheckMemoryFree(), 1);

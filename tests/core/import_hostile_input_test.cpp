@@ -37,11 +37,11 @@ namespace
         return bytes;
     }
 
-    std::string repeated(const std::string& piece, int times)
+    std::string repeated(const std::string& unit, int times)
     {
         std::string text;
         for (int i = 0; i < times; i++)
-            text += piece;
+            text += unit;
         return text;
     }
 
@@ -58,7 +58,8 @@ namespace
     const Reader READERS[] = {
         {"SDF", zoltaSDFImportOpen, -1, zoltaSDFImportEOF, zoltaSDFImportGetNext, zoltaSDFImportClose},
         {"RDF", zoltaRDFImportOpen, -1, zoltaRDFImportEOF, zoltaRDFImportGetNext, zoltaRDFImportClose},
-        {"SMILES", zoltaSMILESImportOpen, -2, zoltaSMILESImportEOF, zoltaSMILESImportGetNext, zoltaSMILESImportClose},
+        {"SMILES", zoltaSMILESImportOpen, -2, zoltaSMILESImportEOF, zoltaSMILESImportGetNext,
+         zoltaSMILESImportClose},
     };
 
     // Reads the file to its end or to the first refused call; the values that the listed
@@ -140,9 +141,10 @@ TEST(ImportHostileInput, CompressedFilesPastTheReadersLimitsAreRefused)
         const char* error;
     };
     const Case cases[] = {
-        {"long-line.smi.gz", READERS[2], "scanner: Line length is too long. Probably the file format is not correct."},
-        {"oversized.sdf.gz", READERS[0], "SDF loader: data size exceeded the acceptable size 10485760 bytes, Please check for "
-                             "correct file format"},
+        {"long-line.smi.gz", READERS[2],
+         "scanner: Line length is too long. Probably the file format is not correct."},
+        {"oversized.sdf.gz", READERS[0],
+         "SDF loader: data size exceeded the acceptable size 10485760 bytes, Please check for correct file format"},
     };
     for (const Case& c : cases)
     {
@@ -152,5 +154,29 @@ TEST(ImportHostileInput, CompressedFilesPastTheReadersLimitsAreRefused)
             EXPECT_EQ(c.reader.next(), nullptr);
             EXPECT_STREQ(zoltaGetError(), c.error);
         });
+    }
+}
+
+TEST(ImportHostileInput, PathsThatAreNoRegularFileAreRefusedOrEnd)
+{
+    struct Case
+    {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"directory", std::string(ZOLTA_TEST_DATA) + "/core"},
+        {"device of no bytes", "/dev/null"},
+        {"empty name", ""},
+    };
+    for (const Case& c : cases)
+    {
+        for (const Reader& reader : READERS)
+        {
+            inNewSession([&] {
+                SCOPED_TRACE(std::string(c.name) + " as " + reader.kind);
+                drain(reader, c.path);
+            });
+        }
     }
 }

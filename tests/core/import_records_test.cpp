@@ -18,10 +18,11 @@ namespace
         return std::string(ZOLTA_TEST_DATA) + "/core/" + name;
     }
 
-    // The five exported calls of one kind of record reader.
+    // The five exported calls of one kind of record reader, and its sample file.
     struct Reader
     {
         const char* kind;
+        const char* sample;
         int (*open)(const char*);
         int (*close)();
         int (*eof)();
@@ -29,10 +30,10 @@ namespace
         const char* (*property)(const char*);
     };
 
-    const Reader SDF = {"SDF", zoltaSDFImportOpen, zoltaSDFImportClose, zoltaSDFImportEOF, zoltaSDFImportGetNext,
-                        zoltaSDFImportGetProperty};
-    const Reader RDF = {"RDF", zoltaRDFImportOpen, zoltaRDFImportClose, zoltaRDFImportEOF, zoltaRDFImportGetNext,
-                        zoltaRDFImportGetProperty};
+    const Reader SDF = {"SDF", "import.sdf", zoltaSDFImportOpen, zoltaSDFImportClose,
+                        zoltaSDFImportEOF, zoltaSDFImportGetNext, zoltaSDFImportGetProperty};
+    const Reader RDF = {"RDF", "import.rdf", zoltaRDFImportOpen, zoltaRDFImportClose,
+                        zoltaRDFImportEOF, zoltaRDFImportGetNext, zoltaRDFImportGetProperty};
 
     struct Record
     {
@@ -150,7 +151,7 @@ TEST(ImportRecords, MissingFieldsAndClosedReadersFailWithTheirMessages)
             ASSERT_EQ(zoltaImportParseFieldList(c.list), 1);
             if (c.open)
             {
-                ASSERT_EQ(c.reader.open(dataFile(c.reader.kind == SDF.kind ? "import.sdf" : "import.rdf").c_str()), 1);
+                ASSERT_EQ(c.reader.open(dataFile(c.reader.sample).c_str()), 1);
                 ASSERT_NE(c.reader.next(), nullptr);
             }
             EXPECT_EQ(zoltaImportGetPropertyValue(0), nullptr);
@@ -173,7 +174,7 @@ TEST(ImportRecords, ClosedReaderAnswersNothing)
             SCOPED_TRACE(std::string(c.reader.kind) + (c.openedBefore ? " after close" : " never opened"));
             if (c.openedBefore)
             {
-                ASSERT_EQ(c.reader.open(dataFile(c.reader.kind == SDF.kind ? "import.sdf" : "import.rdf").c_str()), 1);
+                ASSERT_EQ(c.reader.open(dataFile(c.reader.sample).c_str()), 1);
                 ASSERT_EQ(c.reader.close(), 0);
             }
             EXPECT_EQ(c.reader.eof(), -1);
@@ -208,16 +209,16 @@ TEST(ImportRecords, EndsOfFilesAndUnreadableFiles)
         {"empty RD file", RDF, "empty.rdf", "scanner: FileScanner::read() error", 0, 0, ""},
         {"missing SD file", SDF, "no-such-file.sdf", "can't open", 0, 0, ""},
         {"missing RD file", RDF, "no-such-file.rdf", "can't open", 0, 0, ""},
-        {"truncated gzip SD file", SDF, "truncated.sdf.gz", "", 0, 0, "GZip scanner: end of file in source stream"},
+        {"truncated gzip SD file", SDF, "truncated.sdf.gz", "", 0, 0,
+         "GZip scanner: end of file in source stream"},
     };
     for (const Case& c : cases)
     {
         inNewSession([&] {
             SCOPED_TRACE(c.name);
             const std::string path = dataFile(c.file);
-            const std::string openError = std::string(c.openError) == "can't open"
-                                              ? "scanner: can't open file " + path + ". Error: No such file or directory"
-                                              : c.openError;
+            const std::string missing = "scanner: can't open file " + path + ". Error: No such file or directory";
+            const std::string openError = std::string(c.openError) == "can't open" ? missing : c.openError;
             if (!openError.empty())
             {
                 EXPECT_EQ(c.reader.open(path.c_str()), -1);

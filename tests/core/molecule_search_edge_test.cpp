@@ -242,12 +242,13 @@ TEST(MoleculeSearchEdge, HashCountsDistinctHeavyAtomComponents)
         if (c.entries == 0)
             continue;
         EXPECT_EQ(first.elements[0].count, c.firstCount) << c.molecule;
-        int firstSum = 0;
-        int secondSum = 0;
+        // The entries may come in another order; their sum may not differ.
+        unsigned firstSum = 0;
+        unsigned secondSum = 0;
         for (int i = 0; i < first.count; i++)
         {
-            firstSum += first.elements[i].hash;
-            secondSum += second.elements[i].hash;
+            firstSum += static_cast<unsigned>(first.elements[i].hash);
+            secondSum += static_cast<unsigned>(second.elements[i].hash);
         }
         EXPECT_EQ(firstSum, secondSum) << c.molecule << " vs " << c.same;
     }
