@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the fuzz targets (clang with
-# its libFuzzer runtime) need; does nothing when all are present.
+# its libFuzzer runtime) and the PostgreSQL module with its SQL tests need; does nothing
+# when all are present.
 set -euo pipefail
 packages=(build-essential cmake ninja-build ccache pkg-config git
           libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev rapidjson-dev
-          libinchi-dev libtinyxml2-dev clang libclang-rt-14-dev)
+          libinchi-dev libtinyxml2-dev clang libclang-rt-14-dev
+          postgresql-15 postgresql-server-dev-15 postgresql-client-15)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,262 @@
+// The molecule match functions evaluated row by row, without the index, and the operand
+// type of the mass comparisons, whose internal form is the zero-terminated text as typed.
+#include <string>
+
+#include "base/buffer_scanner.h"
+#include "pg_am/zolta_pg_arguments.h"
+#include "pg_am/zolta_pg_context_handler.h"
+#include "pg_common/zolta_pg_common.h"
+#include "pg_common/zolta_pg_error.h"
+#include "pg_common/zolta_pg_guard.h"
+#include "pg_common/zolta_pg_report.h"
+
+using zolta::ZoltaPgCanceled;
+using zolta::ZoltaPgError;
+using zolta::ZoltaPgText;
+
+namespace
+{
+    // 1 match, 0 no match, negative when the target could not be evaluated (warned).
+    int matchInternal(zolta::_PexalContextHandler& handler, uintptr_t queryDatum, uintptr_t targetDatum,
+                      uintptr_t optionsDatum)
+    {
+        ZoltaPgText query(queryDatum);
+        ZoltaPgText target(targetDatum);
+        ZoltaPgText options(optionsDatum);
+        zolta::ZoltaCore& core = handler.core;
+        try
+        {
+            core.pexalSetupMatch(handler.searchTypeName.ptr(), query.getString(), options.getString());
+        }
+        catch (const ZoltaPgCanceled&)
+        {
+            throw;
+        }
+        catch (const velmor::Exception& e)
+        {
+            throw ZoltaPgError("%s: %s", handler.errorPrefix.ptr(), e.message());
+        }
+        catch (...)
+        {
+            throw ZoltaPgError("%s: zolta unknown error", handler.errorPrefix.ptr());
+        }
+
+        int size = 0;
+        const char* bytes = target.getText(size);
+        // A gross-formula search matches the target's formula text instead of the target.
+        std::string formula;
+        const char* matched = bytes;
+        int matchedSize = size;
+        if (handler.searchType == 4)
+        {
+            bool computed = zolta::zoltaPgWarningForm("zolta.gross", [&]() { formula = core.pexalGross(bytes, size); });
+            if (!computed)
+                return -1;
+            matched = formula.c_str();
+            matchedSize = static_cast<int>(formula.size());
+        }
+
+        int rc = 0;
+        try
+        {
+            rc = core.pexalMatchTarget(matched, matchedSize);
+        }
+        catch (const ZoltaPgCanceled&)
+        {
+            throw;
+        }
+        catch (const velmor::Exception& e)
+        {
+            throw ZoltaPgError("%s: %s", "Unexpected error during match", e.message());
+        }
+        catch (...)
+        {
+            throw ZoltaPgError("%s: zolta unknown error", "Unexpected error during match");
+        }
+        if (rc < 0)
+        {
+            const std::string error(core.warning.size() > 0 ? core.warning.ptr() : "");
+            const std::string name(core.getNameCore(bytes, size));
+            if (!name.empty())
+                zolta::zoltaPgReport(WARNING, "warning while zolta%s loading molecule with name ='%s': %s",
+                                     handler.searchTypeName.ptr(), name.c_str(), error.c_str());
+            else
+                zolta::zoltaPgReport(WARNING, "warning while zolta%s loading molecule: %s",
+                                     handler.searchTypeName.ptr(), error.c_str());
+        }
+        return rc;
+    }
+
+    // The boolean match functions: query, target and options in the given argument slots.
+    Datum match(FunctionCallInfo fcinfo, int type, int queryArgument, int targetArgument, int optionsArgument)
+    {
+        bool isNull = false;
+        const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+            zolta::_PexalContextHandler handler(type, fcinfo->flinfo->fn_oid);
+            const int rc = matchInternal(handler, zolta::zoltaPgArgument(fcinfo, queryArgument),
+                                         zolta::zoltaPgArgument(fcinfo, targetArgument),
+                                         optionsArgument < 0 ? 0 : zolta::zoltaPgArgument(fcinfo, optionsArgument));
+            isNull = rc < 0;
+            return BoolGetDatum(rc > 0);
+        });
+        if (isNull)
+            PG_RETURN_NULL();
+        return result;
+    }
+
+    // The score of a similarity search: 0 for no match, NULL (isNull) for an unreadable target.
+    float similarity(FunctionCallInfo fcinfo, int queryArgument, int targetArgument, int optionsArgument,
+                     bool& isNull)
+    {
+        float score = 0;
+        zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+            zolta::_PexalContextHandler handler(7, fcinfo->flinfo->fn_oid);
+            const int rc = matchInternal(handler, zolta::zoltaPgArgument(fcinfo, queryArgument),
+                                         zolta::zoltaPgArgument(fcinfo, targetArgument),
+                                         zolta::zoltaPgArgument(fcinfo, optionsArgument));
+            isNull = rc < 0;
+            if (rc > 0)
+                handler.core.pexalSimilarityGetScore(score);
+            return 0;
+        });
+        return score;
+    }
+
+    // The operand is read as a number only now: leading blanks, then the longest number.
+    bool compareMass(FunctionCallInfo fcinfo, const char* name, bool less)
+    {
+        bool result = false;
+        zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+            zolta::ZoltaPgCommon::ZoltaSessionHandler handler(fcinfo->flinfo->fn_oid);
+            handler.setFunctionName(name);
+            const char* operand = DatumGetCString(PG_GETARG_DATUM(1));
+            velmor::BufferScanner scanner(operand);
+            scanner.skipSpace();
+            const float value = scanner.readFloat();
+            ZoltaPgText target(zolta::zoltaPgArgument(fcinfo, 0));
+            int size = 0;
+            const char* bytes = target.getText(size);
+            float mass = 0;
+            try
+            {
+                handler.core.pexalMass(bytes, size, nullptr, mass);
+            }
+            catch (const ZoltaPgCanceled&)
+            {
+                throw;
+            }
+            catch (const velmor::Exception& e)
+            {
+                throw ZoltaPgError("%s: %s", "mass matcher: error while calculating mass", e.message());
+            }
+            catch (...)
+            {
+                throw ZoltaPgError("%s: zolta unknown error", "mass matcher: error while calculating mass");
+            }
+            result = less ? mass < value : mass > value;
+            return 0;
+        });
+        return result;
+    }
+
+    uintptr_t copyOperand(const char* text)
+    {
+        return zolta::zoltaPgErrorForm(
+            [&]() -> uintptr_t { return PointerGetDatum(zolta::ZoltaPgCommon::copyToServerMemory(text)); });
+    }
+
+    // The query of a gross-formula search: the sign, one blank, the formula.
+    uintptr_t grossQuery(FunctionCallInfo fcinfo, ZoltaPgText& query)
+    {
+        ZoltaPgText sign(zolta::zoltaPgArgument(fcinfo, 0));
+        ZoltaPgText formula(zolta::zoltaPgArgument(fcinfo, 1));
+        std::string text(sign.getString() != nullptr ? sign.getString() : "");
+        text.push_back(' ');
+        text += formula.getString() != nullptr ? formula.getString() : "";
+        query.initFromString(text.c_str());
+        return query.datum();
+    }
+}
+
+extern "C"
+{
+    PG_FUNCTION_INFO_V1(_sub_internal);
+    Datum _sub_internal(PG_FUNCTION_ARGS)
+    {
+        return match(fcinfo, 1, 0, 1, 2);
+    }
+
+    PG_FUNCTION_INFO_V1(_exact_internal);
+    Datum _exact_internal(PG_FUNCTION_ARGS)
+    {
+        return match(fcinfo, 2, 0, 1, 2);
+    }
+
+    PG_FUNCTION_INFO_V1(_smarts_internal);
+    Datum _smarts_internal(PG_FUNCTION_ARGS)
+    {
+        return match(fcinfo, 3, 0, 1, 2);
+    }
+
+    PG_FUNCTION_INFO_V1(_gross_internal);
+    Datum _gross_internal(PG_FUNCTION_ARGS)
+    {
+        bool isNull = false;
+        const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+            zolta::_PexalContextHandler handler(4, fcinfo->flinfo->fn_oid);
+            ZoltaPgText query;
+            const int rc = matchInternal(handler, grossQuery(fcinfo, query), zolta::zoltaPgArgument(fcinfo, 2), 0);
+            isNull = rc < 0;
+            return BoolGetDatum(rc > 0);
+        });
+        if (isNull)
+            PG_RETURN_NULL();
+        return result;
+    }
+
+    PG_FUNCTION_INFO_V1(_sim_internal);
+    Datum _sim_internal(PG_FUNCTION_ARGS)
+    {
+        const float lower = PG_GETARG_FLOAT4(0);
+        const float upper = PG_GETARG_FLOAT4(1);
+        bool isNull = false;
+        const float score = similarity(fcinfo, 2, 3, 4, isNull);
+        if (isNull)
+            PG_RETURN_NULL();
+        PG_RETURN_BOOL(lower <= score && score <= upper);
+    }
+
+    PG_FUNCTION_INFO_V1(getsimilarity);
+    Datum getsimilarity(PG_FUNCTION_ARGS)
+    {
+        bool isNull = false;
+        const float score = similarity(fcinfo, 1, 0, 2, isNull);
+        if (isNull)
+            PG_RETURN_NULL();
+        PG_RETURN_FLOAT4(score);
+    }
+
+    PG_FUNCTION_INFO_V1(_match_mass_less);
+    Datum _match_mass_less(PG_FUNCTION_ARGS)
+    {
+        PG_RETURN_BOOL(compareMass(fcinfo, "mass less", true));
+    }
+
+    PG_FUNCTION_INFO_V1(_match_mass_great);
+    Datum _match_mass_great(PG_FUNCTION_ARGS)
+    {
+        PG_RETURN_BOOL(compareMass(fcinfo, "mass great", false));
+    }
+
+    PG_FUNCTION_INFO_V1(_mass_in);
+    Datum _mass_in(PG_FUNCTION_ARGS)
+    {
+        return copyOperand(PG_GETARG_CSTRING(0));
+    }
+
+    PG_FUNCTION_INFO_V1(_mass_out);
+    Datum _mass_out(PG_FUNCTION_ARGS)
+    {
+        return copyOperand(DatumGetCString(PG_GETARG_DATUM(0)));
+    }
+}

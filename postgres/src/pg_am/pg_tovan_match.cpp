@@ -1,0 +1,109 @@
+// The reaction match functions evaluated row by row, without the index.
+#include <string>
+
+#include "pg_am/zolta_pg_arguments.h"
+#include "pg_am/zolta_pg_context_handler.h"
+#include "pg_common/zolta_pg_error.h"
+#include "pg_common/zolta_pg_guard.h"
+#include "pg_common/zolta_pg_report.h"
+
+using zolta::ZoltaPgCanceled;
+using zolta::ZoltaPgError;
+using zolta::ZoltaPgText;
+
+namespace
+{
+    // 1 match, 0 no match, negative when the target could not be evaluated (warned).
+    int matchInternal(zolta::_TovanContextHandler& handler, uintptr_t queryDatum, uintptr_t targetDatum,
+                      uintptr_t optionsDatum)
+    {
+        ZoltaPgText query(queryDatum);
+        ZoltaPgText target(targetDatum);
+        ZoltaPgText options(optionsDatum);
+        zolta::ZoltaCore& core = handler.core;
+        try
+        {
+            core.tovanSetupMatch(handler.searchTypeName.ptr(), query.getString(), options.getString());
+        }
+        catch (const ZoltaPgCanceled&)
+        {
+            throw;
+        }
+        catch (const velmor::Exception& e)
+        {
+            throw ZoltaPgError("%s: %s", handler.errorPrefix.ptr(), e.message());
+        }
+        catch (...)
+        {
+            throw ZoltaPgError("%s: zolta unknown error", handler.errorPrefix.ptr());
+        }
+
+        int size = 0;
+        const char* bytes = target.getText(size);
+        int rc = 0;
+        try
+        {
+            rc = core.tovanMatchTarget(bytes, size);
+        }
+        catch (const ZoltaPgCanceled&)
+        {
+            throw;
+        }
+        catch (const velmor::Exception& e)
+        {
+            throw ZoltaPgError("%s: %s", "Unexpected error during match", e.message());
+        }
+        catch (...)
+        {
+            throw ZoltaPgError("%s: zolta unknown error", "Unexpected error during match");
+        }
+        if (rc < 0)
+        {
+            const std::string error(core.warning.size() > 0 ? core.warning.ptr() : "");
+            const std::string name(core.getNameCore(bytes, size));
+            if (!name.empty())
+                zolta::zoltaPgReport(WARNING, "warning while zolta%s loading a reaction with name='%s': %s",
+                     handler.searchTypeName.ptr(), name.c_str(), error.c_str());
+            else
+                zolta::zoltaPgReport(WARNING, "warning while zolta%s loading a reaction: %s", handler.searchTypeName.ptr(),
+                     error.c_str());
+        }
+        return rc;
+    }
+
+    Datum match(FunctionCallInfo fcinfo, int type)
+    {
+        bool isNull = false;
+        const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+            zolta::_TovanContextHandler handler(type, fcinfo->flinfo->fn_oid);
+            const int rc = matchInternal(handler, zolta::zoltaPgArgument(fcinfo, 0), zolta::zoltaPgArgument(fcinfo, 1),
+                                         zolta::zoltaPgArgument(fcinfo, 2));
+            isNull = rc < 0;
+            return BoolGetDatum(rc > 0);
+        });
+        if (isNull)
+            PG_RETURN_NULL();
+        return result;
+    }
+}
+
+extern "C"
+{
+    PG_FUNCTION_INFO_V1(_rsub_internal);
+    Datum _rsub_internal(PG_FUNCTION_ARGS)
+    {
+        return match(fcinfo, 1);
+    }
+
+    PG_FUNCTION_INFO_V1(_rexact_internal);
+    Datum _rexact_internal(PG_FUNCTION_ARGS)
+    {
+        return match(fcinfo, 2);
+    }
+
+    PG_FUNCTION_INFO_V1(_rsmarts_internal);
+    Datum _rsmarts_internal(PG_FUNCTION_ARGS)
+    {
+        return match(fcinfo, 3);
+    }
+}

@@ -1,0 +1,109 @@
+// Reaction conversions, mapping and checks, one reaction per call.
+#include "pg_am/zolta_pg_arguments.h"
+#include "pg_am/zolta_pg_conversion.h"
+
+using zolta::ZoltaCore;
+using zolta::ZoltaPgConversion;
+using zolta::ZoltaPgText;
+
+namespace
+{
+    // The reaction as argument 1, an optional text as argument 2, and a text result.
+    template <typename Convert>
+    Datum reactionToText(FunctionCallInfo fcinfo, const char* label, Convert&& convert)
+    {
+        bool isNull = false;
+        const Datum result =
+            ZoltaPgConversion::run(fcinfo->flinfo->fn_oid, label, isNull, [&](ZoltaCore& core, uintptr_t& out) {
+                ZoltaPgText reaction(zolta::zoltaPgArgument(fcinfo, 0));
+                ZoltaPgText second(zolta::zoltaPgArgument(fcinfo, 1));
+                int size = 0;
+                const char* bytes = reaction.getText(size);
+                return zolta::zoltaPgTextResult(convert(core, bytes, size, second.getString()), out);
+            });
+        if (isNull)
+            PG_RETURN_NULL();
+        return result;
+    }
+}
+
+extern "C"
+{
+    PG_FUNCTION_INFO_V1(aam);
+    Datum aam(PG_FUNCTION_ARGS)
+    {
+        return reactionToText(fcinfo, "aam", [](ZoltaCore& core, const char* bytes, int size, const char* mode) {
+            return core.tovanAAM(bytes, size, mode);
+        });
+    }
+
+    PG_FUNCTION_INFO_V1(checkreaction);
+    Datum checkreaction(PG_FUNCTION_ARGS)
+    {
+        return reactionToText(fcinfo, "checkreaction", [](ZoltaCore& core, const char* bytes, int size, const char*) {
+            return core.tovanCheckReaction(bytes, size);
+        });
+    }
+
+    PG_FUNCTION_INFO_V1(rcml);
+    Datum rcml(PG_FUNCTION_ARGS)
+    {
+        return reactionToText(fcinfo, "rcml", [](ZoltaCore& core, const char* bytes, int size, const char*) {
+            return core.tovanRCML(bytes, size);
+        });
+    }
+
+    PG_FUNCTION_INFO_V1(rsmiles);
+    Datum rsmiles(PG_FUNCTION_ARGS)
+    {
+        return reactionToText(fcinfo, "rsmiles", [](ZoltaCore& core, const char* bytes, int size, const char*) {
+            return core.tovanRSMILES(bytes, size);
+        });
+    }
+
+    PG_FUNCTION_INFO_V1(rxnfile);
+    Datum rxnfile(PG_FUNCTION_ARGS)
+    {
+        return reactionToText(fcinfo, "rxnfile", [](ZoltaCore& core, const char* bytes, int size, const char*) {
+            return core.tovanRxnfile(bytes, size);
+        });
+    }
+
+    PG_FUNCTION_INFO_V1(compactreaction);
+    Datum compactreaction(PG_FUNCTION_ARGS)
+    {
+        bool isNull = false;
+        const Datum result = ZoltaPgConversion::run(
+            fcinfo->flinfo->fn_oid, "compactreaction", isNull, [&](ZoltaCore& core, uintptr_t& out) {
+                ZoltaPgText reaction(zolta::zoltaPgArgument(fcinfo, 0));
+                const bool keepXyz = zolta::zoltaPgArgument(fcinfo, 1) != 0;
+                int size = 0;
+                const char* bytes = reaction.getText(size);
+                int length = 0;
+                const char* compact = core.tovanICR(bytes, size, keepXyz, length);
+                return zolta::zoltaPgBytesResult(compact, length, out);
+            });
+        if (isNull)
+            PG_RETURN_NULL();
+        return result;
+    }
+
+    PG_FUNCTION_INFO_V1(rfingerprint);
+    Datum rfingerprint(PG_FUNCTION_ARGS)
+    {
+        bool isNull = false;
+        const Datum result = ZoltaPgConversion::run(
+            fcinfo->flinfo->fn_oid, "rfingerprint", isNull, [&](ZoltaCore& core, uintptr_t& out) {
+                ZoltaPgText reaction(zolta::zoltaPgArgument(fcinfo, 0));
+                ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));
+                int size = 0;
+                const char* bytes = reaction.getText(size);
+                int length = 0;
+                const char* print = core.tovanFingerprint(bytes, size, options.getString(), length);
+                return zolta::zoltaPgBytesResult(print, length, out);
+            });
+        if (isNull)
+            PG_RETURN_NULL();
+        return result;
+    }
+}

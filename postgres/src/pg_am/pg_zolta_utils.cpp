@@ -1,0 +1,166 @@
+// SQL functions that need no chemistry session beyond a name lookup: getname, and the
+// file functions: exportsdf, exportrdf, filetotext, filetoblob.
+#include <cstring>
+
+#include "base/file_output.h"
+#include "base/file_scanner.h"
+#include "pg_common/zolta_pg_common.h"
+#include "pg_common/zolta_pg_cursor.h"
+#include "pg_common/zolta_pg_error.h"
+#include "pg_common/zolta_pg_export_query.h"
+#include "pg_common/zolta_pg_file_access.h"
+#include "pg_common/zolta_pg_report.h"
+#include "pg_common/zolta_pg_server.h"
+#include "pg_common/zolta_pg_text.h"
+
+using zolta::ZoltaPgCommon;
+using zolta::ZoltaPgError;
+using zolta::ZoltaPgText;
+
+namespace
+{
+    uintptr_t argument(FunctionCallInfo fcinfo, int number)
+    {
+        return PG_ARGISNULL(number) ? 0 : PG_GETARG_DATUM(number);
+    }
+
+    enum class ExportFormat
+    {
+        SDF,
+        RDF
+    };
+
+    void exportStructures(FunctionCallInfo fcinfo, ExportFormat format)
+    {
+        ZoltaPgText table(argument(fcinfo, 0));
+        ZoltaPgText column(argument(fcinfo, 1));
+        ZoltaPgText further(argument(fcinfo, 2));
+        ZoltaPgText fileName(argument(fcinfo, 3));
+
+        const char* file = fileName.getString();
+        if (file == nullptr || file[0] == 0)
+            throw ZoltaPgError("can not export structures: %s is empty", "file name");
+        // Every argument is checked, and the query prepared, before the file is created,
+        // so a failed export never truncates an existing file.
+        zolta::ZoltaPgExportQuery query(table.getString(), column.getString(), further.getString());
+        zolta::ZoltaPgCursor cursor("%s", query.sql());
+
+        velmor::FileOutput output(file);
+        if (format == ExportFormat::RDF)
+            output.printf("$RDFILE 1\n");
+        int row = 0;
+        while (cursor.fetch())
+        {
+            row++;
+            ZoltaPgText structure;
+            cursor.getText(1, structure);
+            if (format == ExportFormat::RDF)
+                output.printf("$MFMT $MIREG %d\n", row);
+            output.writeStringCR(structure.getString());
+            for (const zolta::ZoltaPgExportQuery::Field& field : query.fields())
+            {
+                ZoltaPgText value;
+                cursor.getText(field.column, value);
+                if (format == ExportFormat::SDF)
+                {
+                    output.printf(">  <%s>\n", field.name.c_str());
+                    output.printf("%s\n\n", value.getString());
+                }
+                else
+                {
+                    output.printf("$DTYPE %s\n", field.name.c_str());
+                    output.printf("$DATUM %s\n", value.getString());
+                }
+            }
+            if (format == ExportFormat::SDF)
+                output.printf("\n$$$$\n");
+        }
+        output.close();
+    }
+
+    uintptr_t readServerFile(FunctionCallInfo fcinfo)
+    {
+        ZoltaPgText fileName(argument(fcinfo, 0));
+        const char* file = fileName.getString();
+        if (file == nullptr)
+            return 0;
+        velmor::FileScanner scanner("%s", file);
+        // A text value cannot hold more than the server's largest allocation.
+        if (scanner.length() > static_cast<long long>(MaxAllocSize - VARHDRSZ))
+            throw ZoltaPgError("can not read file %s: it is larger than a text value can hold", file);
+        velmor::Array<char> bytes;
+        scanner.readAll(bytes);
+        ZoltaPgText result;
+        result.initFromArray(bytes);
+        return PointerGetDatum(result.release());
+    }
+}
+
+extern "C"
+{
+    PG_FUNCTION_INFO_V1(getname);
+    Datum getname(PG_FUNCTION_ARGS)
+    {
+        bool isNull = false;
+        const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+            ZoltaPgCommon::ZoltaSessionHandler handler(fcinfo->flinfo->fn_oid);
+            handler.setFunctionName("getname");
+            ZoltaPgText structure(argument(fcinfo, 0));
+            uintptr_t name = 0;
+            if (!zolta::zoltaPgWarningForm("zolta.getname", [&]() {
+                    int size = 0;
+                    const char* bytes = structure.getText(size);
+                    ZoltaPgText text;
+                    text.initFromString(handler.core.getNameCore(bytes, size));
+                    name = PointerGetDatum(text.release());
+                }))
+                isNull = true;
+            return name;
+        });
+        if (isNull)
+            PG_RETURN_NULL();
+        return result;
+    }
+
+    PG_FUNCTION_INFO_V1(exportsdf);
+    Datum exportsdf(PG_FUNCTION_ARGS)
+    {
+        zolta::zoltaPgRequireFileAccess(zolta::ZoltaPgFileAccess::WRITE);
+        zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+            exportStructures(fcinfo, ExportFormat::SDF);
+            return 0;
+        });
+        PG_RETURN_VOID();
+    }
+
+    PG_FUNCTION_INFO_V1(exportrdf);
+    Datum exportrdf(PG_FUNCTION_ARGS)
+    {
+        zolta::zoltaPgRequireFileAccess(zolta::ZoltaPgFileAccess::WRITE);
+        zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+            exportStructures(fcinfo, ExportFormat::RDF);
+            return 0;
+        });
+        PG_RETURN_VOID();
+    }
+
+    PG_FUNCTION_INFO_V1(filetotext);
+    Datum filetotext(PG_FUNCTION_ARGS)
+    {
+        zolta::zoltaPgRequireFileAccess(zolta::ZoltaPgFileAccess::READ);
+        const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t { return readServerFile(fcinfo); });
+        if (result == 0)
+            PG_RETURN_NULL();
+        return result;
+    }
+
+    PG_FUNCTION_INFO_V1(filetoblob);
+    Datum filetoblob(PG_FUNCTION_ARGS)
+    {
+        zolta::zoltaPgRequireFileAccess(zolta::ZoltaPgFileAccess::READ);
+        const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t { return readServerFile(fcinfo); });
+        if (result == 0)
+            PG_RETURN_NULL();
+        return result;
+    }
+}

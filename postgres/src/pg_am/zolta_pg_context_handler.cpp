@@ -1,0 +1,18 @@
+#include "zolta_pg_context_handler.h"
+
+#include "base/array_output.h"
+
+namespace zolta
+{
+    ZoltaPgContextHandler::ZoltaPgContextHandler(int type, unsigned int functionOid, bool molecule)
+        : ZoltaSessionHandler(functionOid), searchType(type)
+    {
+        ZoltaPgCommon::getSearchTypeString(type, searchTypeName, molecule);
+        if (searchTypeName.size() == 0)
+            searchTypeName.push(0);
+        setFunctionName(searchTypeName.ptr());
+        velmor::ArrayOutput out(errorPrefix);
+        out.printf("Error while zolta%s loading %s", searchTypeName.ptr(), molecule ? "molecule" : "a reaction");
+        out.writeChar(0);
+    }
+}

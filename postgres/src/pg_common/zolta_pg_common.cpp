@@ -1,0 +1,238 @@
+#include "zolta_pg_common.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "base/array_output.h"
+#include "pexal_context.h"
+#include "tovan_context.h"
+#include "zolta_context.h"
+#include "zolta_pg_config.h"
+#include "zolta_pg_error.h"
+#include "zolta_pg_guard.h"
+#include "zolta_pg_server.h"
+
+namespace zolta
+{
+    namespace
+    {
+        void copyText(const char* text, velmor::Array<char>& result)
+        {
+            const int length = static_cast<int>(std::strlen(text));
+            result.resize(length + 1);
+            std::memcpy(result.ptr(), text, length + 1);
+        }
+    }
+
+    ZoltaPgCommon::ZoltaSessionHandler::ZoltaSessionHandler(unsigned int functionOid)
+    {
+        char* schema = nullptr;
+        ZOLTA_GUARD_BEGIN
+        {
+            schema = get_namespace_name(get_func_namespace(functionOid));
+            if (schema == nullptr)
+                elog(ERROR, "no schema for function %u", functionOid);
+        }
+        ZOLTA_GUARD_END(Error, "internal error while trying get namespace name: %s");
+
+        zoltaContext = std::make_unique<ZoltaContext>(0);
+        pexalContext = std::make_unique<PexalContext>(*zoltaContext);
+        tovanContext = std::make_unique<TovanContext>(*zoltaContext);
+        core.bound_context = zoltaContext.get();
+        core.bound_pexal = pexalContext.get();
+        core.bound_tovan = tovanContext.get();
+
+        try
+        {
+            ZoltaPgConfig config(core);
+            config.readDefaultConfig(schema);
+            pfree(schema);
+            schema = nullptr;
+            config.setUpConfiguration();
+            core.tautomerRulesReady();
+        }
+        catch (...)
+        {
+            if (schema != nullptr)
+                pfree(schema);
+            throw;
+        }
+    }
+
+    // The core only points at the contexts; they go before it, molecule and reaction first.
+    ZoltaPgCommon::ZoltaSessionHandler::~ZoltaSessionHandler()
+    {
+        core.bound_tovan = nullptr;
+        core.bound_pexal = nullptr;
+        core.bound_context = nullptr;
+        tovanContext.reset();
+        pexalContext.reset();
+        zoltaContext.reset();
+    }
+
+    void ZoltaPgCommon::ZoltaSessionHandler::setFunctionName(const char* name)
+    {
+        copyText(name, functionName);
+    }
+
+    ZoltaPgCommon::PgName::~PgName()
+    {
+        _free();
+    }
+
+    void ZoltaPgCommon::PgName::_free()
+    {
+        if (_name != nullptr)
+            pfree(_name);
+        _name = nullptr;
+    }
+
+    const char* ZoltaPgCommon::PgName::getFunctionName(unsigned int oid)
+    {
+        _free();
+        _name = get_func_name(oid);
+        return _name;
+    }
+
+    const char* ZoltaPgCommon::PgName::getRelationName(unsigned int oid)
+    {
+        _free();
+        _name = get_rel_name(oid);
+        return _name;
+    }
+
+    const char* ZoltaPgCommon::PgName::getRelationSchemaName(unsigned int oid)
+    {
+        _free();
+        _name = get_namespace_name(get_rel_namespace(oid));
+        return _name;
+    }
+
+    int ZoltaPgCommon::executeQuery(const char* sql)
+    {
+        volatile int processed = 0;
+        ZOLTA_GUARD_BEGIN
+        {
+            SPI_connect();
+            const int result = SPI_exec(sql, 1);
+            processed = static_cast<int>(SPI_processed);
+            SPI_finish();
+            if (result < 0)
+                elog(ERROR, "error (%d) while executing query: %s res", result, sql);
+        }
+        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not execute query: %s");
+        return processed;
+    }
+
+    int ZoltaPgCommon::executeQueryFormat(const char* format, ...)
+    {
+        velmor::Array<char> sql;
+        {
+            velmor::ArrayOutput output(sql);
+            va_list args;
+            va_start(args, format);
+            output.vprintf(format, args);
+            va_end(args);
+            output.writeChar(0);
+        }
+        return executeQuery(sql.ptr());
+    }
+
+    void ZoltaPgCommon::quoteIdentifier(const char* name, velmor::Array<char>& result)
+    {
+        const char* volatile quoted = nullptr;
+        ZOLTA_GUARD_BEGIN
+        {
+            quoted = quote_identifier(name);
+        }
+        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not quote a name: %s");
+        copyText(quoted, result);
+    }
+
+    void ZoltaPgCommon::quoteLiteral(const char* text, velmor::Array<char>& result)
+    {
+        char* volatile quoted = nullptr;
+        ZOLTA_GUARD_BEGIN
+        {
+            quoted = quote_literal_cstr(text);
+        }
+        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not quote a text: %s");
+        copyText(quoted, result);
+        pfree(quoted);
+    }
+
+    void ZoltaPgCommon::appendPath(const char* schema)
+    {
+        velmor::Array<char> identifier;
+        quoteIdentifier(schema, identifier);
+        velmor::Array<char> element;
+        {
+            velmor::ArrayOutput output(element);
+            output.printf(",%s", identifier.ptr());
+            output.writeChar(0);
+        }
+        velmor::Array<char> literal;
+        quoteLiteral(element.ptr(), literal);
+        executeQueryFormat("SELECT pg_catalog.set_config('search_path', "
+                           "pg_catalog.current_setting('search_path') OPERATOR(pg_catalog.||) %s, true)",
+                           literal.ptr());
+    }
+
+    bool ZoltaPgCommon::tableExists(const char* schema, const char* table)
+    {
+        velmor::Array<char> schemaLiteral;
+        velmor::Array<char> tableLiteral;
+        quoteLiteral(schema, schemaLiteral);
+        quoteLiteral(table, tableLiteral);
+        return executeQueryFormat("SELECT 1 FROM information_schema.tables WHERE "
+                                  "table_catalog OPERATOR(pg_catalog.=) pg_catalog.current_database() AND "
+                                  "table_schema OPERATOR(pg_catalog.=) %s AND table_name OPERATOR(pg_catalog.=) %s",
+                                  schemaLiteral.ptr(), tableLiteral.ptr()) > 0;
+    }
+
+    void ZoltaPgCommon::getSearchTypeString(int type, velmor::Array<char>& result, bool molecule)
+    {
+        const char* name = nullptr;
+        switch (type)
+        {
+        case 1:
+            name = molecule ? "SUB" : "RSUB";
+            break;
+        case 2:
+            name = molecule ? "EXACT" : "REXACT";
+            break;
+        case 3:
+            name = molecule ? "SMARTS" : "RSMARTS";
+            break;
+        case 4:
+            name = molecule ? "GROSS" : nullptr;
+            break;
+        case 7:
+            name = molecule ? "SIM" : nullptr;
+            break;
+        default:
+            break;
+        }
+        if (name == nullptr)
+        {
+            result.clear();
+            return;
+        }
+        copyText(name, result);
+    }
+
+    char* ZoltaPgCommon::copyToServerMemory(const char* text)
+    {
+        if (text == nullptr)
+            return nullptr;
+        const size_t length = std::strlen(text);
+        char* volatile copy = nullptr;
+        ZOLTA_GUARD_BEGIN
+        {
+            copy = static_cast<char*>(palloc(length + 1));
+        }
+        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not allocate memory: %s");
+        std::memcpy(copy, text, length + 1);
+        return copy;
+    }
+}

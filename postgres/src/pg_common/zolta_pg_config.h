@@ -1,0 +1,48 @@
+// ZoltaPgConfig: the configuration of one core session, gathered from a schema's
+// configuration tables, an index's relation options or an index's stored configuration
+// block, and set into the session's core.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "base/array.h"
+#include "base/exception.h"
+
+namespace zolta
+{
+    class ZoltaCore;
+
+    class ZoltaPgConfig
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "zolta postgres config: ");
+
+        struct TauParameter
+        {
+            std::string begin;
+            std::string end;
+        };
+
+        explicit ZoltaPgConfig(ZoltaCore& core);
+
+        // <schema>.zolta_config and <schema>.zolta_tau_config; the maps are emptied first.
+        void readDefaultConfig(const char* schema);
+        void setTauParameter(int index, const char* begin, const char* end);
+        // rdOptions is the index relation's parsed options (null when it has none).
+        void applyRelationOptions(const void* rdOptions);
+        void setUpConfiguration();
+
+        // The configuration block image: little-endian counts and lengths, names in byte order.
+        void serialize(velmor::Array<char>& bytes) const;
+        void deserialize(const char* data, int length);
+
+    private:
+        ZoltaCore& _core;
+        // Values as held: table texts keep their terminating zero, relation options do not.
+        std::map<std::string, std::string> _rawParameters;
+        std::set<std::string> _binaryParameters;
+        std::map<int, TauParameter> _tauParameters;
+    };
+}

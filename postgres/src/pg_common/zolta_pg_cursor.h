@@ -1,0 +1,53 @@
+// ZoltaPgCursor: one read-only SQL query run through SPI as a named cursor, handing out
+// its rows one at a time; the configuration tables, the shadow-table searches, the import
+// and the export read their rows through it. Each open cursor owns one SPI connection.
+#pragma once
+
+#include <cstdint>
+
+#include "base/array.h"
+#include "base/exception.h"
+
+struct PortalData;
+struct ItemPointerData;
+
+namespace zolta
+{
+    class ZoltaPgText;
+
+    class ZoltaPgCursor
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "zolta cursor access: ");
+
+        explicit ZoltaPgCursor(const char* format, ...) VELMOR_PRINTF(2, 3);
+        // Opens the plan kept in *planSlot, first preparing and keeping it there when the
+        // slot is empty: a query run on every call is parsed and planned once per backend
+        // (the server replans it by itself after a change of the tables it reads).
+        ZoltaPgCursor(void** planSlot, const char* format, ...) VELMOR_PRINTF(3, 4);
+        virtual ~ZoltaPgCursor();
+
+        ZoltaPgCursor(const ZoltaPgCursor&) = delete;
+        ZoltaPgCursor& operator=(const ZoltaPgCursor&) = delete;
+
+        // False at the end of the result.
+        bool fetch();
+        // Counted from 0.
+        unsigned int getArgOid(int column);
+        // Counted from 1; the value lives in SPI's memory until the next fetch.
+        uintptr_t getDatum(int column);
+        void getId(int column, ItemPointerData& tid);
+        // Counted from 1; a NULL value gives the empty text.
+        void getText(int column, ZoltaPgText& text);
+
+        // When set, closing leaves the SPI connection open until the transaction ends.
+        bool deferSpiFinish = false;
+
+    private:
+        void _open(const char* sql, void** planSlot);
+        void _checkFetched() const;
+
+        velmor::Array<char> _name;
+        PortalData* _portal = nullptr;
+    };
+}

@@ -1,0 +1,83 @@
+#include "zolta_pg_guard.h"
+
+#include <cstring>
+
+#include "zolta_pg_server.h"
+
+namespace zolta
+{
+    void ZoltaPgGuard::enter(sigjmp_buf* target)
+    {
+        _savedStack = PG_exception_stack;
+        _savedContextStack = error_context_stack;
+        _savedMemory = CurrentMemoryContext;
+        _message.clear();
+        _failed = false;
+        PG_exception_stack = target;
+    }
+
+    void ZoltaPgGuard::capture(bool quiet)
+    {
+        PG_exception_stack = _savedStack;
+        error_context_stack = static_cast<ErrorContextCallback*>(_savedContextStack);
+        // CopyErrorData refuses to run in ErrorContext, where the server left us.
+        MemoryContextSwitchTo(static_cast<MemoryContext>(_savedMemory));
+        ErrorData* data = CopyErrorData();
+        const int code = data->sqlerrcode;
+        const char* text = data->message != nullptr ? data->message : "";
+        const int length = static_cast<int>(std::strlen(text));
+        _message.resize(length + 1);
+        std::memcpy(_message.ptr(), text, length + 1);
+        FreeErrorData(data);
+        FlushErrorState();
+
+        if (code == ERRCODE_QUERY_CANCELED)
+        {
+            if (!quiet)
+                throw ZoltaPgCanceled("%s", _message.ptr());
+            // Nothing may be thrown here; the next interrupt check cancels the query again.
+            QueryCancelPending = true;
+            InterruptPending = true;
+        }
+        _failed = true;
+    }
+
+    void ZoltaPgGuard::leave()
+    {
+        PG_exception_stack = _savedStack;
+        error_context_stack = static_cast<ErrorContextCallback*>(_savedContextStack);
+    }
+
+    void ZoltaPgGuard::leaveOnException()
+    {
+        leave();
+        MemoryContextSwitchTo(static_cast<MemoryContext>(_savedMemory));
+    }
+
+    void zoltaPgGuardWarning(const char* format, ...)
+    {
+        char text[velmor::Exception::MESSAGE_SIZE];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(text, sizeof(text), format, args);
+        va_end(args);
+        ereport(WARNING, (errmsg("%s", text)));
+    }
+
+    void zoltaPgReport(int level, const char* format, ...)
+    {
+        if (!message_level_is_interesting(level))
+            return;
+        char text[velmor::Exception::MESSAGE_SIZE];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(text, sizeof(text), format, args);
+        va_end(args);
+        const char* message = text;
+        ZOLTA_GUARD_BEGIN
+        {
+            ereport(level, (errmsg("%s", message)));
+        }
+        ZOLTA_GUARD_END(ZoltaPgError, "%s");
+    }
+}

@@ -1,0 +1,44 @@
+#include "zolta_pg_relation_options.h"
+
+namespace zolta
+{
+    namespace
+    {
+        // The flags first, then the fingerprint sizes, the screening values and nthreads.
+        const char* const NAMES[ZoltaPgRelationOptions::COUNT] = {
+            "treat_x_as_pseudoatom",
+            "ignore_closing_bond_direction_mismatch",
+            "ignore_stereocenter_errors",
+            "stereochemistry_bidirectional_mode",
+            "stereochemistry_detect_haworth_projection",
+            "ignore_cistrans_errors",
+            "allow_non_unique_dearomatization",
+            "zero_unknown_aromatic_hydrogens",
+            "reject_invalid_structures",
+            "ignore_bad_valence",
+            "fp_ord_size",
+            "fp_any_size",
+            "fp_tau_size",
+            "fp_sim_size",
+            "sub_screening_max_bits",
+            "sim_screening_pass_mark",
+            "nthreads",
+        };
+        constexpr int FLAG_COUNT = 10;
+    }
+
+    const char* ZoltaPgRelationOptions::name(int option)
+    {
+        return NAMES[option];
+    }
+
+    int ZoltaPgRelationOptions::minimum(int option)
+    {
+        return option == NTHREADS ? -1 : 0;
+    }
+
+    int ZoltaPgRelationOptions::maximum(int option)
+    {
+        return option < FLAG_COUNT ? 1 : 2000000000;
+    }
+}

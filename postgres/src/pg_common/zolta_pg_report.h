@@ -1,0 +1,87 @@
+// ZoltaPgReport and the two outward forms of the error bridge: every function the server
+// calls runs its body through zoltaPgErrorForm (failures end the statement) or, for the
+// per-value work, zoltaPgWarningForm (failures warn and the value is NULL). No exception
+// leaves towards the server, and the server's report is only made once every handler
+// and destructor of the body has run.
+#pragma once
+
+#include <cstdint>
+
+#include "zolta_pg_error.h"
+
+namespace zolta
+{
+    // The text of one pending report, held inline so that it outlives the exception.
+    class ZoltaPgReport
+    {
+    public:
+        enum Kind
+        {
+            NONE,
+            CANCELED,
+            FAILED,
+            UNKNOWN
+        };
+
+        void set(Kind kind, const char* message);
+        // ERROR: "error: %s" (with the cancel code for a cancel) or "zolta unknown error";
+        // returns only when nothing is pending.
+        void raiseError() const;
+        // WARNING "%s: %s" with the label, or "%s: zolta unknown error"; true when one was issued.
+        bool warn(const char* label) const;
+
+    private:
+        Kind _kind = NONE;
+        char _message[velmor::Exception::MESSAGE_SIZE] = {};
+    };
+
+    template <typename Body>
+    uintptr_t zoltaPgErrorForm(Body&& body)
+    {
+        ZoltaPgReport report;
+        uintptr_t result = 0;
+        try
+        {
+            result = body();
+        }
+        catch (const ZoltaPgCanceled& e)
+        {
+            report.set(ZoltaPgReport::CANCELED, e.message());
+        }
+        catch (const velmor::Exception& e)
+        {
+            report.set(ZoltaPgReport::FAILED, e.message());
+        }
+        catch (...)
+        {
+            report.set(ZoltaPgReport::UNKNOWN, "");
+        }
+        report.raiseError();
+        return result;
+    }
+
+    // Returns false when the body failed and the WARNING was issued. A cancel is not a
+    // failure of the value: it goes on to the enclosing ERROR form.
+    template <typename Body>
+    bool zoltaPgWarningForm(const char* label, Body&& body)
+    {
+        ZoltaPgReport report;
+        try
+        {
+            body();
+        }
+        catch (const ZoltaPgCanceled&)
+        {
+            throw;
+        }
+        catch (const velmor::Exception& e)
+        {
+            report.set(ZoltaPgReport::FAILED, e.message());
+        }
+        catch (...)
+        {
+            report.set(ZoltaPgReport::UNKNOWN, "");
+        }
+        return !report.warn(label);
+    }
+}

@@ -1,0 +1,43 @@
+# Sourced by the SQL tests and the benchmark: install the built module into
+# pg_config's directories and run a throwaway cluster as the postgres user (the server
+# refuses root) in a temporary directory, on a free port, with its socket there too.
+#   zolta_pg_install MODULE_DIR   copies zolta.so, the control file and the install script
+#   zolta_pg_start                sets ZOLTA_PG_WORK and ZOLTA_PG_PORT, enters ZOLTA_PG_WORK;
+#                                 the cluster is stopped and removed at exit
+#   zolta_pg_as_postgres CMD...   runs CMD as the postgres user when we are root
+ZOLTA_PG_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+ZOLTA_PG_BIN="$(pg_config --bindir)"
+
+zolta_pg_as_postgres() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u postgres -- "$@"
+  else
+    "$@"
+  fi
+}
+
+zolta_pg_install() {
+  install -m 755 "$1/zolta.so" "$(pg_config --pkglibdir)/zolta.so"
+  install -m 644 "$ZOLTA_PG_ROOT/postgres/zolta.control" "$ZOLTA_PG_ROOT"/postgres/zolta--*.sql \
+    "$(pg_config --sharedir)/extension/"
+}
+
+zolta_pg_stop() {
+  zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/data" -m immediate stop >/dev/null 2>&1 || true
+  rm -rf "$ZOLTA_PG_WORK"
+}
+
+zolta_pg_start() {
+  ZOLTA_PG_WORK="$(mktemp -d /tmp/zolta-pg.XXXXXX)"
+  chmod 755 "$ZOLTA_PG_WORK"
+  [ "$(id -u)" -ne 0 ] || chown postgres: "$ZOLTA_PG_WORK"
+  trap zolta_pg_stop EXIT
+  # The postgres user may not be able to enter the caller's directory.
+  cd "$ZOLTA_PG_WORK"
+  ZOLTA_PG_PORT="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  zolta_pg_as_postgres "$ZOLTA_PG_BIN/initdb" -D "$ZOLTA_PG_WORK/data" -A trust -U postgres --no-sync \
+    >"$ZOLTA_PG_WORK/initdb.log" 2>&1 || { cat "$ZOLTA_PG_WORK/initdb.log"; return 1; }
+  zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/data" -w -l "$ZOLTA_PG_WORK/server.log" \
+    -o "-p $ZOLTA_PG_PORT -k $ZOLTA_PG_WORK -c listen_addresses='' -c fsync=off" start >/dev/null \
+    || { cat "$ZOLTA_PG_WORK/server.log"; return 1; }
+}
