@@ -5,6 +5,11 @@
 # against postgres/expected/, then stops and removes the cluster. Fails on any difference.
 # The tests find (a copy of) tests/data through the environment variable ZOLTA_TEST_DATA.
 set -euo pipefail
+# The module is installed into directories shared by every checkout on the machine: one run
+# at a time installs and tests.
+if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
+  exec env ZOLTA_PG_LOCKED=1 flock /tmp/zolta-pg-install.lock "$0" "$@"
+fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 module_dir="$(cd "${1:-$root/build/postgres}" && pwd)"
 source "$root/postgres/tools/pg_cluster.sh"
