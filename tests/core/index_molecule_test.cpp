@@ -432,6 +432,29 @@ TEST(IndexMolecule, BadStructuresAreRejectedOrEndTheCall)
     }
 }
 
+TEST(IndexMolecule, UnsetHydrogenOptionsEndTheCall)
+{
+    struct Case
+    {
+        const char* unset;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"allow-non-unique-dearomatization", "Nullable: \"allow-non-unique-dearomatization\" variable was not set"},
+        {"zero-unknown-aromatic-hydrogens", "Nullable: \"zero-unknown-aromatic-hydrogens\" variable was not set"},
+    };
+    for (const Case& c : cases)
+    {
+        inNewSession([&] {
+            configureForIndexing(1, 0, c.unset);
+            ASSERT_EQ(zoltaIndexBegin(), 1);
+            Prepared record;
+            EXPECT_EQ(prepare(1, "c1ccccc1", record), -1);
+            EXPECT_STREQ(zoltaGetError(), c.error);
+        });
+    }
+}
+
 TEST(IndexMolecule, MisuseFailsWithTheCoreMessages)
 {
     struct Case
