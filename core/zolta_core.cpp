@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "base/buffer_scanner.h"
+#include "base/string_pool.h"
 #include "core_startup.h"
+#include "formats/rdf_loader.h"
+#include "formats/sdf_loader.h"
 #include "indexing_dispatcher.h"
 #include "pexal_index.h"
 #include "tovan_index.h"
@@ -25,6 +28,10 @@ namespace zolta
     ZoltaCore::~ZoltaCore()
     {
         resetIndexing();
+        // The readers read the import file: they go before it.
+        importCloseAll();
+        import_column_names.reset();
+        import_property_names.reset();
     }
 
     ZoltaContext& ZoltaCore::context()
@@ -69,6 +76,7 @@ namespace zolta
         error_handler = nullptr;
         error_handler_context = nullptr;
         skip_fingerprint = false;
+        smiles_source = nullptr;
         warning.readString("", true);
         error.readString("", true);
     }

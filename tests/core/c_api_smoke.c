@@ -1,5 +1,6 @@
 /* The C API used from plain C through the shared library: a session, a context, options
-   written and read back, and the error text of a refused call. */
+   written and read back, the error text of a refused call, and an SD import of the file
+   named by the first argument. */
 #include <stdio.h>
 #include <string.h>
 
@@ -34,7 +35,54 @@ static void countingHandler(const char* message, void* context)
     handlerCalls++;
 }
 
-int main(void)
+static const char* firstLine(const char* text, char* line, size_t size)
+{
+    size_t n = 0;
+    while (text[n] != 0 && text[n] != '\n' && n + 1 < size)
+    {
+        line[n] = text[n];
+        n++;
+    }
+    line[n] = 0;
+    return line;
+}
+
+/* Every record of the SD file with its listed fields, then the end and the close. */
+static void importSdFile(const char* path)
+{
+    static const char* const names[] = {"benzene", "toluene", "ethanol"};
+    static const char* const ids[] = {"1", "2", "3"};
+    char line[64];
+    int records = 0;
+
+    expectInt("field list", zoltaImportParseFieldList("NAME name, ID id"), 2);
+    expectText("first column", zoltaImportGetColumnName(0), "name");
+    expectText("second property", zoltaImportGetPropertyName(1), "ID");
+    expectInt("open", zoltaSDFImportOpen(path), 1);
+    while (zoltaSDFImportEOF() == 0 && records < 3)
+    {
+        const char* record = zoltaSDFImportGetNext();
+        if (record == NULL)
+        {
+            fprintf(stderr, "record %d: %s\n", records, zoltaGetError());
+            failures++;
+            break;
+        }
+        expectText("record name line", firstLine(record, line, sizeof line), names[records]);
+        expectText("listed name", zoltaImportGetPropertyValue(0), names[records]);
+        expectText("listed id", zoltaImportGetPropertyValue(1), ids[records]);
+        expectText("named field", zoltaSDFImportGetProperty("ID"), ids[records]);
+        records++;
+    }
+    expectInt("records", records, 3);
+    expectInt("end", zoltaSDFImportEOF(), 1);
+    expectInt("read past the end", zoltaSDFImportGetNext() == NULL, 1);
+    expectText("end error", zoltaGetError(), "SDF loader: end of stream");
+    expectInt("close", zoltaSDFImportClose(), 0);
+    expectInt("missing file", zoltaSDFImportOpen(""), -1);
+}
+
+int main(int argc, char** argv)
 {
     zolta_session_id id = zoltaAllocateSessionID();
     const char* data = NULL;
@@ -68,6 +116,16 @@ int main(void)
     expectInt("memory test", zoltaCheckMemoryAllocate(300), 1);
     expectInt("memory free", zoltaCheckMemoryFree(), 1);
     expectInt("version text", zoltaGetVersion() != NULL && strncmp(zoltaGetVersion(), "zolta ", 6) == 0, 1);
+
+    if (argc < 2)
+    {
+        fprintf(stderr, "usage: %s SD-FILE\n", argv[0]);
+        failures++;
+    }
+    else
+    {
+        importSdFile(argv[1]);
+    }
 
     zoltaReleaseSessionID(id);
 

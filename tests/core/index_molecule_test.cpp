@@ -539,3 +539,36 @@ TEST(IndexMolecule, HashEntryIndexMustExist)
         EXPECT_NO_THROW(currentSessionCore().pexalGetRecordHash(1, count, hash));
     });
 }
+
+TEST(IndexMolecule, RecordHashThroughTheApiEqualsTheExactQueryHash)
+{
+    // Exact search screens records by comparing these two lists entry by entry.
+    const char* cases[] = {"c1ccccc1", "CCO.CN", "Cl.Cl.Br", "OC(=O)[C@@H](N)C", "C1=CC=CC=C1.O"};
+    inNewSession([&] {
+        configureForIndexing(1);
+        for (const char* smiles : cases)
+        {
+            SCOPED_TRACE(smiles);
+            ASSERT_EQ(zoltaIndexBegin(), 1);
+            Prepared record;
+            ASSERT_EQ(prepare(1, smiles, record), 1) << zoltaGetWarning();
+            auto readList = [](int fromRecord) {
+                std::vector<std::pair<int, int>> entries;
+                int count = -1;
+                int hash = 0;
+                EXPECT_EQ(pexalGetHash(fromRecord, -1, &count, &hash), 1) << zoltaGetError();
+                for (int i = 0; i < count; i++)
+                {
+                    int n = 0;
+                    EXPECT_EQ(pexalGetHash(fromRecord, i, &n, &hash), 1) << zoltaGetError();
+                    entries.emplace_back(n, hash);
+                }
+                return entries;
+            };
+            const auto stored = readList(1);
+            ASSERT_EQ(pexalSetupMatch("EXACT", smiles, ""), 1) << zoltaGetError();
+            EXPECT_EQ(readList(0), stored);
+            EXPECT_FALSE(stored.empty());
+        }
+    });
+}

@@ -222,3 +222,24 @@ TEST(IndexReaction, ReadingWithoutRecordFails)
         EXPECT_STREQ(zoltaGetError(), "zolta: no prepared reaction record");
     });
 }
+
+TEST(IndexReaction, RecordHashThroughTheApiEqualsTheExactQueryHash)
+{
+    const char* const texts[] = {"CC>>CC", "[CH3:1][OH:2]>[Pt]>[CH2:1]=[O:2]", "c1ccccc1Br.OB(O)c1ccccc1>>c1ccccc1-c1ccccc1"};
+    inNewSession([&] {
+        configureForIndexing(2);
+        ASSERT_EQ(zoltaIndexBegin(), 1);
+        for (const char* text : texts)
+        {
+            SCOPED_TRACE(text);
+            ASSERT_EQ(zoltaSetIndexRecordData(1, text, static_cast<int>(std::strlen(text))), 0);
+            ASSERT_EQ(tovanIndexProcessSingleRecord(), 1) << zoltaGetWarning();
+            int stored = 0;
+            ASSERT_EQ(tovanGetHash(1, &stored), 1) << zoltaGetError();
+            ASSERT_EQ(tovanSetupMatch("REXACT", text, ""), 1) << zoltaGetError();
+            int query = 0;
+            ASSERT_EQ(tovanGetHash(0, &query), 1) << zoltaGetError();
+            EXPECT_EQ(query, stored);
+        }
+    });
+}
