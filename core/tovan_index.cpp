@@ -1,18 +1,17 @@
 #include "tovan_index.h"
 
-#include <cstdio>
 
 #include "base/array_output.h"
 #include "base/output.h"
 #include "base/scanner.h"
 #include "formats/crf_saver.h"
 #include "formats/reaction_auto_loader.h"
-#include "graph/subgraph_hash.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
 #include "reaction/reaction.h"
 #include "reaction/reaction_automapper.h"
 #include "reaction/reaction_fingerprint_builder.h"
+#include "tovan_exact.h"
 #include "zolta_context.h"
 
 using namespace velmor;
@@ -32,31 +31,12 @@ namespace zolta
         _crf.clear();
     }
 
-    // The sum wraps at 32 bits.
-    int TovanIndex::calculateHash(Reaction& rxn)
-    {
-        unsigned hash = 0;
-        Array<int> heavy;
-        for (int i = rxn.begin(); i != rxn.end(); i = rxn.next(i))
-        {
-            Molecule& mol = rxn.getMolecule(i);
-            heavy.clear();
-            for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
-                if (mol.getAtomNumber(v) != 1)
-                    heavy.push(v);
-            Molecule sub;
-            sub.makeSubmolecule(mol, heavy, nullptr);
-            SubgraphHash hasher(sub);
-            hash += hasher.getHash();
-        }
-        return static_cast<int>(hash);
-    }
-
     void TovanIndex::prepare(Scanner& input, Output& output, std::mutex* lock)
     {
         _load(input);
 
-        _hash = calculateHash(*_reaction);
+        // The exact search compares this with its query hash: one computation serves both.
+        _hash = TovanExact::calculateHash(*_reaction);
         ArrayOutput hex(_hashHex);
         hex.printf("%02X", static_cast<unsigned>(_hash));
         hex.writeChar(0);

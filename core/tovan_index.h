@@ -24,10 +24,6 @@ namespace zolta
         void prepare(velmor::Scanner& input, velmor::Output& output, std::mutex* lock) override;
         void clear();
 
-        // Sum of the hydrogen-free hashes of the reaction's molecules; queries and records
-        // must agree on it.
-        static int calculateHash(velmor::Reaction& rxn);
-
         const velmor::Array<char>& getFingerprint() const
         {
             return _fingerprint;
