@@ -59,6 +59,7 @@ void Molecule::clear()
     _valence.clear();
     _radicals.clear();
     _aromatized = false;
+    _hydrogensSettledRevision = -1;
     _ignoreBadValence = false;
     _valenceMode = ValenceMode::DEFAULT;
     _dative.reset();
@@ -622,6 +623,8 @@ void Molecule::setImplicitH(int atom, int count)
 
 void Molecule::setIgnoreBadValenceFlag(bool flag)
 {
+    if (flag != _ignoreBadValence)
+        _hydrogensSettledRevision = -1;
     _ignoreBadValence = flag;
 }
 
@@ -635,6 +638,7 @@ void Molecule::setValenceMode(ValenceMode mode)
     if (mode == _valenceMode)
         return;
     _valenceMode = mode;
+    _hydrogensSettledRevision = -1;
     _implicitH.clear();
     _totalH.clear();
     _connectivity.clear();
@@ -647,6 +651,7 @@ ValenceMode Molecule::getValenceMode() const
 
 void Molecule::invalidateHCounters()
 {
+    _hydrogensSettledRevision = -1;
     _implicitH.clear();
     _totalH.clear();
     _connectivity.clear();
@@ -847,6 +852,7 @@ void Molecule::_mergeWithSubmolecule(BaseMolecule& source, const Array<int>& ver
                                      const Array<int>& mapping, int)
 {
     Molecule& other = source.asMolecule();
+    _hydrogensSettledRevision = -1;
     _ignoreBadValence = other._ignoreBadValence;
     _valenceMode = other._valenceMode;
 
