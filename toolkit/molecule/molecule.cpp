@@ -288,6 +288,15 @@ void Molecule::_validateVertexConnectivity(int atom, bool keep)
 {
     if (keep)
     {
+        // Rewriting the aromatic bonds of a ring one at a time meets each atom once per
+        // bond: while an aromatic bond remains and the counts are known from the first
+        // meeting (no dative bond to re-judge them), the values below come out as stored.
+        if (_keptValuesStand(atom))
+        {
+            _connectivity[atom] = -1;
+            updateEditRevision();
+            return;
+        }
         coverWithUnknown(_connectivity, atom);
         _connectivity[atom] = calcAtomConnectivity_noImplH(atom);
         // Pseudo-atoms, R-sites and template atoms have no hydrogen rule: asking would
@@ -318,6 +327,27 @@ void Molecule::_validateVertexConnectivity(int atom, bool keep)
             _radicals[atom] = -1;
     }
     updateEditRevision();
+}
+
+bool Molecule::_keptValuesStand(int atom)
+{
+    if (atom >= _connectivity.size() || atom >= _implicitH.size() || _implicitH[atom] < 0 ||
+        atom >= _valence.size() || _valence[atom] < 0)
+        return false;
+    const int number = _atom(atom).number;
+    if (number == ELEM_PSEUDO || number == ELEM_RSITE || number == ELEM_TEMPLATE)
+        return false;
+    bool aromatic = false;
+    const Vertex& vertex = getVertex(atom);
+    for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+    {
+        const int order = getBondOrder(vertex.neiEdge(i));
+        if (order == BOND_DATIVE)
+            return false;
+        if (order == BOND_AROMATIC)
+            aromatic = true;
+    }
+    return aromatic;
 }
 
 void Molecule::_invalidateVertexCache(int atom)

@@ -291,6 +291,8 @@ namespace velmor
 
         // The reset and keep steps of one atom's caches (both bump the edit revision).
         void _validateVertexConnectivity(int atom, bool keep);
+        // Whether the keep step would store the values the atom holds already.
+        bool _keptValuesStand(int atom);
         // Drops the derived values of an atom that do not hold an explicit value.
         void _invalidateVertexCache(int atom);
 
