@@ -1,7 +1,8 @@
 // 2D layout of molecules loaded from SMILES (no coordinates): layouts per second over
 // nci-5k, and the drawing quality of nci-5k and znp.50k reported as counters (shares of
 // molecules with atoms closer than 0.4 bonds, with crossing bonds, with a bond length
-// outside 0.95-1.05).
+// outside 0.95-1.05), for the simple and the smart layout; the smart quality is also
+// reported for the molecules with a ring of ten or more atoms.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -49,13 +50,37 @@ namespace
         return set;
     }
 
-    void layOut(Molecule& mol)
+    void layOut(Molecule& mol, bool smart = false)
     {
-        MoleculeLayout layout(mol, false);
+        MoleculeLayout layout(mol, smart);
         layout.make();
     }
 
-    void reportQuality(benchmark::State& state, const std::vector<std::unique_ptr<Molecule>>& set)
+    const std::vector<std::unique_ptr<Molecule>>& drugLike()
+    {
+        static const std::vector<std::unique_ptr<Molecule>> set = bench_support::loadDrugLikeSet([](Molecule&) {});
+        return set;
+    }
+
+    bool hasMacrocycle(Molecule& mol)
+    {
+        for (int i = 0; i < mol.sssrCount(); i++)
+            if (mol.sssrVertices(i).size() >= 10)
+                return true;
+        return false;
+    }
+
+    std::vector<Molecule*> macrocycles(const std::vector<std::unique_ptr<Molecule>>& set)
+    {
+        std::vector<Molecule*> out;
+        for (const auto& m : set)
+            if (hasMacrocycle(*m))
+                out.push_back(m.get());
+        return out;
+    }
+
+    template <typename Set>
+    void reportQuality(benchmark::State& state, const Set& set, bool smart = false)
     {
         int close = 0, crossing = 0, lengths = 0, failed = 0, total = 0;
         for (auto _ : state)
@@ -66,7 +91,7 @@ namespace
                 total++;
                 try
                 {
-                    layOut(*m);
+                    layOut(*m, smart);
                 }
                 catch (const Exception&)
                 {
@@ -107,7 +132,46 @@ BENCHMARK(BM_LayoutQualityNci5k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 static void BM_LayoutQualityZnp50k(benchmark::State& state)
 {
-    static const std::vector<std::unique_ptr<Molecule>> set = bench_support::loadDrugLikeSet([](Molecule&) {});
-    reportQuality(state, set);
+    reportQuality(state, drugLike());
 }
 BENCHMARK(BM_LayoutQualityZnp50k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_SmartLayoutNci5k(benchmark::State& state)
+{
+    const auto& set = nci();
+    for (auto _ : state)
+        for (const auto& m : set)
+            layOut(*m, true);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.size()));
+}
+BENCHMARK(BM_SmartLayoutNci5k)->Unit(benchmark::kMillisecond);
+
+static void BM_SmartLayoutQualityNci5k(benchmark::State& state)
+{
+    reportQuality(state, nci(), true);
+}
+BENCHMARK(BM_SmartLayoutQualityNci5k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_SmartLayoutQualityZnp50k(benchmark::State& state)
+{
+    reportQuality(state, drugLike(), true);
+}
+BENCHMARK(BM_SmartLayoutQualityZnp50k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_SmartLayoutQualityMacrocycles(benchmark::State& state)
+{
+    std::vector<Molecule*> set = macrocycles(nci());
+    const std::vector<Molecule*> more = macrocycles(drugLike());
+    set.insert(set.end(), more.begin(), more.end());
+    reportQuality(state, set, true);
+}
+BENCHMARK(BM_SmartLayoutQualityMacrocycles)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_SimpleLayoutQualityMacrocycles(benchmark::State& state)
+{
+    std::vector<Molecule*> set = macrocycles(nci());
+    const std::vector<Molecule*> more = macrocycles(drugLike());
+    set.insert(set.end(), more.begin(), more.end());
+    reportQuality(state, set, false);
+}
+BENCHMARK(BM_SimpleLayoutQualityMacrocycles)->Unit(benchmark::kMillisecond)->Iterations(1);

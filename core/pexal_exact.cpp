@@ -1,5 +1,18 @@
 #include "pexal_exact.h"
 
+#include <cctype>
+#include <string>
+
+#include "base/buffer_scanner.h"
+#include "formats/cmf_loader.h"
+#include "graph/subgraph_hash.h"
+#include "molecule/aromaticity_options.h"
+#include "molecule_search_support.h"
+#include "search/molecule_exact_matcher.h"
+#include "zolta_context.h"
+
+using namespace velmor;
+
 namespace zolta
 {
     PexalExact::PexalExact(ZoltaContext& context) : _context(context)
@@ -7,4 +20,121 @@ namespace zolta
     }
 
     PexalExact::~PexalExact() = default;
+
+    bool PexalExact::parse(const char* options)
+    {
+        if (options == nullptr)
+        {
+            MoleculeExactMatcher::parseConditions("", _conditions, _tolerance);
+            return true;
+        }
+        std::string upper(options);
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper.find("TAU") != std::string::npos)
+            return false;
+        MoleculeExactMatcher::parseConditions(options, _conditions, _tolerance);
+        return true;
+    }
+
+    void PexalExact::loadQuery(const char* text)
+    {
+        BufferScanner scanner(text);
+        loadMolecule(_context, scanner, _query);
+        Molecule::checkForConsistency(_query);
+        _query.aromatize(AromaticityOptions());
+        // Ring bonds have no meaningful cis-trans parity to compare.
+        if ((_conditions & MoleculeExactMatcher::CONDITION_STEREO) != 0)
+            for (int e = _query.edgeBegin(); e != _query.edgeEnd(); e = _query.edgeNext(e))
+                if (_query.getBondTopology(e) == TOPOLOGY_RING)
+                    _query.cisTrans.setParity(e, 0);
+        calculateHash(_query, _queryHash);
+    }
+
+    void PexalExact::loadTarget(Scanner& scanner)
+    {
+        loadMolecule(_context, scanner, _target);
+        Molecule::checkForConsistency(_target);
+        _target.aromatize(AromaticityOptions());
+    }
+
+    bool PexalExact::_match()
+    {
+        MoleculeExactMatcher matcher(_query, _target);
+        matcher.conditionFlags = _conditions;
+        matcher.rmsLimit = _tolerance;
+        return matcher.find();
+    }
+
+    bool PexalExact::matchLoadedTarget()
+    {
+        return _match();
+    }
+
+    bool PexalExact::matchBinary(Scanner& cmf, Scanner* xyz)
+    {
+        CmfLoader loader(_context.compressionDictionary(), cmf);
+        loader.loadMolecule(_target);
+        if (xyz != nullptr)
+            loader.loadXyz(*xyz);
+        return _match();
+    }
+
+    bool PexalExact::needComponentMatching() const
+    {
+        return (_conditions & MoleculeExactMatcher::CONDITION_FRAGMENTS) == 0;
+    }
+
+    bool PexalExact::needCoords() const
+    {
+        return (_conditions & MoleculeExactMatcher::CONDITION_3D) != 0;
+    }
+
+    void PexalExact::calculateHash(Molecule& molecule, PexalHash& hash)
+    {
+        hash.count = 0;
+
+        Array<int> heavy;
+        for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
+            if (molecule.getAtomNumber(v) != 1)
+                heavy.push(v);
+        Molecule skeleton;
+        skeleton.makeSubmolecule(molecule, heavy, nullptr);
+
+        const int components = skeleton.countComponents();
+        const Array<int>& decomposition = skeleton.getDecomposition();
+        Array<int> vertices;
+        Array<int> codes;
+        for (int c = 0; c < components; c++)
+        {
+            vertices.clear();
+            for (int v = skeleton.vertexBegin(); v != skeleton.vertexEnd(); v = skeleton.vertexNext(v))
+                if (decomposition[v] == c)
+                    vertices.push(v);
+            Molecule component;
+            component.makeSubmolecule(skeleton, vertices, nullptr);
+
+            codes.clear();
+            codes.expandFill(component.vertexEnd(), 0);
+            for (int v = component.vertexBegin(); v != component.vertexEnd(); v = component.vertexNext(v))
+                codes[v] = component.atomCode(v);
+            SubgraphHash hasher(component);
+            hasher.vertex_codes = &codes;
+            hasher.max_iterations = (component.edgeCount() + 1) / 2;
+            const int value = static_cast<int>(hasher.getHash());
+
+            int found = 0;
+            while (found < hash.count && hash.elements[found].hash != value)
+                found++;
+            if (found < hash.count)
+                hash.elements[found].count++;
+            else
+            {
+                if (hash.elements.size() <= hash.count)
+                    hash.elements.push(PexalHashElement{0, 0});
+                hash.elements[hash.count] = PexalHashElement{1, value};
+                hash.count++;
+            }
+        }
+    }
 }

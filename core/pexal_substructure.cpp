@@ -1,5 +1,19 @@
 #include "pexal_substructure.h"
 
+#include "base/array_output.h"
+#include "base/buffer_scanner.h"
+#include "base/profiling_system.h"
+#include "formats/cmf_loader.h"
+#include "formats/molfile_saver.h"
+#include "formats/smiles_loader.h"
+#include "molecule/aromaticity_options.h"
+#include "molecule_search_support.h"
+#include "search/molecule_fingerprint_builder.h"
+#include "search/query_molecule_aromatizer.h"
+#include "zolta_context.h"
+
+using namespace velmor;
+
 namespace zolta
 {
     PexalSubstructure::PexalSubstructure(ZoltaContext& context) : _context(context)
@@ -7,4 +21,203 @@ namespace zolta
     }
 
     PexalSubstructure::~PexalSubstructure() = default;
+
+    bool PexalSubstructure::parse(const char* options)
+    {
+        _mode3d = 0;
+        _tolerance3d = 0;
+        _resonance = false;
+        _highlightingMode = false;
+        if (options == nullptr)
+            return true;
+
+        BufferScanner scanner(options);
+        Array<char> word;
+        scanner.skipSpace();
+        while (!scanner.isEOF())
+        {
+            scanner.readWord(word, nullptr);
+            const std::string text(word.ptr());
+            if (sameWord(text, "AFF") || sameWord(text, "CONF"))
+            {
+                if (_mode3d != 0)
+                    return false;
+                _mode3d = sameWord(text, "AFF") ? 1 : 2;
+                scanner.skipSpace();
+                _tolerance3d = scanner.readFloat();
+            }
+            else if (sameWord(text, "RES"))
+                _resonance = true;
+            else
+                return false;
+            scanner.skipSpace();
+        }
+        return true;
+    }
+
+    void PexalSubstructure::_check3dQuery(QueryMolecule& query)
+    {
+        if (_mode3d != 0 && !BaseMolecule::hasCoord(query))
+            throw Error("cannot do 3D match without XYZ in the query");
+    }
+
+    void PexalSubstructure::_setOrderedQuery(QueryMolecule& loaded, const Array<int>& order)
+    {
+        _query.makeSubmolecule(loaded, order, nullptr);
+        _queryCounters.calculate(_query);
+    }
+
+    void PexalSubstructure::_queryChanged()
+    {
+        _queryFingerprintReady = false;
+        _queryStereoKnown = false;
+    }
+
+    void PexalSubstructure::_clearRSiteCisTrans(BaseMolecule& molecule)
+    {
+        for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
+        {
+            const Edge& edge = molecule.getEdge(e);
+            if (molecule.isRSite(edge.beg) || molecule.isRSite(edge.end))
+                molecule.cisTrans.setParity(e, 0);
+        }
+        MoleculeRGroups& rgroups = molecule.rgroups;
+        for (int n = 1; n <= rgroups.getRGroupCount(); n++)
+        {
+            PtrReusablePool<BaseMolecule>& fragments = rgroups.getRGroup(n).fragments;
+            for (int f = fragments.begin(); f != fragments.end(); f = fragments.next(f))
+                _clearRSiteCisTrans(fragments.at(f));
+        }
+    }
+
+    void PexalSubstructure::loadQuery(const char* text)
+    {
+        BufferScanner scanner(text);
+        QueryMolecule loaded;
+        loadQueryMolecule(_context, scanner, loaded);
+        _check3dQuery(loaded);
+        _clearRSiteCisTrans(loaded);
+        QueryMoleculeAromatizer::aromatizeBonds(loaded, AromaticityOptions());
+
+        MoleculeAtomNeighbourhoodCounters counters;
+        counters.calculate(loaded);
+        Array<int> order;
+        counters.makeTranspositionForSubstructure(loaded, order);
+        _setOrderedQuery(loaded, order);
+        _queryChanged();
+    }
+
+    void PexalSubstructure::loadSMARTS(const char* text)
+    {
+        BufferScanner scanner(text);
+        SmilesLoader loader(scanner);
+        _context.setSmilesLoaderOptions(loader);
+        QueryMolecule loaded;
+        loader.loadSMARTS(loaded);
+        _check3dQuery(loaded);
+
+        Array<int> order;
+        MoleculeSubstructureMatcher::makeTransposition(loaded, order);
+        _setOrderedQuery(loaded, order);
+        _query.optimize();
+        _queryChanged();
+        _resonance = false;
+    }
+
+    void PexalSubstructure::loadTarget(Scanner& scanner)
+    {
+        loadMolecule(_context, scanner, _target);
+        _saveBondOrders();
+        _target.aromatize(AromaticityOptions());
+        _targetCounters.calculate(_target);
+        Molecule::checkForConsistency(_target);
+    }
+
+    void PexalSubstructure::_saveBondOrders()
+    {
+        _bondOrdersSaved = _highlightingMode;
+        if (_bondOrdersSaved)
+            Molecule::saveBondOrders(_target, _savedBondOrders);
+    }
+
+    bool PexalSubstructure::_match()
+    {
+        MoleculeSubstructureMatcher matcher(_target);
+        matcher.match3d = _mode3d;
+        matcher.rmsThreshold = _tolerance3d;
+        matcher.highlight = true;
+        matcher.usePiSystemsMatcher = _resonance;
+        matcher.setNeiCounters(&_queryCounters, &_targetCounters);
+        _fragmentCache.clear();
+        matcher.fragmentMatchCache = &_fragmentCache;
+        matcher.setQuery(_query);
+        return timedEmbedding([&matcher] { return matcher.find(); });
+    }
+
+    bool PexalSubstructure::matchLoadedTarget()
+    {
+        return _match();
+    }
+
+    bool PexalSubstructure::matchBinary(Scanner& cmf, Scanner* xyz)
+    {
+        if (!_queryStereoKnown)
+        {
+            _queryHasStereocenters = _query.stereocenters.size() > 0;
+            _queryHasCisTrans = _query.cisTrans.exists();
+            _queryStereoKnown = true;
+        }
+        {
+            VELMOR_PROFILING_TIMER(cmfTimer, "match.cmf");
+            _cmfLoader = std::make_unique<CmfLoader>(_context.compressionDictionary(), cmf);
+            _cmfLoader->no_cis_trans = !_queryHasCisTrans;
+            _cmfLoader->no_stereocenters = !_queryHasStereocenters;
+            _cmfLoader->loadMolecule(_target);
+            if (xyz != nullptr)
+                _cmfLoader->loadXyz(*xyz);
+        }
+        {
+            VELMOR_PROFILING_TIMER(initTimer, "match.init_target");
+            _saveBondOrders();
+            _targetCounters.calculate(_target);
+        }
+        return _match();
+    }
+
+    void PexalSubstructure::loadBinaryTargetXyz(Scanner& xyz)
+    {
+        if (_cmfLoader == nullptr)
+            throw Error("no stored target was matched before its coordinates");
+        _cmfLoader->loadXyz(xyz);
+    }
+
+    const Array<char>& PexalSubstructure::getQueryFingerprint()
+    {
+        if (!_queryFingerprintReady)
+        {
+            MoleculeFingerprintBuilder builder(_query, _context.fp_parameters);
+            builder.parseFingerprintType(_resonance ? "sub-res" : "sub", true);
+            builder.process();
+            _queryFingerprint.copy(reinterpret_cast<const char*>(builder.get()),
+                                   _context.fp_parameters.fingerprintSize());
+            _queryFingerprintReady = true;
+        }
+        return _queryFingerprint;
+    }
+
+    // The loaded coordinates are written as they are: a target read without them is not
+    // laid out here.
+    void PexalSubstructure::getHighlightedMolecule(Array<char>& buffer)
+    {
+        if (_highlightingMode && _bondOrdersSaved)
+            Molecule::loadBondOrders(_target, _savedBondOrders);
+        ArrayOutput output(buffer);
+        MolfileSaver saver(output);
+        saver.saveMolecule(_target);
+    }
+
+    bool PexalSubstructure::needCoords()
+    {
+        return MoleculeSubstructureMatcher::needCoords(_mode3d, _query);
+    }
 }

@@ -4,6 +4,13 @@
 #include <cstring>
 
 #include "base/buffer_scanner.h"
+#include "base/string_pool.h"
+#include "core_startup.h"
+#include "formats/rdf_loader.h"
+#include "formats/sdf_loader.h"
+#include "indexing_dispatcher.h"
+#include "pexal_index.h"
+#include "tovan_index.h"
 #include "zolta_context.h"
 #include "zolta_error.h"
 
@@ -13,6 +20,7 @@ namespace zolta
 {
     ZoltaCore::ZoltaCore()
     {
+        startCore();
         error.readString("", true);
         warning.readString("", true);
     }
@@ -20,6 +28,10 @@ namespace zolta
     ZoltaCore::~ZoltaCore()
     {
         resetIndexing();
+        // The readers read the import file: they go before it.
+        importCloseAll();
+        import_column_names.reset();
+        import_property_names.reset();
     }
 
     ZoltaContext& ZoltaCore::context()
@@ -64,12 +76,29 @@ namespace zolta
         error_handler = nullptr;
         error_handler_context = nullptr;
         skip_fingerprint = false;
+        smiles_source = nullptr;
         warning.readString("", true);
         error.readString("", true);
     }
 
     void ZoltaCore::resetIndexing()
     {
+        if (indexing_dispatcher)
+        {
+            std::unique_ptr<IndexingDispatcher> dispatcher = std::move(indexing_dispatcher);
+            // A failure still held belongs to a run that has already reported its end.
+            try
+            {
+                dispatcher->finish();
+            }
+            catch (...)
+            {
+            }
+        }
+        reaction_preparer.reset();
+        molecule_preparer.reset();
+        current_molecule_record = nullptr;
+        current_reaction_record = nullptr;
         record_id = -1;
         record_text.reset();
     }

@@ -7,11 +7,22 @@
 
 #include "base/array.h"
 
+namespace velmor
+{
+    class RdfLoader;
+    class Scanner;
+    class SdfLoader;
+    class StringPool;
+}
+
 namespace zolta
 {
     class ZoltaContext;
     class PexalContext;
     class TovanContext;
+    class PexalIndex;
+    class TovanIndex;
+    class IndexingDispatcher;
 
     class ZoltaCore
     {
@@ -83,5 +94,135 @@ namespace zolta
 
         // Block of the memory self-test; byte i holds i modulo 256.
         std::unique_ptr<unsigned char[]> test_block;
+
+        // Molecule searches: setup, target matching and the query accessors of the index.
+        int pexalSetupMatch(const char* type, const char* query, const char* options);
+        int pexalMatchTarget(const char* text, int length);
+        int pexalMatchTargetBinary(const char* cmf, int cmfLength, const char* xyz, int xyzLength);
+        void pexalLoadTargetBinaryXyz(const char* xyz, int length);
+        void pexalGetQueryFingerprint(const char*& bytes, int& length);
+        bool pexalNeedCoords();
+        bool pexalExactNeedComponentMatching();
+        int pexalGetHash(bool record, int index, int& count, int& hash);
+        const char* pexalGrossGetConditions();
+        const char* pexalTauGetQueryGross();
+        void pexalSimilarityGetBitMinMaxBoundsArray(int count, const int* bitCounts, const int*& lower,
+                                                    const int*& upper);
+        void pexalSimilarityGetScore(float& score);
+        void pexalSimilaritySetMinMaxBounds(float bottom, float top);
+        void pexalSetHighlightingMode(int mode);
+        const char* pexalGetHighlightedMolecule();
+        void pexalMass(const char* text, int length, const char* specifier, float& mass);
+        void pexalMassD(const char* text, int length, const char* specifier, double& mass);
+
+        // Reaction searches, mapping and conversions, and the molecule conversions
+        // The reaction twin of pexalCheckContext, with the same three messages.
+        void tovanCheckContext();
+        int tovanSetupMatch(const char* type, const char* query, const char* options);
+        // 1 match, 0 no match, -1 unreadable target (its message in the warning text).
+        int tovanMatchTarget(const char* text, int length);
+        int tovanMatchTargetBinary(const char* crf, int length);
+        // The screening part of the substructure query's fingerprint, in the result buffer.
+        void tovanGetQueryFingerprint(const char*& bytes, int& length);
+        // The exact query's hash, or with `record` the hash of the prepared index record.
+        void tovanGetHash(bool record, int& hash);
+        const char* tovanAAM(const char* text, int length, const char* mode);
+        void tovanSetHighlightingMode(int mode);
+        // The last substructure target as a Rxnfile.
+        const char* tovanGetHighlightedReaction();
+
+        const char* tovanRxnfile(const char* text, int length);
+        const char* tovanRCML(const char* text, int length);
+        const char* tovanRSMILES(const char* text, int length);
+        const char* tovanICR(const char* text, int length, bool saveXyz, int& outLength);
+        const char* tovanFingerprint(const char* text, int length, const char* type, int& outLength);
+        // Null for a consistent reaction, else the check message.
+        const char* tovanCheckReaction(const char* text, int length);
+
+        const char* pexalMolfile(const char* text, int length);
+        const char* pexalCML(const char* text, int length);
+        const char* pexalSMILES(const char* text, int length, bool canonical);
+        const char* pexalICM(const char* text, int length, bool saveXyz, int& outLength);
+        const char* pexalFingerprint(const char* text, int length, const char* type, int& outLength);
+        const char* pexalGross(const char* text, int length);
+        const char* pexalInChI(const char* text, int length, const char* options, int& outLength);
+        const char* pexalInChIKey(const char* inchi);
+        const char* pexalStandardize(const char* text, int length, const char* options);
+        // Null for a consistent molecule, else the check message.
+        const char* pexalCheckMolecule(const char* text, int length);
+        // Read with the loaders' own defaults: no context needed.
+        int pexalGetAtomCount(const char* text, int length);
+        int pexalGetBondCount(const char* text, int length);
+
+        // Index record preparation, one record at a time or on worker threads
+        using IndexGetNext = int (*)(void* context);
+        using IndexProcessResult = void (*)(void* context);
+        using IndexProcessError = void (*)(int id, void* context);
+        // Both need the fingerprint options; each returns 1.
+        int indexBegin();
+        int indexEnd();
+        void setIndexRecordData(int id, const char* data, int length);
+        // Runs until getNext reports the end; every callback runs on the calling thread.
+        void indexProcess(bool reaction, IndexGetNext getNext, IndexProcessResult processResult,
+                          IndexProcessError processError, void* context);
+        void indexMarkTerminate();
+        // 1 prepared, 0 rejected (the message in the warning text).
+        int pexalIndexProcessSingleRecord();
+        int tovanIndexProcessSingleRecord();
+        // The current record; every pointer is optional and stays valid until the next
+        // preparation. Returns 1.
+        int pexalIndexReadPreparedMolecule(int* id, const char** cmf, int* cmfLength, const char** xyz,
+                                           int* xyzLength, const char** gross, const char** countedElements,
+                                           const char** fingerprint, int* fingerprintLength,
+                                           const char** fingerprintSimHex, float* mass, int* simBitCount);
+        int tovanIndexReadPreparedReaction(int* id, const char** crf, int* crfLength, const char** fingerprint,
+                                           int* fingerprintLength);
+        // Index -1 gives the number of hash entries of the current record in count.
+        void pexalGetRecordHash(int index, int& count, unsigned int& hash);
+        void tovanGetRecordHash(int& hash);
+
+        // Not owned: the record that is being handed to the host.
+        PexalIndex* current_molecule_record = nullptr;
+        TovanIndex* current_reaction_record = nullptr;
+        std::unique_ptr<PexalIndex> molecule_preparer;
+        std::unique_ptr<TovanIndex> reaction_preparer;
+        std::unique_ptr<IndexingDispatcher> indexing_dispatcher;
+
+        // Import readers: one open import file shared by the SD, RD and SMILES readers.
+        // Opening or closing any of them ends whatever import was open, so that no reader
+        // outlives the file it reads.
+        int importParseFieldList(const char* list);
+        const char* importGetColumnName(int i);
+        const char* importGetPropertyName(int i);
+        const char* importGetPropertyValue(int i);
+        void sdfImportOpen(const char* fileName);
+        void sdfImportClose();
+        bool sdfImportEOF();
+        const char* sdfImportGetNext();
+        const char* sdfImportGetProperty(const char* name);
+        void rdfImportOpen(const char* fileName);
+        void rdfImportClose();
+        bool rdfImportEOF();
+        const char* rdfImportGetNext();
+        const char* rdfImportGetProperty(const char* name);
+        void smilesImportOpen(const char* fileName);
+        void smilesImportClose();
+        bool smilesImportEOF();
+        const char* smilesImportGetNext();
+        // The id after the SMILES (and its extension block) of the last line read; null
+        // when the line has none.
+        const char* smilesImportGetId();
+        void importCloseAll();
+
+        // Entry i of the field list is property name i with column name i.
+        std::unique_ptr<velmor::StringPool> import_property_names;
+        std::unique_ptr<velmor::StringPool> import_column_names;
+        std::unique_ptr<velmor::Scanner> import_file;
+        std::unique_ptr<velmor::SdfLoader> sdf_reader;
+        std::unique_ptr<velmor::RdfLoader> rdf_reader;
+        // Made only for a gzip-compressed SMILES file.
+        std::unique_ptr<velmor::Scanner> gzip_stream;
+        // Not owned: the import file or the gzip stream; null when no SMILES import is open.
+        velmor::Scanner* smiles_source = nullptr;
     };
 }

@@ -102,3 +102,7 @@ cp "$out"/auto_loader/* "$out/query_roundtrip/"
 lines_to_files "$out/reaction" rsmi < "$data/reaction/samples.rsmi"
 cp "$data"/reaction/*.rxn "$out/reaction/"
 head -n 20 "$data/nci-5k.smi" | first_field | awk '{ print $0 ">>" $0 }' | lines_to_files "$out/reaction" nci
+
+# Import field lists: well-formed and refused lists, one per file.
+mkdir -p "$out/import_fields"
+lines_to_files "$out/import_fields" hand < "$hand/import_fields.txt"

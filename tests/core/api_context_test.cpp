@@ -145,9 +145,13 @@ TEST(ApiContext, MoleculeGuardNamesTheFirstMissingPiece)
         for (const Case& c : cases)
         {
             if (std::string(c.step) == "bind")
+            {
                 ASSERT_EQ(zoltaSetContext(0), 1);
+            }
             else if (*c.step != 0)
+            {
                 ASSERT_EQ(zoltaSetConfigInt(c.step, 0), 1);
+            }
             std::string message;
             try
             {

@@ -4,6 +4,7 @@
 
 #include "graph/filter.h"
 #include "layout/molecule_layout_graph_simple.h"
+#include "layout/molecule_layout_graph_smart.h"
 #include "molecule/base_molecule.h"
 #include "molecule/sgroup.h"
 
@@ -36,17 +37,20 @@ MoleculeLayout::MoleculeLayout(BaseMolecule& molecule, bool smart)
 
 MoleculeLayout::~MoleculeLayout() = default;
 
-void MoleculeLayout::_init(bool /*smart*/)
+void MoleculeLayout::_init(bool smart)
 {
     bond_length = 1.0f;
     haptic_bond_multiplier = 1.5f;
     atom_filter = nullptr;
-    // The smart component layout is not built yet: both choices draw with the simple graph.
-    _layout_graph.reset(new MoleculeLayoutGraphSimple());
+    if (smart)
+        _layout_graph.reset(new MoleculeLayoutGraphSmart());
+    else
+        _layout_graph.reset(new MoleculeLayoutGraphSimple());
     _layout_graph->use_existing_direction = use_existing_direction;
     _layout_graph->keep_fixed_layout = keep_fixed_layout;
     iteration_limit = 20;
     _atom_mapping.clear();
+    _repeated_atoms.clear();
     _layout_molecule = &_molecule;
 
     if (_has_multiple_groups)
@@ -64,8 +68,11 @@ void MoleculeLayout::_init(bool /*smart*/)
             for (int i = 0; i < _atom_mapping.size(); i++)
             {
                 const auto found = atoms.find(_atom_mapping[i]);
-                if (found != atoms.end())
+                if (found != atoms.end() && found->second != _atom_mapping[i])
+                {
                     _atom_mapping[i] = found->second;
+                    _repeated_atoms.push(i);
+                }
             }
         }
         _layout_molecule = _molecule_copy.get();
@@ -239,6 +246,9 @@ void MoleculeLayout::_make()
     _layout_graph->keep_fixed_layout = keep_fixed_layout;
     _layout_graph->haptic_bond_multiplier = haptic_bond_multiplier;
     _makeLayout();
+    _laid_out = true;
+    // Compares the new graph positions with the coordinates the molecule still holds.
+    _updateDataSGroups();
 
     for (int v = _layout_graph->vertexBegin(); v != _layout_graph->vertexEnd(); v = _layout_graph->vertexNext(v))
     {
@@ -255,6 +265,8 @@ void MoleculeLayout::_make()
         }
         _molecule_copy.reset();
     }
+    _updateMultipleGroups();
+    _updateRepeatingUnits();
 }
 
 void MoleculeLayout::_makeLayout()

@@ -32,6 +32,9 @@ namespace velmor
 
         void make();
         void setCancellationHandler(CancellationHandler* handler);
+        // Data-field positions, then multiple-group and repeating-unit brackets; also for a
+        // molecule that was only read, without make().
+        void updateSGroups();
 
         float bond_length;
         float haptic_bond_multiplier;
@@ -56,6 +59,10 @@ namespace velmor
         static BaseMolecule& cb_getMol(int id, void* context);
         static void cb_process(Metalayout::LayoutItem& item, const Vec2f& position, void* context);
         void _giveAtomToAtomHapticBondsToTheLayout();
+        // S-group geometry that follows the new coordinates.
+        void _updateDataSGroups();
+        void _updateMultipleGroups();
+        void _updateRepeatingUnits();
 
         bool _smart;
         BaseMolecule& _molecule;
@@ -67,5 +74,19 @@ namespace velmor
         Metalayout _metalayout;
         // Not owned; entry i is the molecule of the metalayout item with id i.
         Array<BaseMolecule*> _molecules;
+        // Atoms of removed repetitions of multiple groups (their mapping points into the kept unit).
+        Array<int> _repeated_atoms;
+        bool _laid_out = false;
+
+    private:
+        static void _collectCrossingBonds(BaseMolecule& molecule, const Array<int>& atoms, Array<int>& bonds,
+                                          Array<int>& flags);
+        static void _bracketsForOneCrossingBond(Array<Vec2f[2]>& brackets, BaseMolecule& molecule,
+                                                const Array<int>& atoms, int bond, bool flag, float bond_length);
+        static void _bracketsForCrossingBonds(Array<Vec2f[2]>& brackets, BaseMolecule& molecule,
+                                              const Array<int>& atoms, const Array<int>& bonds,
+                                              const Array<int>& flags, float bond_length);
+        static void _bracketsAroundAtoms(Array<Vec2f[2]>& brackets, BaseMolecule& molecule, const Array<int>& atoms,
+                                         float bond_length);
     };
 }

@@ -20,6 +20,7 @@ namespace velmor
     class BiconnectedDecomposer;
     class CancellationHandler;
     class Filter;
+    struct HapticPlacement;
 
     class MoleculeLayoutGraph : public Graph
     {
@@ -223,6 +224,14 @@ namespace velmor
         // start at it; every other entry -1.
         static void _makeComponentsTree(BiconnectedDecomposer& dec, PtrArray<MoleculeLayoutGraph>& components,
                                         Array<int>& component_of_vertex);
+        // Haptic clusters: one placement per component graph; returns the number of clusters.
+        int _planHapticLayout(BaseMolecule& molecule, PtrArray<MoleculeLayoutGraph>& components, float bond_length,
+                              Array<HapticPlacement>& placements);
+        // Leaves the box unchanged for a component without vertices.
+        static void _placedBoundingBox(MoleculeLayoutGraph& component, const HapticPlacement& placement,
+                                       Rect2f& box);
+        void copyCoordsFromComponent(MoleculeLayoutGraph& component, const HapticPlacement& placement,
+                                     Vec2f offset);
 
         // ---- assembly of one connected graph
         void _assignAbsoluteCoordinates(float bond_length);

@@ -4,6 +4,7 @@
 
 #include "base/rect2f.h"
 #include "graph/filter.h"
+#include "layout/haptic_placement.h"
 #include "layout/molecule_layout_graph.h"
 #include "molecule/base_molecule.h"
 
@@ -165,17 +166,42 @@ void MoleculeLayoutGraph::layout(BaseMolecule& molecule, float bond_length, cons
             y = fixed_box.height() + gap_y;
         }
     }
-    const int free_count = n - f;
+    // Components held together by haptic bonds move as one cluster, through their placements.
+    Array<HapticPlacement> placements;
+    const int g = _planHapticLayout(molecule, components, bond_length, placements);
+    std::vector<std::vector<int>> clusters(std::max(g, 0));
+    for (int i = 0; i < n; i++)
+        if (placements[i].cluster >= 0 && placements[i].cluster < g)
+            clusters[placements[i].cluster].push_back(i);
+
+    const int free_count = g - f;
     const int columns = free_count > 0 ? static_cast<int>(std::ceil(std::sqrt(static_cast<float>(free_count)))) : n;
     float x = 0, h = 0;
     int k = 0;
-    for (int i = 0; i < n; i++)
+    for (const std::vector<int>& cluster : clusters)
     {
-        MoleculeLayoutGraph& c = components[i];
-        if (c.vertexCount() == 0 || c.fixedCount() > 0)
+        bool skip = true;
+        for (int i : cluster)
+        {
+            if (components[i].fixedCount() > 0)
+            {
+                skip = true;
+                break;
+            }
+            if (components[i].vertexCount() > 0)
+                skip = false;
+        }
+        if (skip)
             continue;
         Rect2f box;
-        c.getBoundingBox(box);
+        for (size_t j = 0; j < cluster.size(); j++)
+        {
+            Rect2f part;
+            _placedBoundingBox(components[cluster[j]], placements[cluster[j]], part);
+            box = j == 0 ? part
+                         : Rect2f(Vec2f(std::min(box.left(), part.left()), std::min(box.bottom(), part.bottom())),
+                                  Vec2f(std::max(box.right(), part.right()), std::max(box.top(), part.top())));
+        }
         if (k % columns == 0 && k >= columns)
         {
             y += h + gap_y;
@@ -191,7 +217,8 @@ void MoleculeLayoutGraph::layout(BaseMolecule& molecule, float bond_length, cons
             const float hh = std::max(box.height(), bond_length);
             box = Rect2f(Vec2f(centre.x - w / 2, centre.y - hh / 2), Vec2f(centre.x + w / 2, centre.y + hh / 2));
         }
-        copyCoordsFromComponent(c, Vec2f(x - box.left(), y - box.bottom()));
+        for (int i : cluster)
+            copyCoordsFromComponent(components[i], placements[i], Vec2f(x - box.left(), y - box.bottom()));
         x += box.width();
         h = std::max(h, box.height());
         k++;

@@ -1,6 +1,7 @@
 #include "layout/molecule_layout_graph_smart.h"
 
 #include "graph/filter.h"
+#include "layout/molecule_layout_graph_simple.h"
 
 using namespace velmor;
 
@@ -83,4 +84,49 @@ void MoleculeLayoutGraphSmart::makeLayoutSubgraph(MoleculeLayoutGraph& graph, Fi
     _edge_group.clear();
     _edge_group.expandFill(edgeEnd(), -1);
     _edge_group_count = 0;
+}
+
+void MoleculeLayoutGraphSmart::layout(BaseMolecule& molecule, float bond_length, const Filter* filter,
+                                      bool respect_existing, const Vec2f* spacing)
+{
+    // The simple drawing is only a fallback for a free layout of a whole graph whose clone
+    // keeps every vertex and edge index (so its records still name the same atoms and bonds).
+    const bool may_fall_back = filter == nullptr && !respect_existing && !keep_fixed_layout;
+    MoleculeLayoutGraphSimple simple;
+    Array<int> mapping;
+    bool same_indices = false;
+    if (may_fall_back)
+    {
+        simple.cloneLayoutGraph(*this, &mapping);
+        same_indices = simple.vertexEnd() == vertexEnd() && simple.edgeEnd() == edgeEnd();
+        for (int v = vertexBegin(); v != vertexEnd() && same_indices; v = vertexNext(v))
+            same_indices = mapping.at(v) == v;
+        for (int e = edgeBegin(); e != edgeEnd() && same_indices; e = edgeNext(e))
+            same_indices = simple.findEdgeIndex(getEdge(e).beg, getEdge(e).end) == e;
+        simple.iteration_limit = iteration_limit;
+        simple.orientation_mode = orientation_mode;
+        simple.use_existing_direction = use_existing_direction;
+        simple.keep_fixed_layout = keep_fixed_layout;
+        simple.haptic_bond_multiplier = haptic_bond_multiplier;
+        simple.cancellation_handler = cancellation_handler;
+    }
+
+    MoleculeLayoutGraph::layout(molecule, bond_length, filter, respect_existing, spacing);
+    if (!may_fall_back || !same_indices)
+        return;
+    const int faults = _drawingFaults(*this, bond_length);
+    if (faults == 0)
+        return;
+    // Lattice drawings of bridged systems and of rings fused into macrocycles can lay atoms
+    // on each other where the simple drawing does not.
+    simple.layout(molecule, bond_length, filter, respect_existing, spacing);
+    if (_drawingFaults(simple, bond_length) >= faults)
+        return;
+    for (int v = vertexBegin(); v != vertexEnd(); v = vertexNext(v))
+    {
+        getPos(v) = simple.getPos(v);
+        setVertexType(v, simple.getVertexType(v));
+    }
+    for (int e = edgeBegin(); e != edgeEnd(); e = edgeNext(e))
+        setEdgeType(e, simple.getEdgeType(e));
 }

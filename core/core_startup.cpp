@@ -1,0 +1,22 @@
+#include "core_startup.h"
+
+#include <mutex>
+
+#include "descriptors/inchi_wrapper.h"
+#include "descriptors/molecule_fingerprint_chem.h"
+#include "descriptors/name_parser.h"
+
+using namespace velmor;
+
+namespace zolta
+{
+    void startCore()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            InchiWrapper::installAutoLoaderReader();
+            MoleculeNameParser::installAutoLoaderReader();
+            MoleculeFingerprintChem::install();
+        });
+    }
+}

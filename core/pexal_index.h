@@ -1,0 +1,103 @@
+// PexalIndex: prepares one molecule for the index (compact form, coordinates, fingerprint,
+// gross formula, counted elements, mass, per-component exact hash) and keeps the last
+// prepared record for the caller to read; used by single-record and parallel preparation.
+#pragma once
+
+#include <memory>
+
+#include "base/array.h"
+#include "zolta_index.h"
+
+namespace velmor
+{
+    class Molecule;
+}
+
+namespace zolta
+{
+    class PexalIndex : public ZoltaIndex
+    {
+    public:
+        // One distinct component hash and the number of components that have it.
+        struct HashEntry
+        {
+            int count;
+            unsigned hash;
+        };
+
+        // Elements counted for the shadow table, in column order: C, N, O, P, S, H.
+        static constexpr int COUNTED_ELEMENTS = 6;
+        static int countedElementNumber(int index);
+
+        PexalIndex();
+        ~PexalIndex() override;
+
+        void prepare(velmor::Scanner& input, velmor::Output& output, std::mutex* lock) override;
+        void clear();
+
+        // The exact-match hash: hydrogens left out, one entry per distinct component hash in
+        // the order of first appearance. Queries and records must agree on it.
+        static void calculateHash(velmor::Molecule& mol, velmor::Array<HashEntry>& hash);
+
+        const velmor::Array<char>& getCmf() const
+        {
+            return _cmf;
+        }
+        const velmor::Array<char>& getXyz() const
+        {
+            return _xyz;
+        }
+        const velmor::Array<HashEntry>& getHash() const
+        {
+            return _hash;
+        }
+        // NUL-terminated texts.
+        const char* getGross() const
+        {
+            return _gross.ptr();
+        }
+        const char* getCountedElementsText() const
+        {
+            return _countedElementsText.ptr();
+        }
+        const char* getFingerprintSimHex() const
+        {
+            return _fingerprintSimHex.ptr();
+        }
+        const velmor::Array<int>& getCountedElements() const
+        {
+            return _countedElements;
+        }
+        const velmor::Array<char>& getFingerprint() const
+        {
+            return _fingerprint;
+        }
+        float getMass() const
+        {
+            return _mass;
+        }
+        int getSimBitCount() const
+        {
+            return _simBitCount;
+        }
+
+    private:
+        void _load(velmor::Scanner& input);
+        void _calculateFingerprint(velmor::Output& output);
+        void _compactForm(std::mutex* lock);
+        void _grossAndMass();
+
+        std::unique_ptr<velmor::Molecule> _molecule;
+        velmor::Array<char> _cmf;
+        velmor::Array<char> _xyz;
+        velmor::Array<HashEntry> _hash;
+        velmor::Array<char> _gross;
+        velmor::Array<char> _fingerprint;
+        velmor::Array<char> _fingerprintSimHex;
+        velmor::Array<char> _countedElementsText;
+        velmor::Array<int> _countedElements;
+        velmor::Array<int> _grossCounts;
+        float _mass = -1.0f;
+        int _simBitCount = -1;
+    };
+}

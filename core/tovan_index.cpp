@@ -1,0 +1,100 @@
+#include "tovan_index.h"
+
+#include <cstdio>
+
+#include "base/array_output.h"
+#include "base/output.h"
+#include "base/scanner.h"
+#include "formats/crf_saver.h"
+#include "formats/reaction_auto_loader.h"
+#include "graph/subgraph_hash.h"
+#include "molecule/aromaticity_options.h"
+#include "molecule/molecule.h"
+#include "reaction/reaction.h"
+#include "reaction/reaction_automapper.h"
+#include "reaction/reaction_fingerprint_builder.h"
+#include "zolta_context.h"
+
+using namespace velmor;
+
+namespace zolta
+{
+    TovanIndex::TovanIndex() : _reaction(std::make_unique<Reaction>())
+    {
+        _hashHex.readString("", true);
+    }
+
+    TovanIndex::~TovanIndex() = default;
+
+    void TovanIndex::clear()
+    {
+        _fingerprint.clear();
+        _crf.clear();
+    }
+
+    // The sum wraps at 32 bits.
+    int TovanIndex::calculateHash(Reaction& rxn)
+    {
+        unsigned hash = 0;
+        Array<int> heavy;
+        for (int i = rxn.begin(); i != rxn.end(); i = rxn.next(i))
+        {
+            Molecule& mol = rxn.getMolecule(i);
+            heavy.clear();
+            for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+                if (mol.getAtomNumber(v) != 1)
+                    heavy.push(v);
+            Molecule sub;
+            sub.makeSubmolecule(mol, heavy, nullptr);
+            SubgraphHash hasher(sub);
+            hash += hasher.getHash();
+        }
+        return static_cast<int>(hash);
+    }
+
+    void TovanIndex::prepare(Scanner& input, Output& output, std::mutex* lock)
+    {
+        _load(input);
+
+        _hash = calculateHash(*_reaction);
+        ArrayOutput hex(_hashHex);
+        hex.printf("%02X", static_cast<unsigned>(_hash));
+        hex.writeChar(0);
+
+        if (!skip_calculate_fp)
+        {
+            ReactionFingerprintBuilder builder(*_reaction, context->fp_parameters);
+            builder.process();
+            _fingerprint.copy(reinterpret_cast<const char*>(builder.get()), builder.size());
+        }
+
+        {
+            std::unique_lock<std::mutex> guard;
+            if (lock != nullptr)
+                guard = std::unique_lock<std::mutex>(*lock);
+            ArrayOutput out(_crf);
+            CrfSaver saver(context->compressionDictionary(), out);
+            saver.saveReaction(*_reaction);
+        }
+        output.writeArray(_crf);
+    }
+
+    void TovanIndex::_load(Scanner& input)
+    {
+        Reaction& rxn = *_reaction;
+        rxn.clear();
+        ReactionAutoLoader loader(input);
+        context->setReactionLoaderOptions(loader);
+        loader.loadReaction(rxn);
+
+        for (int i = rxn.begin(); i != rxn.end(); i = rxn.next(i))
+            rxn.getMolecule(i).clearSGroups();
+        Reaction::checkForConsistency(rxn);
+
+        ReactionAutomapper automapper(rxn);
+        automapper.checkMapping(true, false, true);
+
+        AromaticityOptions options;
+        rxn.aromatize(options);
+    }
+}

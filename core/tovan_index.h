@@ -1,0 +1,58 @@
+// TovanIndex: prepares one reaction for the index (compact form, fingerprint, reaction hash)
+// and keeps the last prepared record for the caller to read; used by single-record and
+// parallel preparation.
+#pragma once
+
+#include <memory>
+
+#include "base/array.h"
+#include "zolta_index.h"
+
+namespace velmor
+{
+    class Reaction;
+}
+
+namespace zolta
+{
+    class TovanIndex : public ZoltaIndex
+    {
+    public:
+        TovanIndex();
+        ~TovanIndex() override;
+
+        void prepare(velmor::Scanner& input, velmor::Output& output, std::mutex* lock) override;
+        void clear();
+
+        // Sum of the hydrogen-free hashes of the reaction's molecules; queries and records
+        // must agree on it.
+        static int calculateHash(velmor::Reaction& rxn);
+
+        const velmor::Array<char>& getFingerprint() const
+        {
+            return _fingerprint;
+        }
+        const velmor::Array<char>& getCrf() const
+        {
+            return _crf;
+        }
+        int getHash() const
+        {
+            return _hash;
+        }
+        // NUL-terminated.
+        const char* getHashHex() const
+        {
+            return _hashHex.ptr();
+        }
+
+    private:
+        void _load(velmor::Scanner& input);
+
+        std::unique_ptr<velmor::Reaction> _reaction;
+        velmor::Array<char> _fingerprint;
+        velmor::Array<char> _crf;
+        int _hash = 0;
+        velmor::Array<char> _hashHex;
+    };
+}

@@ -1,0 +1,204 @@
+// The molecule conversions and the molecule check of ZoltaCore: one structure text in, one
+// text or byte block out in the result buffer.
+#include <cstring>
+#include <memory>
+
+#include "base/array_output.h"
+#include "base/buffer_scanner.h"
+#include "base/cancellation_handler.h"
+#include "descriptors/gross_formula.h"
+#include "descriptors/inchi_wrapper.h"
+#include "descriptors/molecule_standardizer.h"
+#include "descriptors/standardize_options.h"
+#include "formats/canonical_smiles_saver.h"
+#include "formats/cml_saver.h"
+#include "formats/molecule_auto_loader.h"
+#include "formats/molfile_saver.h"
+#include "formats/smiles_saver.h"
+#include "formats/ycm_saver.h"
+#include "molecule/aromaticity_options.h"
+#include "molecule/molecule.h"
+#include "read_errors.h"
+#include "search/molecule_fingerprint_builder.h"
+#include "zolta_context.h"
+#include "zolta_core.h"
+#include "zolta_error.h"
+
+using namespace velmor;
+
+namespace zolta
+{
+    namespace
+    {
+        void loadMolecule(const ZoltaContext& context, const char* text, int length, Molecule& molecule)
+        {
+            BufferScanner scanner(text, length);
+            MoleculeAutoLoader loader(scanner);
+            context.setLoaderOptions(loader);
+            loader.loadMolecule(molecule);
+        }
+
+        void loadWithDefaults(const char* text, int length, Molecule& molecule)
+        {
+            BufferScanner scanner(text, length);
+            MoleculeAutoLoader loader(scanner);
+            loader.loadMolecule(molecule);
+        }
+    }
+
+    const char* ZoltaCore::pexalMolfile(const char* text, int length)
+    {
+        pexalCheckContext();
+        Molecule molecule;
+        loadMolecule(context(), text, length, molecule);
+        result.clear();
+        ArrayOutput output(result);
+        MolfileSaver saver(output);
+        context().setMolfileSaverOptions(saver);
+        saver.saveMolecule(molecule);
+        result.push(0);
+        return result.ptr();
+    }
+
+    const char* ZoltaCore::pexalCML(const char* text, int length)
+    {
+        pexalCheckContext();
+        Molecule molecule;
+        loadMolecule(context(), text, length, molecule);
+        result.clear();
+        ArrayOutput output(result);
+        CmlSaver saver(output);
+        saver.saveMolecule(molecule);
+        result.push(0);
+        return result.ptr();
+    }
+
+    const char* ZoltaCore::pexalSMILES(const char* text, int length, bool canonical)
+    {
+        ScopedCancellationHandler guard(std::make_shared<TimeoutCancellationHandler>(getTimeout()));
+        pexalCheckContext();
+        Molecule molecule;
+        loadMolecule(context(), text, length, molecule);
+        result.clear();
+        ArrayOutput output(result);
+        if (canonical)
+        {
+            molecule.aromatize(AromaticityOptions());
+            CanonicalSmilesSaver saver(output);
+            saver.saveMolecule(molecule);
+        }
+        else
+        {
+            SmilesSaver saver(output);
+            saver.saveMolecule(molecule);
+        }
+        result.push(0);
+        return result.ptr();
+    }
+
+    const char* ZoltaCore::pexalICM(const char* text, int length, bool saveXyz, int& outLength)
+    {
+        pexalCheckContext();
+        Molecule molecule;
+        loadMolecule(context(), text, length, molecule);
+        if (saveXyz && !BaseMolecule::hasCoord(molecule))
+            throw ZoltaError("molecule has no XYZ");
+        result.clear();
+        ArrayOutput output(result);
+        YcmSaver saver(output);
+        saver.write_coordinates = saveXyz;
+        saver.saveMolecule(molecule);
+        outLength = result.size();
+        return result.ptr();
+    }
+
+    const char* ZoltaCore::pexalFingerprint(const char* text, int length, const char* type, int& outLength)
+    {
+        pexalCheckContext();
+        ZoltaContext& options = context();
+        if (!options.fp_parameters_set)
+            throw ZoltaError("Fingerprint settings not ready");
+        Molecule molecule;
+        loadMolecule(options, text, length, molecule);
+        MoleculeFingerprintBuilder builder(molecule, options.fp_parameters);
+        builder.parseFingerprintType(type, false);
+        builder.process();
+        result.copy(reinterpret_cast<const char*>(builder.get()), options.fp_parameters.fingerprintSize());
+        outLength = result.size();
+        return result.ptr();
+    }
+
+    const char* ZoltaCore::pexalGross(const char* text, int length)
+    {
+        pexalCheckContext();
+        Molecule molecule;
+        loadMolecule(context(), text, length, molecule);
+        Array<int> gross;
+        MoleculeGrossFormula::collect(molecule, gross);
+        MoleculeGrossFormula::toString(gross, result, false);
+        return result.ptr();
+    }
+
+    const char* ZoltaCore::pexalInChI(const char* text, int length, const char* options, int& outLength)
+    {
+        pexalCheckContext();
+        Molecule molecule;
+        loadMolecule(context(), text, length, molecule);
+        InchiWrapper inchi;
+        inchi.setOptions(options == nullptr ? "" : options);
+        inchi.saveMoleculeIntoInchi(molecule, result);
+        outLength = static_cast<int>(std::strlen(result.ptr()));
+        return result.ptr();
+    }
+
+    const char* ZoltaCore::pexalInChIKey(const char* inchi)
+    {
+        InchiWrapper::InChIKey(inchi == nullptr ? "" : inchi, result);
+        return result.ptr();
+    }
+
+    const char* ZoltaCore::pexalStandardize(const char* text, int length, const char* options)
+    {
+        // No option check here, but a structure is read with the session's options all the same.
+        pexalContext();
+        Molecule molecule;
+        loadMolecule(context(), text, length, molecule);
+        StandardizeOptions steps;
+        steps.parseFromString(options == nullptr ? "" : options);
+        MoleculeStandardizer::standardize(molecule, steps);
+        result.clear();
+        ArrayOutput output(result);
+        MolfileSaver saver(output);
+        saver.saveMolecule(molecule);
+        result.push(0);
+        return result.ptr();
+    }
+
+    const char* ZoltaCore::pexalCheckMolecule(const char* text, int length)
+    {
+        pexalCheckContext();
+        const bool failed = checkStructure(
+            StructureKind::MOLECULE,
+            [&] {
+                Molecule molecule;
+                loadMolecule(context(), text, length, molecule);
+                Molecule::checkForConsistency(molecule);
+            },
+            result);
+        return failed ? result.ptr() : nullptr;
+    }
+
+    int ZoltaCore::pexalGetAtomCount(const char* text, int length)
+    {
+        Molecule molecule;
+        loadWithDefaults(text, length, molecule);
+        return molecule.vertexCount();
+    }
+
+    int ZoltaCore::pexalGetBondCount(const char* text, int length)
+    {
+        Molecule molecule;
+        loadWithDefaults(text, length, molecule);
+        return molecule.edgeCount();
+    }
+}

@@ -1,0 +1,216 @@
+// ZoltaCore's molecule searches: setup of the active matcher and the dispatch of targets.
+#include <memory>
+#include <strings.h>
+
+#include "base/buffer_scanner.h"
+#include "base/cancellation_handler.h"
+#include "pexal_context.h"
+#include "read_errors.h"
+#include "zolta_context.h"
+#include "zolta_core.h"
+#include "zolta_error.h"
+
+using namespace velmor;
+
+namespace zolta
+{
+    namespace
+    {
+        enum SearchType
+        {
+            NONE = 0,
+            SUBSTRUCTURE = 1,
+            TAUTOMER = 2,
+            EXACT = 3,
+            SIMILARITY = 4,
+            GROSS = 5
+        };
+
+        bool isType(const char* type, const char* word)
+        {
+            return strcasecmp(type, word) == 0;
+        }
+
+        void requireTautomerRules(ZoltaContext& context)
+        {
+            if (!context.tautomer_rules_ready)
+                throw ZoltaError("tautomer rules not set");
+        }
+
+        std::shared_ptr<CancellationHandler> timeoutHandler(int timeout)
+        {
+            if (timeout <= 0)
+                return nullptr;
+            return std::make_shared<TimeoutCancellationHandler>(timeout);
+        }
+
+        void checkData(const char* data, int length)
+        {
+            if (length < 0 || (data == nullptr && length > 0))
+                throw ZoltaError("invalid data of length %d", length);
+        }
+    }
+
+    int ZoltaCore::pexalSetupMatch(const char* type, const char* query, const char* options)
+    {
+        pexalCheckContext();
+        PexalContext& pexal = *bound_pexal;
+        if (type == nullptr)
+            type = "";
+        if (query == nullptr)
+            query = "";
+
+        if (isType(type, "SUB"))
+        {
+            if (pexal.substructure.parse(options))
+            {
+                pexal.substructure.loadQuery(query);
+                molecule_search_type = SUBSTRUCTURE;
+                return 1;
+            }
+            if (pexal.tautomer.parseSub(options))
+            {
+                requireTautomerRules(*bound_context);
+                pexal.tautomer.loadQuery(query);
+                molecule_search_type = TAUTOMER;
+                return 1;
+            }
+        }
+        else if (isType(type, "SMARTS"))
+        {
+            if (pexal.substructure.parse(options))
+            {
+                pexal.substructure.loadSMARTS(query);
+                molecule_search_type = SUBSTRUCTURE;
+                return 1;
+            }
+        }
+        else if (isType(type, "EXACT"))
+        {
+            if (pexal.exact.parse(options))
+            {
+                pexal.exact.loadQuery(query);
+                molecule_search_type = EXACT;
+                return 1;
+            }
+            if (pexal.tautomer.parseExact(options))
+            {
+                requireTautomerRules(*bound_context);
+                pexal.tautomer.loadQuery(query);
+                molecule_search_type = TAUTOMER;
+                return 1;
+            }
+        }
+        else if (isType(type, "SIM"))
+        {
+            pexal.similarity.loadQuery(query);
+            pexal.similarity.setMetrics(options);
+            molecule_search_type = SIMILARITY;
+            return 1;
+        }
+        else if (isType(type, "GROSS"))
+        {
+            pexal.gross.parseQuery(query);
+            molecule_search_type = GROSS;
+            return 1;
+        }
+
+        molecule_search_type = NONE;
+        throw ZoltaError("Unknown search type '%s' or options string '%s'", type, options != nullptr ? options : "");
+    }
+
+    int ZoltaCore::pexalMatchTarget(const char* text, int length)
+    {
+        if (molecule_search_type == NONE)
+            throw ZoltaError("Undefined search type");
+        checkData(text, length);
+        if (text == nullptr)
+            text = "";
+        ScopedCancellationHandler cancellation(timeoutHandler(getTimeout()));
+        PexalContext& pexal = pexalContext();
+
+        int result = -1;
+        const bool read = catchReadErrors(
+            StructureKind::MOLECULE,
+            [&] {
+                BufferScanner scanner(text, length);
+                switch (molecule_search_type)
+                {
+                case SUBSTRUCTURE:
+                    pexal.substructure.loadTarget(scanner);
+                    result = pexal.substructure.matchLoadedTarget() ? 1 : 0;
+                    break;
+                case TAUTOMER:
+                    pexal.tautomer.loadTarget(scanner);
+                    result = pexal.tautomer.matchLoadedTarget() ? 1 : 0;
+                    break;
+                case EXACT:
+                    pexal.exact.loadTarget(scanner);
+                    result = pexal.exact.matchLoadedTarget() ? 1 : 0;
+                    break;
+                case SIMILARITY:
+                    // The score, not a yes or no, is what a text target is asked for.
+                    pexal.similarity.calc(scanner);
+                    result = 1;
+                    break;
+                case GROSS:
+                    result = pexal.gross.checkGross(text) ? 1 : 0;
+                    break;
+                default:
+                    throw ZoltaError("Invalid search type");
+                }
+            },
+            warning);
+        return read ? result : -1;
+    }
+
+    int ZoltaCore::pexalMatchTargetBinary(const char* cmf, int cmfLength, const char* xyz, int xyzLength)
+    {
+        if (molecule_search_type == NONE)
+            throw ZoltaError("Undefined search type");
+        checkData(cmf, cmfLength);
+        checkData(xyz, xyzLength);
+        ScopedCancellationHandler cancellation(timeoutHandler(getTimeout()));
+        PexalContext& pexal = pexalContext();
+
+        int result = -1;
+        const bool read = catchReadErrors(
+            StructureKind::MOLECULE,
+            [&] {
+                BufferScanner cmfScanner(cmf, cmfLength);
+                std::unique_ptr<BufferScanner> xyzScanner;
+                if (xyzLength != 0)
+                    xyzScanner = std::make_unique<BufferScanner>(xyz, xyzLength);
+                switch (molecule_search_type)
+                {
+                case SUBSTRUCTURE:
+                    result = pexal.substructure.matchBinary(cmfScanner, xyzScanner.get()) ? 1 : 0;
+                    break;
+                case TAUTOMER:
+                    result = pexal.tautomer.matchBinary(cmfScanner) ? 1 : 0;
+                    break;
+                case EXACT:
+                    result = pexal.exact.matchBinary(cmfScanner, xyzScanner.get()) ? 1 : 0;
+                    break;
+                case SIMILARITY:
+                    result = pexal.similarity.matchBinary(cmfScanner) ? 1 : 0;
+                    break;
+                default:
+                    throw ZoltaError("Invalid search type");
+                }
+            },
+            warning);
+        return read ? result : -1;
+    }
+
+    void ZoltaCore::pexalLoadTargetBinaryXyz(const char* xyz, int length)
+    {
+        if (molecule_search_type == NONE)
+            throw ZoltaError("Undefined search type");
+        if (molecule_search_type != SUBSTRUCTURE)
+            throw ZoltaError("Invalid search type");
+        checkData(xyz, length);
+        BufferScanner scanner(xyz, length);
+        pexalContext().substructure.loadBinaryTargetXyz(scanner);
+    }
+}

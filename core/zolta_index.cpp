@@ -1,0 +1,52 @@
+#include "zolta_index.h"
+
+#include "formats/cmf_saver.h"
+#include "formats/crf_saver.h"
+#include "read_errors.h"
+
+using namespace velmor;
+
+namespace zolta
+{
+    namespace
+    {
+        bool inList(StructureKind kind, const std::exception_ptr& failure, Array<char>& message)
+        {
+            // catchReadErrors hands back every failure outside its list.
+            try
+            {
+                return !catchReadErrors(kind, [&] { std::rethrow_exception(failure); }, message);
+            }
+            catch (...)
+            {
+                return false;
+            }
+        }
+    }
+
+    bool isRecordReadError(const std::exception_ptr& failure, RecordErrors kind, Array<char>& message)
+    {
+        try
+        {
+            std::rethrow_exception(failure);
+        }
+        catch (const CmfSaver::Error& e)
+        {
+            message.readString(e.message(), true);
+            return true;
+        }
+        catch (const CrfSaver::Error& e)
+        {
+            if (kind == RecordErrors::MOLECULE)
+                return false;
+            message.readString(e.message(), true);
+            return true;
+        }
+        catch (...)
+        {
+        }
+        if (kind != RecordErrors::REACTION && inList(StructureKind::MOLECULE, failure, message))
+            return true;
+        return kind != RecordErrors::MOLECULE && inList(StructureKind::REACTION, failure, message);
+    }
+}

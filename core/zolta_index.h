@@ -1,0 +1,50 @@
+// ZoltaIndex: the common base of the record preparers (molecules, reactions) that single-record
+// and parallel index preparation share, so that the dispatcher drives both the same way.
+#pragma once
+
+#include <exception>
+#include <mutex>
+
+#include "base/array.h"
+
+namespace velmor
+{
+    class Scanner;
+    class Output;
+}
+
+namespace zolta
+{
+    class ZoltaContext;
+
+    // Which failures of a record's preparation reject the record instead of ending the work.
+    enum class RecordErrors
+    {
+        MOLECULE, // the molecule read errors and CmfSaver's
+        REACTION, // the reaction read errors, CmfSaver's and CrfSaver's
+        ANY       // all of the above (parallel preparation, which serves both kinds)
+    };
+
+    // True, with the failure's message NUL-terminated in message, when the failure is one
+    // of those that reject a record.
+    bool isRecordReadError(const std::exception_ptr& failure, RecordErrors kind, velmor::Array<char>& message);
+
+    class ZoltaIndex
+    {
+    public:
+        ZoltaIndex() = default;
+        virtual ~ZoltaIndex() = default;
+
+        ZoltaIndex(const ZoltaIndex&) = delete;
+        ZoltaIndex& operator=(const ZoltaIndex&) = delete;
+
+        // Prepares one record from the structure text in input and writes the record's index
+        // payload to output. lock, when given, guards the context's shared compression
+        // dictionary while the compact form is written.
+        virtual void prepare(velmor::Scanner& input, velmor::Output& output, std::mutex* lock) = 0;
+
+        bool skip_calculate_fp = false;
+        // Not owned: the session's options, fingerprint parameters and dictionary.
+        ZoltaContext* context = nullptr;
+    };
+}

@@ -1,0 +1,52 @@
+// Helpers of the index preparation tests: a session configured for indexing, and the
+// toolkit's own view of a prepared structure to compare the core's records with.
+// Header only: every tests/core/*.cpp is its own program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/array.h"
+#include "base/array_output.h"
+#include "zolta_api.h"
+
+namespace index_test_support
+{
+    // Binds the context and gives every flag that record preparation reads a value (the
+    // reject flag none when rejectInvalid is negative); the fingerprint sizes are the
+    // cartridge's usual ones.
+    inline void configureForIndexing(int contextId, int rejectInvalid = 0)
+    {
+        ASSERT_EQ(zoltaSetContext(contextId), 1);
+        const char* flags[] = {"treat-x-as-pseudoatom",
+                               "ignore-closing-bond-direction-mismatch",
+                               "ignore-stereocenter-errors",
+                               "stereochemistry-bidirectional-mode",
+                               "stereochemistry-detect-haworth-projection",
+                               "ignore-cistrans-errors",
+                               "allow-non-unique-dearomatization",
+                               "zero-unknown-aromatic-hydrogens",
+                               "ignore-bad-valence"};
+        for (const char* flag : flags)
+            ASSERT_EQ(zoltaSetConfigInt(flag, 0), 1) << flag;
+        if (rejectInvalid >= 0)
+        {
+            ASSERT_EQ(zoltaSetConfigInt("reject-invalid-structures", rejectInvalid), 1);
+        }
+        ASSERT_EQ(zoltaSetConfigInt("FP_ORD_SIZE", 25), 1);
+        ASSERT_EQ(zoltaSetConfigInt("FP_ANY_SIZE", 15), 1);
+        ASSERT_EQ(zoltaSetConfigInt("FP_TAU_SIZE", 10), 1);
+        ASSERT_EQ(zoltaSetConfigInt("FP_SIM_SIZE", 8), 1);
+    }
+
+    inline std::string bytes(const char* data, int length)
+    {
+        return length > 0 ? std::string(data, static_cast<size_t>(length)) : std::string();
+    }
+
+    inline std::string bytes(const velmor::Array<char>& data)
+    {
+        return bytes(data.ptr(), data.size());
+    }
+}

@@ -1,0 +1,126 @@
+// Prepared index records read back into searches: the record's compact form is a stored
+// target the matchers accept, its hash list is the one an exact query of the same molecule
+// carries, its gross formula and similarity bit count are what the searches compare.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core_test_support.h"
+#include "molecule_search_test_support.h"
+#include "zolta_api.h"
+
+using namespace molecule_search_test;
+using core_test_support::inNewSession;
+
+namespace
+{
+    struct Record
+    {
+        std::string smiles;
+        StoredTarget stored;
+        std::string gross;
+        std::vector<std::pair<int, int>> hash;
+        int simBits = 0;
+    };
+
+    std::vector<std::pair<int, int>> hashList(int record)
+    {
+        std::vector<std::pair<int, int>> entries;
+        int count = 0;
+        int hash = 0;
+        if (pexalGetHash(record, -1, &count, &hash) != 1)
+            return entries;
+        const int size = count;
+        for (int i = 0; i < size; i++)
+        {
+            EXPECT_EQ(pexalGetHash(record, i, &count, &hash), 1) << error();
+            entries.emplace_back(count, hash);
+        }
+        return entries;
+    }
+
+    std::vector<Record> prepareRecords(const std::vector<std::string>& smiles)
+    {
+        std::vector<Record> records;
+        EXPECT_EQ(zoltaIndexBegin(), 1) << error();
+        for (size_t i = 0; i < smiles.size(); i++)
+        {
+            // Answers 0 on success.
+            EXPECT_EQ(zoltaSetIndexRecordData(static_cast<int>(i), smiles[i].c_str(), static_cast<int>(smiles[i].size())),
+                      0);
+            if (pexalIndexProcessSingleRecord() != 1)
+                continue;
+            int id = 0;
+            const char* cmf = nullptr;
+            int cmfLength = 0;
+            const char* xyz = nullptr;
+            int xyzLength = 0;
+            const char* gross = nullptr;
+            const char* counted = nullptr;
+            const char* fingerprint = nullptr;
+            int fingerprintLength = 0;
+            const char* simHex = nullptr;
+            float mass = 0;
+            int simBits = 0;
+            EXPECT_EQ(pexalIndexReadPreparedMolecule(&id, &cmf, &cmfLength, &xyz, &xyzLength, &gross, &counted,
+                                                     &fingerprint, &fingerprintLength, &simHex, &mass, &simBits),
+                      1)
+                << error();
+            Record record;
+            record.smiles = smiles[i];
+            record.stored.cmf.assign(cmf, static_cast<size_t>(cmfLength));
+            record.stored.xyz.assign(xyz != nullptr ? xyz : "", static_cast<size_t>(xyzLength));
+            record.gross = gross;
+            record.simBits = simBits;
+            record.hash = hashList(1);
+            records.push_back(record);
+        }
+        EXPECT_EQ(zoltaIndexEnd(), 1);
+        return records;
+    }
+}
+
+TEST(MoleculeSearchRoundTrip, ExactQueryCarriesTheHashOfItsRecordAndFindsIt)
+{
+    inNewSession([] {
+        configureSession();
+        const std::vector<Record> records = prepareRecords(nciSmiles(200));
+        ASSERT_GT(records.size(), 190u);
+        for (const Record& record : records)
+        {
+            ASSERT_EQ(pexalSetupMatch("EXACT", record.smiles.c_str(), ""), 1) << record.smiles << ": " << error();
+            EXPECT_EQ(hashList(0), record.hash) << record.smiles;
+            EXPECT_EQ(matchStored(record.stored), 1) << record.smiles;
+        }
+    });
+}
+
+TEST(MoleculeSearchRoundTrip, RecordsAreStoredTargetsOfEverySearch)
+{
+    inNewSession([] {
+        configureSession();
+        const std::vector<Record> records = prepareRecords(nciSmiles(60));
+        ASSERT_GT(records.size(), 55u);
+        for (const Record& record : records)
+        {
+            ASSERT_EQ(pexalSetupMatch("SUB", record.smiles.c_str(), ""), 1) << error();
+            EXPECT_EQ(matchStored(record.stored), 1) << record.smiles;
+
+            ASSERT_EQ(pexalSetupMatch("SIM", record.smiles.c_str(), ""), 1) << error();
+            ASSERT_EQ(pexalSimilaritySetMinMaxBounds(1.0f, 1.0f), 1);
+            EXPECT_EQ(matchStored(record.stored), 1) << record.smiles;
+            const int* lower = nullptr;
+            const int* upper = nullptr;
+            ASSERT_EQ(pexalSimilarityGetBitMinMaxBoundsArray(1, &record.simBits, &lower, &upper), 1);
+            // An identical structure shares all its bits: the screen lets it through.
+            EXPECT_LE(lower[0], record.simBits) << record.smiles;
+            EXPECT_GE(upper[0], record.simBits) << record.smiles;
+
+            const std::string equal = "= " + record.gross;
+            ASSERT_EQ(pexalSetupMatch("GROSS", equal.c_str(), nullptr), 1) << error();
+            EXPECT_EQ(pexalMatchTarget(record.gross.c_str(), static_cast<int>(record.gross.size())), 1)
+                << record.smiles << " " << record.gross;
+        }
+    });
+}

@@ -1,0 +1,167 @@
+// Lays out every molecule of nci-5k from SMILES with the smart layout and measures the
+// drawings. Always: no failure, finite coordinates, the same coordinates in a second run.
+// The quality shares are reported, for molecules with a ring of ten or more atoms apart.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/buffer_scanner.h"
+#include "base/exception.h"
+#include "formats/smiles_loader.h"
+#include "layout/molecule_layout.h"
+#include "layout_metrics.h"
+#include "molecule/molecule.h"
+
+using namespace velmor;
+
+namespace
+{
+    struct Record
+    {
+        std::string smiles;
+        std::string id;
+    };
+
+    std::vector<Record> readSet(const char* name)
+    {
+        std::vector<Record> out;
+        std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/" + name);
+        std::string line;
+        while (std::getline(in, line))
+        {
+            const size_t tab = line.find_first_of(" \t");
+            Record r;
+            r.smiles = line.substr(0, tab);
+            r.id = tab == std::string::npos ? "" : line.substr(tab + 1);
+            out.push_back(r);
+        }
+        return out;
+    }
+
+    bool load(const std::string& smiles, Molecule& mol)
+    {
+        try
+        {
+            BufferScanner scanner(smiles.c_str());
+            SmilesLoader loader(scanner);
+            loader.loadMolecule(mol);
+            return true;
+        }
+        catch (const Exception&)
+        {
+            return false;
+        }
+    }
+
+    std::vector<float> coordinates(Molecule& mol)
+    {
+        std::vector<float> out;
+        for (int a = mol.vertexBegin(); a != mol.vertexEnd(); a = mol.vertexNext(a))
+        {
+            out.push_back(mol.getAtomXyz(a).x);
+            out.push_back(mol.getAtomXyz(a).y);
+        }
+        return out;
+    }
+
+    struct Metric
+    {
+        explicit Metric(const char* n) : name(n)
+        {
+        }
+
+        const char* name;
+        int failures = 0;
+        std::vector<std::string> first;
+
+        void fail(const std::string& id)
+        {
+            failures++;
+            if (first.size() < 8)
+                first.push_back(id);
+        }
+    };
+}
+
+
+namespace
+{
+    bool hasMacrocycle(Molecule& mol)
+    {
+        for (int i = 0; i < mol.sssrCount(); i++)
+            if (mol.sssrVertices(i).size() >= 10)
+                return true;
+        return false;
+    }
+}
+
+TEST(SmartLayoutMetrics, LaysOutTheNciSetDeterministicallyWithFiniteCoordinates)
+{
+    const std::vector<Record> set = readSet("nci-5k.smi");
+    ASSERT_GT(set.size(), 1000u);
+
+    Metric bond_length{"bond length outside [0.9, 1.1] (no cage)"};
+    Metric close_atoms{"non-bonded atoms closer than 0.5"};
+    Metric crossings{"crossing bonds (cyclomatic number <= 4)"};
+    Metric cis_trans{"cis/trans against the stored parity"};
+    Metric macro_lengths{"macrocycles: bond length outside [0.9, 1.1]"};
+    Metric macro_close{"macrocycles: non-bonded atoms closer than 0.5"};
+    int laid_out = 0;
+    int macrocycles = 0;
+
+    for (const Record& r : set)
+    {
+        Molecule first, second;
+        if (!load(r.smiles, first) || !load(r.smiles, second))
+            continue;
+        const std::string id = r.id + " " + r.smiles;
+        ASSERT_NO_THROW({
+            MoleculeLayout layout(first, true);
+            layout.make();
+        }) << id;
+        {
+            MoleculeLayout layout(second, true);
+            layout.make();
+        }
+        laid_out++;
+        ASSERT_TRUE(layout_metrics::allFinite(first)) << id;
+        ASSERT_EQ(coordinates(first), coordinates(second)) << id;
+
+        const bool cage = !layout_metrics::isPlanarCandidate(first);
+        const bool lengths_ok = cage || layout_metrics::bondLengthsWithin(first, 0.9f, 1.1f);
+        const bool close = layout_metrics::hasCloseAtoms(first, 0.5f, false);
+        if (!lengths_ok)
+            bond_length.fail(id);
+        if (close)
+            close_atoms.fail(id);
+        if (!cage && layout_metrics::hasCrossingBonds(first))
+            crossings.fail(id);
+        if (layout_metrics::wrongCisTrans(first) > 0)
+            cis_trans.fail(id);
+        if (hasMacrocycle(first))
+        {
+            macrocycles++;
+            if (!lengths_ok)
+                macro_lengths.fail(id);
+            if (close)
+                macro_close.fail(id);
+        }
+    }
+
+    std::printf("laid out %d molecules, %d with a macrocycle\n", laid_out, macrocycles);
+    for (const Metric* m : {&bond_length, &close_atoms, &crossings, &cis_trans})
+    {
+        std::printf("%-45s %5d (%.2f%%)\n", m->name, m->failures, 100.0 * m->failures / laid_out);
+        for (const std::string& id : m->first)
+            std::printf("    %s\n", id.c_str());
+    }
+    for (const Metric* m : {&macro_lengths, &macro_close})
+    {
+        std::printf("%-45s %5d of %d\n", m->name, m->failures, macrocycles);
+        for (const std::string& id : m->first)
+            std::printf("    %s\n", id.c_str());
+    }
+}

@@ -1,0 +1,356 @@
+#include <cmath>
+
+#include "layout/layout_random.h"
+#include "layout/molecule_layout_macrocycles_lattice.h"
+
+using namespace velmor;
+
+using CycleLayout = MoleculeLayoutMacrocyclesLattice::CycleLayout;
+
+namespace
+{
+    const int CLOSING_SEED = 931170243;
+    const int SMOOTHING_SEED = 931170240;
+
+    Vec2f latticePoint(int x, int y)
+    {
+        Vec2f p((float)y, 0.0f);
+        p.rotate(1.0471976f);
+        p.x += (float)x;
+        return p;
+    }
+
+    float lengthSqr(const Vec2f& v)
+    {
+        return v.x * v.x + v.y * v.y;
+    }
+}
+
+CycleLayout::CycleLayout() : vertex_count(0)
+{
+}
+
+void CycleLayout::init(const answer_point* path)
+{
+    const int L = external_vertex_number.size() - 1;
+    vertex_count = L;
+    point.resize(L + 1);
+    rotate.resize(L + 1);
+    for (int i = 0; i < L; i++)
+        rotate[i] = path[external_vertex_number[i + 1]].rot - path[external_vertex_number[i]].rot;
+    rotate[0] = path[0].state == 1 ? 1 : -1;
+    rotate[L] = rotate[0];
+    for (int i = 0; i <= L; i++)
+    {
+        const answer_point& p = path[external_vertex_number[i]];
+        point[i] = latticePoint(p.x, p.y);
+    }
+}
+
+void CycleLayout::init(const int* values)
+{
+    const int L = external_vertex_number.size() - 1;
+    vertex_count = L;
+    point.resize(L + 1);
+    rotate.resize(L + 1);
+    const int c = external_vertex_number[L];
+    for (int i = 0; i < L; i++)
+    {
+        if (values[external_vertex_number[i]] != 0)
+            rotate[i] = 1;
+        else
+        {
+            const int prev = values[external_vertex_number[(i + L - 1) % L]];
+            const int next = values[external_vertex_number[(i + 1) % L]];
+            rotate[i] = (prev == 0 && next == 0) ? 1 : -1;
+        }
+    }
+    rotate[L] = rotate[0];
+    for (int j = 0; j <= L; j++)
+    {
+        Vec2f p((float)(values[external_vertex_number[j]] + (float)(c * 0.5 / M_PI)), 0.0f);
+        p.rotate((float)(external_vertex_number[j] * 2.0 * M_PI / c));
+        point[j] = p;
+    }
+}
+
+float CycleLayout::area() const
+{
+    const int L = vertex_count;
+    float s = 0;
+    for (int i = 1; i + 1 < L; i++)
+        s += Vec2f::cross(point[i] - point[0], point[i + 1] - point[0]) * 0.5f;
+    return std::fabs(s);
+}
+
+float CycleLayout::perimeter() const
+{
+    const int L = vertex_count;
+    float s = 0;
+    for (int i = 0; i < L; i++)
+        s += Vec2f::dist(point[(i + 1) % L], point[i]);
+    return s;
+}
+
+void CycleLayout::soft_move_vertex(int i, Vec2f v)
+{
+    const int L = vertex_count;
+    for (int k = 0; k < L; k++)
+        point[(i + k) % L] += v * ((float)(L - k) / (float)L);
+    point[L] = point[0];
+}
+
+void CycleLayout::stright_move_chein(int i, Vec2f v)
+{
+    for (int k = i; k <= vertex_count; k++)
+        point[k] += v;
+}
+
+void CycleLayout::stright_rotate_chein(int i, float angle)
+{
+    const Vec2f center = point[i];
+    for (int k = 0; k <= vertex_count; k++)
+        if (k != i)
+            point[k] -= center;
+    point[i] = Vec2f(0, 0);
+    for (int k = i + 1; k <= vertex_count; k++)
+        point[k].rotate(angle);
+}
+
+Vec2f CycleLayout::force(int i, bool& degenerate) const
+{
+    const int L = vertex_count;
+    const Vec2f prev = point[(i + L - 1) % L];
+    const Vec2f next = point[(i + 1) % L];
+    const float lp = (float)edge_length[(i + L - 1) % L];
+    const float ln = (float)edge_length[i];
+    const float dp = Vec2f::dist(prev, point[i]);
+    const float dn = Vec2f::dist(next, point[i]);
+    float h = Vec2f::dist(prev, next) / std::sqrt(3.0f);
+    Vec2f target;
+    if (rotate[i] != 0)
+    {
+        Vec2f side = (next - prev) * (float)(1.0 / std::sqrt(12.0));
+        side.rotate((float)(rotate[i] * M_PI / 2));
+        target = (prev + next) * 0.5f + side;
+    }
+    else
+    {
+        target = (next * lp + prev * ln) * (1.0f / (ln + lp));
+        h = 0;
+    }
+    const float dt = Vec2f::dist(target, point[i]);
+    degenerate = dp < 1e-4f || dn < 1e-4f || dt < 1e-4f;
+    if (degenerate)
+        return (prev + next) * 0.5f;
+    const float kt = rotate[i] != 0 ? h / dt - 1 : -1.0f;
+    return (point[i] - target) * kt + (point[i] - next) * (ln / dn - 1) + (point[i] - prev) * (lp / dp - 1);
+}
+
+Vec2f CycleLayout::getWantedVector(int i) const
+{
+    bool degenerate;
+    const Vec2f f = force(i, degenerate);
+    if (degenerate)
+        return Vec2f(0, 0);
+    return f * 0.2f;
+}
+
+void MoleculeLayoutMacrocyclesLattice::closing(CycleLayout& layout) const
+{
+    const int L = layout.vertex_count;
+    if (L <= 0)
+        return;
+    LayoutRandom rand(CLOSING_SEED);
+    const int iterations = std::max(10000, 200 * L);
+    for (int it = 0; it < iterations; it++)
+    {
+        const float gap = lengthSqr(layout.point[0] - layout.point[L]);
+        if (gap < 0.25f)
+        {
+            float sum = 0;
+            for (int i = 0; i < L; i++)
+                sum += layout.point[i].calc_angle_pos(layout.point[(i + 1) % L], layout.point[(i + L - 1) % L]);
+            sum -= (float)(L * M_PI);
+            if (sum < 0)
+            {
+                layout.point[L] = layout.point[0];
+                return;
+            }
+        }
+        const uint64_t r1 = rand.next();
+        const uint64_t r2 = rand.next();
+        const int k = rand.next(L + 1);
+        const bool rotation_mode = (r1 & 1) != 0;
+        const bool second_edge = (r2 & 1) != 0;
+        bool step;
+        if (gap == 0)
+            step = k != L;
+        else if (!rotation_mode)
+            step = !((k == 0 && !second_edge) || (k == L && second_edge));
+        else
+            step = k != 0 && k != L;
+        if (step)
+            closingStep(layout, it, k, rotation_mode, second_edge, 0.3f);
+    }
+}
+
+void MoleculeLayoutMacrocyclesLattice::closingStep(CycleLayout& layout, int, int k, bool rotation_mode,
+                                                   bool second_edge, float factor) const
+{
+    const int L = layout.vertex_count;
+    Array<Vec2f>& point = layout.point;
+    const bool closed = lengthSqr(point[0] - point[L]) == 0;
+    int next = k + 1;
+    int prev = k - 1;
+    if (closed && k + 1 == L)
+        next = 0;
+    if (closed && k == 0)
+        prev = L - 1;
+
+    if (!rotation_mode)
+    {
+        const int from = second_edge ? k : prev;
+        const int moved = second_edge ? next : k;
+        if (from < 0 || from > L || moved < 0 || moved > L)
+            return;
+        const float d = Vec2f::dist(point[moved], point[from]);
+        const float w = (float)layout.edge_length.at(from);
+        const float delta = w - d;
+        const float a = std::fabs(delta) <= 1e-6f ? factor : (delta / d) * factor;
+        const Vec2f e = point[moved] - point[from];
+        if (closed)
+        {
+            if (std::fabs(delta) > 1e-6f)
+                layout.soft_move_vertex(moved, e * a);
+            return;
+        }
+        const Vec2f g = point[L] - point[0];
+        Vec2f m = e * a;
+        if (lengthSqr(g) <= lengthSqr(g + m))
+            m = Vec2f(0, 0);
+        if (lengthSqr(g - e * a) < lengthSqr(g + m))
+            m = -(e * a);
+        layout.stright_move_chein(moved, m);
+        return;
+    }
+
+    if (prev < 0 || next > L)
+        return;
+    if (Vec2f::dist(point[prev], point[k]) < 2e-6f || Vec2f::dist(point[next], point[k]) < 2e-6f)
+        return;
+    const float two_pi = 6.2831855f;
+    float alpha = point[k].calc_angle(point[next], point[prev]);
+    while (alpha < 0)
+        alpha += two_pi;
+    while (alpha > two_pi)
+        alpha -= two_pi;
+    float tau = _target_angle[layout.external_vertex_number[k]];
+    if (layout.rotate[k] < 0)
+        tau = two_pi - tau;
+    float limit;
+    if (tau <= (float)M_PI)
+        limit = alpha >= tau ? (float)M_PI : 0.0f;
+    else
+        limit = alpha <= tau ? (float)M_PI : two_pi;
+    float dtau, dlimit;
+    if (std::fabs(alpha - tau) >= 1e-6f)
+    {
+        dtau = tau - alpha;
+        dlimit = limit - alpha;
+    }
+    else
+    {
+        dtau = alpha;
+        dlimit = -alpha;
+    }
+    float sigma = alpha;
+    for (int j = next; j < L; j++)
+        sigma -= point[k].calc_angle(point[j], point[j + 1]);
+    for (int j = prev; j >= 1; j--)
+        sigma += point[k].calc_angle(point[j], point[j - 1]);
+    float rho = factor * dtau;
+    if (std::fabs(sigma) <= std::fabs(sigma + rho))
+        rho = 0;
+    if (std::fabs(sigma + factor * dlimit) < std::fabs(sigma + rho))
+        rho = factor * dlimit;
+    layout.stright_rotate_chein(k, -rho);
+}
+
+void MoleculeLayoutMacrocyclesLattice::smoothing(CycleLayout& layout) const
+{
+    closing(layout);
+    const int L = layout.vertex_count;
+    if (L <= 0)
+        return;
+    LayoutRandom rand(SMOOTHING_SEED);
+    Array<local_pair_id> pairs;
+    const int iterations = std::max(2000, 50 * length);
+    for (int j = 0; j < iterations; j++)
+    {
+        if (j == 0 || (j & (j - 1)) == 0)
+            updateTouchingPoints(pairs, layout);
+        smoothingStep(layout, rand.next(L), SMOOTHING_MULTIPLIER * CHANGE_FACTOR, pairs);
+    }
+}
+
+void MoleculeLayoutMacrocyclesLattice::updateTouchingPoints(Array<local_pair_id>& pairs, CycleLayout& layout) const
+{
+    pairs.clear();
+    const int L = layout.vertex_count;
+    struct Sample
+    {
+        float position;
+        Vec2f point;
+    };
+    Array<Sample> samples;
+    for (int i = 0; i < L; i++)
+    {
+        if (layout.external_vertex_number[(i + 1) % L] <= layout.external_vertex_number[i])
+            continue;
+        const int len = layout.edge_length[i];
+        const float step = 1.0f / (float)len;
+        float f = 0;
+        for (int s = 0; s < len; s++, f += step)
+        {
+            Sample sample;
+            sample.position = (float)i + f;
+            sample.point = layout.point[i] * (1 - f) + layout.point[i + 1] * f;
+            samples.push(sample);
+        }
+    }
+    for (int c = 0; c < L; c++)
+        for (int k = 0; k < samples.size(); k++)
+        {
+            const int m = (c - (int)std::floor(samples[k].position) + L) % L;
+            if (m == 0 || m == 1 || m == L - 1)
+                continue;
+            const float d = lengthSqr(layout.point[c] - samples[k].point);
+            if (d > 1e-8f && d < 1)
+                pairs.push(local_pair_id{c, samples[k].position});
+        }
+}
+
+void MoleculeLayoutMacrocyclesLattice::smoothingStep(CycleLayout& layout, int i, float factor,
+                                                     Array<local_pair_id>& pairs) const
+{
+    const int L = layout.vertex_count;
+    bool degenerate;
+    Vec2f force = layout.force(i, degenerate);
+    if (degenerate)
+    {
+        layout.point[i] = force;
+        return;
+    }
+    for (int k = 0; k < pairs.size(); k++)
+    {
+        if (pairs[k].corner != i)
+            continue;
+        const int base = (int)std::floor(pairs[k].position);
+        const float f = pairs[k].position - (float)base;
+        const Vec2f q = layout.point[base % L] * (1 - f) + layout.point[(base + 1) % L] * f;
+        const float d = Vec2f::dist(layout.point[i], q);
+        force += (layout.point[i] - q) * ((1 - d) / d);
+    }
+    layout.point[i] += force * factor;
+}
