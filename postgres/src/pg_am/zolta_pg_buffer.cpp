@@ -178,15 +178,7 @@ namespace zolta
             return _buffer;
         clear();
 
-        BlockNumber blocks = 0;
-        try
-        {
-            zoltaPgServerCall([&] { blocks = RelationGetNumberOfBlocksInFork(index, MAIN_FORKNUM); });
-        }
-        catch (const ZoltaPgServerFailure& e)
-        {
-            throw Error("internal error: can not get number of blocks: %s", e.message());
-        }
+        const BlockNumber blocks = relationBlocks(index);
         if (block > blocks)
             throw Error("internal error: access to noncontiguous page in zolta index");
 
@@ -544,6 +536,20 @@ namespace zolta
         if (length > 0)
             std::memmove(payload, data, static_cast<size_t>(length));
         std::memset(payload + length, 0, static_cast<size_t>(capacity - length));
+    }
+
+    uint32_t ZoltaPgBuffer::relationBlocks(RelationData* index)
+    {
+        BlockNumber blocks = 0;
+        try
+        {
+            zoltaPgServerCall([&] { blocks = RelationGetNumberOfBlocksInFork(index, MAIN_FORKNUM); });
+        }
+        catch (const ZoltaPgServerFailure& e)
+        {
+            throw Error("internal error: can not get number of blocks: %s", e.message());
+        }
+        return blocks;
     }
 
     void ZoltaPgBuffer::setWalMode(bool on)

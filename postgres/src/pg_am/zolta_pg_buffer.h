@@ -64,6 +64,9 @@ namespace zolta
             return _block;
         }
 
+        // Blocks of the index's main fork.
+        static uint32_t relationBlocks(RelationData* index);
+
         void setWalMode(bool on);
         void setRawPageWalMode(bool on);
         void setReusableTailBoundary(uint32_t block);
