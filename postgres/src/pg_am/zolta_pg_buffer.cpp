@@ -449,6 +449,12 @@ namespace zolta
 
     void ZoltaPgBuffer::formIndexTuple(const void* data, int length)
     {
+        // A fixed-length attribute of no bytes is not one the server can lay out.
+        if (length <= 0)
+        {
+            _abortWrite();
+            throw Error("internal error: can not form index tuple: %s", "empty payload");
+        }
         Page page = getIndexPage();
         const void* bytes = data;
         OffsetNumber added = InvalidOffsetNumber;
