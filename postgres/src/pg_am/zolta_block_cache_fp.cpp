@@ -1,0 +1,88 @@
+#include "zolta_block_cache_fp.h"
+
+namespace zolta
+{
+    ZoltaPgBufferCacheFp::ZoltaPgBufferCacheFp(int block, RelationData* index, bool newBlock, bool walMode,
+                                               uint32_t reusableTailBoundary)
+        : ZoltaPgBufferCache(block, index, newBlock, walMode, reusableTailBoundary),
+          _bits(ZoltaPgExternalBitset::SECTION_BITS)
+    {
+        if (newBlock)
+        {
+            _bits.zeroFill();
+            int size = 0;
+            const char* image = _bits.serialize(size);
+            _buffer.formIndexTuple(image, size);
+            _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+        }
+    }
+
+    ZoltaPgBufferCacheFp::~ZoltaPgBufferCacheFp() = default;
+
+    void ZoltaPgBufferCacheFp::_openBits(int access)
+    {
+        int length = 0;
+        char* payload = _openPayload(access, length);
+        _bits.deserialize(payload, length, true);
+    }
+
+    void ZoltaPgBufferCacheFp::_closeBits()
+    {
+        _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+    }
+
+    void ZoltaPgBufferCacheFp::setBit(int structure, bool value)
+    {
+        if (_newBlock)
+        {
+            _bits.set(structure, value);
+            return;
+        }
+        _openBits(ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
+        _bits.set(structure, value);
+        _closeBits();
+    }
+
+    bool ZoltaPgBufferCacheFp::getBit(int structure)
+    {
+        if (_newBlock)
+            return _bits.get(structure);
+        _openBits(ZoltaPgBuffer::BUFFER_ACCESS_READ);
+        const bool result = _bits.get(structure);
+        _closeBits();
+        return result;
+    }
+
+    void ZoltaPgBufferCacheFp::andWith(ZoltaPgExternalBitset& target)
+    {
+        if (_newBlock)
+        {
+            target.andWith(_bits);
+            return;
+        }
+        _openBits(ZoltaPgBuffer::BUFFER_ACCESS_READ);
+        target.andWith(_bits);
+        _closeBits();
+    }
+
+    void ZoltaPgBufferCacheFp::getCopy(ZoltaPgExternalBitset& target)
+    {
+        if (_newBlock)
+        {
+            target.copy(_bits);
+            return;
+        }
+        _openBits(ZoltaPgBuffer::BUFFER_ACCESS_READ);
+        target.copy(_bits);
+        _closeBits();
+    }
+
+    void ZoltaPgBufferCacheFp::sync()
+    {
+        if (!_newBlock)
+            return;
+        int size = 0;
+        const char* image = _bits.serialize(size);
+        _writePayload(image, size);
+    }
+}

@@ -1,0 +1,36 @@
+// ZoltaPgBufferCacheFp: the cache of one 64000-bit bitset block of a section (a
+// fingerprint bit of every structure, or the structures present); in existing-block mode
+// the bitset is laid over the page and changed where it lies.
+#pragma once
+
+#include "zolta_block_cache.h"
+#include "zolta_block_cache_layout.h"
+#include "zolta_ext_bitset.h"
+
+namespace zolta
+{
+    class ZoltaPgBufferCacheFp : public ZoltaPgBufferCache
+    {
+    public:
+        using Error = ZoltaPgFpCacheError;
+
+        ZoltaPgBufferCacheFp(int block, RelationData* index, bool newBlock, bool walMode,
+                             uint32_t reusableTailBoundary);
+        ~ZoltaPgBufferCacheFp() override;
+
+        void setBit(int structure, bool value);
+        bool getBit(int structure);
+        // target becomes target AND the block's bits.
+        void andWith(ZoltaPgExternalBitset& target);
+        // target.copy(block bits): nothing unless target has 1000 words.
+        void getCopy(ZoltaPgExternalBitset& target);
+        void sync();
+
+    private:
+        // Lays the bitset over the page payload under the given access.
+        void _openBits(int access);
+        void _closeBits();
+
+        ZoltaPgExternalBitset _bits;
+    };
+}

@@ -1,0 +1,92 @@
+// ZoltaPgItemPointer, ZoltaPgMapLayout and ZoltaPgBinLayout: the payload formats of the
+// section's map and bin blocks (18-byte map entries, length-prefixed bin records), free of
+// server headers so that the block caches' arithmetic is testable on its own.
+#pragma once
+
+#include <cstdint>
+
+#include "base/array.h"
+#include "base/exception.h"
+
+namespace velmor
+{
+    class Scanner;
+    class Output;
+}
+
+namespace zolta
+{
+    VELMOR_DECLARE_ERROR(ZoltaPgMapCacheError, "zolta buffer cache: ");
+    VELMOR_DECLARE_ERROR(ZoltaPgBinCacheError, "zolta buffer cache binary data: ");
+    VELMOR_DECLARE_ERROR(ZoltaPgFpCacheError, "zolta buffer cache fingerprints: ");
+
+    // The server's item pointer as stored on disk: block number halves, then the offset.
+    struct ZoltaPgItemPointer
+    {
+        uint16_t blockHi = 0;
+        uint16_t blockLo = 0;
+        uint16_t offset = 0;
+
+        uint32_t block() const
+        {
+            return (uint32_t(blockHi) << 16) | blockLo;
+        }
+        void setBlock(uint32_t block)
+        {
+            blockHi = static_cast<uint16_t>(block >> 16);
+            blockLo = static_cast<uint16_t>(block & 0xFFFF);
+        }
+        static ZoltaPgItemPointer make(uint32_t block, uint16_t offset)
+        {
+            ZoltaPgItemPointer p;
+            p.setBlock(block);
+            p.offset = offset;
+            return p;
+        }
+    };
+
+    namespace ZoltaPgMapLayout
+    {
+        constexpr int ENTRIES = 440;
+        constexpr int ENTRY_BYTES = 18;
+        constexpr int PAYLOAD = ENTRIES * ENTRY_BYTES;
+        enum Field
+        {
+            TID = 0,
+            CMF = 6,
+            XYZ = 12
+        };
+
+        // Byte offset of a field of entry i in the payload; an index of 440 or more fails.
+        int fieldOffset(int entry, Field field);
+        void writeItem(char* payload, int entry, Field field, const ZoltaPgItemPointer& item);
+        ZoltaPgItemPointer readItem(const char* payload, int entry, Field field);
+    }
+
+    namespace ZoltaPgBinLayout
+    {
+        constexpr int PAYLOAD = 8150;
+        // Records of a bin stay below this many bytes; the 4-byte length prefix of the last
+        // record is not counted, so used sizes reach at most 8143.
+        constexpr int CAPACITY = 8140;
+
+        // The used size stored at the payload start, checked against the payload length.
+        int usedSize(const char* payload, int payloadLength, int block);
+        inline bool isEnoughSpace(int used, int length)
+        {
+            return used + length < CAPACITY;
+        }
+        // Appends the record's encoding to content, returning its place; refused when full.
+        uint16_t addRecord(velmor::Array<char>& content, const velmor::Array<char>& record);
+        // content becomes the record alone; refused above CAPACITY bytes.
+        void setRecord(velmor::Array<char>& content, const velmor::Array<char>& record);
+        // Decodes the record at offset of content into out (empty when no record fits there).
+        void readRecord(const velmor::Array<char>& content, int offset, velmor::Array<char>& out);
+        // The payload: used size, records, zero up to payloadLength.
+        void writePayload(char* payload, int payloadLength, const velmor::Array<char>& content);
+    }
+
+    // A byte array as a 32-bit length and its bytes: read from in, written to out (both
+    // when both are given: each byte read is also written).
+    void handleByteArray(velmor::Array<char>& array, velmor::Scanner* in, velmor::Output* out);
+}

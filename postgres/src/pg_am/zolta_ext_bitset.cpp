@@ -1,0 +1,195 @@
+#include "zolta_ext_bitset.h"
+
+#include <cstring>
+
+#include "base/exception.h"
+
+namespace zolta
+{
+    namespace
+    {
+        // Image fields are little-endian whatever the host; the server runs on
+        // little-endian machines, where these are plain copies.
+        uint64_t readLe64(const char* p)
+        {
+            uint64_t value = 0;
+            for (int i = 7; i >= 0; i--)
+                value = (value << 8) | static_cast<unsigned char>(p[i]);
+            return value;
+        }
+
+        void writeLe64(char* p, uint64_t value)
+        {
+            for (int i = 0; i < 8; i++)
+                p[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+
+        int wordsFor(int bits)
+        {
+            return ((bits - 1) >> 6) + 1;
+        }
+    }
+
+    ZoltaPgExternalBitset::ZoltaPgExternalBitset()
+    {
+        _initWords(64);
+    }
+
+    ZoltaPgExternalBitset::ZoltaPgExternalBitset(int bits)
+    {
+        _initWords(bits);
+    }
+
+    ZoltaPgExternalBitset::~ZoltaPgExternalBitset() = default;
+
+    void ZoltaPgExternalBitset::_initWords(int bits)
+    {
+        _wordsInUse = &_ownWordsInUse;
+        _ownWordsInUse = 0;
+        _wordCount = wordsFor(bits);
+        _ownWords.resize(_wordCount);
+        if (bits >= 1)
+            std::memset(_ownWords.ptr(), 0, sizeof(uint64_t) * static_cast<size_t>(_wordCount));
+        _bitCount = bits;
+        _words = _ownWords.ptr();
+    }
+
+    void ZoltaPgExternalBitset::_recalculateWordsInUse()
+    {
+        int i = _wordCount - 1;
+        while (i >= 0 && _words[i] == 0)
+            i--;
+        *_wordsInUse = static_cast<uint64_t>(i + 1);
+    }
+
+    void ZoltaPgExternalBitset::set(int bit, bool value)
+    {
+        const uint64_t word = static_cast<uint64_t>(bit >> 6);
+        const uint64_t mask = uint64_t(1) << (bit & 63);
+        if (value)
+        {
+            if (*_wordsInUse < word + 1)
+                *_wordsInUse = word + 1;
+            _words[word] |= mask;
+        }
+        else if (word < *_wordsInUse)
+        {
+            _words[word] &= ~mask;
+            _recalculateWordsInUse();
+        }
+    }
+
+    bool ZoltaPgExternalBitset::get(int bit) const
+    {
+        const uint64_t word = static_cast<uint64_t>(bit >> 6);
+        return word < *_wordsInUse && (_words[word] & (uint64_t(1) << (bit & 63))) != 0;
+    }
+
+    int ZoltaPgExternalBitset::nextSetBit(int from) const
+    {
+        uint64_t index = static_cast<uint64_t>(from >> 6);
+        if (index >= *_wordsInUse)
+            return -1;
+        uint64_t word = _words[index] & (~uint64_t(0) << (from & 63));
+        while (word == 0)
+        {
+            if (++index >= *_wordsInUse)
+                return -1;
+            word = _words[index];
+        }
+        return static_cast<int>(index * 64) + __builtin_ctzll(word);
+    }
+
+    int ZoltaPgExternalBitset::bitsNumber() const
+    {
+        int count = 0;
+        for (uint64_t i = 0; i < *_wordsInUse; i++)
+            count += __builtin_popcountll(_words[i]);
+        return count;
+    }
+
+    void ZoltaPgExternalBitset::andWith(const ZoltaPgExternalBitset& other)
+    {
+        while (*_wordsInUse > *other._wordsInUse)
+        {
+            --*_wordsInUse;
+            _words[*_wordsInUse] = 0;
+        }
+        for (uint64_t i = 0; i < *_wordsInUse; i++)
+            _words[i] &= other._words[i];
+        _recalculateWordsInUse();
+    }
+
+    void ZoltaPgExternalBitset::copy(const ZoltaPgExternalBitset& other)
+    {
+        if (other._wordCount != _wordCount)
+            return;
+        _bitCount = other._bitCount;
+        *_wordsInUse = *other._wordsInUse;
+        std::memmove(_words, other._words, sizeof(uint64_t) * static_cast<size_t>(_wordCount));
+    }
+
+    void ZoltaPgExternalBitset::clear()
+    {
+        while (*_wordsInUse > 0)
+        {
+            --*_wordsInUse;
+            _words[*_wordsInUse] = 0;
+        }
+    }
+
+    void ZoltaPgExternalBitset::zeroFill()
+    {
+        std::memset(_words, 0, sizeof(uint64_t) * static_cast<size_t>(_wordCount));
+        _recalculateWordsInUse();
+    }
+
+    bool ZoltaPgExternalBitset::hasBits() const
+    {
+        return *_wordsInUse != 0;
+    }
+
+    const char* ZoltaPgExternalBitset::serialize(int& size)
+    {
+        _serialized.resize(_wordCount + 2);
+        char* image = reinterpret_cast<char*>(_serialized.ptr());
+        writeLe64(image, static_cast<uint64_t>(static_cast<int64_t>(_bitCount)));
+        writeLe64(image + 8, *_wordsInUse);
+        for (int i = 0; i < _wordCount; i++)
+            writeLe64(image + IMAGE_HEADER + 8 * i, _words[i]);
+        size = IMAGE_HEADER + 8 * _wordCount;
+        return image;
+    }
+
+    void ZoltaPgExternalBitset::deserialize(char* data, int size, bool external)
+    {
+        if (data == nullptr || size < IMAGE_HEADER)
+            throw velmor::Exception("invalid zolta bitset data length %d", size);
+        const uint64_t bits = readLe64(data);
+        if (bits - 1 > 0x7FFFFFFEULL)
+            throw velmor::Exception("invalid zolta bitset size %llu", static_cast<unsigned long long>(bits));
+        const int words = wordsFor(static_cast<int>(bits));
+        if (words <= 0 || 8LL * (words + 2) > size)
+            throw velmor::Exception("zolta bitset size %d exceeds serialized data length %d", static_cast<int>(bits),
+                                    size);
+        const uint64_t inUse = readLe64(data + 8);
+        if (inUse > static_cast<uint64_t>(words))
+            throw velmor::Exception("invalid zolta bitset words-in-use value %llu for %d words",
+                                    static_cast<unsigned long long>(inUse), words);
+        _bitCount = static_cast<int>(bits);
+        _wordCount = words;
+        // External mode relies on the page payload being 8-byte aligned, which the index
+        // tuple layout guarantees (header of 8 bytes at a maximally aligned item).
+        _wordsInUse = reinterpret_cast<uint64_t*>(data + 8);
+        if (external)
+        {
+            _words = reinterpret_cast<uint64_t*>(data + IMAGE_HEADER);
+            return;
+        }
+        _ownWords.resize(words);
+        std::memcpy(_ownWords.ptr(), data + IMAGE_HEADER, sizeof(uint64_t) * static_cast<size_t>(words));
+        _words = _ownWords.ptr();
+        _ownWordsInUse = inUse;
+        _wordsInUse = &_ownWordsInUse;
+    }
+}

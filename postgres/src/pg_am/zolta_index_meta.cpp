@@ -1,0 +1,445 @@
+#include "zolta_index_meta.h"
+
+#include <cstring>
+
+#include "pg_common/zolta_pg_config.h"
+#include "pg_common/zolta_pg_guard.h"
+#include "pg_common/zolta_pg_server.h"
+#include "zolta_block_cache_bin.h"
+#include "zolta_pg_buffer_call.h"
+
+extern "C"
+{
+#include "storage/bufpage.h"
+#include "storage/lmgr.h"
+#include "storage/lockdefs.h"
+}
+
+namespace zolta
+{
+    using namespace ZoltaPgIndexLayout;
+
+    namespace
+    {
+        // The dictionary's lock: a heavyweight lock on its first block, held while it is
+        // rewritten (exclusive) or read (shared), so a scan never mixes two dictionaries.
+        void lockDictionary(RelationData* index, int mode)
+        {
+            try
+            {
+                zoltaPgServerCall([&] { LockPage(index, FIRST_DICTIONARY_BLOCK, mode); });
+            }
+            catch (const ZoltaPgServerFailure& e)
+            {
+                throw ZoltaPgIndexError("internal error: can not lock the zolta dictionary: %s", e.message());
+            }
+        }
+
+        void unlockDictionary(RelationData* index, int mode)
+        {
+            try
+            {
+                zoltaPgServerCall([&] { UnlockPage(index, FIRST_DICTIONARY_BLOCK, mode); });
+            }
+            catch (const ZoltaPgServerFailure& e)
+            {
+                throw ZoltaPgIndexError("internal error: can not unlock the zolta dictionary: %s", e.message());
+            }
+        }
+
+        // Holds the dictionary lock for one scope; the server releases it at the end of
+        // the transaction should an error leave the scope first.
+        class DictionaryLock
+        {
+        public:
+            DictionaryLock(RelationData* index, int mode) : _index(index), _mode(mode)
+            {
+                lockDictionary(index, mode);
+            }
+            ~DictionaryLock()
+            {
+                try
+                {
+                    unlockDictionary(_index, _mode);
+                }
+                catch (...)
+                {
+                }
+            }
+            DictionaryLock(const DictionaryLock&) = delete;
+            DictionaryLock& operator=(const DictionaryLock&) = delete;
+
+        private:
+            RelationData* _index;
+            int _mode;
+        };
+    }
+
+    ZoltaPgIndex::ZoltaPgIndex(RelationData* index) : _index(index)
+    {
+    }
+
+    // The section is deleted without closing: nothing is written here.
+    ZoltaPgIndex::~ZoltaPgIndex() = default;
+
+    void ZoltaPgIndex::openForBuild(int fingerprintBits, int indexType, const ZoltaPgConfig& config)
+    {
+        _state = BUILDING;
+        _metaBuffer.setRawPageWalMode(true);
+        _metaBuffer.setWalMode(false);
+        _meta.mapBlocks = MAP_BLOCKS;
+        _meta.fingerprintBlocks = fingerprintBits;
+        _meta.lastSectionOffset = 0;
+        _meta.indexType = indexType;
+        _createFixedBlocks(config);
+        _meta.sectionCount = 0;
+        _addSection();
+    }
+
+    void ZoltaPgIndex::openForUpdate()
+    {
+        _state = UPDATING;
+        _metaBuffer.setRawPageWalMode(true);
+        _metaBuffer.setWalMode(true);
+        readMetaPage();
+        _currentSectionNumber = -1;
+        getSection(_meta.sectionCount - 1);
+    }
+
+    int ZoltaPgIndex::openForRead()
+    {
+        _state = READING;
+        _metaBuffer.setRawPageWalMode(true);
+        _metaBuffer.setWalMode(true);
+        readMetaPage();
+        getSection(0);
+        return _currentSectionNumber;
+    }
+
+    void ZoltaPgIndex::_extendZeroBlock(int payload)
+    {
+        ZoltaPgBuffer buffer;
+        buffer.setWalMode(false);
+        buffer.extendBuffer(_index, static_cast<uint32_t>(_meta.lastSectionOffset));
+        buffer.formEmptyIndexTuple(payload);
+        buffer.clear();
+        _meta.lastSectionOffset++;
+    }
+
+    void ZoltaPgIndex::_createFixedBlocks(const ZoltaPgConfig& config)
+    {
+        char fields[ZoltaPgIndexMeta::BYTES];
+        _meta.write(fields);
+        _metaBuffer.extendBuffer(_index, META_BLOCK);
+        _metaBuffer.formIndexTuple(fields, ZoltaPgIndexMeta::BYTES);
+        _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+        _meta.lastSectionOffset = 1;
+
+        velmor::Array<char> bytes;
+        config.serialize(bytes);
+        {
+            ZoltaPgBuffer buffer;
+            buffer.setWalMode(false);
+            buffer.extendBuffer(_index, CONFIG_BLOCK);
+            buffer.formIndexTuple(bytes.ptr(), bytes.size());
+            buffer.clear();
+        }
+        _meta.lastSectionOffset = 2;
+
+        for (int i = 0; i < OFFSET_BLOCKS; i++)
+            _extendZeroBlock(OFFSET_PAYLOAD);
+        for (int i = 0; i < OFFSET_BLOCKS; i++)
+            _offsetBuffers[i].reset();
+        _meta.dictionaryOffset = _meta.lastSectionOffset;
+        for (int i = 0; i < DICTIONARY_BLOCKS; i++)
+            _extendZeroBlock(DICTIONARY_PAYLOAD);
+    }
+
+    void ZoltaPgIndex::readMetaPage()
+    {
+        const uint32_t blocks = ZoltaPgBuffer::relationBlocks(_index);
+        if (blocks == 0)
+            throw Error("internal error: zolta index relation has no metapage");
+        _metaBuffer.readBuffer(_index, META_BLOCK, ZoltaPgBuffer::BUFFER_ACCESS_READ);
+        Page page = _metaBuffer.getIndexPage();
+        if (PageIsNew(page))
+        {
+            _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+            throw Error("internal error: uninitialized zolta metapage");
+        }
+        ZoltaPgIndexMeta read;
+        read.read(PageGetContents(page));
+        _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+        read.check(blocks);
+        _meta = read;
+
+        for (int i = 0; i < OFFSET_BLOCKS; i++)
+            _offsetBuffers[i].reset();
+        int previous = -1;
+        for (int i = 0; i < _meta.sectionCount; i++)
+        {
+            const int start = _getSectionOffset(i);
+            if (start <= previous)
+                throw Error("internal error: zolta section %d offset %d is not after previous offset %d", i, start,
+                            previous);
+            previous = start;
+        }
+        if (previous != _meta.lastSectionOffset)
+            throw Error("internal error: zolta final section offset %d does not match metadata offset %d", previous,
+                        _meta.lastSectionOffset);
+    }
+
+    void ZoltaPgIndex::readConfigBlock(ZoltaPgConfig& config)
+    {
+        ZoltaPgBuffer buffer(_index, CONFIG_BLOCK, ZoltaPgBuffer::BUFFER_ACCESS_READ);
+        int length = 0;
+        const char* data = buffer.getIndexData(length);
+        config.deserialize(data, length);
+    }
+
+    void ZoltaPgIndex::writeMetaPage()
+    {
+        _metaBuffer.readBuffer(_index, META_BLOCK, ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
+        // The fields lie over the line pointers and free space: the page is logged whole
+        // as a non-standard image (raw-page WAL mode), never as a delta.
+        _meta.write(PageGetContents(_metaBuffer.getIndexPage()));
+        _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+    }
+
+    ZoltaPgBuffer& ZoltaPgIndex::_getSectionOffsetBuffer(int section)
+    {
+        const int slot = offsetBlockOf(section);
+        if (!_offsetBuffers[slot])
+        {
+            std::unique_ptr<ZoltaPgBuffer> buffer(new ZoltaPgBuffer());
+            buffer->setWalMode(_state != BUILDING);
+            buffer->readBuffer(_index, FIRST_OFFSET_BLOCK + static_cast<uint32_t>(slot),
+                               ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+            _offsetBuffers[slot] = std::move(buffer);
+        }
+        return *_offsetBuffers[slot];
+    }
+
+    int ZoltaPgIndex::_getSectionOffset(int section)
+    {
+        if (section < 0 || section >= _meta.sectionCount)
+            throw Error("internal error: zolta section index %d is out of bounds %d", section, _meta.sectionCount);
+        ZoltaPgBuffer& buffer = _getSectionOffsetBuffer(section);
+        buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_READ);
+        int length = 0;
+        const char* payload = buffer.getIndexData(length);
+        if (length < 4 * (offsetWordOf(section) + 1))
+        {
+            buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+            checkOffsetPayload(section, length);
+        }
+        const int start = readLe32(payload + 4 * offsetWordOf(section));
+        buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+        checkSectionStart(section, start, ZoltaPgBuffer::relationBlocks(_index));
+        return start;
+    }
+
+    void ZoltaPgIndex::_addSection()
+    {
+        if (_currentSection)
+        {
+            _currentSection->close();
+            _meta.lastSectionOffset += _currentSection->getPagesCount();
+            _currentSection.reset();
+        }
+        const int number = _meta.sectionCount;
+        // The offset slot is checked first: a section beyond the limit creates no blocks.
+        ZoltaPgBuffer& offsets = _getSectionOffsetBuffer(number);
+        _currentSectionNumber = number;
+        _currentSection.reset(new ZoltaPgSection(_index, _state, _meta.lastSectionOffset, true, _meta.mapBlocks,
+                                                 _meta.fingerprintBlocks));
+
+        offsets.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
+        int length = 0;
+        char* payload = offsets.getIndexData(length);
+        checkOffsetPayload(number, length);
+        writeLe32(payload + 4 * offsetWordOf(number), _meta.lastSectionOffset);
+        offsets.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+
+        _meta.sectionCount++;
+        if (_state == UPDATING)
+            writeMetaPage();
+    }
+
+    ZoltaPgSection& ZoltaPgIndex::getSection(int section)
+    {
+        if (section == _currentSectionNumber && _currentSection)
+            return *_currentSection;
+        if (section >= 0 && section < _meta.sectionCount)
+        {
+            const int start = _getSectionOffset(section);
+            std::unique_ptr<ZoltaPgSection> opened(
+                new ZoltaPgSection(_index, _state, start, false, _meta.mapBlocks, _meta.fingerprintBlocks));
+            _currentSection = std::move(opened);
+            _currentSectionNumber = section;
+            return *_currentSection;
+        }
+        if (_state == READING)
+            throw Error("could not get the buffer: section %d is out of bounds %d", section, _meta.sectionCount);
+        while (section >= _meta.sectionCount)
+            _addSection();
+        return *_currentSection;
+    }
+
+    void ZoltaPgIndex::insertStructure(ZoltaPgSectionRecord& record)
+    {
+        if (_state == READING)
+            throw Error("can not insert a structure while reading");
+        ZoltaPgSection* section = &getSection(_meta.sectionCount - 1);
+        if (!section->canAddStructure())
+        {
+            _addSection();
+            section = _currentSection.get();
+        }
+        zoltaPgReport(DEBUG1, "zolta: index: start adding a structure to the section %d", _currentSectionNumber);
+        section->addStructure(record);
+        zoltaPgReport(DEBUG1, "zolta: index: finish adding a structure to the section %d", _currentSectionNumber);
+        record.setSectionNumber(_currentSectionNumber);
+        _meta.structureCount++;
+        if (_state == UPDATING)
+            writeMetaPage();
+        if (_meta.structureCount % 1000 == 0)
+            zoltaPgReport(NOTICE, "zolta.index: %d structures processed", _meta.structureCount);
+    }
+
+    void ZoltaPgIndex::removeStructure(int section, int structure)
+    {
+        getSection(section).removeStructure(structure);
+        _meta.structureCount--;
+        if (_state == UPDATING)
+            writeMetaPage();
+    }
+
+    void ZoltaPgIndex::_readItem(int section, int structure, bool coordinates, velmor::Array<char>& out)
+    {
+        ZoltaPgSection& opened = getSection(section);
+        const char* kind = coordinates ? "xyz" : "cmf";
+        ZoltaPgBufferCacheMap& map = opened.getMapBufferCache(ZoltaPgSectionLayout::mapBlockIndex(structure));
+        zoltaPgReport(DEBUG1, "zolta: index: read %s: start read structure %d for section = %d", kind, structure,
+                      section);
+        ZoltaPgItemPointer place;
+        if (coordinates)
+            map.getXyzItem(ZoltaPgSectionLayout::mapEntry(structure), place);
+        else
+            map.getCmfItem(ZoltaPgSectionLayout::mapEntry(structure), place);
+        if (place.block() == ZoltaPgSectionLayout::NO_RECORD_BLOCK)
+        {
+            out.clear();
+            zoltaPgReport(DEBUG1, "zolta: index: read %s: %s is empty for structure %d for section = %d", kind, kind,
+                          structure, section);
+            return;
+        }
+        opened.getBinBufferCache(static_cast<int>(place.block())).readBin(place.offset, out);
+        zoltaPgReport(DEBUG1, "zolta: index: read %s: successfully read %s of size %d for block %d offset %d", kind,
+                      kind, out.size(), static_cast<int>(place.block()), place.offset);
+    }
+
+    void ZoltaPgIndex::readCmfItem(int section, int structure, velmor::Array<char>& out)
+    {
+        _readItem(section, structure, false, out);
+    }
+
+    void ZoltaPgIndex::readXyzItem(int section, int structure, velmor::Array<char>& out)
+    {
+        _readItem(section, structure, true, out);
+    }
+
+    void ZoltaPgIndex::readHeapTid(const ZoltaPgItemPointer& itemPointer, ZoltaPgItemPointer& out)
+    {
+        readHeapTid(static_cast<int>(itemPointer.block()), itemPointer.offset, out);
+    }
+
+    void ZoltaPgIndex::readHeapTid(int section, int structure, ZoltaPgItemPointer& out)
+    {
+        getSection(section)
+            .getMapBufferCache(ZoltaPgSectionLayout::mapBlockIndex(structure))
+            .getTidItem(ZoltaPgSectionLayout::mapEntry(structure), out);
+    }
+
+    bool ZoltaPgIndex::isStructureRemoved(const ZoltaPgItemPointer& itemPointer)
+    {
+        return getSection(static_cast<int>(itemPointer.block())).isStructureRemoved(itemPointer.offset);
+    }
+
+    void ZoltaPgIndex::getSectionStructures(int section, ZoltaPgExternalBitset& bitset)
+    {
+        getSection(section).getExistStructures(bitset);
+    }
+
+    void ZoltaPgIndex::andWithFingerprint(int section, int bit, ZoltaPgExternalBitset& bitset)
+    {
+        getSection(section).getFpBufferCache(bit).andWith(bitset);
+    }
+
+    void ZoltaPgIndex::readBitCounts(int section, velmor::Array<int>& counts)
+    {
+        getSection(section).readSectionBitsCount(counts);
+    }
+
+    int ZoltaPgIndex::getSectionStructureCount(int section)
+    {
+        return getSection(section).getStructuresNumber();
+    }
+
+    void ZoltaPgIndex::writeDictionary(const char* data, int size)
+    {
+        if (_state == READING)
+            throw Error("can not write dictionary while there is no building stage");
+        _meta.dictionaryBlocks = 0;
+        zoltaPgReport(DEBUG1, "zolta: index: update dictionary with size = %d", size);
+        if (size <= 0)
+            return;
+        const int chunks = dictionaryChunks(size);
+        DictionaryLock lock(_index, ExclusiveLock);
+        velmor::Array<char> chunk;
+        for (int k = 0; k < chunks; k++)
+        {
+            const int from = k * DICTIONARY_CHUNK;
+            const int length = size - from < DICTIONARY_CHUNK ? size - from : DICTIONARY_CHUNK;
+            chunk.copy(data + from, length);
+            ZoltaPgBufferCacheBin cache(static_cast<int>(FIRST_DICTIONARY_BLOCK) + k, _index, false,
+                                        _state != BUILDING, ZoltaPgBuffer::NO_REUSABLE_TAIL);
+            cache.setBin(chunk);
+            _meta.dictionaryBlocks++;
+        }
+        // A rewrite while updating reaches the metapage before the lock is dropped, so a
+        // scan sees the old dictionary or the new one whole.
+        if (_state == UPDATING)
+            writeMetaPage();
+    }
+
+    int ZoltaPgIndex::_readDictionaryCount()
+    {
+        _metaBuffer.readBuffer(_index, META_BLOCK, ZoltaPgBuffer::BUFFER_ACCESS_READ);
+        ZoltaPgIndexMeta current;
+        current.read(PageGetContents(_metaBuffer.getIndexPage()));
+        _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+        if (static_cast<uint32_t>(current.dictionaryBlocks) > static_cast<uint32_t>(DICTIONARY_BLOCKS))
+            throw Error("internal error: invalid zolta dictionary block count %d", current.dictionaryBlocks);
+        return current.dictionaryBlocks;
+    }
+
+    void ZoltaPgIndex::readDictionaryBlocks(velmor::Array<char>& out)
+    {
+        out.clear();
+        DictionaryLock lock(_index, ShareLock);
+        // The count read when the index was opened may predate a rewrite that finished
+        // since: it is read again under the lock.
+        if (_state != BUILDING)
+            _meta.dictionaryBlocks = _readDictionaryCount();
+        velmor::Array<char> record;
+        for (int k = 0; k < _meta.dictionaryBlocks; k++)
+        {
+            ZoltaPgBufferCacheBin cache(_meta.dictionaryOffset + k, _index, false, true,
+                                        ZoltaPgBuffer::NO_REUSABLE_TAIL);
+            cache.readBin(0, record);
+            if (record.size() > 0)
+                out.concat(record);
+        }
+    }
+}

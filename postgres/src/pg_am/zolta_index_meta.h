@@ -1,0 +1,100 @@
+// ZoltaPgIndex: the index relation as one object. Owns the metapage (block 0), knows the
+// configuration, section-offset and dictionary blocks, keeps the current section, and
+// offers what the build, the update callbacks, the scans and the statistics need: add or
+// remove a structure, read its records and heap row, screen with fingerprint blocks, and
+// store or load the shared compression dictionary.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/array.h"
+#include "zolta_block_cache_layout.h"
+#include "zolta_index_meta_layout.h"
+#include "zolta_index_section.h"
+#include "zolta_pg_buffer.h"
+
+namespace zolta
+{
+    class ZoltaPgConfig;
+
+    class ZoltaPgIndex
+    {
+    public:
+        using Error = ZoltaPgIndexError;
+
+        enum State
+        {
+            BUILDING = ZoltaPgSection::BUILDING,
+            UPDATING = ZoltaPgSection::UPDATING,
+            READING = ZoltaPgSection::READING
+        };
+
+        explicit ZoltaPgIndex(RelationData* index);
+        ~ZoltaPgIndex();
+
+        ZoltaPgIndex(const ZoltaPgIndex&) = delete;
+        ZoltaPgIndex& operator=(const ZoltaPgIndex&) = delete;
+
+        // fingerprintBits and indexType are the build engine's (1 molecule, 2 reaction).
+        void openForBuild(int fingerprintBits, int indexType, const ZoltaPgConfig& config);
+        void openForUpdate();
+        int openForRead();
+        void readMetaPage();
+        void readConfigBlock(ZoltaPgConfig& config);
+
+        void insertStructure(ZoltaPgSectionRecord& record);
+        void removeStructure(int section, int structure);
+        // The engine's compression dictionary, cut into bin-sized chunks.
+        void writeDictionary(const char* data, int size);
+        void writeMetaPage();
+
+        ZoltaPgSection& getSection(int section);
+        void readCmfItem(int section, int structure, velmor::Array<char>& out);
+        void readXyzItem(int section, int structure, velmor::Array<char>& out);
+        // itemPointer: block = section, offset = structure within it.
+        void readHeapTid(const ZoltaPgItemPointer& itemPointer, ZoltaPgItemPointer& out);
+        void readHeapTid(int section, int structure, ZoltaPgItemPointer& out);
+        bool isStructureRemoved(const ZoltaPgItemPointer& itemPointer);
+        void getSectionStructures(int section, ZoltaPgExternalBitset& bitset);
+        void andWithFingerprint(int section, int bit, ZoltaPgExternalBitset& bitset);
+        void readBitCounts(int section, velmor::Array<int>& counts);
+        int getSectionStructureCount(int section);
+        // Under a lock that a concurrent rewrite of the dictionary excludes.
+        void readDictionaryBlocks(velmor::Array<char>& out);
+
+        const ZoltaPgIndexMeta& meta() const
+        {
+            return _meta;
+        }
+        int getSectionsCount() const
+        {
+            return _meta.sectionCount;
+        }
+        int getCurrentSectionNumber() const
+        {
+            return _currentSectionNumber;
+        }
+        RelationData* getRelation() const
+        {
+            return _index;
+        }
+
+    private:
+        void _createFixedBlocks(const ZoltaPgConfig& config);
+        void _extendZeroBlock(int payload);
+        ZoltaPgBuffer& _getSectionOffsetBuffer(int section);
+        int _getSectionOffset(int section);
+        void _addSection();
+        void _readItem(int section, int structure, bool coordinates, velmor::Array<char>& out);
+        int _readDictionaryCount();
+
+        RelationData* _index;
+        int _state = READING;
+        ZoltaPgIndexMeta _meta;
+        ZoltaPgBuffer _metaBuffer;
+        std::unique_ptr<ZoltaPgBuffer> _offsetBuffers[ZoltaPgIndexLayout::OFFSET_BLOCKS];
+        std::unique_ptr<ZoltaPgSection> _currentSection;
+        int _currentSectionNumber = -1;
+    };
+}

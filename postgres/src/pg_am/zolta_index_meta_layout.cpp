@@ -1,0 +1,110 @@
+#include "zolta_index_meta_layout.h"
+
+namespace zolta
+{
+    namespace ZoltaPgIndexLayout
+    {
+        int offsetBlockOf(int section)
+        {
+            if (section < 0)
+                throw ZoltaPgIndexError("internal error: zolta section index %d is out of bounds", section);
+            const int block = section / OFFSETS_PER_BLOCK;
+            if (block >= OFFSET_BLOCKS)
+                throw ZoltaPgIndexError("internal error: can not add new section, max limit reached: %d",
+                                        static_cast<int>(static_cast<int64_t>(section) * STRUCTURES_PER_SECTION));
+            return block;
+        }
+
+        void checkOffsetPayload(int section, int payloadLength)
+        {
+            if (payloadLength < 4 * (offsetWordOf(section) + 1))
+                throw ZoltaPgIndexError("internal error: zolta section offset block is too small for section %d",
+                                        section);
+        }
+
+        void checkSectionStart(int section, int start, uint32_t relationBlocks)
+        {
+            if (start < static_cast<int>(FIRST_SECTION_BLOCK) || static_cast<uint32_t>(start) >= relationBlocks)
+                throw ZoltaPgIndexError("internal error: zolta section %d has invalid offset %d for relation size %u",
+                                        section, start, relationBlocks);
+        }
+
+        int dictionaryChunks(int size)
+        {
+            if (size > DICTIONARY_MAX)
+                throw ZoltaPgIndexError("can not insert a dictionary with size = %d", size);
+            if (size <= 0)
+                return 0;
+            return (size - 1) / DICTIONARY_CHUNK + 1;
+        }
+
+        int32_t readLe32(const char* p)
+        {
+            const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+            return static_cast<int32_t>(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
+                                        (uint32_t(b[3]) << 24));
+        }
+
+        void writeLe32(char* p, int32_t value)
+        {
+            const uint32_t v = static_cast<uint32_t>(value);
+            for (int i = 0; i < 4; i++)
+                p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        }
+
+        uint16_t readLe16(const char* p)
+        {
+            const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+            return static_cast<uint16_t>(b[0] | (b[1] << 8));
+        }
+
+        void writeLe16(char* p, uint16_t value)
+        {
+            p[0] = static_cast<char>(value & 0xFF);
+            p[1] = static_cast<char>(value >> 8);
+        }
+    }
+
+    using namespace ZoltaPgIndexLayout;
+
+    void ZoltaPgIndexMeta::write(char* out) const
+    {
+        const int32_t fields[FIELD_COUNT] = {reserved,         structureCount, mapBlocks,
+                                             fingerprintBlocks, dictionaryBlocks, dictionaryOffset,
+                                             sectionCount,      lastSectionOffset, indexType};
+        for (int i = 0; i < FIELD_COUNT; i++)
+            writeLe32(out + 4 * i, fields[i]);
+    }
+
+    void ZoltaPgIndexMeta::read(const char* in)
+    {
+        int32_t* fields[FIELD_COUNT] = {&reserved,         &structureCount, &mapBlocks,
+                                        &fingerprintBlocks, &dictionaryBlocks, &dictionaryOffset,
+                                        &sectionCount,      &lastSectionOffset, &indexType};
+        for (int i = 0; i < FIELD_COUNT; i++)
+            *fields[i] = readLe32(in + 4 * i);
+    }
+
+    void ZoltaPgIndexMeta::check(uint32_t relationBlocks) const
+    {
+        if (sectionCount < 1 || sectionCount > MAX_SECTIONS)
+            throw ZoltaPgIndexError("internal error: invalid zolta section count %d", sectionCount);
+        if (structureCount < 0 || static_cast<int64_t>(structureCount) > int64_t(STRUCTURES_PER_SECTION) * sectionCount)
+            throw ZoltaPgIndexError("internal error: invalid zolta molecule count %d for %d sections", structureCount,
+                                    sectionCount);
+        if (mapBlocks < 1 || static_cast<uint32_t>(mapBlocks) > relationBlocks)
+            throw ZoltaPgIndexError("internal error: invalid zolta map block count %d", mapBlocks);
+        if (fingerprintBlocks < 0 || static_cast<uint32_t>(fingerprintBlocks) > relationBlocks)
+            throw ZoltaPgIndexError("internal error: invalid zolta fingerprint block count %d", fingerprintBlocks);
+        if (static_cast<uint32_t>(dictionaryBlocks) > static_cast<uint32_t>(DICTIONARY_BLOCKS))
+            throw ZoltaPgIndexError("internal error: invalid zolta dictionary block count %d", dictionaryBlocks);
+        if (dictionaryOffset != static_cast<int32_t>(FIRST_DICTIONARY_BLOCK))
+            throw ZoltaPgIndexError("internal error: invalid zolta dictionary offset %d", dictionaryOffset);
+        if (lastSectionOffset <= static_cast<int32_t>(FIRST_SECTION_BLOCK) - 1 ||
+            static_cast<uint32_t>(lastSectionOffset) >= relationBlocks)
+            throw ZoltaPgIndexError("internal error: invalid zolta final section offset %d for relation size %u",
+                                    lastSectionOffset, relationBlocks);
+        if (indexType != MOLECULE_INDEX && indexType != REACTION_INDEX)
+            throw ZoltaPgIndexError("internal error: invalid zolta index type %d", indexType);
+    }
+}

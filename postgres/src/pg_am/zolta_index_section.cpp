@@ -1,0 +1,366 @@
+#include "zolta_index_section.h"
+
+#include "pg_common/zolta_pg_guard.h"
+#include "pg_common/zolta_pg_server.h"
+#include "zolta_index_meta_layout.h"
+
+namespace zolta
+{
+    namespace layout = ZoltaPgSectionLayout;
+
+    ZoltaPgSection::ZoltaPgSection(RelationData* index, int state, int start, bool createNew, int mapBlocks,
+                                   int fingerprintBlocks)
+        : _index(index), _start(start), _state(state)
+    {
+        _meta.mapBlocks = mapBlocks;
+        _meta.fingerprintBlocks = fingerprintBlocks;
+        if (createNew || state == BUILDING)
+            _create();
+        else
+            _open();
+    }
+
+    ZoltaPgSection::~ZoltaPgSection() = default;
+
+    void ZoltaPgSection::_open()
+    {
+        const int indexMap = _meta.mapBlocks;
+        const int indexFp = _meta.fingerprintBlocks;
+        _metaBuffer.setWalMode(true);
+        _metaBuffer.readBuffer(_index, static_cast<uint32_t>(_start), ZoltaPgBuffer::BUFFER_ACCESS_READ);
+        int length = 0;
+        const char* payload = _metaBuffer.getIndexData(length);
+        if (length < layout::META_BYTES)
+        {
+            _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+            throw Error("internal error: zolta section %d metadata is too small", _start);
+        }
+        _meta.read(payload);
+        _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+        _meta.check(_start, ZoltaPgBuffer::relationBlocks(_index), indexMap, indexFp);
+
+        _existCache.reset(new ZoltaPgBufferCacheFp(layout::bitsetBlock(_start), _index, false, true,
+                                                   ZoltaPgBuffer::NO_REUSABLE_TAIL));
+        _fillCommonTail();
+        if (_state == UPDATING)
+        {
+            for (int j = 0; j < _meta.binBlocks; j++)
+                _binCaches.set(j, std::unique_ptr<ZoltaPgBufferCacheBin>(new ZoltaPgBufferCacheBin(
+                                      _binBlocks[j], _index, false, true, ZoltaPgBuffer::NO_REUSABLE_TAIL)));
+        }
+    }
+
+    void ZoltaPgSection::_create()
+    {
+        const bool wal = !_building();
+        const uint32_t boundary = _state == UPDATING ? static_cast<uint32_t>(_start) : ZoltaPgBuffer::NO_REUSABLE_TAIL;
+        _metaBuffer.setWalMode(wal);
+        _metaBuffer.setReusableTailBoundary(boundary);
+
+        _meta.structureCount = 0;
+        _meta.binBlocks = 0;
+        _meta.size = 0;
+        _meta.lastCmfBin = -1;
+        _meta.lastXyzBin = -1;
+        _meta.removed = 0;
+        char bytes[layout::META_BYTES];
+        _meta.write(bytes);
+        _metaBuffer.extendBuffer(_index, static_cast<uint32_t>(_start));
+        _metaBuffer.formIndexTuple(bytes, layout::META_BYTES);
+        _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+
+        const int bitset = layout::bitsetBlock(_start);
+        if (_building())
+            _existCache.reset(new ZoltaPgBufferCacheFp(bitset, _index, true, false, ZoltaPgBuffer::NO_REUSABLE_TAIL));
+        else
+        {
+            // Created and initialised under WAL, then worked on as an existing block.
+            ZoltaPgBufferCacheFp(bitset, _index, true, true, boundary);
+            _existCache.reset(new ZoltaPgBufferCacheFp(bitset, _index, false, true, ZoltaPgBuffer::NO_REUSABLE_TAIL));
+        }
+
+        for (int i = 0; i < layout::BIT_COUNT_BLOCKS; i++)
+        {
+            ZoltaPgBuffer* buffer = _bitCountBuffers.add(std::unique_ptr<ZoltaPgBuffer>(new ZoltaPgBuffer()));
+            buffer->setWalMode(wal);
+            buffer->setReusableTailBoundary(boundary);
+            buffer->extendBuffer(_index, static_cast<uint32_t>(_start + 2 + i));
+            buffer->formEmptyIndexTuple(layout::BIT_COUNT_PAYLOAD);
+            buffer->changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+        }
+
+        _fillCommonTail();
+
+        // The relation grows one block at a time, so the blocks are made in block order.
+        if (_building())
+        {
+            for (int m = 0; m < _meta.mapBlocks; m++)
+                getMapBufferCache(m);
+            for (int k = 0; k < _meta.fingerprintBlocks; k++)
+                getFpBufferCache(k);
+        }
+        else
+        {
+            for (int m = 0; m < _meta.mapBlocks; m++)
+                ZoltaPgBufferCacheMap(_mapBlocks[m], _index, true, true, boundary);
+            for (int k = 0; k < _meta.fingerprintBlocks; k++)
+                ZoltaPgBufferCacheFp(_fpBlocks[k], _index, true, true, boundary);
+        }
+
+        _meta.binBlocks = 0;
+        _meta.size = layout::sectionSize(_meta.mapBlocks, _meta.fingerprintBlocks, 0);
+        _writeSectionMetaInfo();
+    }
+
+    void ZoltaPgSection::_fillCommonTail()
+    {
+        _fpCaches.clear();
+        _mapCaches.clear();
+        _binCaches.clear();
+        _fpCaches.expand(_meta.fingerprintBlocks);
+        _mapCaches.expand(_meta.mapBlocks);
+        _binCaches.expand(_meta.binBlocks);
+        _mapBlocks.clear();
+        _fpBlocks.clear();
+        _binBlocks.clear();
+        int block = layout::mapBlock(_start, 0);
+        for (int m = 0; m < _meta.mapBlocks; m++)
+            _mapBlocks.push(block++);
+        for (int k = 0; k < _meta.fingerprintBlocks; k++)
+            _fpBlocks.push(block++);
+        for (int j = 0; j < _meta.binBlocks; j++)
+            _binBlocks.push(block++);
+    }
+
+    void ZoltaPgSection::_writeSectionMetaInfo()
+    {
+        _metaBuffer.readBuffer(_index, static_cast<uint32_t>(_start), ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
+        int length = 0;
+        char* payload = _metaBuffer.getIndexData(length);
+        if (length < layout::META_BYTES)
+            throw Error("internal error: section metadata block is too small");
+        _meta.write(payload);
+        _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+    }
+
+    ZoltaPgBufferCacheFp& ZoltaPgSection::getFpBufferCache(int bit)
+    {
+        ZoltaPgBufferCacheFp* cache = _fpCaches.getPtr(bit);
+        if (cache == nullptr)
+        {
+            _fpCaches.set(bit, std::unique_ptr<ZoltaPgBufferCacheFp>(new ZoltaPgBufferCacheFp(
+                                   _fpBlocks[bit], _index, _building(), !_building(), ZoltaPgBuffer::NO_REUSABLE_TAIL)));
+            cache = _fpCaches.getPtr(bit);
+        }
+        return *cache;
+    }
+
+    ZoltaPgBufferCacheMap& ZoltaPgSection::getMapBufferCache(int map)
+    {
+        ZoltaPgBufferCacheMap* cache = _mapCaches.getPtr(map);
+        if (cache == nullptr)
+        {
+            _mapCaches.set(map, std::unique_ptr<ZoltaPgBufferCacheMap>(new ZoltaPgBufferCacheMap(
+                                    _mapBlocks[map], _index, _building(), !_building(), ZoltaPgBuffer::NO_REUSABLE_TAIL)));
+            cache = _mapCaches.getPtr(map);
+        }
+        return *cache;
+    }
+
+    ZoltaPgBufferCacheBin& ZoltaPgSection::getBinBufferCache(int bin)
+    {
+        ZoltaPgBufferCacheBin* cache = _binCaches.getPtr(bin);
+        if (cache == nullptr)
+        {
+            _binCaches.set(bin, std::unique_ptr<ZoltaPgBufferCacheBin>(new ZoltaPgBufferCacheBin(
+                                    _binBlocks[bin], _index, _building(), !_building(), ZoltaPgBuffer::NO_REUSABLE_TAIL)));
+            cache = _binCaches.getPtr(bin);
+        }
+        return *cache;
+    }
+
+    bool ZoltaPgSection::canAddStructure() const
+    {
+        return _meta.structureCount < layout::MAX_STRUCTURES;
+    }
+
+    int ZoltaPgSection::getStructuresNumber() const
+    {
+        return _meta.structureCount;
+    }
+
+    int ZoltaPgSection::getPagesCount() const
+    {
+        return layout::sectionSize(_meta.mapBlocks, _meta.fingerprintBlocks, _binCaches.size());
+    }
+
+    void ZoltaPgSection::_ensureBitCountBuffers()
+    {
+        if (_bitCountBuffers.size() == 0)
+            for (int i = 0; i < layout::BIT_COUNT_BLOCKS; i++)
+                _bitCountBuffers.add(std::unique_ptr<ZoltaPgBuffer>(new ZoltaPgBuffer()));
+    }
+
+    void ZoltaPgSection::addStructure(ZoltaPgSectionRecord& record)
+    {
+        const int c = _meta.structureCount;
+        zoltaPgReport(DEBUG1, "zolta: section: reserve structure %d", c);
+        _meta.structureCount = c + 1;
+        _writeSectionMetaInfo();
+
+        for (int i = record.begin(); i != record.end(); i = record.next(i))
+            getFpBufferCache(record.getBit(i)).setBit(c, true);
+
+        const int m = layout::mapBlockIndex(c);
+        const int e = layout::mapEntry(c);
+        zoltaPgReport(DEBUG1, "zolta: section: set tid map: map buffer idx = %d offset = %d", m, e);
+        getMapBufferCache(m).setTidItem(e, ZoltaPgItemPointer::make(record.heapBlock(), record.heapOffset()));
+
+        _setCmfData(record, e);
+        _setXyzData(record, e);
+
+        _ensureBitCountBuffers();
+        const int countBlock = c / layout::COUNTS_PER_BLOCK;
+        ZoltaPgBuffer& counts = _bitCountBuffers[countBlock];
+        counts.setWalMode(!_building());
+        counts.readBuffer(_index, static_cast<uint32_t>(layout::bitCountBlock(_start, c)),
+                          ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
+        int length = 0;
+        char* payload = counts.getIndexData(length);
+        if (length < layout::BIT_COUNT_PAYLOAD)
+            throw Error("internal error: zolta section %d bits-count block %d is too small", _start, countBlock);
+        ZoltaPgIndexLayout::writeLe16(payload + 2 * layout::bitCountEntry(c), record.bitCount());
+        counts.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+
+        record.setStructureNumber(c);
+        _meta.binBlocks = _binCaches.size();
+        _meta.size = layout::sectionSize(_meta.mapBlocks, _meta.fingerprintBlocks, _meta.binBlocks);
+        _writeSectionMetaInfo();
+
+        // Set last: screening and bulk deletion start from the structure bitset, so a
+        // structure whose storing failed part-way is never seen by them.
+        _existCache->setBit(c, true);
+    }
+
+    void ZoltaPgSection::_setCmfData(ZoltaPgSectionRecord& record, int entry)
+    {
+        ZoltaPgItemPointer place;
+        _setBinData(record.cmf(), _meta.lastCmfBin, place);
+        getMapBufferCache(layout::mapBlockIndex(_meta.structureCount - 1)).setCmfItem(entry, place);
+        zoltaPgReport(DEBUG1, "zolta: section: set cmf map: buffer = %d, offset = %d", static_cast<int>(place.block()),
+                      place.offset);
+    }
+
+    void ZoltaPgSection::_setXyzData(ZoltaPgSectionRecord& record, int entry)
+    {
+        ZoltaPgItemPointer place;
+        _setBinData(record.xyz(), _meta.lastXyzBin, place);
+        getMapBufferCache(layout::mapBlockIndex(_meta.structureCount - 1)).setXyzItem(entry, place);
+        zoltaPgReport(DEBUG1, "zolta: section: set xyz map: buffer = %d, offset = %d", static_cast<int>(place.block()),
+                      place.offset);
+    }
+
+    void ZoltaPgSection::_setBinData(const velmor::Array<char>& bytes, int& lastBin, ZoltaPgItemPointer& place)
+    {
+        if (bytes.size() == 0)
+        {
+            place = ZoltaPgItemPointer::make(layout::NO_RECORD_BLOCK, 0);
+            return;
+        }
+        if (lastBin == -1)
+        {
+            _openNewBin();
+            lastBin = _binCaches.size() - 1;
+        }
+        if (!getBinBufferCache(lastBin).isEnoughSpace(bytes.size()))
+        {
+            _openNewBin();
+            lastBin = _binCaches.size() - 1;
+        }
+        const uint16_t offset = getBinBufferCache(lastBin).addBin(bytes);
+        place = ZoltaPgItemPointer::make(static_cast<uint32_t>(lastBin), offset);
+    }
+
+    void ZoltaPgSection::_openNewBin()
+    {
+        const int bins = _binCaches.size();
+        const int block = layout::binBlock(_start, _meta.mapBlocks, _meta.fingerprintBlocks, bins);
+        std::unique_ptr<ZoltaPgBufferCacheBin> cache;
+        if (_building())
+            cache.reset(new ZoltaPgBufferCacheBin(block, _index, true, false, ZoltaPgBuffer::NO_REUSABLE_TAIL));
+        else
+        {
+            ZoltaPgBufferCacheBin(block, _index, true, true, static_cast<uint32_t>(block));
+            cache.reset(new ZoltaPgBufferCacheBin(block, _index, false, true, ZoltaPgBuffer::NO_REUSABLE_TAIL));
+        }
+        _binCaches.add(std::move(cache));
+        _binBlocks.push(block);
+        _meta.binBlocks = bins + 1;
+        _meta.size = layout::sectionSize(_meta.mapBlocks, _meta.fingerprintBlocks, _meta.binBlocks);
+        _writeSectionMetaInfo();
+    }
+
+    void ZoltaPgSection::getExistStructures(ZoltaPgExternalBitset& out)
+    {
+        _existCache->getCopy(out);
+    }
+
+    bool ZoltaPgSection::isStructureRemoved(int structure)
+    {
+        if (_meta.removed == 0)
+            return false;
+        return !_existCache->getBit(structure);
+    }
+
+    void ZoltaPgSection::removeStructure(int structure)
+    {
+        _meta.removed = 1;
+        _writeSectionMetaInfo();
+        _existCache->setBit(structure, false);
+    }
+
+    void ZoltaPgSection::readSectionBitsCount(velmor::Array<int>& out)
+    {
+        const int count = _meta.structureCount;
+        out.clear();
+        out.expandFill(count, 0);
+        _ensureBitCountBuffers();
+        for (int b = 0; b * layout::COUNTS_PER_BLOCK < count && b < layout::BIT_COUNT_BLOCKS; b++)
+        {
+            ZoltaPgBuffer& counts = _bitCountBuffers[b];
+            counts.setWalMode(!_building());
+            counts.readBuffer(_index, static_cast<uint32_t>(_start + 2 + b), ZoltaPgBuffer::BUFFER_ACCESS_READ);
+            int length = 0;
+            const char* payload = counts.getIndexData(length);
+            if (length < layout::BIT_COUNT_PAYLOAD)
+            {
+                counts.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+                throw Error("internal error: zolta section %d bits-count block %d is too small", _start, b);
+            }
+            const int first = b * layout::COUNTS_PER_BLOCK;
+            const int last = count < first + layout::COUNTS_PER_BLOCK ? count : first + layout::COUNTS_PER_BLOCK;
+            for (int i = first; i < last; i++)
+                out[i] = ZoltaPgIndexLayout::readLe16(payload + 2 * (i - first));
+            counts.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+        }
+    }
+
+    void ZoltaPgSection::close()
+    {
+        if (_state == READING)
+            return;
+        _meta.binBlocks = _binCaches.size();
+        _meta.size = layout::sectionSize(_meta.mapBlocks, _meta.fingerprintBlocks, _meta.binBlocks);
+        for (int j = 0; j < _binCaches.size(); j++)
+            if (ZoltaPgBufferCacheBin* cache = _binCaches.getPtr(j))
+                cache->sync();
+        for (int m = 0; m < _mapCaches.size(); m++)
+            if (ZoltaPgBufferCacheMap* cache = _mapCaches.getPtr(m))
+                cache->sync();
+        for (int k = 0; k < _fpCaches.size(); k++)
+            if (ZoltaPgBufferCacheFp* cache = _fpCaches.getPtr(k))
+                cache->sync();
+        _writeSectionMetaInfo();
+        _existCache->sync();
+    }
+}

@@ -1,0 +1,86 @@
+// ZoltaPgSection: one section of the index, a run of blocks holding up to 64000
+// structures with everything a search needs about them (presence, one bitset per
+// fingerprint bit, bit counts, heap rows, compact and coordinate records). Opened by the
+// index object, which keeps one section open at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/array.h"
+#include "base/ptr_array.h"
+#include "zolta_block_cache_bin.h"
+#include "zolta_block_cache_fp.h"
+#include "zolta_block_cache_map.h"
+#include "zolta_index_section_layout.h"
+#include "zolta_index_section_record.h"
+#include "zolta_pg_buffer.h"
+
+namespace zolta
+{
+    class ZoltaPgSection
+    {
+    public:
+        using Error = ZoltaPgSectionError;
+
+        // Index states, as the index object has them.
+        enum State
+        {
+            BUILDING = 0,
+            UPDATING = 1,
+            READING = 2
+        };
+
+        // Opens the section at block start, or creates it there (always while building).
+        ZoltaPgSection(RelationData* index, int state, int start, bool createNew, int mapBlocks,
+                       int fingerprintBlocks);
+        ~ZoltaPgSection();
+
+        ZoltaPgSection(const ZoltaPgSection&) = delete;
+        ZoltaPgSection& operator=(const ZoltaPgSection&) = delete;
+
+        void addStructure(ZoltaPgSectionRecord& record);
+        bool canAddStructure() const;
+        int getStructuresNumber() const;
+        int getPagesCount() const;
+        void getExistStructures(ZoltaPgExternalBitset& out);
+        bool isStructureRemoved(int structure);
+        void removeStructure(int structure);
+        void readSectionBitsCount(velmor::Array<int>& out);
+
+        ZoltaPgBufferCacheFp& getFpBufferCache(int bit);
+        ZoltaPgBufferCacheMap& getMapBufferCache(int map);
+        ZoltaPgBufferCacheBin& getBinBufferCache(int bin);
+
+        void close();
+
+    private:
+        void _open();
+        void _create();
+        void _fillCommonTail();
+        void _writeSectionMetaInfo();
+        void _openNewBin();
+        void _setBinData(const velmor::Array<char>& bytes, int& lastBin, ZoltaPgItemPointer& place);
+        void _setCmfData(ZoltaPgSectionRecord& record, int entry);
+        void _setXyzData(ZoltaPgSectionRecord& record, int entry);
+        void _ensureBitCountBuffers();
+        bool _building() const
+        {
+            return _state == BUILDING;
+        }
+
+        RelationData* _index;
+        int _start;
+        int _state;
+        ZoltaPgSectionMeta _meta;
+        ZoltaPgBuffer _metaBuffer;
+        std::unique_ptr<ZoltaPgBufferCacheFp> _existCache;
+        velmor::PtrArray<ZoltaPgBufferCacheFp> _fpCaches;
+        velmor::PtrArray<ZoltaPgBufferCacheMap> _mapCaches;
+        velmor::PtrArray<ZoltaPgBufferCacheBin> _binCaches;
+        velmor::Array<int> _fpBlocks;
+        velmor::Array<int> _mapBlocks;
+        velmor::Array<int> _binBlocks;
+        velmor::PtrArray<ZoltaPgBuffer> _bitCountBuffers;
+    };
+}

@@ -1,0 +1,33 @@
+// ZoltaPgSectionRecord: what a section reads from a prepared structure when it stores it
+// (heap row, screening bits, bit count, compact and coordinate records) and writes back
+// (its numbers). The server side's prepared record implements it.
+#pragma once
+
+#include <cstdint>
+
+#include "base/array.h"
+
+namespace zolta
+{
+    class ZoltaPgSectionRecord
+    {
+    public:
+        virtual ~ZoltaPgSectionRecord() = default;
+
+        // Set fingerprint bits: from begin() while not end(), stepping with next(),
+        // getBit(i) is the i-th set bit number, ascending.
+        virtual int begin() = 0;
+        virtual int end() = 0;
+        virtual int next(int i) = 0;
+        virtual int getBit(int i) = 0;
+
+        virtual uint32_t heapBlock() const = 0;
+        virtual uint16_t heapOffset() const = 0;
+        virtual uint16_t bitCount() const = 0;
+        virtual const velmor::Array<char>& cmf() const = 0;
+        virtual const velmor::Array<char>& xyz() const = 0;
+
+        virtual void setSectionNumber(int section) = 0;
+        virtual void setStructureNumber(int structure) = 0;
+    };
+}

@@ -1,0 +1,93 @@
+// ZoltaPgBuffer: the only way the cartridge touches a page of its index. Holds at most one
+// pinned block, how it is locked, and the write period in which its page may change
+// (logged as a generic WAL record, as a raw full-page image, or not at all while
+// building); reads and writes the page's single index tuple, whose one attribute is the
+// block's whole payload.
+#pragma once
+
+#include <cstdint>
+
+#include "base/exception.h"
+
+struct RelationData;
+struct GenericXLogState;
+
+namespace zolta
+{
+    class ZoltaPgBuffer
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "zolta buffer: ");
+
+        // The numbers are the server's buffer-lock modes unlock, share and exclusive.
+        enum Access
+        {
+            BUFFER_ACCESS_NONE = 0,
+            BUFFER_ACCESS_READ = 1,
+            BUFFER_ACCESS_WRITE = 2
+        };
+
+        static constexpr uint32_t NO_REUSABLE_TAIL = 0xFFFFFFFFu;
+
+        ZoltaPgBuffer() = default;
+        ZoltaPgBuffer(RelationData* index, uint32_t block, int access);
+        ~ZoltaPgBuffer();
+
+        ZoltaPgBuffer(const ZoltaPgBuffer&) = delete;
+        ZoltaPgBuffer& operator=(const ZoltaPgBuffer&) = delete;
+
+        int readBuffer(RelationData* index, uint32_t block, int access);
+        // A write-locked, freshly initialised page at block (n or an existing one that may
+        // be reused), with a full-image write period open.
+        int extendBuffer(RelationData* index, uint32_t block);
+        void changeAccess(int access);
+        void clear();
+
+        void formIndexTuple(const void* data, int length);
+        void formEmptyIndexTuple(int length);
+        // The payload of the first index tuple; its length is padded to a multiple of 8.
+        char* getIndexData(int& length);
+        void replaceIndexData(const void* data, int length);
+        // For fields written at fixed page offsets (the metapage).
+        char* getIndexPage();
+
+        bool isValid() const
+        {
+            return _buffer != 0;
+        }
+        int getAccess() const
+        {
+            return _access;
+        }
+        uint32_t getBlock() const
+        {
+            return _block;
+        }
+
+        // Blocks of the index's main fork.
+        static uint32_t relationBlocks(RelationData* index);
+
+        void setWalMode(bool on);
+        void setRawPageWalMode(bool on);
+        void setReusableTailBoundary(uint32_t block);
+
+    private:
+        void _lock(int access);
+        void _beginWrite(bool fullImage);
+        void _finishWrite();
+        void _abortWrite();
+        void _unpinQuietly();
+        void _forget();
+
+        int _buffer = 0;
+        int _access = BUFFER_ACCESS_NONE;
+        uint32_t _block = 0;
+        RelationData* _index = nullptr;
+        GenericXLogState* _writeState = nullptr;
+        char* _page = nullptr;
+        bool _walMode = true;
+        bool _rawPageWalMode = false;
+        bool _aborted = false;
+        uint32_t _reusableTailBoundary = NO_REUSABLE_TAIL;
+    };
+}

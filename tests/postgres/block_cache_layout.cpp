@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/array_output.h"
+#include "base/buffer_scanner.h"
+#include "zolta_block_cache_layout.h"
+
+using namespace zolta;
+
+namespace
+{
+    velmor::Array<char> bytesOf(int n, char fill)
+    {
+        velmor::Array<char> a;
+        a.resize(n);
+        for (int i = 0; i < n; i++)
+            a[i] = fill;
+        return a;
+    }
+
+    velmor::Array<char> contentOfSize(int used)
+    {
+        return bytesOf(used, 'x');
+    }
+}
+
+TEST(MapLayout, EntriesAreEighteenBytesOfThreeItemPointers)
+{
+    std::vector<char> payload(ZoltaPgMapLayout::PAYLOAD, 0);
+    EXPECT_EQ(7920, ZoltaPgMapLayout::PAYLOAD);
+    const ZoltaPgItemPointer tid = ZoltaPgItemPointer::make(0x00020003u, 17);
+    ZoltaPgMapLayout::writeItem(payload.data(), 439, ZoltaPgMapLayout::TID, tid);
+    const unsigned char expected[6] = {0x02, 0x00, 0x03, 0x00, 17, 0};
+    EXPECT_EQ(0, std::memcmp(payload.data() + 7902, expected, 6));
+    EXPECT_EQ(0, payload[7901]);
+    EXPECT_EQ(0, payload[7908]);
+
+    ZoltaPgMapLayout::writeItem(payload.data(), 3, ZoltaPgMapLayout::XYZ,
+                                ZoltaPgItemPointer::make(0xFFFFFFFFu, 0));
+    const ZoltaPgItemPointer none = ZoltaPgMapLayout::readItem(payload.data(), 3, ZoltaPgMapLayout::XYZ);
+    EXPECT_EQ(0xFFFFFFFFu, none.block());
+    EXPECT_EQ(3 * 18 + 12, ZoltaPgMapLayout::fieldOffset(3, ZoltaPgMapLayout::XYZ));
+    EXPECT_EQ(0x00020003u, ZoltaPgMapLayout::readItem(payload.data(), 439, ZoltaPgMapLayout::TID).block());
+}
+
+TEST(MapLayout, EntryIndexBeyondTheBlockIsRefused)
+{
+    struct Case
+    {
+        int entry;
+        const char* message;
+    };
+    const Case cases[] = {
+        {439, ""},
+        {440, "zolta buffer cache: internal error: map index 440 is out of range 440"},
+        {1000, "zolta buffer cache: internal error: map index 1000 is out of range 440"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string message;
+        try
+        {
+            ZoltaPgMapLayout::fieldOffset(c.entry, ZoltaPgMapLayout::CMF);
+        }
+        catch (const velmor::Exception& e)
+        {
+            message = e.message();
+        }
+        EXPECT_EQ(c.message, message);
+    }
+}
+
+TEST(BinLayout, RecordsFitBelowTheCapacityWithoutTheirPrefix)
+{
+    struct Case
+    {
+        int used;
+        int length;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {8100, 40, false},
+        {8100, 39, true},
+        {0, 8139, true},
+        {0, 8140, false},
+    };
+    for (const Case& c : cases)
+    {
+        velmor::Array<char> content = contentOfSize(c.used);
+        EXPECT_EQ(c.accepted, ZoltaPgBinLayout::isEnoughSpace(c.used, c.length));
+        std::string message;
+        uint16_t place = 0;
+        try
+        {
+            place = ZoltaPgBinLayout::addRecord(content, bytesOf(c.length, 'r'));
+        }
+        catch (const velmor::Exception& e)
+        {
+            message = e.message();
+        }
+        if (c.accepted)
+        {
+            EXPECT_EQ("", message);
+            EXPECT_EQ(c.used, place);
+            EXPECT_EQ(c.used + 4 + c.length, content.size());
+        }
+        else
+        {
+            EXPECT_EQ("zolta buffer cache binary data: internal error: can not add cmf to the cache because is not "
+                      "enough space",
+                      message);
+            EXPECT_EQ(c.used, content.size());
+        }
+    }
+}
+
+TEST(BinLayout, RecordsReadBackFromTheirPlaces)
+{
+    velmor::Array<char> content;
+    const uint16_t first = ZoltaPgBinLayout::addRecord(content, bytesOf(5, 'a'));
+    const uint16_t second = ZoltaPgBinLayout::addRecord(content, bytesOf(3, 'b'));
+    EXPECT_EQ(0, first);
+    EXPECT_EQ(4 + 5, second);
+    velmor::Array<char> out;
+    ZoltaPgBinLayout::readRecord(content, second, out);
+    ASSERT_EQ(3, out.size());
+    EXPECT_EQ('b', out[0]);
+    ZoltaPgBinLayout::readRecord(content, content.size(), out);
+    EXPECT_EQ(0, out.size());
+
+    std::vector<char> payload(ZoltaPgBinLayout::PAYLOAD, 0x33);
+    ZoltaPgBinLayout::writePayload(payload.data(), ZoltaPgBinLayout::PAYLOAD, content);
+    EXPECT_EQ(16, ZoltaPgBinLayout::usedSize(payload.data(), ZoltaPgBinLayout::PAYLOAD, 7));
+    EXPECT_EQ(5, payload[4]);
+    EXPECT_EQ(0, payload[4 + 16]);
+    EXPECT_EQ(0, payload[ZoltaPgBinLayout::PAYLOAD - 1]);
+}
+
+TEST(BinLayout, WholeBinRecordIsAtMostTheCapacity)
+{
+    struct Case
+    {
+        int length;
+        const char* message;
+    };
+    const Case cases[] = {
+        {8140, ""},
+        {8141, "zolta buffer cache binary data: internal error: can not add bin to the cache because is not enough "
+               "space"},
+    };
+    for (const Case& c : cases)
+    {
+        velmor::Array<char> content = contentOfSize(10);
+        std::string message;
+        try
+        {
+            ZoltaPgBinLayout::setRecord(content, bytesOf(c.length, 'd'));
+        }
+        catch (const velmor::Exception& e)
+        {
+            message = e.message();
+        }
+        EXPECT_EQ(c.message, message);
+        if (c.message[0] == '\0')
+        {
+            velmor::Array<char> out;
+            ZoltaPgBinLayout::readRecord(content, 0, out);
+            EXPECT_EQ(c.length, out.size());
+            EXPECT_EQ(8144, content.size());
+        }
+    }
+}
+
+TEST(BinLayout, DamagedUsedSizeIsRefused)
+{
+    struct Case
+    {
+        int32_t used;
+        const char* message;
+    };
+    const Case cases[] = {
+        {8147, "zolta buffer cache binary data: internal error: invalid binary cache size 8147 in zolta block 300"},
+        {-1, "zolta buffer cache binary data: internal error: invalid binary cache size -1 in zolta block 300"},
+        {8146, ""},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<char> payload(ZoltaPgBinLayout::PAYLOAD, 0);
+        std::memcpy(payload.data(), &c.used, 4);
+        std::string message;
+        try
+        {
+            ZoltaPgBinLayout::usedSize(payload.data(), ZoltaPgBinLayout::PAYLOAD, 300);
+        }
+        catch (const velmor::Exception& e)
+        {
+            message = e.message();
+        }
+        EXPECT_EQ(c.message, message);
+    }
+}
+
+TEST(ByteArrayEncoding, RoundTripsAndRefusesDamagedLengths)
+{
+    velmor::Array<char> source = bytesOf(6, 'q');
+    velmor::Array<char> encoded;
+    {
+        velmor::ArrayOutput output(encoded);
+        handleByteArray(source, nullptr, &output);
+    }
+    ASSERT_EQ(10, encoded.size());
+    EXPECT_EQ(6, encoded[0]);
+    velmor::Array<char> back;
+    velmor::Array<char> copied;
+    {
+        velmor::BufferScanner scanner(encoded);
+        velmor::ArrayOutput output(copied);
+        handleByteArray(back, &scanner, &output);
+    }
+    EXPECT_EQ(6, back.size());
+    EXPECT_EQ('q', back[5]);
+    EXPECT_EQ(10, copied.size());
+
+    struct Case
+    {
+        int32_t length;
+    };
+    const Case cases[] = {{-1}, {7}, {0x7FFFFFFF}};
+    for (const Case& c : cases)
+    {
+        velmor::Array<char> damaged;
+        damaged.copy(encoded);
+        std::memcpy(damaged.ptr(), &c.length, 4);
+        velmor::BufferScanner scanner(damaged);
+        velmor::Array<char> out;
+        EXPECT_THROW(handleByteArray(out, &scanner, nullptr), velmor::Exception) << c.length;
+    }
+}

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zolta_ext_bitset.h"
+
+using zolta::ZoltaPgExternalBitset;
+
+namespace
+{
+    uint64_t le64(const char* p)
+    {
+        uint64_t v = 0;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+
+    std::vector<char> image(int64_t bits, uint64_t inUse, int words, int size)
+    {
+        std::vector<char> data(static_cast<size_t>(size), 0);
+        if (size >= 8)
+            std::memcpy(data.data(), &bits, 8);
+        if (size >= 16)
+            std::memcpy(data.data() + 8, &inUse, 8);
+        (void)words;
+        return data;
+    }
+}
+
+TEST(ExternalBitset, SectionSetSerialisesToItsImage)
+{
+    ZoltaPgExternalBitset bits(64000);
+    EXPECT_EQ(1000, bits.wordCount());
+    bits.set(130, true);
+    int size = 0;
+    const char* data = bits.serialize(size);
+    EXPECT_EQ(8016, size);
+    EXPECT_EQ(64000u, le64(data));
+    EXPECT_EQ(3u, le64(data + 8));
+    EXPECT_EQ(uint64_t(1) << 2, le64(data + 16 + 16));
+}
+
+TEST(ExternalBitset, WordsInUseFollowSetAndClear)
+{
+    struct Case
+    {
+        std::vector<int> set;
+        std::vector<int> cleared;
+        uint64_t wordsInUse;
+        int count;
+    };
+    const Case cases[] = {
+        {{}, {}, 0, 0},
+        {{0}, {}, 1, 1},
+        {{5, 640}, {}, 11, 2},
+        // Clearing the highest bit drops to one past the next non-zero word.
+        {{5, 640}, {640}, 1, 1},
+        {{5, 200, 640}, {640}, 4, 2},
+        // A bit in a word at or above words in use: nothing changes.
+        {{5}, {6400}, 1, 1},
+        {{5}, {5}, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ZoltaPgExternalBitset bits(64000);
+        for (int b : c.set)
+            bits.set(b, true);
+        for (int b : c.cleared)
+            bits.set(b, false);
+        EXPECT_EQ(c.wordsInUse, bits.wordsInUse());
+        EXPECT_EQ(c.count, bits.bitsNumber());
+        EXPECT_EQ(c.count > 0, bits.hasBits());
+        for (int b : c.set)
+        {
+            bool cleared = false;
+            for (int x : c.cleared)
+                cleared = cleared || x == b;
+            EXPECT_EQ(!cleared, bits.get(b)) << b;
+        }
+    }
+}
+
+TEST(ExternalBitset, NextSetBitFindsTheFirstAtOrAfter)
+{
+    ZoltaPgExternalBitset bits(64000);
+    for (int b : {3, 63, 64, 1000, 63999})
+        bits.set(b, true);
+    struct Case
+    {
+        int from;
+        int expected;
+    };
+    const Case cases[] = {{0, 3}, {3, 3}, {4, 63}, {64, 64}, {65, 1000}, {1001, 63999}, {63999, 63999}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, bits.nextSetBit(c.from)) << c.from;
+    bits.set(63999, false);
+    EXPECT_EQ(-1, bits.nextSetBit(1001));
+    // from / 64 at or past words in use.
+    EXPECT_EQ(-1, bits.nextSetBit(1024));
+}
+
+TEST(ExternalBitset, AndWithZeroesWordsBeyondTheOthersWordsInUse)
+{
+    ZoltaPgExternalBitset a(64000);
+    ZoltaPgExternalBitset b(64000);
+    for (int x : {1, 2, 70, 5000})
+        a.set(x, true);
+    for (int x : {2, 70, 71})
+        b.set(x, true);
+    a.andWith(b);
+    EXPECT_EQ(2u, a.wordsInUse());
+    EXPECT_FALSE(a.get(5000));
+    EXPECT_FALSE(a.get(1));
+    EXPECT_TRUE(a.get(2));
+    EXPECT_TRUE(a.get(70));
+    EXPECT_EQ(2, a.bitsNumber());
+}
+
+TEST(ExternalBitset, CopyBetweenDifferentWordCountsDoesNothing)
+{
+    ZoltaPgExternalBitset small;
+    ZoltaPgExternalBitset big(64000);
+    small.set(3, true);
+    big.set(5000, true);
+    big.copy(small);
+    EXPECT_TRUE(big.get(5000));
+    EXPECT_FALSE(big.get(3));
+    small.copy(big);
+    EXPECT_TRUE(small.get(3));
+    ZoltaPgExternalBitset other(64000);
+    other.copy(big);
+    EXPECT_TRUE(other.get(5000));
+    EXPECT_EQ(big.wordsInUse(), other.wordsInUse());
+}
+
+TEST(ExternalBitset, ClearAndZeroFillEmptyTheSet)
+{
+    ZoltaPgExternalBitset bits(64000);
+    bits.set(10, true);
+    bits.set(60000, true);
+    bits.clear();
+    EXPECT_FALSE(bits.hasBits());
+    EXPECT_EQ(-1, bits.nextSetBit(0));
+    bits.set(7, true);
+    bits.zeroFill();
+    EXPECT_EQ(0u, bits.wordsInUse());
+    EXPECT_FALSE(bits.get(7));
+}
+
+TEST(ExternalBitset, ExternalViewChangesTheImageInPlace)
+{
+    ZoltaPgExternalBitset source(64000);
+    int size = 0;
+    const char* made = source.serialize(size);
+    std::vector<uint64_t> storage(static_cast<size_t>(size / 8));
+    char* data = reinterpret_cast<char*>(storage.data());
+    std::memcpy(data, made, static_cast<size_t>(size));
+
+    ZoltaPgExternalBitset view;
+    view.deserialize(data, size, true);
+    view.set(5, true);
+    EXPECT_TRUE((static_cast<unsigned char>(data[16]) & (1 << 5)) != 0);
+    EXPECT_GE(le64(data + 8), 1u);
+    view.set(5, false);
+    EXPECT_EQ(0u, le64(data + 8));
+
+    ZoltaPgExternalBitset own;
+    view.set(9, true);
+    own.deserialize(data, size, false);
+    own.set(70, true);
+    EXPECT_EQ(1u, le64(data + 8));
+    EXPECT_TRUE(own.get(9));
+    EXPECT_EQ(2u, own.wordsInUse());
+}
+
+TEST(ExternalBitset, DamagedImagesAreRefused)
+{
+    struct Case
+    {
+        int64_t bits;
+        uint64_t inUse;
+        int size;
+        bool nullData;
+        const char* message;
+    };
+    const Case cases[] = {
+        {64000, 0, 8, false, "invalid zolta bitset data length 8"},
+        {64000, 0, 16, true, "invalid zolta bitset data length 16"},
+        {0, 0, 8016, false, "invalid zolta bitset size 0"},
+        {-5, 0, 8016, false, "invalid zolta bitset size 18446744073709551611"},
+        {2147483648LL, 0, 8016, false, "invalid zolta bitset size 2147483648"},
+        {64000, 0, 8015, false, "zolta bitset size 64000 exceeds serialized data length 8015"},
+        {64000, 1001, 8016, false, "invalid zolta bitset words-in-use value 1001 for 1000 words"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<char> data = image(c.bits, c.inUse, 1000, c.size);
+        ZoltaPgExternalBitset bits(64);
+        bits.set(1, true);
+        try
+        {
+            bits.deserialize(c.nullData ? nullptr : data.data(), c.size, true);
+            ADD_FAILURE() << c.message;
+        }
+        catch (const velmor::Exception& e)
+        {
+            EXPECT_STREQ(c.message, e.message());
+        }
+        // The failed call leaves the bitset as it was.
+        EXPECT_EQ(1, bits.wordCount());
+        EXPECT_TRUE(bits.get(1));
+    }
+}

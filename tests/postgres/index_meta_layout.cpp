@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "zolta_index_meta_layout.h"
+
+using zolta::ZoltaPgIndexError;
+using zolta::ZoltaPgIndexMeta;
+namespace layout = zolta::ZoltaPgIndexLayout;
+
+namespace
+{
+    ZoltaPgIndexMeta builtMeta()
+    {
+        ZoltaPgIndexMeta meta;
+        meta.structureCount = 10;
+        meta.mapBlocks = 146;
+        meta.fingerprintBlocks = 2624;
+        meta.dictionaryBlocks = 3;
+        meta.dictionaryOffset = 12;
+        meta.sectionCount = 1;
+        meta.lastSectionOffset = 112;
+        meta.indexType = 1;
+        return meta;
+    }
+
+    std::string failure(const std::function<void()>& action)
+    {
+        try
+        {
+            action();
+        }
+        catch (const velmor::Exception& e)
+        {
+            return e.message();
+        }
+        return "";
+    }
+}
+
+TEST(IndexMetaLayout, FieldsAreNineLittleEndianWordsInOrder)
+{
+    ZoltaPgIndexMeta meta = builtMeta();
+    char bytes[ZoltaPgIndexMeta::BYTES];
+    meta.write(bytes);
+    const int32_t expected[9] = {0, 10, 146, 2624, 3, 12, 1, 112, 1};
+    for (int i = 0; i < 9; i++)
+    {
+        int32_t v = 0;
+        std::memcpy(&v, bytes + 4 * i, 4);
+        EXPECT_EQ(expected[i], v) << "field " << i + 1;
+    }
+    ZoltaPgIndexMeta back;
+    back.read(bytes);
+    EXPECT_EQ(2624, back.fingerprintBlocks);
+    EXPECT_EQ(112, back.lastSectionOffset);
+    EXPECT_EQ(36, ZoltaPgIndexMeta::BYTES);
+}
+
+TEST(IndexMetaLayout, MetapageChecksRunInOrder)
+{
+    struct Case
+    {
+        std::function<void(ZoltaPgIndexMeta&)> damage;
+        uint32_t blocks;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[](ZoltaPgIndexMeta&) {}, 3000, ""},
+        {[](ZoltaPgIndexMeta& m) { m.sectionCount = 0; }, 3000, "zolta index: internal error: invalid zolta section count 0"},
+        {[](ZoltaPgIndexMeta& m) { m.sectionCount = 20001; }, 3000,
+         "zolta index: internal error: invalid zolta section count 20001"},
+        {[](ZoltaPgIndexMeta& m) { m.structureCount = 64001; }, 3000,
+         "zolta index: internal error: invalid zolta molecule count 64001 for 1 sections"},
+        {[](ZoltaPgIndexMeta& m) { m.structureCount = -1; }, 3000,
+         "zolta index: internal error: invalid zolta molecule count -1 for 1 sections"},
+        {[](ZoltaPgIndexMeta& m) { m.mapBlocks = 0; }, 3000, "zolta index: internal error: invalid zolta map block count 0"},
+        {[](ZoltaPgIndexMeta& m) { m.mapBlocks = 3001; }, 3000,
+         "zolta index: internal error: invalid zolta map block count 3001"},
+        {[](ZoltaPgIndexMeta& m) { m.fingerprintBlocks = -1; }, 3000,
+         "zolta index: internal error: invalid zolta fingerprint block count -1"},
+        {[](ZoltaPgIndexMeta& m) { m.dictionaryBlocks = 101; }, 3000,
+         "zolta index: internal error: invalid zolta dictionary block count 101"},
+        {[](ZoltaPgIndexMeta& m) { m.dictionaryBlocks = -1; }, 3000,
+         "zolta index: internal error: invalid zolta dictionary block count -1"},
+        {[](ZoltaPgIndexMeta& m) { m.dictionaryOffset = 13; }, 3000,
+         "zolta index: internal error: invalid zolta dictionary offset 13"},
+        {[](ZoltaPgIndexMeta& m) { m.lastSectionOffset = 111; }, 3000,
+         "zolta index: internal error: invalid zolta final section offset 111 for relation size 3000"},
+        {[](ZoltaPgIndexMeta& m) { m.lastSectionOffset = 3000; }, 3000,
+         "zolta index: internal error: invalid zolta final section offset 3000 for relation size 3000"},
+        {[](ZoltaPgIndexMeta& m) { m.indexType = 3; }, 3000, "zolta index: internal error: invalid zolta index type 3"},
+        // The first failing check wins.
+        {[](ZoltaPgIndexMeta& m) { m.indexType = 0; m.sectionCount = 0; }, 3000,
+         "zolta index: internal error: invalid zolta section count 0"},
+    };
+    for (const Case& c : cases)
+    {
+        ZoltaPgIndexMeta meta = builtMeta();
+        c.damage(meta);
+        EXPECT_EQ(c.message, failure([&] { meta.check(c.blocks); }));
+    }
+}
+
+TEST(IndexMetaLayout, SectionOffsetsLieInTenBlocksOfTwoThousand)
+{
+    struct Case
+    {
+        int section;
+        int block;
+        int word;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, 0, 0, ""},
+        {1999, 0, 1999, ""},
+        {2000, 1, 0, ""},
+        {19999, 9, 1999, ""},
+        {20000, 0, 0, "zolta index: internal error: can not add new section, max limit reached: 1280000000"},
+        {-1, 0, 0, "zolta index: internal error: zolta section index -1 is out of bounds"},
+    };
+    for (const Case& c : cases)
+    {
+        int block = 0;
+        EXPECT_EQ(c.message, failure([&] { block = layout::offsetBlockOf(c.section); })) << c.section;
+        if (c.message[0] == '\0')
+        {
+            EXPECT_EQ(c.block, block);
+            EXPECT_EQ(c.word, layout::offsetWordOf(c.section));
+        }
+    }
+    EXPECT_EQ("zolta index: internal error: zolta section offset block is too small for section 5",
+              failure([] { layout::checkOffsetPayload(5, 20); }));
+    EXPECT_EQ("", failure([] { layout::checkOffsetPayload(5, 24); }));
+    EXPECT_EQ("zolta index: internal error: zolta section 2 has invalid offset 111 for relation size 500",
+              failure([] { layout::checkSectionStart(2, 111, 500); }));
+    EXPECT_EQ("zolta index: internal error: zolta section 2 has invalid offset 500 for relation size 500",
+              failure([] { layout::checkSectionStart(2, 500, 500); }));
+    EXPECT_EQ("", failure([] { layout::checkSectionStart(2, 499, 500); }));
+}
+
+TEST(IndexMetaLayout, DictionaryIsCutIntoBinSizedChunks)
+{
+    struct Case
+    {
+        int size;
+        int chunks;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, 0, ""},
+        {1, 1, ""},
+        {8140, 1, ""},
+        {8141, 2, ""},
+        {814000, 100, ""},
+        {814001, 0, "zolta index: can not insert a dictionary with size = 814001"},
+    };
+    for (const Case& c : cases)
+    {
+        int chunks = -1;
+        EXPECT_EQ(c.message, failure([&] { chunks = layout::dictionaryChunks(c.size); }));
+        if (c.message[0] == '\0')
+        {
+            EXPECT_EQ(c.chunks, chunks) << c.size;
+        }
+    }
+}
+
+TEST(IndexMetaLayout, FixedBlocksPrecedeTheFirstSection)
+{
+    EXPECT_EQ(layout::FIRST_OFFSET_BLOCK + layout::OFFSET_BLOCKS, layout::FIRST_DICTIONARY_BLOCK);
+    EXPECT_EQ(layout::FIRST_DICTIONARY_BLOCK + layout::DICTIONARY_BLOCKS, layout::FIRST_SECTION_BLOCK);
+    EXPECT_EQ(20000, layout::MAX_SECTIONS);
+    EXPECT_EQ(layout::OFFSET_PAYLOAD, 4 * layout::OFFSETS_PER_BLOCK);
+    // 146 map blocks of 440 entries cover a full section.
+    EXPECT_GE(layout::MAP_BLOCKS * 440, layout::STRUCTURES_PER_SECTION);
+    EXPECT_LT((layout::MAP_BLOCKS - 1) * 440, layout::STRUCTURES_PER_SECTION);
+}
