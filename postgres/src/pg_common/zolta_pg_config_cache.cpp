@@ -147,37 +147,81 @@ namespace zolta
         }
     }
 
+    namespace
+    {
+        struct CallKey
+        {
+            Oid schema = InvalidOid;
+            Oid role = InvalidOid;
+            bool transactionSnapshot = false;
+        };
+
+        // Takes in the pending invalidation messages (of other sessions' commits, which the
+        // server would otherwise take in only at its next lock), then says whose
+        // configuration the call reads.
+        CallKey callKey(unsigned int functionOid)
+        {
+            CacheState& state = cacheState();
+            volatile Oid schemaId = InvalidOid;
+            volatile Oid role = InvalidOid;
+            volatile bool transactionSnapshot = false;
+            ZOLTA_GUARD_BEGIN
+            {
+                if (!state.callbackRegistered)
+                {
+                    CacheRegisterRelcacheCallback(relationChanged, 0);
+                    state.callbackRegistered = true;
+                }
+                AcceptInvalidationMessages();
+                schemaId = get_func_namespace(functionOid);
+                if (schemaId == InvalidOid)
+                    elog(ERROR, "no schema for function %u", functionOid);
+                role = GetUserId();
+                transactionSnapshot = IsolationUsesXactSnapshot();
+            }
+            ZOLTA_GUARD_END(ZoltaPgCommon::Error, "internal error while trying get namespace name: %s");
+            CallKey key;
+            key.schema = schemaId;
+            key.role = role;
+            key.transactionSnapshot = transactionSnapshot;
+            return key;
+        }
+
+        bool isCurrent(const CachedConfig& entry)
+        {
+            return entry.generation == cacheState().generation &&
+                   (entry.transaction == 0 || entry.transaction == localTransaction());
+        }
+    }
+
+    ZoltaPgConfigCache::Version ZoltaPgConfigCache::current(unsigned int functionOid)
+    {
+        CacheState& state = cacheState();
+        const CallKey call = callKey(functionOid);
+        Version version;
+        auto found = state.entries.find(std::make_pair(call.schema, call.role));
+        if (found == state.entries.end() || !isCurrent(found->second))
+            return version;
+        version.valid = true;
+        version.schema = call.schema;
+        version.role = call.role;
+        version.generation = found->second.generation;
+        version.transaction = found->second.transaction;
+        return version;
+    }
+
     void ZoltaPgConfigCache::read(unsigned int functionOid, ZoltaPgConfig& config)
     {
         CacheState& state = cacheState();
-        volatile Oid schemaId = InvalidOid;
-        volatile Oid role = InvalidOid;
-        volatile bool transactionSnapshot = false;
-        ZOLTA_GUARD_BEGIN
-        {
-            if (!state.callbackRegistered)
-            {
-                CacheRegisterRelcacheCallback(relationChanged, 0);
-                state.callbackRegistered = true;
-            }
-            // Messages of other sessions' commits, which the server would otherwise take in
-            // only at its next lock.
-            AcceptInvalidationMessages();
-            schemaId = get_func_namespace(functionOid);
-            if (schemaId == InvalidOid)
-                elog(ERROR, "no schema for function %u", functionOid);
-            role = GetUserId();
-            transactionSnapshot = IsolationUsesXactSnapshot();
-        }
-        ZOLTA_GUARD_END(ZoltaPgCommon::Error, "internal error while trying get namespace name: %s");
-
-        const std::pair<Oid, Oid> key(schemaId, role);
+        const CallKey call = callKey(functionOid);
+        const Oid schemaId = call.schema;
+        const bool transactionSnapshot = call.transactionSnapshot;
+        const std::pair<Oid, Oid> key(schemaId, call.role);
         auto found = state.entries.find(key);
         if (found != state.entries.end())
         {
             const CachedConfig& entry = found->second;
-            if (entry.generation == state.generation &&
-                (entry.transaction == 0 || entry.transaction == localTransaction()))
+            if (isCurrent(entry))
             {
                 config.importValues(entry.values);
                 return;

@@ -3,6 +3,8 @@
 // Session handlers ask it for their configuration on every call.
 #pragma once
 
+#include <cstdint>
+
 namespace zolta
 {
     class ZoltaPgConfig;
@@ -14,5 +16,23 @@ namespace zolta
         // its tables would give it. Only tables that announce their changes (the trigger
         // of the install script, enabled always) are kept; others are read on every call.
         static void read(unsigned int functionOid, ZoltaPgConfig& config);
+
+        // Which kept configuration a call of the function would get now; valid is false
+        // when none is kept, and then the next read reads the tables.
+        struct Version
+        {
+            bool valid = false;
+            unsigned int schema = 0;
+            unsigned int role = 0;
+            uint64_t generation = 0;
+            uint32_t transaction = 0;
+
+            bool operator==(const Version& other) const
+            {
+                return valid && other.valid && schema == other.schema && role == other.role &&
+                       generation == other.generation && transaction == other.transaction;
+            }
+        };
+        static Version current(unsigned int functionOid);
     };
 }
