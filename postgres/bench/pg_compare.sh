@@ -3,7 +3,8 @@
 # moment, on one throwaway cluster: the module of NEW_DIR serves the extension, the one of
 # OLD_DIR a schema "baseline" of its own (its functions name the file by its path, and the
 # schema has copies of the configuration tables). Runs alternate old, new, each one query in
-# a new backend, REPEATS times (default 5); figures are medians in rows per second.
+# a new backend, REPEATS times (default 5); figures are medians in rows per second. A second
+# pair calls cansmiles as often on a one-atom molecule: the cost of the call itself.
 #   bash postgres/bench/pg_compare.sh OLD_DIR [NEW_DIR]
 set -euo pipefail
 if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
@@ -33,11 +34,18 @@ rows=$("${psql[@]}" -Atc "SELECT count(*) FROM znp")
 seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N); echo "$end - $start" | bc; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 rate() { median | awk -v n="$rows" '{ printf "%.0f rows/s (median %.3f s)", n / $1, $1 }'; }
-old_times=""
-new_times=""
-for _ in $(seq "$repeats"); do
-  old_times+="$(seconds "${psql[@]}" -c "SELECT count(baseline.cansmiles(smiles)) FROM znp")"$'\n'
-  new_times+="$(seconds "${psql[@]}" -c "SELECT count(zolta.cansmiles(smiles)) FROM znp")"$'\n'
-done
-echo "cansmiles, old build: $(printf '%s' "$old_times" | rate)"
-echo "cansmiles, new build: $(printf '%s' "$new_times" | rate)"
+# label, then the two queries (old, new) that each call cansmiles once per row.
+compare() {
+  local old_times="" new_times="" _
+  for _ in $(seq "$repeats"); do
+    old_times+="$(seconds "${psql[@]}" -c "$2")"$'\n'
+    new_times+="$(seconds "${psql[@]}" -c "$3")"$'\n'
+  done
+  echo "$1, old build: $(printf '%s' "$old_times" | rate)"
+  echo "$1, new build: $(printf '%s' "$new_times" | rate)"
+}
+compare "cansmiles over the table" "SELECT count(baseline.cansmiles(smiles)) FROM znp" \
+  "SELECT count(zolta.cansmiles(smiles)) FROM znp"
+# The cost of a call itself: the same number of calls on a one-atom molecule.
+compare "cansmiles('C') as often" "SELECT count(baseline.cansmiles(pg_catalog.left('C', i))) FROM generate_series(1, $rows) AS i" \
+  "SELECT count(zolta.cansmiles(pg_catalog.left('C', i))) FROM generate_series(1, $rows) AS i"
