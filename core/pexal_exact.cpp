@@ -5,9 +5,9 @@
 
 #include "base/buffer_scanner.h"
 #include "formats/cmf_loader.h"
-#include "graph/subgraph_hash.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule_search_support.h"
+#include "pexal_index.h"
 #include "search/molecule_exact_matcher.h"
 #include "zolta_context.h"
 
@@ -92,49 +92,16 @@ namespace zolta
 
     void PexalExact::calculateHash(Molecule& molecule, PexalHash& hash)
     {
+        // One computation for queries and prepared records, so that their lists agree.
+        Array<PexalIndex::HashEntry> entries;
+        PexalIndex::calculateHash(molecule, entries);
         hash.count = 0;
-
-        Array<int> heavy;
-        for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
-            if (molecule.getAtomNumber(v) != 1)
-                heavy.push(v);
-        Molecule skeleton;
-        skeleton.makeSubmolecule(molecule, heavy, nullptr);
-
-        const int components = skeleton.countComponents();
-        const Array<int>& decomposition = skeleton.getDecomposition();
-        Array<int> vertices;
-        Array<int> codes;
-        for (int c = 0; c < components; c++)
+        for (int i = 0; i < entries.size(); i++)
         {
-            vertices.clear();
-            for (int v = skeleton.vertexBegin(); v != skeleton.vertexEnd(); v = skeleton.vertexNext(v))
-                if (decomposition[v] == c)
-                    vertices.push(v);
-            Molecule component;
-            component.makeSubmolecule(skeleton, vertices, nullptr);
-
-            codes.clear();
-            codes.expandFill(component.vertexEnd(), 0);
-            for (int v = component.vertexBegin(); v != component.vertexEnd(); v = component.vertexNext(v))
-                codes[v] = component.atomCode(v);
-            SubgraphHash hasher(component);
-            hasher.vertex_codes = &codes;
-            hasher.max_iterations = (component.edgeCount() + 1) / 2;
-            const int value = static_cast<int>(hasher.getHash());
-
-            int found = 0;
-            while (found < hash.count && hash.elements[found].hash != value)
-                found++;
-            if (found < hash.count)
-                hash.elements[found].count++;
-            else
-            {
-                if (hash.elements.size() <= hash.count)
-                    hash.elements.push(PexalHashElement{0, 0});
-                hash.elements[hash.count] = PexalHashElement{1, value};
-                hash.count++;
-            }
+            if (hash.elements.size() <= hash.count)
+                hash.elements.push(PexalHashElement{0, 0});
+            hash.elements[hash.count] = PexalHashElement{entries[i].count, static_cast<int>(entries[i].hash)};
+            hash.count++;
         }
     }
 }

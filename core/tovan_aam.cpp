@@ -6,6 +6,7 @@
 #include "base/buffer_scanner.h"
 #include "formats/reaction_auto_loader.h"
 #include "formats/rxnfile_saver.h"
+#include "output_layout.h"
 #include "reaction/reaction.h"
 #include "reaction/reaction_automapper.h"
 #include "zolta_context.h"
@@ -52,8 +53,7 @@ namespace zolta
 
     void TovanAAM::getResult(Array<char>& result)
     {
-        // A reaction read without coordinates keeps them as loaded: the diagram layout of
-        // reactions is not part of the core yet.
+        layOutIfUndrawn(*_reaction);
         result.clear();
         ArrayOutput output(result);
         RxnfileSaver saver(output);

@@ -1,6 +1,5 @@
 #include "tovan_index.h"
 
-#include <cstdio>
 
 #include "base/array_output.h"
 #include "base/output.h"
@@ -36,6 +35,7 @@ namespace zolta
     {
         _load(input);
 
+        // The exact search compares this with its query hash: one computation serves both.
         _hash = TovanExact::calculateHash(*_reaction);
         ArrayOutput hex(_hashHex);
         hex.printf("%02X", static_cast<unsigned>(_hash));

@@ -24,7 +24,6 @@ namespace zolta
         void prepare(velmor::Scanner& input, velmor::Output& output, std::mutex* lock) override;
         void clear();
 
-
         const velmor::Array<char>& getFingerprint() const
         {
             return _fingerprint;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "index_test_support.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
+#include "pexal_exact.h"
 #include "pexal_index.h"
 #include "search/molecule_fingerprint_builder.h"
 #include "session_registry.h"
@@ -432,6 +434,29 @@ TEST(IndexMolecule, BadStructuresAreRejectedOrEndTheCall)
     }
 }
 
+TEST(IndexMolecule, UnsetHydrogenOptionsEndTheCall)
+{
+    struct Case
+    {
+        const char* unset;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"allow-non-unique-dearomatization", "Nullable: \"allow-non-unique-dearomatization\" variable was not set"},
+        {"zero-unknown-aromatic-hydrogens", "Nullable: \"zero-unknown-aromatic-hydrogens\" variable was not set"},
+    };
+    for (const Case& c : cases)
+    {
+        inNewSession([&] {
+            configureForIndexing(1, 0, c.unset);
+            ASSERT_EQ(zoltaIndexBegin(), 1);
+            Prepared record;
+            EXPECT_EQ(prepare(1, "c1ccccc1", record), -1);
+            EXPECT_STREQ(zoltaGetError(), c.error);
+        });
+    }
+}
+
 TEST(IndexMolecule, MisuseFailsWithTheCoreMessages)
 {
     struct Case
@@ -548,4 +573,42 @@ TEST(IndexMolecule, RecordHashThroughTheApiEqualsTheExactQueryHash)
             EXPECT_FALSE(stored.empty());
         }
     });
+}
+
+TEST(IndexMolecule, RecordHashAgreesWithTheQueryHashOverTheNciSet)
+{
+    // The record hash is computed in place, the query hash on cut-out components; exact
+    // search needs them equal for every structure.
+    std::ifstream file(ZOLTA_TEST_DATA "/nci-5k.smi");
+    std::string line;
+    int compared = 0;
+    while (std::getline(file, line))
+    {
+        const std::string smiles = line.substr(0, line.find_first_of(" \t"));
+        Molecule mol;
+        try
+        {
+            BufferScanner scanner(smiles.c_str());
+            MoleculeAutoLoader loader(scanner);
+            loader.loadMolecule(mol);
+            AromaticityOptions aromaticity;
+            mol.aromatize(aromaticity);
+        }
+        catch (const Exception&)
+        {
+            continue;
+        }
+        Array<PexalIndex::HashEntry> record;
+        PexalIndex::calculateHash(mol, record);
+        PexalHash query;
+        PexalExact::calculateHash(mol, query);
+        ASSERT_EQ(record.size(), query.count) << smiles;
+        for (int i = 0; i < query.count; i++)
+        {
+            EXPECT_EQ(record[i].count, query.elements[i].count) << smiles;
+            EXPECT_EQ(static_cast<int>(record[i].hash), query.elements[i].hash) << smiles;
+        }
+        compared++;
+    }
+    EXPECT_GT(compared, 4900);
 }

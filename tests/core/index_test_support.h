@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "base/array.h"
@@ -14,9 +15,9 @@
 namespace index_test_support
 {
     // Binds the context and gives every flag that record preparation reads a value (the
-    // reject flag none when rejectInvalid is negative); the fingerprint sizes are the
-    // cartridge's usual ones.
-    inline void configureForIndexing(int contextId, int rejectInvalid = 0)
+    // reject flag none when rejectInvalid is negative, the flag named unset none); the
+    // fingerprint sizes are the cartridge's usual ones.
+    inline void configureForIndexing(int contextId, int rejectInvalid = 0, const char* unset = nullptr)
     {
         ASSERT_EQ(zoltaSetContext(contextId), 1);
         const char* flags[] = {"treat-x-as-pseudoatom",
@@ -29,7 +30,11 @@ namespace index_test_support
                                "zero-unknown-aromatic-hydrogens",
                                "ignore-bad-valence"};
         for (const char* flag : flags)
+        {
+            if (unset != nullptr && std::strcmp(flag, unset) == 0)
+                continue;
             ASSERT_EQ(zoltaSetConfigInt(flag, 0), 1) << flag;
+        }
         if (rejectInvalid >= 0)
         {
             ASSERT_EQ(zoltaSetConfigInt("reject-invalid-structures", rejectInvalid), 1);

@@ -2,6 +2,7 @@
 // the result is a Rxnfile, and bad modes or inputs fail with their messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,62 @@ TEST(ReactionSearchAam, KeepHoldsTheGivenNumbers)
         EXPECT_EQ(got[3], 7);
         EXPECT_EQ(got[4], 8);
     });
+}
+
+TEST(ReactionSearchAam, ReactionWithoutCoordinatesIsDrawnLeftToRight)
+{
+    struct Box
+    {
+        float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+    };
+    const char* const inputs[] = {
+        "CCO>>CC=O",
+        "c1ccccc1Br.OB(O)c1ccccc1>>c1ccccc1-c1ccccc1",
+        "C[C@H](N)C(=O)O.CO>[H+]>C[C@H](N)C(=O)OC.O",
+    };
+    for (const char* input : inputs)
+    {
+        inConfiguredSession([&] {
+            SCOPED_TRACE(input);
+            const char* text = tovanAAM(input, length(input), "DISCARD");
+            ASSERT_NE(text, nullptr) << lastError();
+            Reaction written;
+            load(text, written);
+            std::vector<Box> reactants;
+            std::vector<Box> products;
+            std::vector<Box> all;
+            for (int i = written.begin(); i < written.end(); i = written.next(i))
+            {
+                BaseMolecule& molecule = written.getBaseMolecule(i);
+                Box box;
+                for (int atom = molecule.vertexBegin(); atom < molecule.vertexEnd(); atom = molecule.vertexNext(atom))
+                {
+                    const Vec3f& p = molecule.getAtomXyz(atom);
+                    box.left = std::min(box.left, p.x);
+                    box.right = std::max(box.right, p.x);
+                    box.bottom = std::min(box.bottom, p.y);
+                    box.top = std::max(box.top, p.y);
+                }
+                all.push_back(box);
+                if (written.getSideType(i) == BaseReaction::REACTANT)
+                    reactants.push_back(box);
+                else if (written.getSideType(i) == BaseReaction::PRODUCT)
+                    products.push_back(box);
+            }
+            ASSERT_FALSE(reactants.empty());
+            ASSERT_FALSE(products.empty());
+            for (const Box& r : reactants)
+                for (const Box& p : products)
+                    EXPECT_LT(r.right, p.left);
+            for (size_t a = 0; a < all.size(); a++)
+                for (size_t b = a + 1; b < all.size(); b++)
+                {
+                    const bool apart = all[a].right < all[b].left || all[b].right < all[a].left ||
+                                       all[a].top < all[b].bottom || all[b].top < all[a].bottom;
+                    EXPECT_TRUE(apart) << "molecules " << a << " and " << b;
+                }
+        });
+    }
 }
 
 TEST(ReactionSearchAam, BadModeOrInputFails)
