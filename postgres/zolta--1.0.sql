@@ -1,5 +1,5 @@
 -- The objects of the zolta extension, all in the schema zolta. Every call the module makes
--- reads the configuration tables of the schema its function lives in, so the defaults
+-- takes the configuration tables of the schema its function lives in, so the defaults
 -- below are what an unconfigured installation runs with.
 
 \echo Use "CREATE EXTENSION zolta" to load this file. \quit
@@ -49,6 +49,18 @@ GRANT SELECT ON zolta.zolta_config, zolta.zolta_tau_config TO PUBLIC;
 
 SELECT pg_catalog.pg_extension_config_dump('zolta.zolta_config', '');
 SELECT pg_catalog.pg_extension_config_dump('zolta.zolta_tau_config', '');
+
+-- Backends keep what they read from the two tables until a change is announced: every
+-- statement that changes them tells all backends (this one at once, the others when it
+-- commits). Enabled always, so that no replication role skips the announcement.
+CREATE FUNCTION zolta._config_changed() RETURNS trigger
+    AS 'MODULE_PATHNAME', 'zolta_config_changed' LANGUAGE C;
+CREATE TRIGGER zolta_config_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON zolta.zolta_config
+    FOR EACH STATEMENT EXECUTE FUNCTION zolta._config_changed();
+CREATE TRIGGER zolta_config_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON zolta.zolta_tau_config
+    FOR EACH STATEMENT EXECUTE FUNCTION zolta._config_changed();
+ALTER TABLE zolta.zolta_config ENABLE ALWAYS TRIGGER zolta_config_changed;
+ALTER TABLE zolta.zolta_tau_config ENABLE ALWAYS TRIGGER zolta_config_changed;
 
 -- The shadow tables that index builds create, with the index each belongs to. Written
 -- only by the two helpers below, which accept a call only from inside the module.

@@ -4,6 +4,10 @@
 # Each figure is the median of REPEATS runs (default 5), in rows per second.
 #   bash postgres/bench/pg_bench.sh [BUILD_DIR]     (a Release build: build/ or build-bench/)
 set -euo pipefail
+# The module is installed into directories shared by every checkout on the machine.
+if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
+  exec env ZOLTA_PG_LOCKED=1 flock /tmp/zolta-pg-install.lock "$0" "$@"
+fi
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 module_dir="$(cd "${1:-$root/build/postgres}" && pwd)"
 repeats="${REPEATS:-5}"

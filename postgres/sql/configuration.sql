@@ -1,4 +1,5 @@
--- Every call reads the configuration tables of its function's schema anew.
+-- Every call takes the configuration tables of its function's schema as they are now: a
+-- backend keeps what it read until a change of the tables is announced.
 SET client_min_messages = warning;
 CREATE EXTENSION IF NOT EXISTS zolta;
 RESET client_min_messages;
@@ -43,6 +44,79 @@ SELECT zolta.getname('C methane');
 INSERT INTO zolta.zolta_config SELECT * FROM saved_config;
 SELECT zolta.getname('C methane');
 
+-- Changes inside a transaction are seen by its next statement, and a rollback (of the
+-- transaction or to a savepoint) brings the kept configuration back to what was committed.
+SELECT zolta.cansmiles('C1CC') IS NULL AS warned;
+BEGIN;
+UPDATE zolta.zolta_config SET cvalue = '1' WHERE cname = 'reject_invalid_structures';
+SAVEPOINT before_error;
+SELECT zolta.cansmiles('C1CC');
+ROLLBACK TO before_error;
+SELECT zolta.cansmiles('C');
+ROLLBACK;
+SELECT zolta.cansmiles('C1CC') IS NULL AS warned;
+BEGIN;
+UPDATE zolta.zolta_config SET cvalue = '1' WHERE cname = 'reject_invalid_structures';
+SAVEPOINT rejecting;
+UPDATE zolta.zolta_config SET cvalue = '0' WHERE cname = 'reject_invalid_structures';
+SELECT zolta.cansmiles('C1CC') IS NULL AS warned;
+ROLLBACK TO rejecting;
+SELECT zolta.cansmiles('C1CC');
+ROLLBACK;
+-- Statements of a function body, and a change made after a call in the same statement list.
+DO $$
+BEGIN
+    UPDATE zolta.zolta_config SET cvalue = '1' WHERE cname = 'reject_invalid_structures';
+    PERFORM zolta.cansmiles('C1CC');
+END $$;
+SELECT zolta.cansmiles('C1CC') IS NULL AS warned;
+-- Repeatable read: what the transaction read is kept only inside it, and its own change is seen.
+BEGIN ISOLATION LEVEL REPEATABLE READ;
+SELECT zolta.cansmiles('C1CC') IS NULL AS warned;
+UPDATE zolta.zolta_config SET cvalue = '1' WHERE cname = 'reject_invalid_structures';
+SELECT zolta.cansmiles('C1CC');
+ROLLBACK;
+SELECT zolta.cansmiles('C1CC') IS NULL AS warned;
+-- TRUNCATE is announced too.
+CREATE TEMP TABLE saved_rules AS SELECT * FROM zolta.zolta_tau_config;
+INSERT INTO zolta.zolta_tau_config VALUES (32, 'C', 'N');
+SELECT zolta.getname('C methane');
+TRUNCATE zolta.zolta_tau_config;
+SELECT zolta.getname('C methane');
+INSERT INTO zolta.zolta_tau_config SELECT * FROM saved_rules;
+-- With the announcement switched off the tables are read on every call.
+ALTER TABLE zolta.zolta_config DISABLE TRIGGER zolta_config_changed;
+SELECT zolta.cansmiles('C1CC') IS NULL AS warned;
+UPDATE zolta.zolta_config SET cvalue = '1' WHERE cname = 'reject_invalid_structures';
+SELECT zolta.cansmiles('C1CC');
+UPDATE zolta.zolta_config SET cvalue = '0' WHERE cname = 'reject_invalid_structures';
+SELECT zolta.cansmiles('C1CC') IS NULL AS warned;
+-- A trigger that fires only in some replication roles does not count as an announcement.
+ALTER TABLE zolta.zolta_config ENABLE TRIGGER zolta_config_changed;
+UPDATE zolta.zolta_config SET cvalue = '1' WHERE cname = 'reject_invalid_structures';
+SET session_replication_role = replica;
+UPDATE zolta.zolta_config SET cvalue = '0' WHERE cname = 'reject_invalid_structures';
+RESET session_replication_role;
+SELECT zolta.cansmiles('C1CC') IS NULL AS warned;
+ALTER TABLE zolta.zolta_config ENABLE ALWAYS TRIGGER zolta_config_changed;
+SET session_replication_role = replica;
+UPDATE zolta.zolta_config SET cvalue = '1' WHERE cname = 'reject_invalid_structures';
+RESET session_replication_role;
+SELECT zolta.cansmiles('C1CC');
+UPDATE zolta.zolta_config SET cvalue = '0' WHERE cname = 'reject_invalid_structures';
+-- What one role read is not handed to another: each reads with its own rights.
+CREATE ROLE regress_zolta_config_reader;
+SELECT zolta.getname('C methane');
+REVOKE SELECT ON zolta.zolta_config FROM PUBLIC;
+SET ROLE regress_zolta_config_reader;
+SELECT zolta.getname('C methane');
+RESET ROLE;
+GRANT SELECT ON zolta.zolta_config TO PUBLIC;
+SET ROLE regress_zolta_config_reader;
+SELECT zolta.getname('C methane');
+RESET ROLE;
+DROP ROLE regress_zolta_config_reader;
+
 -- The configuration comes from the schema of the called function, not the search path:
 -- a schema of its own (with a name that needs quoting) and its own tables.
 CREATE SCHEMA "Other ""schema""";
@@ -67,6 +141,27 @@ INSERT INTO "Other ""schema""".zolta_config VALUES ('x', 'timeout');
 SELECT "Other ""schema""".getname('C methane');
 UPDATE "Other ""schema""".zolta_config SET cvalue = '10';
 SELECT "Other ""schema""".getname('C methane');
+-- Tables of a schema of one's own that announce their changes with the module's trigger.
+CREATE TRIGGER config_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON "Other ""schema""".zolta_config
+    FOR EACH STATEMENT EXECUTE FUNCTION zolta._config_changed();
+CREATE TRIGGER config_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON "Other ""schema""".zolta_tau_config
+    FOR EACH STATEMENT EXECUTE FUNCTION zolta._config_changed();
+ALTER TABLE "Other ""schema""".zolta_config ENABLE ALWAYS TRIGGER config_changed;
+ALTER TABLE "Other ""schema""".zolta_tau_config ENABLE ALWAYS TRIGGER config_changed;
+SELECT "Other ""schema""".getname('C methane');
+UPDATE "Other ""schema""".zolta_config SET cvalue = 'y';
+SELECT "Other ""schema""".getname('C methane');
+UPDATE "Other ""schema""".zolta_config SET cvalue = '10';
+SELECT "Other ""schema""".getname('C methane');
+-- A kept table dropped and made again (here without the trigger) is read anew.
+DROP TABLE "Other ""schema""".zolta_config;
+CREATE TABLE "Other ""schema""".zolta_config (cname text NOT NULL, cvalue text NOT NULL);
+INSERT INTO "Other ""schema""".zolta_config VALUES ('timeout', 'z');
+SELECT "Other ""schema""".getname('C methane');
+UPDATE "Other ""schema""".zolta_config SET cvalue = '10';
+SELECT "Other ""schema""".getname('C methane');
+-- The trigger function refuses a direct call.
+SELECT zolta._config_changed();
 SET search_path = "Other ""schema""", public;
 SELECT zolta.getname('C methane');
 RESET search_path;

@@ -7,6 +7,7 @@
 
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_report.h"
+#include "pg_common/zolta_pg_reused_session.h"
 
 namespace zolta
 {
@@ -23,9 +24,9 @@ namespace zolta
         static uintptr_t run(unsigned int functionOid, const char* label, bool& isNull, Convert&& convert)
         {
             return zoltaPgErrorForm([&]() -> uintptr_t {
-                ZoltaPgCommon::ZoltaSessionHandler handler(functionOid);
+                ZoltaPgReusedSession handler(functionOid);
                 handler.setFunctionName(label);
-                return runWith(handler.core, label, isNull, convert);
+                return runWith(handler.core(), label, isNull, convert);
             });
         }
 

@@ -8,6 +8,7 @@
 #include "tovan_context.h"
 #include "zolta_context.h"
 #include "zolta_pg_config.h"
+#include "zolta_pg_config_cache.h"
 #include "zolta_pg_error.h"
 #include "zolta_pg_guard.h"
 #include "zolta_pg_server.h"
@@ -26,15 +27,6 @@ namespace zolta
 
     ZoltaPgCommon::ZoltaSessionHandler::ZoltaSessionHandler(unsigned int functionOid)
     {
-        char* schema = nullptr;
-        ZOLTA_GUARD_BEGIN
-        {
-            schema = get_namespace_name(get_func_namespace(functionOid));
-            if (schema == nullptr)
-                elog(ERROR, "no schema for function %u", functionOid);
-        }
-        ZOLTA_GUARD_END(Error, "internal error while trying get namespace name: %s");
-
         zoltaContext = std::make_unique<ZoltaContext>(0);
         pexalContext = std::make_unique<PexalContext>(*zoltaContext);
         tovanContext = std::make_unique<TovanContext>(*zoltaContext);
@@ -42,21 +34,10 @@ namespace zolta
         core.bound_pexal = pexalContext.get();
         core.bound_tovan = tovanContext.get();
 
-        try
-        {
-            ZoltaPgConfig config(core);
-            config.readDefaultConfig(schema);
-            pfree(schema);
-            schema = nullptr;
-            config.setUpConfiguration();
-            core.tautomerRulesReady();
-        }
-        catch (...)
-        {
-            if (schema != nullptr)
-                pfree(schema);
-            throw;
-        }
+        ZoltaPgConfig config(core);
+        ZoltaPgConfigCache::read(functionOid, config);
+        config.setUpConfiguration();
+        core.tautomerRulesReady();
     }
 
     // The core only points at the contexts; they go before it, molecule and reaction first.

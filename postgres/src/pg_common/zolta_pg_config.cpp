@@ -146,6 +146,18 @@ namespace zolta
             _core.addTautomerRule(rule.first, rule.second.begin.c_str(), rule.second.end.c_str());
     }
 
+    void ZoltaPgConfig::exportValues(TableValues& values) const
+    {
+        values.parameters = _rawParameters;
+        values.tauRules = _tauParameters;
+    }
+
+    void ZoltaPgConfig::importValues(const TableValues& values)
+    {
+        _rawParameters = values.parameters;
+        _tauParameters = values.tauRules;
+    }
+
     void ZoltaPgConfig::serialize(velmor::Array<char>& bytes) const
     {
         velmor::ArrayOutput out(bytes);

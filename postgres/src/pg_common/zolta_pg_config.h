@@ -25,6 +25,13 @@ namespace zolta
             std::string end;
         };
 
+        // What the configuration tables held, as read: the part that a cache may keep.
+        struct TableValues
+        {
+            std::map<std::string, std::string> parameters;
+            std::map<int, TauParameter> tauRules;
+        };
+
         explicit ZoltaPgConfig(ZoltaCore& core);
 
         // <schema>.zolta_config and <schema>.zolta_tau_config; the maps are emptied first.
@@ -33,6 +40,10 @@ namespace zolta
         // rdOptions is the index relation's parsed options (null when it has none).
         void applyRelationOptions(const void* rdOptions);
         void setUpConfiguration();
+
+        void exportValues(TableValues& values) const;
+        // Replaces everything held, as readDefaultConfig does.
+        void importValues(const TableValues& values);
 
         // The configuration block image: little-endian counts and lengths, names in byte order.
         void serialize(velmor::Array<char>& bytes) const;
