@@ -19,3 +19,14 @@ FROM (VALUES ('CCO>>CC=O'), ('N>>O'), ('not a reaction')) AS v(t);
 SELECT zolta._rsub_internal('C>>', E'my reaction\n  broken\n', '');
 SELECT zolta._rsub_internal('C>>', 'CCO>>CC=O', 'NO_SUCH_OPTION');
 SELECT zolta._rsub_internal('not a query', 'CCO>>CC=O', '');
+
+-- Reaction conversions follow reject_invalid_structures like the molecule ones; the match
+-- functions do not consult it.
+SELECT zolta.rsmiles('C1CC>>C') IS NULL AS warned_and_null;
+UPDATE zolta.zolta_config SET cvalue = '1' WHERE cname = 'reject_invalid_structures';
+SELECT zolta.rsmiles('C1CC>>C');
+SELECT zolta._rsub_internal('CC>>CC', 'C1CC>>C', '') IS NULL AS match_warns_only;
+DELETE FROM zolta.zolta_config WHERE cname = 'reject_invalid_structures';
+SELECT zolta.rsmiles('CC>>C') AS readable_without_the_option;
+SELECT zolta.rsmiles('C1CC>>C');
+INSERT INTO zolta.zolta_config VALUES ('reject_invalid_structures', '0');
