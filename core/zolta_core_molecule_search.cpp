@@ -4,6 +4,7 @@
 
 #include "base/buffer_scanner.h"
 #include "base/cancellation_handler.h"
+#include "molecule_search_type.h"
 #include "pexal_context.h"
 #include "read_errors.h"
 #include "zolta_context.h"
@@ -16,16 +17,6 @@ namespace zolta
 {
     namespace
     {
-        enum SearchType
-        {
-            NONE = 0,
-            SUBSTRUCTURE = 1,
-            TAUTOMER = 2,
-            EXACT = 3,
-            SIMILARITY = 4,
-            GROSS = 5
-        };
-
         bool isType(const char* type, const char* word)
         {
             return strcasecmp(type, word) == 0;
@@ -44,6 +35,12 @@ namespace zolta
             return std::make_shared<TimeoutCancellationHandler>(timeout);
         }
 
+        template <typename Matcher> int matchText(Matcher& matcher, Scanner& scanner)
+        {
+            matcher.loadTarget(scanner);
+            return matcher.matchLoadedTarget() ? 1 : 0;
+        }
+
         void checkData(const char* data, int length)
         {
             if (length < 0 || (data == nullptr && length > 0))
@@ -60,29 +57,32 @@ namespace zolta
         if (query == nullptr)
             query = "";
 
+        const auto chosen = [&](int kind) {
+            molecule_search_type = kind;
+            return 1;
+        };
+        const auto tautomerQuery = [&] {
+            requireTautomerRules(*bound_context);
+            pexal.tautomer.loadQuery(query);
+            return chosen(TAUTOMER);
+        };
+
         if (isType(type, "SUB"))
         {
             if (pexal.substructure.parse(options))
             {
                 pexal.substructure.loadQuery(query);
-                molecule_search_type = SUBSTRUCTURE;
-                return 1;
+                return chosen(SUBSTRUCTURE);
             }
             if (pexal.tautomer.parseSub(options))
-            {
-                requireTautomerRules(*bound_context);
-                pexal.tautomer.loadQuery(query);
-                molecule_search_type = TAUTOMER;
-                return 1;
-            }
+                return tautomerQuery();
         }
         else if (isType(type, "SMARTS"))
         {
             if (pexal.substructure.parse(options))
             {
                 pexal.substructure.loadSMARTS(query);
-                molecule_search_type = SUBSTRUCTURE;
-                return 1;
+                return chosen(SUBSTRUCTURE);
             }
         }
         else if (isType(type, "EXACT"))
@@ -90,29 +90,21 @@ namespace zolta
             if (pexal.exact.parse(options))
             {
                 pexal.exact.loadQuery(query);
-                molecule_search_type = EXACT;
-                return 1;
+                return chosen(EXACT);
             }
             if (pexal.tautomer.parseExact(options))
-            {
-                requireTautomerRules(*bound_context);
-                pexal.tautomer.loadQuery(query);
-                molecule_search_type = TAUTOMER;
-                return 1;
-            }
+                return tautomerQuery();
         }
         else if (isType(type, "SIM"))
         {
             pexal.similarity.loadQuery(query);
             pexal.similarity.setMetrics(options);
-            molecule_search_type = SIMILARITY;
-            return 1;
+            return chosen(SIMILARITY);
         }
         else if (isType(type, "GROSS"))
         {
             pexal.gross.parseQuery(query);
-            molecule_search_type = GROSS;
-            return 1;
+            return chosen(GROSS);
         }
 
         molecule_search_type = NONE;
@@ -137,16 +129,13 @@ namespace zolta
                 switch (molecule_search_type)
                 {
                 case SUBSTRUCTURE:
-                    pexal.substructure.loadTarget(scanner);
-                    result = pexal.substructure.matchLoadedTarget() ? 1 : 0;
+                    result = matchText(pexal.substructure, scanner);
                     break;
                 case TAUTOMER:
-                    pexal.tautomer.loadTarget(scanner);
-                    result = pexal.tautomer.matchLoadedTarget() ? 1 : 0;
+                    result = matchText(pexal.tautomer, scanner);
                     break;
                 case EXACT:
-                    pexal.exact.loadTarget(scanner);
-                    result = pexal.exact.matchLoadedTarget() ? 1 : 0;
+                    result = matchText(pexal.exact, scanner);
                     break;
                 case SIMILARITY:
                     // The score, not a yes or no, is what a text target is asked for.
