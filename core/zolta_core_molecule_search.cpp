@@ -35,6 +35,20 @@ namespace zolta
             return std::make_shared<TimeoutCancellationHandler>(timeout);
         }
 
+        void requireSearchType(int type)
+        {
+            if (type == NONE)
+                throw ZoltaError("Undefined search type");
+        }
+
+        // A target that cannot be read gives -1 and the warning, not an error.
+        template <typename Match> int matchOrWarn(Array<char>& warning, Match match)
+        {
+            int result = -1;
+            const bool read = catchReadErrors(StructureKind::MOLECULE, [&] { result = match(); }, warning);
+            return read ? result : -1;
+        }
+
         template <typename Matcher> int matchText(Matcher& matcher, Scanner& scanner)
         {
             matcher.loadTarget(scanner);
@@ -113,89 +127,67 @@ namespace zolta
 
     int ZoltaCore::pexalMatchTarget(const char* text, int length)
     {
-        if (molecule_search_type == NONE)
-            throw ZoltaError("Undefined search type");
+        requireSearchType(molecule_search_type);
         checkData(text, length);
         if (text == nullptr)
             text = "";
         ScopedCancellationHandler cancellation(timeoutHandler(getTimeout()));
         PexalContext& pexal = pexalContext();
 
-        int result = -1;
-        const bool read = catchReadErrors(
-            StructureKind::MOLECULE,
-            [&] {
-                BufferScanner scanner(text, length);
-                switch (molecule_search_type)
-                {
-                case SUBSTRUCTURE:
-                    result = matchText(pexal.substructure, scanner);
-                    break;
-                case TAUTOMER:
-                    result = matchText(pexal.tautomer, scanner);
-                    break;
-                case EXACT:
-                    result = matchText(pexal.exact, scanner);
-                    break;
-                case SIMILARITY:
-                    // The score, not a yes or no, is what a text target is asked for.
-                    pexal.similarity.calc(scanner);
-                    result = 1;
-                    break;
-                case GROSS:
-                    result = pexal.gross.checkGross(text) ? 1 : 0;
-                    break;
-                default:
-                    throw ZoltaError("Invalid search type");
-                }
-            },
-            warning);
-        return read ? result : -1;
+        return matchOrWarn(warning, [&] {
+            BufferScanner scanner(text, length);
+            switch (molecule_search_type)
+            {
+            case SUBSTRUCTURE:
+                return matchText(pexal.substructure, scanner);
+            case TAUTOMER:
+                return matchText(pexal.tautomer, scanner);
+            case EXACT:
+                return matchText(pexal.exact, scanner);
+            case SIMILARITY:
+                // The score, not a yes or no, is what a text target is asked for.
+                pexal.similarity.calc(scanner);
+                return 1;
+            case GROSS:
+                return pexal.gross.checkGross(text) ? 1 : 0;
+            default:
+                throw ZoltaError("Invalid search type");
+            }
+        });
     }
 
     int ZoltaCore::pexalMatchTargetBinary(const char* cmf, int cmfLength, const char* xyz, int xyzLength)
     {
-        if (molecule_search_type == NONE)
-            throw ZoltaError("Undefined search type");
+        requireSearchType(molecule_search_type);
         checkData(cmf, cmfLength);
         checkData(xyz, xyzLength);
         ScopedCancellationHandler cancellation(timeoutHandler(getTimeout()));
         PexalContext& pexal = pexalContext();
 
-        int result = -1;
-        const bool read = catchReadErrors(
-            StructureKind::MOLECULE,
-            [&] {
-                BufferScanner cmfScanner(cmf, cmfLength);
-                std::unique_ptr<BufferScanner> xyzScanner;
-                if (xyzLength != 0)
-                    xyzScanner = std::make_unique<BufferScanner>(xyz, xyzLength);
-                switch (molecule_search_type)
-                {
-                case SUBSTRUCTURE:
-                    result = pexal.substructure.matchBinary(cmfScanner, xyzScanner.get()) ? 1 : 0;
-                    break;
-                case TAUTOMER:
-                    result = pexal.tautomer.matchBinary(cmfScanner) ? 1 : 0;
-                    break;
-                case EXACT:
-                    result = pexal.exact.matchBinary(cmfScanner, xyzScanner.get()) ? 1 : 0;
-                    break;
-                case SIMILARITY:
-                    result = pexal.similarity.matchBinary(cmfScanner) ? 1 : 0;
-                    break;
-                default:
-                    throw ZoltaError("Invalid search type");
-                }
-            },
-            warning);
-        return read ? result : -1;
+        return matchOrWarn(warning, [&] {
+            BufferScanner cmfScanner(cmf, cmfLength);
+            std::unique_ptr<BufferScanner> xyzScanner;
+            if (xyzLength != 0)
+                xyzScanner = std::make_unique<BufferScanner>(xyz, xyzLength);
+            switch (molecule_search_type)
+            {
+            case SUBSTRUCTURE:
+                return pexal.substructure.matchBinary(cmfScanner, xyzScanner.get()) ? 1 : 0;
+            case TAUTOMER:
+                return pexal.tautomer.matchBinary(cmfScanner) ? 1 : 0;
+            case EXACT:
+                return pexal.exact.matchBinary(cmfScanner, xyzScanner.get()) ? 1 : 0;
+            case SIMILARITY:
+                return pexal.similarity.matchBinary(cmfScanner) ? 1 : 0;
+            default:
+                throw ZoltaError("Invalid search type");
+            }
+        });
     }
 
     void ZoltaCore::pexalLoadTargetBinaryXyz(const char* xyz, int length)
     {
-        if (molecule_search_type == NONE)
-            throw ZoltaError("Undefined search type");
+        requireSearchType(molecule_search_type);
         if (molecule_search_type != SUBSTRUCTURE)
             throw ZoltaError("Invalid search type");
         checkData(xyz, length);
