@@ -30,12 +30,13 @@ install -m 644 "$root/postgres/zolta.control" "$root"/postgres/zolta--*.sql "$(p
 
 mkdir -p "$cluster"
 [ "$(id -u)" -ne 0 ] || chown postgres: "$cluster"
+# Trusted logins, but only over a socket that no other local user may open.
 if [ ! -d "$cluster/data" ]; then
   as_postgres "$bindir/initdb" -D "$cluster/data" -A trust -U postgres >"$cluster/initdb.log"
 fi
 if ! as_postgres "$bindir/pg_ctl" -D "$cluster/data" status >/dev/null 2>&1; then
   as_postgres "$bindir/pg_ctl" -D "$cluster/data" -w -l "$cluster/server.log" \
-    -o "-p $port -k $cluster -c listen_addresses=''" start
+    -o "-p $port -k $cluster -c listen_addresses='' -c unix_socket_permissions=0700" start
 fi
 
 # The server reads the file itself, so it gets a copy it can open.

@@ -35,9 +35,10 @@ zolta_pg_start() {
   # The postgres user may not be able to enter the caller's directory.
   cd "$ZOLTA_PG_WORK"
   ZOLTA_PG_PORT="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  # Trusted logins, but only over a socket that no other local user may open.
   zolta_pg_as_postgres "$ZOLTA_PG_BIN/initdb" -D "$ZOLTA_PG_WORK/data" -A trust -U postgres --no-sync \
     >"$ZOLTA_PG_WORK/initdb.log" 2>&1 || { cat "$ZOLTA_PG_WORK/initdb.log"; return 1; }
   zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/data" -w -l "$ZOLTA_PG_WORK/server.log" \
-    -o "-p $ZOLTA_PG_PORT -k $ZOLTA_PG_WORK -c listen_addresses='' -c fsync=off" start >/dev/null \
+    -o "-p $ZOLTA_PG_PORT -k $ZOLTA_PG_WORK -c listen_addresses='' -c unix_socket_permissions=0700 -c fsync=off" start >/dev/null \
     || { cat "$ZOLTA_PG_WORK/server.log"; return 1; }
 }

@@ -117,7 +117,6 @@ namespace velmor
 
         // Built only for aromatic input: constructing and destroying an unused molecule is
         // a measurable share of a call on small molecules.
-        std::unique_ptr<Molecule> dearomatized;
         Molecule* source = &mol;
         bool aromatic = false;
         for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
@@ -128,7 +127,9 @@ namespace velmor
             }
         if (aromatic)
         {
-            dearomatized = std::make_unique<Molecule>();
+            if (!_kekule)
+                _kekule = std::make_unique<Molecule>();
+            Molecule* dearomatized = _kekule.get();
             dearomatized->clone(mol, nullptr, nullptr);
             AromaticityOptions arom;
             arom.method = 1;
@@ -147,7 +148,7 @@ namespace velmor
             {
                 // Bonds left aromatic go to the library as alternating bonds.
             }
-            source = dearomatized.get();
+            source = dearomatized;
         }
 
         inchi_Input input{};

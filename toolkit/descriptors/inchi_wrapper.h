@@ -3,6 +3,8 @@
 // per task and thread; calls into the library are serialized process-wide.
 #pragma once
 
+#include <memory>
+
 #include "base/array.h"
 #include "base/exception.h"
 #include "descriptors/inchi_output.h"
@@ -97,6 +99,9 @@ namespace velmor
         Array<int> _atomNumbers;
         Array<tagInchiAtom> _atomRecords;
         Array<tagINCHIStereo0D> _stereoRecords;
+        // The Kekule copy of aromatic input, made again for each call into the same
+        // molecule: its arrays keep their memory from one molecule to the next.
+        std::unique_ptr<Molecule> _kekule;
         int _stereoKind;
     };
 }

@@ -107,7 +107,7 @@ void SmilesSaver::_prepareCisTrans()
 
     _filterCisTransParity();
 
-    if (!mol.cisTrans.exists())
+    if (mol.cisTrans.count() == 0)
         return;
     bool anyKept = false;
     for (int b = 0; b < _cis_trans_parity.size() && !anyKept; b++)
@@ -183,7 +183,8 @@ void SmilesSaver::_filterCisTransParity()
     _cis_trans_parity.resize(mol.edgeEnd());
     for (int i = 0; i < _cis_trans_parity.size(); i++)
         _cis_trans_parity[i] = 0;
-    if (!mol.cisTrans.exists())
+    // The count is kept by the molecule: no record need be read when it is zero.
+    if (mol.cisTrans.count() == 0)
         return;
 
     for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))

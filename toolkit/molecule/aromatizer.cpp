@@ -238,6 +238,22 @@ bool MoleculeAromatizer::perceiveAromaticBonds(Molecule& molecule, const Aromati
     return result;
 }
 
+void MoleculeAromatizer::perceiveAromaticBondFlags(Molecule& molecule, const AromaticityOptions& options,
+                                                   Array<char>& flags)
+{
+    MoleculeAromatizer aromatizer(molecule, options);
+    aromatizer.precalculatePiLabels();
+    aromatizer.aromatize();
+
+    const int bondEnd = molecule.edgeEnd();
+    flags.resize(bondEnd);
+    for (int e = 0; e < bondEnd; e++)
+        flags[e] = 0;
+    for (int e = molecule.edgeBegin(); e != bondEnd; e = molecule.edgeNext(e))
+        if (aromatizer._bondsAromaticCount[e] != 0)
+            flags[e] = 1;
+}
+
 bool MoleculeAromatizer::_hasAromaticBond(Molecule& molecule)
 {
     for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))

@@ -27,6 +27,11 @@ namespace velmor
         // partly aromatic); R-group fragments are not visited. The Kekule check of the
         // dearomatization judges its candidate structures with it.
         static bool perceiveAromaticBonds(Molecule& molecule, const AromaticityOptions& options);
+        // The same perception, answered as one flag per bond index (1 where the bond would
+        // become aromatic) without writing a bond: a check that only reads the verdict saves
+        // the per-bond valence bookkeeping of the writes.
+        static void perceiveAromaticBondFlags(Molecule& molecule, const AromaticityOptions& options,
+                                              Array<char>& flags);
 
         // Marks (1) the atoms and bonds that aromatizing a copy of the molecule makes
         // aromatic; the molecule itself is not changed. Either output may be null.

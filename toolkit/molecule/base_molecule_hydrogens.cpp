@@ -103,6 +103,8 @@ bool BaseMolecule::restoreAromaticHydrogens(bool uniqueOnly)
     if (!isQueryMolecule())
     {
         Molecule& plain = asMolecule();
+        if (plain.aromaticHydrogensSettled())
+            return false;
         bool aromaticOpenAtom = false;
         for (int v = plain.vertexBegin(); v != plain.vertexEnd() && !aromaticOpenAtom; v = plain.vertexNext(v))
         {
@@ -113,7 +115,10 @@ bool BaseMolecule::restoreAromaticHydrogens(bool uniqueOnly)
             aromaticOpenAtom = plain.getAtomAromaticity(v) == 1;
         }
         if (!aromaticOpenAtom)
+        {
+            plain.markAromaticHydrogensSettled();
             return false;
+        }
     }
     return MoleculeDearomatizer::restoreHydrogensByDearomatization(*this, uniqueOnly);
 }

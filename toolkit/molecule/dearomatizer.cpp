@@ -238,10 +238,11 @@ bool Dearomatizer::_checkSingleCandidateGroups()
     if (!anyRing)
         return true;
 
-    MoleculeAromatizer::perceiveAromaticBonds(sub.asMolecule(), _options);
+    // The copy is built afresh for every use, so the verdict is read without writing it.
+    MoleculeAromatizer::perceiveAromaticBondFlags(sub.asMolecule(), _options, _sharedAromatic);
     for (int r = 0; r < _ringBonds.size(); r++)
     {
-        if (sub.getBondOrder(_ringBonds[r]) != 4)
+        if (_sharedAromatic[_ringBonds[r]] == 0)
             _sharedVerdict[_sharedFilter[_molecule.getEdge(_ringBondSource[r]).beg]] = 0;
     }
     return true;

@@ -90,6 +90,8 @@ namespace velmor
         Array<int> _sharedFilter;
         Array<int> _sharedAtoms;
         Array<int> _sharedPosition;
+        // Per bond of the shared submolecule: whether the perception made it aromatic.
+        Array<char> _sharedAromatic;
         AromaticGroupData _groupData;
         // Molecule atom -> submolecule atom, kept to reuse its memory (submolecule atom i
         // is the group's i-th vertex).

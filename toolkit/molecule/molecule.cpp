@@ -59,6 +59,7 @@ void Molecule::clear()
     _valence.clear();
     _radicals.clear();
     _aromatized = false;
+    _hydrogensSettledRevision = -1;
     _ignoreBadValence = false;
     _valenceMode = ValenceMode::DEFAULT;
     _dative.reset();
@@ -287,6 +288,15 @@ void Molecule::_validateVertexConnectivity(int atom, bool keep)
 {
     if (keep)
     {
+        // Rewriting the aromatic bonds of a ring one at a time meets each atom once per
+        // bond: while an aromatic bond remains and the counts are known from the first
+        // meeting (no dative bond to re-judge them), the values below come out as stored.
+        if (_keptValuesStand(atom))
+        {
+            _connectivity[atom] = -1;
+            updateEditRevision();
+            return;
+        }
         coverWithUnknown(_connectivity, atom);
         _connectivity[atom] = calcAtomConnectivity_noImplH(atom);
         // Pseudo-atoms, R-sites and template atoms have no hydrogen rule: asking would
@@ -317,6 +327,27 @@ void Molecule::_validateVertexConnectivity(int atom, bool keep)
             _radicals[atom] = -1;
     }
     updateEditRevision();
+}
+
+bool Molecule::_keptValuesStand(int atom)
+{
+    if (atom >= _connectivity.size() || atom >= _implicitH.size() || _implicitH[atom] < 0 ||
+        atom >= _valence.size() || _valence[atom] < 0)
+        return false;
+    const int number = _atom(atom).number;
+    if (number == ELEM_PSEUDO || number == ELEM_RSITE || number == ELEM_TEMPLATE)
+        return false;
+    bool aromatic = false;
+    const Vertex& vertex = getVertex(atom);
+    for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+    {
+        const int order = getBondOrder(vertex.neiEdge(i));
+        if (order == BOND_DATIVE)
+            return false;
+        if (order == BOND_AROMATIC)
+            aromatic = true;
+    }
+    return aromatic;
 }
 
 void Molecule::_invalidateVertexCache(int atom)
@@ -622,6 +653,8 @@ void Molecule::setImplicitH(int atom, int count)
 
 void Molecule::setIgnoreBadValenceFlag(bool flag)
 {
+    if (flag != _ignoreBadValence)
+        _hydrogensSettledRevision = -1;
     _ignoreBadValence = flag;
 }
 
@@ -635,6 +668,7 @@ void Molecule::setValenceMode(ValenceMode mode)
     if (mode == _valenceMode)
         return;
     _valenceMode = mode;
+    _hydrogensSettledRevision = -1;
     _implicitH.clear();
     _totalH.clear();
     _connectivity.clear();
@@ -647,6 +681,7 @@ ValenceMode Molecule::getValenceMode() const
 
 void Molecule::invalidateHCounters()
 {
+    _hydrogensSettledRevision = -1;
     _implicitH.clear();
     _totalH.clear();
     _connectivity.clear();
@@ -847,6 +882,7 @@ void Molecule::_mergeWithSubmolecule(BaseMolecule& source, const Array<int>& ver
                                      const Array<int>& mapping, int)
 {
     Molecule& other = source.asMolecule();
+    _hydrogensSettledRevision = -1;
     _ignoreBadValence = other._ignoreBadValence;
     _valenceMode = other._valenceMode;
 

@@ -231,6 +231,18 @@ namespace velmor
         int getVacantPiOrbitals(int atom, int connectivity, int* lonePairs);
         int getVacantPiOrbitals(int atom, int* lonePairs);
 
+        // Whether restoreAromaticHydrogens found every aromatic atom with a hydrogen count
+        // at the present edit revision: the savers ask it of every molecule they write, and
+        // the answer can change only with an edit or a change of the valence rules.
+        bool aromaticHydrogensSettled() const
+        {
+            return _hydrogensSettledRevision == editRevision;
+        }
+        void markAromaticHydrogensSettled()
+        {
+            _hydrogensSettledRevision = editRevision;
+        }
+
         static bool shouldWriteHCount(Molecule& molecule, int atom);
         // hydrogensToIgnore: hydrogens drawn as separate atoms, left out of the comparison.
         static bool shouldWriteHCountEx(Molecule& molecule, int atom, int hydrogensToIgnore);
@@ -279,6 +291,8 @@ namespace velmor
 
         // The reset and keep steps of one atom's caches (both bump the edit revision).
         void _validateVertexConnectivity(int atom, bool keep);
+        // Whether the keep step would store the values the atom holds already.
+        bool _keptValuesStand(int atom);
         // Drops the derived values of an atom that do not hold an explicit value.
         void _invalidateVertexCache(int atom);
 
@@ -317,6 +331,7 @@ namespace velmor
         StringPool _pseudoAtomValues;
 
         bool _aromatized = false;
+        int _hydrogensSettledRevision = -1;
         bool _ignoreBadValence = false;
         ValenceMode _valenceMode = ValenceMode::DEFAULT;
 

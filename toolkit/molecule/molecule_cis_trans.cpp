@@ -32,8 +32,10 @@ namespace velmor
 
     MoleculeCisTrans::MoleculeCisTrans() = default;
 
-    MoleculeCisTrans::MoleculeCisTrans(MoleculeCisTrans&& other) noexcept : _bonds(std::move(other._bonds))
+    MoleculeCisTrans::MoleculeCisTrans(MoleculeCisTrans&& other) noexcept
+        : _bonds(std::move(other._bonds)), _parityCount(other._parityCount)
     {
+        other._parityCount = 0;
     }
 
     MoleculeCisTrans::~MoleculeCisTrans() = default;
@@ -41,6 +43,7 @@ namespace velmor
     void MoleculeCisTrans::clear()
     {
         _bonds.clear();
+        _parityCount = 0;
     }
 
     bool MoleculeCisTrans::exists() const
@@ -50,11 +53,7 @@ namespace velmor
 
     int MoleculeCisTrans::count() const
     {
-        int result = 0;
-        for (int i = 0; i < _bonds.size(); i++)
-            if (_bonds[i].parity != 0)
-                result++;
-        return result;
+        return _parityCount;
     }
 
     void MoleculeCisTrans::_ensureRecord(int bond)
@@ -76,14 +75,14 @@ namespace velmor
     {
         _ensureRecord(bond);
         CisTransBond& record = _bonds.at(bond);
-        record.parity = 0;
+        _setRecordParity(record, 0);
         record.ignored = 0;
     }
 
     void MoleculeCisTrans::setParity(int bond, int parity)
     {
         _ensureRecord(bond);
-        _bonds.at(bond).parity = parity;
+        _setRecordParity(_bonds.at(bond), parity);
     }
 
     void MoleculeCisTrans::add(int bond, const int substituents[4], int parity)
@@ -98,7 +97,7 @@ namespace velmor
     {
         _ensureRecord(bond);
         CisTransBond& record = _bonds.at(bond);
-        record.parity = 0;
+        _setRecordParity(record, 0);
         record.ignored = 1;
     }
 
@@ -158,7 +157,7 @@ namespace velmor
                 continue;
             int scratch[4];
             if (!isGeomStereoBond(mol, bond, scratch, false))
-                _bonds[bond].parity = 0;
+                _setRecordParity(_bonds[bond], 0);
         }
     }
 
@@ -201,7 +200,7 @@ namespace velmor
             const int parity = inRange ? (*records)[bond].parity : 0;
             if (parity == 0)
             {
-                target.parity = 0;
+                _setRecordParity(target, 0);
                 continue;
             }
             int mapped[4];
@@ -218,7 +217,7 @@ namespace velmor
                 newParity = 3 - parity;
             for (int k = 0; k < 4; k++)
                 target.substituents[k] = mapped[k];
-            target.parity = newParity;
+            _setRecordParity(target, newParity);
         }
     }
 

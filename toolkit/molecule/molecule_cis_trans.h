@@ -109,7 +109,15 @@ namespace velmor
         void _ensureRecord(int bond);
         // The array becomes exactly one empty record per bond slot of mol.
         void _resetRecords(BaseMolecule& mol);
+        // Every parity is written through here, so that count() needs no scan: the savers
+        // ask it of every molecule, and most have no configured double bond at all.
+        void _setRecordParity(CisTransBond& record, int parity)
+        {
+            _parityCount += (parity != 0 ? 1 : 0) - (record.parity != 0 ? 1 : 0);
+            record.parity = parity;
+        }
 
         Array<CisTransBond> _bonds;
+        int _parityCount = 0;
     };
 }

@@ -34,6 +34,7 @@ namespace velmor
     void MoleculeCisTrans::_resetRecords(BaseMolecule& mol)
     {
         _bonds.clear();
+        _parityCount = 0;
         if (mol.edgeEnd() > 0)
             _ensureRecord(mol.edgeEnd() - 1);
     }
@@ -58,9 +59,9 @@ namespace velmor
             const int side =
                 sameside(mol.getAtomXyz(edge.beg), mol.getAtomXyz(edge.end), mol.getAtomXyz(s[0]), mol.getAtomXyz(s[2]));
             if (side == 1)
-                record.parity = CIS;
+                _setRecordParity(record, CIS);
             else if (side == -1)
-                record.parity = TRANS;
+                _setRecordParity(record, TRANS);
         }
     }
 
@@ -93,7 +94,7 @@ namespace velmor
             if (d0 == d1 || d2 == d3)
                 continue;
 
-            _bonds[bond].parity = sideMark(d0, d1) == sideMark(d2, d3) ? CIS : TRANS;
+            _setRecordParity(_bonds[bond], sideMark(d0, d1) == sideMark(d2, d3) ? CIS : TRANS);
         }
     }
 }
