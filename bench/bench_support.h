@@ -1,5 +1,5 @@
-// Loading of the shared drug-like SMILES set, used by the benches that time work on
-// already parsed molecules. Header only: every bench/*.cpp is its own program.
+// Loading of the shared drug-like SMILES set, as text or as parsed molecules, for the
+// benches that time work on it. Header only: every bench/*.cpp is its own program.
 #pragma once
 
 #include <cstdio>
@@ -35,22 +35,33 @@ namespace velmor
             return path;
         }
 
-        // Reads the first field of each line of the shared set as SMILES. The prepare step
-        // runs on each loaded molecule; a record whose load or prepare step throws is skipped.
-        template <typename Prepare>
-        std::vector<std::unique_ptr<Molecule>> loadDrugLikeSet(Prepare prepare)
+        // The first field of each line of the shared drug-like set, at most limit lines.
+        inline std::vector<std::string> drugLikeSmiles(size_t limit = static_cast<size_t>(-1))
         {
-            std::vector<std::unique_ptr<Molecule>> set;
+            std::vector<std::string> lines;
             FileScanner file("%s", sharedData("znp.50k.smi.gz").c_str());
             GZipScanner scanner(file);
             Array<char> line;
-            while (!scanner.isEOF())
+            while (!scanner.isEOF() && lines.size() < limit)
             {
                 scanner.readLine(line, true);
                 std::string smiles(line.ptr());
                 const size_t blank = smiles.find_first_of(" \t");
                 if (blank != std::string::npos)
                     smiles.resize(blank);
+                lines.push_back(smiles);
+            }
+            return lines;
+        }
+
+        // Reads the first field of each line of the shared set as SMILES. The prepare step
+        // runs on each loaded molecule; a record whose load or prepare step throws is skipped.
+        template <typename Prepare>
+        std::vector<std::unique_ptr<Molecule>> loadDrugLikeSet(Prepare prepare)
+        {
+            std::vector<std::unique_ptr<Molecule>> set;
+            for (const std::string& smiles : drugLikeSmiles())
+            {
                 auto mol = std::make_unique<Molecule>();
                 try
                 {

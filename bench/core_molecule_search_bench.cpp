@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "base/array.h"
-#include "base/file_scanner.h"
-#include "base/gzip_scanner.h"
 #include "bench_support.h"
+#include "core_bench_config.h"
 #include "pexal_context.h"
 #include "zolta_context.h"
 #include "zolta_core.h"
@@ -29,39 +28,18 @@ namespace
         {
             core.bound_context = &context;
             core.bound_pexal = &pexal;
-            const char* flags[] = {"treat-x-as-pseudoatom",
-                                   "ignore-closing-bond-direction-mismatch",
-                                   "ignore-stereocenter-errors",
-                                   "stereochemistry-bidirectional-mode",
-                                   "stereochemistry-detect-haworth-projection",
-                                   "ignore-cistrans-errors",
-                                   "allow-non-unique-dearomatization",
-                                   "zero-unknown-aromatic-hydrogens",
-                                   "ignore-bad-valence",
-                                   "reject-invalid-structures"};
-            for (const char* flag : flags)
-                core.setConfigInt(flag, 0);
-            core.setConfigInt("FP_ORD_SIZE", 25);
-            core.setConfigInt("FP_ANY_SIZE", 15);
-            core.setConfigInt("FP_TAU_SIZE", 10);
-            core.setConfigInt("FP_SIM_SIZE", 8);
+            bench_support::configureCartridgeDefaults(core);
             core.setConfigInt("timeout", 0);
             _prepare();
         }
 
         void _prepare()
         {
-            FileScanner file("%s", bench_support::sharedData("znp.50k.smi.gz").c_str());
-            GZipScanner scanner(file);
-            Array<char> line;
             core.indexBegin();
-            while (!scanner.isEOF() && records.size() < RECORDS)
+            for (const std::string& smiles : bench_support::drugLikeSmiles())
             {
-                scanner.readLine(line, true);
-                std::string smiles(line.ptr());
-                const size_t blank = smiles.find_first_of(" \t");
-                if (blank != std::string::npos)
-                    smiles.resize(blank);
+                if (records.size() >= RECORDS)
+                    break;
                 core.setIndexRecordData(static_cast<int>(records.size()), smiles.data(),
                                         static_cast<int>(smiles.size()));
                 if (core.pexalIndexProcessSingleRecord() != 1)
@@ -89,10 +67,9 @@ namespace
         return instance;
     }
 
-    void run(benchmark::State& state, const char* type, const char* query, const char* options)
+    // Matches every stored record against the query set up last; gives the matches found.
+    int matchStored(benchmark::State& state, Session& s)
     {
-        Session& s = session();
-        s.core.pexalSetupMatch(type, query, options);
         int64_t count = 0;
         int found = 0;
         for (auto _ : state)
@@ -103,6 +80,14 @@ namespace
         }
         benchmark::DoNotOptimize(found);
         state.SetItemsProcessed(count);
+        return found;
+    }
+
+    void run(benchmark::State& state, const char* type, const char* query, const char* options)
+    {
+        Session& s = session();
+        s.core.pexalSetupMatch(type, query, options);
+        const int found = matchStored(state, s);
         state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
     }
 
@@ -131,16 +116,7 @@ namespace
         Session& s = session();
         s.core.pexalSetupMatch("SIM", s.texts[17].c_str(), "");
         s.core.pexalSimilaritySetMinMaxBounds(0.5f, 1.0f);
-        int64_t count = 0;
-        int found = 0;
-        for (auto _ : state)
-        {
-            for (const std::string& record : s.records)
-                found += s.core.pexalMatchTargetBinary(record.data(), static_cast<int>(record.size()), nullptr, 0);
-            count += static_cast<int64_t>(s.records.size());
-        }
-        benchmark::DoNotOptimize(found);
-        state.SetItemsProcessed(count);
+        matchStored(state, s);
     }
 }
 

@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/file_scanner.h"
-#include "base/gzip_scanner.h"
 #include "bench_support.h"
+#include "core_bench_config.h"
 #include "formats/lzw_dict.h"
 #include "zolta_context.h"
 #include "zolta_core.h"
@@ -26,22 +25,9 @@ namespace
     const std::vector<std::string>& texts()
     {
         static std::vector<std::string> set = [] {
-            std::vector<std::string> lines;
             const char* limit = std::getenv("ZOLTA_BENCH_RECORDS");
-            const size_t records = limit != nullptr ? std::strtoul(limit, nullptr, 10) : static_cast<size_t>(-1);
-            FileScanner file("%s", bench_support::sharedData("znp.50k.smi.gz").c_str());
-            GZipScanner scanner(file);
-            Array<char> line;
-            while (!scanner.isEOF() && lines.size() < records)
-            {
-                scanner.readLine(line, true);
-                std::string smiles(line.ptr());
-                const size_t blank = smiles.find_first_of(" \t");
-                if (blank != std::string::npos)
-                    smiles.resize(blank);
-                lines.push_back(smiles);
-            }
-            return lines;
+            return bench_support::drugLikeSmiles(limit != nullptr ? std::strtoul(limit, nullptr, 10)
+                                                                  : static_cast<size_t>(-1));
         }();
         return set;
     }
@@ -52,22 +38,7 @@ namespace
         Session() : context(1)
         {
             core.bound_context = &context;
-            const char* flags[] = {"treat-x-as-pseudoatom",
-                                   "ignore-closing-bond-direction-mismatch",
-                                   "ignore-stereocenter-errors",
-                                   "stereochemistry-bidirectional-mode",
-                                   "stereochemistry-detect-haworth-projection",
-                                   "ignore-cistrans-errors",
-                                   "allow-non-unique-dearomatization",
-                                   "zero-unknown-aromatic-hydrogens",
-                                   "ignore-bad-valence",
-                                   "reject-invalid-structures"};
-            for (const char* flag : flags)
-                core.setConfigInt(flag, 0);
-            core.setConfigInt("FP_ORD_SIZE", 25);
-            core.setConfigInt("FP_ANY_SIZE", 15);
-            core.setConfigInt("FP_TAU_SIZE", 10);
-            core.setConfigInt("FP_SIM_SIZE", 8);
+            bench_support::configureCartridgeDefaults(core);
         }
 
         ZoltaContext context;

@@ -4,8 +4,10 @@
 
 namespace velmor
 {
+    template <typename T> class Array;
     class BaseMolecule;
     class BaseReaction;
+    class Molecule;
 }
 
 namespace zolta
@@ -13,4 +15,9 @@ namespace zolta
     // Leaves a structure that has coordinates as it is.
     void layOutIfUndrawn(velmor::BaseMolecule& molecule);
     void layOutIfUndrawn(velmor::BaseReaction& reaction);
+
+    // The Molfile of a matched target, drawn if need be; savedBondOrders, when given, are the
+    // target's own orders, put back over those the match left.
+    void writeHighlightedTarget(velmor::Molecule& target, const velmor::Array<int>* savedBondOrders,
+                                velmor::Array<char>& buffer);
 }

@@ -1,10 +1,8 @@
 #include "pexal_substructure.h"
 
-#include "base/array_output.h"
 #include "base/buffer_scanner.h"
 #include "base/profiling_system.h"
 #include "formats/cmf_loader.h"
-#include "formats/molfile_saver.h"
 #include "formats/smiles_loader.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule_search_support.h"
@@ -210,12 +208,7 @@ namespace zolta
     // laid out here.
     void PexalSubstructure::getHighlightedMolecule(Array<char>& buffer)
     {
-        layOutIfUndrawn(_target);
-        if (_highlightingMode && _bondOrdersSaved)
-            Molecule::loadBondOrders(_target, _savedBondOrders);
-        ArrayOutput output(buffer);
-        MolfileSaver saver(output);
-        saver.saveMolecule(_target);
+        writeHighlightedTarget(_target, _highlightingMode && _bondOrdersSaved ? &_savedBondOrders : nullptr, buffer);
     }
 
     bool PexalSubstructure::needCoords()

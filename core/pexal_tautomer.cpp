@@ -1,10 +1,8 @@
 #include "pexal_tautomer.h"
 
-#include "base/array_output.h"
 #include "base/buffer_scanner.h"
 #include "descriptors/gross_formula.h"
 #include "formats/cmf_loader.h"
-#include "formats/molfile_saver.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule_search_support.h"
 #include "output_layout.h"
@@ -149,11 +147,6 @@ namespace zolta
     // laid out here.
     void PexalTautomer::getHighlightedMolecule(Array<char>& buffer)
     {
-        layOutIfUndrawn(_target);
-        if (_highlightingMode && _bondOrdersSaved)
-            Molecule::loadBondOrders(_target, _savedBondOrders);
-        ArrayOutput output(buffer);
-        MolfileSaver saver(output);
-        saver.saveMolecule(_target);
+        writeHighlightedTarget(_target, _highlightingMode && _bondOrdersSaved ? &_savedBondOrders : nullptr, buffer);
     }
 }

@@ -20,6 +20,7 @@
 #include "molecule/molecule.h"
 #include "read_errors.h"
 #include "search/molecule_fingerprint_builder.h"
+#include "text_result.h"
 #include "zolta_context.h"
 #include "zolta_core.h"
 #include "zolta_error.h"
@@ -51,13 +52,11 @@ namespace zolta
         pexalCheckContext();
         Molecule molecule;
         loadMolecule(context(), text, length, molecule);
-        result.clear();
-        ArrayOutput output(result);
-        MolfileSaver saver(output);
-        context().setMolfileSaverOptions(saver);
-        saver.saveMolecule(molecule);
-        result.push(0);
-        return result.ptr();
+        return writeTextResult(result, [&](Output& output) {
+            MolfileSaver saver(output);
+            context().setMolfileSaverOptions(saver);
+            saver.saveMolecule(molecule);
+        });
     }
 
     const char* ZoltaCore::pexalCML(const char* text, int length)
@@ -65,12 +64,10 @@ namespace zolta
         pexalCheckContext();
         Molecule molecule;
         loadMolecule(context(), text, length, molecule);
-        result.clear();
-        ArrayOutput output(result);
-        CmlSaver saver(output);
-        saver.saveMolecule(molecule);
-        result.push(0);
-        return result.ptr();
+        return writeTextResult(result, [&](Output& output) {
+            CmlSaver saver(output);
+            saver.saveMolecule(molecule);
+        });
     }
 
     const char* ZoltaCore::pexalSMILES(const char* text, int length, bool canonical)
@@ -79,21 +76,19 @@ namespace zolta
         pexalCheckContext();
         Molecule molecule;
         loadMolecule(context(), text, length, molecule);
-        result.clear();
-        ArrayOutput output(result);
-        if (canonical)
-        {
-            molecule.aromatize(AromaticityOptions());
-            CanonicalSmilesSaver saver(output);
-            saver.saveMolecule(molecule);
-        }
-        else
-        {
-            SmilesSaver saver(output);
-            saver.saveMolecule(molecule);
-        }
-        result.push(0);
-        return result.ptr();
+        return writeTextResult(result, [&](Output& output) {
+            if (canonical)
+            {
+                molecule.aromatize(AromaticityOptions());
+                CanonicalSmilesSaver saver(output);
+                saver.saveMolecule(molecule);
+            }
+            else
+            {
+                SmilesSaver saver(output);
+                saver.saveMolecule(molecule);
+            }
+        });
     }
 
     const char* ZoltaCore::pexalICM(const char* text, int length, bool saveXyz, int& outLength)
@@ -166,12 +161,10 @@ namespace zolta
         StandardizeOptions steps;
         steps.parseFromString(options == nullptr ? "" : options);
         MoleculeStandardizer::standardize(molecule, steps);
-        result.clear();
-        ArrayOutput output(result);
-        MolfileSaver saver(output);
-        saver.saveMolecule(molecule);
-        result.push(0);
-        return result.ptr();
+        return writeTextResult(result, [&](Output& output) {
+            MolfileSaver saver(output);
+            saver.saveMolecule(molecule);
+        });
     }
 
     const char* ZoltaCore::pexalCheckMolecule(const char* text, int length)

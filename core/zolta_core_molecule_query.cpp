@@ -7,6 +7,7 @@
 #include "descriptors/molecule_mass.h"
 #include "formats/molecule_auto_loader.h"
 #include "molecule/molecule.h"
+#include "molecule_search_type.h"
 #include "pexal_context.h"
 #include "zolta_context.h"
 #include "zolta_core.h"
@@ -16,19 +17,6 @@ using namespace velmor;
 
 namespace zolta
 {
-    namespace
-    {
-        enum SearchType
-        {
-            NONE = 0,
-            SUBSTRUCTURE = 1,
-            TAUTOMER = 2,
-            EXACT = 3,
-            SIMILARITY = 4,
-            GROSS = 5
-        };
-    }
-
     void ZoltaCore::pexalGetQueryFingerprint(const char*& bytes, int& length)
     {
         PexalContext& pexal = pexalContext();

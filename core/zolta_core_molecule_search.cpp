@@ -4,6 +4,7 @@
 
 #include "base/buffer_scanner.h"
 #include "base/cancellation_handler.h"
+#include "molecule_search_type.h"
 #include "pexal_context.h"
 #include "read_errors.h"
 #include "zolta_context.h"
@@ -16,16 +17,6 @@ namespace zolta
 {
     namespace
     {
-        enum SearchType
-        {
-            NONE = 0,
-            SUBSTRUCTURE = 1,
-            TAUTOMER = 2,
-            EXACT = 3,
-            SIMILARITY = 4,
-            GROSS = 5
-        };
-
         bool isType(const char* type, const char* word)
         {
             return strcasecmp(type, word) == 0;
@@ -44,6 +35,26 @@ namespace zolta
             return std::make_shared<TimeoutCancellationHandler>(timeout);
         }
 
+        void requireSearchType(int type)
+        {
+            if (type == NONE)
+                throw ZoltaError("Undefined search type");
+        }
+
+        // A target that cannot be read gives -1 and the warning, not an error.
+        template <typename Match> int matchOrWarn(Array<char>& warning, Match match)
+        {
+            int result = -1;
+            const bool read = catchReadErrors(StructureKind::MOLECULE, [&] { result = match(); }, warning);
+            return read ? result : -1;
+        }
+
+        template <typename Matcher> int matchText(Matcher& matcher, Scanner& scanner)
+        {
+            matcher.loadTarget(scanner);
+            return matcher.matchLoadedTarget() ? 1 : 0;
+        }
+
         void checkData(const char* data, int length)
         {
             if (length < 0 || (data == nullptr && length > 0))
@@ -60,29 +71,32 @@ namespace zolta
         if (query == nullptr)
             query = "";
 
+        const auto chosen = [&](int kind) {
+            molecule_search_type = kind;
+            return 1;
+        };
+        const auto tautomerQuery = [&] {
+            requireTautomerRules(*bound_context);
+            pexal.tautomer.loadQuery(query);
+            return chosen(TAUTOMER);
+        };
+
         if (isType(type, "SUB"))
         {
             if (pexal.substructure.parse(options))
             {
                 pexal.substructure.loadQuery(query);
-                molecule_search_type = SUBSTRUCTURE;
-                return 1;
+                return chosen(SUBSTRUCTURE);
             }
             if (pexal.tautomer.parseSub(options))
-            {
-                requireTautomerRules(*bound_context);
-                pexal.tautomer.loadQuery(query);
-                molecule_search_type = TAUTOMER;
-                return 1;
-            }
+                return tautomerQuery();
         }
         else if (isType(type, "SMARTS"))
         {
             if (pexal.substructure.parse(options))
             {
                 pexal.substructure.loadSMARTS(query);
-                molecule_search_type = SUBSTRUCTURE;
-                return 1;
+                return chosen(SUBSTRUCTURE);
             }
         }
         else if (isType(type, "EXACT"))
@@ -90,29 +104,21 @@ namespace zolta
             if (pexal.exact.parse(options))
             {
                 pexal.exact.loadQuery(query);
-                molecule_search_type = EXACT;
-                return 1;
+                return chosen(EXACT);
             }
             if (pexal.tautomer.parseExact(options))
-            {
-                requireTautomerRules(*bound_context);
-                pexal.tautomer.loadQuery(query);
-                molecule_search_type = TAUTOMER;
-                return 1;
-            }
+                return tautomerQuery();
         }
         else if (isType(type, "SIM"))
         {
             pexal.similarity.loadQuery(query);
             pexal.similarity.setMetrics(options);
-            molecule_search_type = SIMILARITY;
-            return 1;
+            return chosen(SIMILARITY);
         }
         else if (isType(type, "GROSS"))
         {
             pexal.gross.parseQuery(query);
-            molecule_search_type = GROSS;
-            return 1;
+            return chosen(GROSS);
         }
 
         molecule_search_type = NONE;
@@ -121,92 +127,67 @@ namespace zolta
 
     int ZoltaCore::pexalMatchTarget(const char* text, int length)
     {
-        if (molecule_search_type == NONE)
-            throw ZoltaError("Undefined search type");
+        requireSearchType(molecule_search_type);
         checkData(text, length);
         if (text == nullptr)
             text = "";
         ScopedCancellationHandler cancellation(timeoutHandler(getTimeout()));
         PexalContext& pexal = pexalContext();
 
-        int result = -1;
-        const bool read = catchReadErrors(
-            StructureKind::MOLECULE,
-            [&] {
-                BufferScanner scanner(text, length);
-                switch (molecule_search_type)
-                {
-                case SUBSTRUCTURE:
-                    pexal.substructure.loadTarget(scanner);
-                    result = pexal.substructure.matchLoadedTarget() ? 1 : 0;
-                    break;
-                case TAUTOMER:
-                    pexal.tautomer.loadTarget(scanner);
-                    result = pexal.tautomer.matchLoadedTarget() ? 1 : 0;
-                    break;
-                case EXACT:
-                    pexal.exact.loadTarget(scanner);
-                    result = pexal.exact.matchLoadedTarget() ? 1 : 0;
-                    break;
-                case SIMILARITY:
-                    // The score, not a yes or no, is what a text target is asked for.
-                    pexal.similarity.calc(scanner);
-                    result = 1;
-                    break;
-                case GROSS:
-                    result = pexal.gross.checkGross(text) ? 1 : 0;
-                    break;
-                default:
-                    throw ZoltaError("Invalid search type");
-                }
-            },
-            warning);
-        return read ? result : -1;
+        return matchOrWarn(warning, [&] {
+            BufferScanner scanner(text, length);
+            switch (molecule_search_type)
+            {
+            case SUBSTRUCTURE:
+                return matchText(pexal.substructure, scanner);
+            case TAUTOMER:
+                return matchText(pexal.tautomer, scanner);
+            case EXACT:
+                return matchText(pexal.exact, scanner);
+            case SIMILARITY:
+                // The score, not a yes or no, is what a text target is asked for.
+                pexal.similarity.calc(scanner);
+                return 1;
+            case GROSS:
+                return pexal.gross.checkGross(text) ? 1 : 0;
+            default:
+                throw ZoltaError("Invalid search type");
+            }
+        });
     }
 
     int ZoltaCore::pexalMatchTargetBinary(const char* cmf, int cmfLength, const char* xyz, int xyzLength)
     {
-        if (molecule_search_type == NONE)
-            throw ZoltaError("Undefined search type");
+        requireSearchType(molecule_search_type);
         checkData(cmf, cmfLength);
         checkData(xyz, xyzLength);
         ScopedCancellationHandler cancellation(timeoutHandler(getTimeout()));
         PexalContext& pexal = pexalContext();
 
-        int result = -1;
-        const bool read = catchReadErrors(
-            StructureKind::MOLECULE,
-            [&] {
-                BufferScanner cmfScanner(cmf, cmfLength);
-                std::unique_ptr<BufferScanner> xyzScanner;
-                if (xyzLength != 0)
-                    xyzScanner = std::make_unique<BufferScanner>(xyz, xyzLength);
-                switch (molecule_search_type)
-                {
-                case SUBSTRUCTURE:
-                    result = pexal.substructure.matchBinary(cmfScanner, xyzScanner.get()) ? 1 : 0;
-                    break;
-                case TAUTOMER:
-                    result = pexal.tautomer.matchBinary(cmfScanner) ? 1 : 0;
-                    break;
-                case EXACT:
-                    result = pexal.exact.matchBinary(cmfScanner, xyzScanner.get()) ? 1 : 0;
-                    break;
-                case SIMILARITY:
-                    result = pexal.similarity.matchBinary(cmfScanner) ? 1 : 0;
-                    break;
-                default:
-                    throw ZoltaError("Invalid search type");
-                }
-            },
-            warning);
-        return read ? result : -1;
+        return matchOrWarn(warning, [&] {
+            BufferScanner cmfScanner(cmf, cmfLength);
+            std::unique_ptr<BufferScanner> xyzScanner;
+            if (xyzLength != 0)
+                xyzScanner = std::make_unique<BufferScanner>(xyz, xyzLength);
+            switch (molecule_search_type)
+            {
+            case SUBSTRUCTURE:
+                return pexal.substructure.matchBinary(cmfScanner, xyzScanner.get()) ? 1 : 0;
+            case TAUTOMER:
+                return pexal.tautomer.matchBinary(cmfScanner) ? 1 : 0;
+            case EXACT:
+                return pexal.exact.matchBinary(cmfScanner, xyzScanner.get()) ? 1 : 0;
+            case SIMILARITY:
+                return pexal.similarity.matchBinary(cmfScanner) ? 1 : 0;
+            default:
+                throw ZoltaError("Invalid search type");
+            }
+        });
     }
 
     void ZoltaCore::pexalLoadTargetBinaryXyz(const char* xyz, int length)
     {
-        if (molecule_search_type == NONE)
-            throw ZoltaError("Undefined search type");
+        requireSearchType(molecule_search_type);
         if (molecule_search_type != SUBSTRUCTURE)
             throw ZoltaError("Invalid search type");
         checkData(xyz, length);

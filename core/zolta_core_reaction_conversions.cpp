@@ -12,6 +12,7 @@
 #include "reaction/base_reaction.h"
 #include "reaction/reaction.h"
 #include "reaction/reaction_fingerprint_builder.h"
+#include "text_result.h"
 #include "zolta_context.h"
 #include "zolta_core.h"
 #include "zolta_error.h"
@@ -36,13 +37,11 @@ namespace zolta
         tovanCheckContext();
         Reaction reaction;
         loadReaction(context(), text, length, reaction);
-        result.clear();
-        ArrayOutput output(result);
-        RxnfileSaver saver(output);
-        context().setRxnfileSaverOptions(saver);
-        saver.saveReaction(reaction);
-        result.push(0);
-        return result.ptr();
+        return writeTextResult(result, [&](Output& output) {
+            RxnfileSaver saver(output);
+            context().setRxnfileSaverOptions(saver);
+            saver.saveReaction(reaction);
+        });
     }
 
     const char* ZoltaCore::tovanRCML(const char* text, int length)
@@ -50,12 +49,10 @@ namespace zolta
         tovanCheckContext();
         Reaction reaction;
         loadReaction(context(), text, length, reaction);
-        result.clear();
-        ArrayOutput output(result);
-        ReactionCmlSaver saver(output);
-        saver.saveReaction(reaction);
-        result.push(0);
-        return result.ptr();
+        return writeTextResult(result, [&](Output& output) {
+            ReactionCmlSaver saver(output);
+            saver.saveReaction(reaction);
+        });
     }
 
     const char* ZoltaCore::tovanRSMILES(const char* text, int length)
@@ -63,12 +60,10 @@ namespace zolta
         tovanCheckContext();
         Reaction reaction;
         loadReaction(context(), text, length, reaction);
-        result.clear();
-        ArrayOutput output(result);
-        RSmilesSaver saver(output);
-        saver.saveReaction(reaction);
-        result.push(0);
-        return result.ptr();
+        return writeTextResult(result, [&](Output& output) {
+            RSmilesSaver saver(output);
+            saver.saveReaction(reaction);
+        });
     }
 
     const char* ZoltaCore::tovanICR(const char* text, int length, bool saveXyz, int& outLength)

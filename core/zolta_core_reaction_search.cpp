@@ -10,6 +10,7 @@
 #include "formats/rxnfile_saver.h"
 #include "read_errors.h"
 #include "reaction/reaction.h"
+#include "text_result.h"
 #include "tovan_context.h"
 #include "zolta_context.h"
 #include "zolta_core.h"
@@ -161,13 +162,11 @@ namespace zolta
         if (reaction_search_type != SEARCH_SUBSTRUCTURE)
             throw ZoltaError("Invalid search type");
         Reaction& target = tovanContext().substructure.getHighlightedTarget();
-        result.clear();
-        ArrayOutput output(result);
-        RxnfileSaver saver(output);
-        context().setRxnfileSaverOptions(saver);
-        saver.saveReaction(target);
-        result.push(0);
-        return result.ptr();
+        return writeTextResult(result, [&](Output& output) {
+            RxnfileSaver saver(output);
+            context().setRxnfileSaverOptions(saver);
+            saver.saveReaction(target);
+        });
     }
 
     const char* ZoltaCore::tovanAAM(const char* text, int length, const char* mode)

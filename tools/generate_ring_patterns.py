@@ -20,6 +20,8 @@ Standard library only; the output is the same on every run.
 import math
 import sys
 
+import spring_embedding
+
 ANY = 8
 FISHEYE = 0.5
 SCHLEGEL_EYE = 1.1
@@ -133,31 +135,7 @@ def outline(pos, count):
 def spring(n, bonds, iterations=4000):
     # Deterministic start on a circle in atom order, then unit springs and 1/d repulsion.
     pos = [[math.cos(2 * math.pi * i / n) * n / 6.0, math.sin(2 * math.pi * i / n) * n / 6.0] for i in range(n)]
-    adj = [set() for _ in range(n)]
-    for a, b, _ in bonds:
-        adj[a].add(b)
-        adj[b].add(a)
-    for it in range(iterations):
-        step = 0.1 * (1.0 - it / iterations) + 0.002
-        force = [[0.0, 0.0] for _ in range(n)]
-        for i in range(n):
-            for j in range(i + 1, n):
-                dx = pos[i][0] - pos[j][0]
-                dy = pos[i][1] - pos[j][1]
-                d = math.hypot(dx, dy) or 1e-6
-                if j in adj[i]:
-                    f = (d - 1.0)
-                    fx, fy = -f * dx / d, -f * dy / d
-                else:
-                    f = 0.35 / (d * d)
-                    fx, fy = f * dx / d, f * dy / d
-                force[i][0] += fx
-                force[i][1] += fy
-                force[j][0] -= fx
-                force[j][1] -= fy
-        for i in range(n):
-            pos[i][0] += step * force[i][0]
-            pos[i][1] += step * force[i][1]
+    pos = spring_embedding.relax(pos, bonds, iterations, 0.002, lambda d: 0.35 / (d * d))
     return [(x, y) for x, y in pos]
 
 

@@ -10,6 +10,8 @@ import math
 import os
 import statistics
 
+import spring_embedding
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "toolkit", "layout", "smart_template_table.inc")
 
@@ -68,31 +70,7 @@ def chords(n, extra, max_degree, spans):
 
 def spring(n, bonds, iterations=3000):
     pos = [list(p) for p in polygon(n)]
-    adj = [set() for _ in range(n)]
-    for a, b, _ in bonds:
-        adj[a].add(b)
-        adj[b].add(a)
-    for it in range(iterations):
-        step = 0.1 * (1.0 - it / iterations) + 0.005
-        force = [[0.0, 0.0] for _ in range(n)]
-        for i in range(n):
-            for j in range(i + 1, n):
-                dx = pos[i][0] - pos[j][0]
-                dy = pos[i][1] - pos[j][1]
-                d = math.hypot(dx, dy) or 1e-6
-                if j in adj[i]:
-                    f = (d - 1.0)
-                    fx, fy = -f * dx / d, -f * dy / d
-                else:
-                    f = 0.6 / (d * d) if d < 3 else 0.0
-                    fx, fy = f * dx / d, f * dy / d
-                force[i][0] += fx
-                force[i][1] += fy
-                force[j][0] -= fx
-                force[j][1] -= fy
-        for i in range(n):
-            pos[i][0] += step * force[i][0]
-            pos[i][1] += step * force[i][1]
+    pos = spring_embedding.relax(pos, bonds, iterations, 0.005, lambda d: 0.6 / (d * d) if d < 3 else 0.0)
     return [tuple(p) for p in pos]
 
 

@@ -73,11 +73,6 @@ namespace
         writer(molecule, output);
         return std::string(text.ptr(), text.size());
     }
-
-    std::string text(const char* result)
-    {
-        return result == nullptr ? std::string("(null) ") + lastError() : std::string(result);
-    }
 }
 
 TEST(ConversionMolecule, TextConversionsAreTheirWritersOutput)
@@ -121,7 +116,7 @@ TEST(ConversionMolecule, TextConversionsAreTheirWritersOutput)
                 for (const std::string& input : {std::string(smiles), molfileOf(smiles)})
                 {
                     const std::string expected = written(input, c.writer);
-                    EXPECT_EQ(text(c.convert(input)), expected) << c.name << " of " << smiles;
+                    EXPECT_EQ(resultText(c.convert(input)), expected) << c.name << " of " << smiles;
                 }
             }
         });
@@ -144,7 +139,7 @@ TEST(ConversionMolecule, KnownOutputs)
         {[] { return pexalInChIKey("InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3"); }, "LFQSCWFLJHTTHZ-UHFFFAOYSA-N"},
     };
     for (const Case& c : cases)
-        inConfiguredSession([&] { EXPECT_EQ(text(c.convert()), c.expected); });
+        inConfiguredSession([&] { EXPECT_EQ(resultText(c.convert()), c.expected); });
 }
 
 TEST(ConversionMolecule, MolfileFollowsTheFormatMode)
@@ -159,7 +154,7 @@ TEST(ConversionMolecule, MolfileFollowsTheFormatMode)
     {
         inConfiguredSession([&] {
             ASSERT_EQ(zoltaSetConfigBin("ct-format-mode", c.mode, 4), 1) << lastError();
-            const std::string molfile = text(pexalMolfile("CCO", 3));
+            const std::string molfile = resultText(pexalMolfile("CCO", 3));
             EXPECT_NE(molfile.find(c.marker), std::string::npos) << c.mode << "\n" << molfile;
         });
     }
@@ -281,9 +276,9 @@ TEST(ConversionMolecule, InchiOptionsWithDashOrSlashAreTheSame)
             const std::string input = c.input;
             int dashedLength = 0;
             int slashedLength = 0;
-            const std::string plain = text(pexalInChI(input.data(), length(input), "", nullptr));
-            const std::string dashed = text(pexalInChI(input.data(), length(input), c.dashed, &dashedLength));
-            const std::string slashed = text(pexalInChI(input.data(), length(input), c.slashed, &slashedLength));
+            const std::string plain = resultText(pexalInChI(input.data(), length(input), "", nullptr));
+            const std::string dashed = resultText(pexalInChI(input.data(), length(input), c.dashed, &dashedLength));
+            const std::string slashed = resultText(pexalInChI(input.data(), length(input), c.slashed, &slashedLength));
             EXPECT_EQ(dashed, slashed) << c.input;
             EXPECT_EQ(dashedLength, static_cast<int>(dashed.size()));
             EXPECT_EQ(slashedLength, dashedLength);
@@ -327,7 +322,7 @@ TEST(ConversionMolecule, CheckGivesTheConsistencyMessage)
             }
             else
             {
-                EXPECT_EQ(text(message), c.message) << c.input;
+                EXPECT_EQ(resultText(message), c.message) << c.input;
             }
         });
     }
@@ -410,9 +405,9 @@ TEST(ConversionMolecule, StandardizeWritesTheStandardizedMolfile)
     {
         inConfiguredSession([&] {
             const std::string input = c.input;
-            const std::string molfile = text(pexalStandardize(input.data(), length(input), c.options));
+            const std::string molfile = resultText(pexalStandardize(input.data(), length(input), c.options));
             ASSERT_NE(molfile.find("M  END"), std::string::npos) << molfile;
-            EXPECT_EQ(text(pexalSMILES(molfile.data(), length(molfile), 0)), c.smilesAfter) << c.input;
+            EXPECT_EQ(resultText(pexalSMILES(molfile.data(), length(molfile), 0)), c.smilesAfter) << c.input;
         });
     }
 }

@@ -53,11 +53,6 @@ namespace
         return std::string(text.ptr(), text.size());
     }
 
-    std::string text(const char* result)
-    {
-        return result == nullptr ? std::string("(null) ") + lastError() : std::string(result);
-    }
-
     // A Rxnfile with 2D coordinates, written once by the toolkit.
     std::string rxnfileWithCoordinates(const std::string& smiles)
     {
@@ -110,7 +105,7 @@ TEST(ConversionReaction, TextConversionsAreTheirWritersOutput)
     {
         inConfiguredSession([&] {
             for (const std::string& input : all)
-                EXPECT_EQ(text(c.convert(input)), written(input, c.writer)) << c.name << " of " << input;
+                EXPECT_EQ(resultText(c.convert(input)), written(input, c.writer)) << c.name << " of " << input;
         });
     }
 }
@@ -128,7 +123,7 @@ TEST(ConversionReaction, KnownOutputs)
         {[] { return tovanRSMILES("CC>[Pt]>C=C", 11); }, "CC>[Pt]>C=C"},
     };
     for (const Case& c : cases)
-        inConfiguredSession([&] { EXPECT_EQ(text(c.convert()), c.expected); });
+        inConfiguredSession([&] { EXPECT_EQ(resultText(c.convert()), c.expected); });
 }
 
 TEST(ConversionReaction, RxnfileFollowsTheFormatMode)
@@ -143,7 +138,7 @@ TEST(ConversionReaction, RxnfileFollowsTheFormatMode)
     {
         inConfiguredSession([&] {
             ASSERT_EQ(zoltaSetConfigBin("ct-format-mode", c.mode, 4), 1) << lastError();
-            EXPECT_EQ(text(tovanRxnfile("CCO>>CC=O", 9)).rfind(c.header, 0), 0u) << c.mode;
+            EXPECT_EQ(resultText(tovanRxnfile("CCO>>CC=O", 9)).rfind(c.header, 0), 0u) << c.mode;
         });
     }
 }
@@ -267,7 +262,7 @@ TEST(ConversionReaction, CheckGivesTheConsistencyMessage)
             }
             else
             {
-                EXPECT_EQ(text(message), c.message) << c.input;
+                EXPECT_EQ(resultText(message), c.message) << c.input;
             }
         });
     }
@@ -290,7 +285,7 @@ TEST(ConversionReaction, CheckReportsTheContextGuardAsItsResult)
             installReaders();
             if (c.bindContext)
                 zoltaSetContext(0);
-            EXPECT_EQ(text(tovanCheckReaction("CC>>CC", 6)), c.message);
+            EXPECT_EQ(resultText(tovanCheckReaction("CC>>CC", 6)), c.message);
             EXPECT_EQ(lastError(), "");
         });
     }

@@ -14,7 +14,6 @@
 #include "core_test_support.h"
 #include "descriptors/gross_formula.h"
 #include "descriptors/molecule_mass.h"
-#include "formats/canonical_smiles_saver.h"
 #include "formats/cmf_loader.h"
 #include "formats/molecule_auto_loader.h"
 #include "graph/subgraph_hash.h"
@@ -36,7 +35,9 @@ namespace
 {
     using core_test_support::inNewSession;
     using index_test_support::bytes;
+    using index_test_support::canonical;
     using index_test_support::configureForIndexing;
+    using index_test_support::heavyAtomSubmolecule;
 
     const char* const ETHANOL_MOLFILE = "ethanol\n"
                                         "  test\n"
@@ -53,12 +54,8 @@ namespace
     // components, each hashed as a molecule of its own.
     std::vector<std::pair<int, unsigned>> referenceHash(Molecule& mol)
     {
-        Array<int> heavy;
-        for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
-            if (mol.getAtomNumber(v) != 1)
-                heavy.push(v);
         Molecule sub;
-        sub.makeSubmolecule(mol, heavy, nullptr);
+        heavyAtomSubmolecule(mol, sub);
         std::vector<std::pair<int, unsigned>> entries;
         const int components = sub.vertexCount() == 0 ? 0 : sub.countComponents();
         for (int c = 0; c < components; c++)
@@ -91,15 +88,6 @@ namespace
                 entries.emplace_back(1, hash);
         }
         return entries;
-    }
-
-    std::string canonical(Molecule& mol)
-    {
-        Array<char> text;
-        ArrayOutput out(text);
-        CanonicalSmilesSaver saver(out);
-        saver.saveMolecule(mol);
-        return bytes(text);
     }
 
     // What the toolkit makes of the text when asked directly, with the session's options.

@@ -12,7 +12,6 @@
 #include "base/buffer_scanner.h"
 #include "core_test_support.h"
 #include "formats/crf_loader.h"
-#include "formats/canonical_smiles_saver.h"
 #include "formats/reaction_auto_loader.h"
 #include "graph/subgraph_hash.h"
 #include "index_test_support.h"
@@ -34,7 +33,9 @@ namespace
 {
     using core_test_support::inNewSession;
     using index_test_support::bytes;
+    using index_test_support::canonical;
     using index_test_support::configureForIndexing;
+    using index_test_support::heavyAtomSubmolecule;
 
     // Side, canonical SMILES and mapped atom count of every molecule: the compact form
     // renumbers atoms and orders molecules by side, so equal reactions are compared through
@@ -45,14 +46,10 @@ namespace
         for (int i = rxn.begin(); i != rxn.end(); i = rxn.next(i))
         {
             Molecule& mol = rxn.getMolecule(i);
-            Array<char> smiles;
-            ArrayOutput out(smiles);
-            CanonicalSmilesSaver saver(out);
-            saver.saveMolecule(mol);
             int mapped = 0;
             for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
                 mapped += rxn.getAAM(i, v) != 0 ? 1 : 0;
-            molecules.push_back(std::to_string(rxn.getSideType(i)) + ":" + bytes(smiles) + ":" + std::to_string(mapped));
+            molecules.push_back(std::to_string(rxn.getSideType(i)) + ":" + canonical(mol) + ":" + std::to_string(mapped));
         }
         std::sort(molecules.begin(), molecules.end());
         std::string text;
@@ -87,13 +84,8 @@ namespace
         unsigned sum = 0;
         for (int i = rxn.begin(); i != rxn.end(); i = rxn.next(i))
         {
-            Molecule& mol = rxn.getMolecule(i);
-            Array<int> heavy;
-            for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
-                if (mol.getAtomNumber(v) != 1)
-                    heavy.push(v);
             Molecule sub;
-            sub.makeSubmolecule(mol, heavy, nullptr);
+            heavyAtomSubmolecule(rxn.getMolecule(i), sub);
             SubgraphHash hasher(sub);
             sum += hasher.getHash();
         }

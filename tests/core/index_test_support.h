@@ -1,5 +1,6 @@
 // Helpers of the index preparation tests: a session configured for indexing, and the
-// toolkit's own view of a prepared structure to compare the core's records with.
+// toolkit's own view of a prepared structure (canonical text, hashed part) to compare the
+// core's records with.
 // Header only: every tests/core/*.cpp is its own program.
 #pragma once
 
@@ -10,6 +11,8 @@
 
 #include "base/array.h"
 #include "base/array_output.h"
+#include "formats/canonical_smiles_saver.h"
+#include "molecule/molecule.h"
 #include "zolta_api.h"
 
 namespace index_test_support
@@ -53,5 +56,24 @@ namespace index_test_support
     inline std::string bytes(const velmor::Array<char>& data)
     {
         return bytes(data.ptr(), data.size());
+    }
+
+    inline std::string canonical(velmor::Molecule& mol)
+    {
+        velmor::Array<char> text;
+        velmor::ArrayOutput out(text);
+        velmor::CanonicalSmilesSaver saver(out);
+        saver.saveMolecule(mol);
+        return bytes(text);
+    }
+
+    // The molecule without its hydrogen atoms, which is what the record hash is taken of.
+    inline void heavyAtomSubmolecule(velmor::Molecule& mol, velmor::Molecule& sub)
+    {
+        velmor::Array<int> heavy;
+        for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+            if (mol.getAtomNumber(v) != 1)
+                heavy.push(v);
+        sub.makeSubmolecule(mol, heavy, nullptr);
     }
 }

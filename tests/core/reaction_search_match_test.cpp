@@ -136,6 +136,26 @@ namespace
         return tovanMatchTargetBinary(crf.data(), length(crf));
     }
 
+    struct StoredRecord
+    {
+        std::string crf;
+        std::string fingerprint;
+    };
+
+    // Prepares the target as index record 1 through the C API and reads back what is stored.
+    void storeRecord(const std::string& target, StoredRecord& record)
+    {
+        ASSERT_EQ(zoltaSetIndexRecordData(1, target.data(), length(target)), 0);
+        ASSERT_EQ(tovanIndexProcessSingleRecord(), 1) << target << ": " << zoltaGetWarning();
+        const char* crf = nullptr;
+        const char* fingerprint = nullptr;
+        int crfLength = 0;
+        int fingerprintLength = 0;
+        ASSERT_EQ(tovanIndexReadPreparedReaction(nullptr, &crf, &crfLength, &fingerprint, &fingerprintLength), 1);
+        record.crf.assign(crf, crfLength);
+        record.fingerprint.assign(fingerprint, fingerprintLength);
+    }
+
     struct Query
     {
         const char* type;
@@ -406,16 +426,10 @@ TEST(ReactionSearchMatch, PreparedRecordsMatchLikeTheirTexts)
             const std::string queryFingerprint(queryBytes, queryLength);
             for (const std::string& target : targets)
             {
-                ASSERT_EQ(zoltaSetIndexRecordData(1, target.data(), length(target)), 0);
-                ASSERT_EQ(tovanIndexProcessSingleRecord(), 1) << target << ": " << zoltaGetWarning();
-                const char* crf = nullptr;
-                const char* fingerprint = nullptr;
-                int crfLength = 0;
-                int fingerprintLength = 0;
-                ASSERT_EQ(tovanIndexReadPreparedReaction(nullptr, &crf, &crfLength, &fingerprint, &fingerprintLength),
-                          1);
-                const std::string stored(crf, crfLength);
-                const std::string recordFingerprint(fingerprint, fingerprintLength);
+                StoredRecord record;
+                ASSERT_NO_FATAL_FAILURE(storeRecord(target, record));
+                const std::string& stored = record.crf;
+                const std::string& recordFingerprint = record.fingerprint;
                 ASSERT_EQ(recordFingerprint.size(), queryFingerprint.size());
 
                 const int expected = coreMatch(target);
@@ -447,15 +461,9 @@ TEST(ReactionSearchMatch, PreparedRecordsMatchExactQueriesLikeTheirTexts)
             ASSERT_EQ(tovanGetHash(0, &queryHash), 1);
             for (const std::string& target : targets)
             {
-                ASSERT_EQ(zoltaSetIndexRecordData(1, target.data(), length(target)), 0);
-                ASSERT_EQ(tovanIndexProcessSingleRecord(), 1) << zoltaGetWarning();
-                const char* crf = nullptr;
-                const char* fingerprint = nullptr;
-                int crfLength = 0;
-                int fingerprintLength = 0;
-                ASSERT_EQ(tovanIndexReadPreparedReaction(nullptr, &crf, &crfLength, &fingerprint, &fingerprintLength),
-                          1);
-                const std::string stored(crf, crfLength);
+                StoredRecord record;
+                ASSERT_NO_FATAL_FAILURE(storeRecord(target, record));
+                const std::string& stored = record.crf;
                 int recordHash = 0;
                 ASSERT_EQ(tovanGetHash(1, &recordHash), 1);
                 const int expected = coreMatch(target);

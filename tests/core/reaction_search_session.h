@@ -69,6 +69,12 @@ namespace reaction_search_session
         return zoltaGetError();
     }
 
+    // A call's text, or the error it left when it gave none, so that a failure shows why.
+    inline std::string resultText(const char* result)
+    {
+        return result == nullptr ? std::string("(null) ") + lastError() : std::string(result);
+    }
+
     inline std::vector<std::string> readLines(const std::string& path)
     {
         std::vector<std::string> lines;

@@ -4,87 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <string>
 #include <vector>
 
-#include "base/buffer_scanner.h"
-#include "base/exception.h"
-#include "formats/smiles_loader.h"
 #include "layout/molecule_layout.h"
+#include "layout_metric_set.h"
 #include "layout_metrics.h"
 #include "molecule/molecule.h"
 
 using namespace velmor;
-
-namespace
-{
-    struct Record
-    {
-        std::string smiles;
-        std::string id;
-    };
-
-    std::vector<Record> readSet(const char* name)
-    {
-        std::vector<Record> out;
-        std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/" + name);
-        std::string line;
-        while (std::getline(in, line))
-        {
-            const size_t tab = line.find_first_of(" \t");
-            Record r;
-            r.smiles = line.substr(0, tab);
-            r.id = tab == std::string::npos ? "" : line.substr(tab + 1);
-            out.push_back(r);
-        }
-        return out;
-    }
-
-    bool load(const std::string& smiles, Molecule& mol)
-    {
-        try
-        {
-            BufferScanner scanner(smiles.c_str());
-            SmilesLoader loader(scanner);
-            loader.loadMolecule(mol);
-            return true;
-        }
-        catch (const Exception&)
-        {
-            return false;
-        }
-    }
-
-    std::vector<float> coordinates(Molecule& mol)
-    {
-        std::vector<float> out;
-        for (int a = mol.vertexBegin(); a != mol.vertexEnd(); a = mol.vertexNext(a))
-        {
-            out.push_back(mol.getAtomXyz(a).x);
-            out.push_back(mol.getAtomXyz(a).y);
-        }
-        return out;
-    }
-
-    struct Metric
-    {
-        explicit Metric(const char* n) : name(n)
-        {
-        }
-
-        const char* name;
-        int failures = 0;
-        std::vector<std::string> first;
-
-        void fail(const std::string& id)
-        {
-            failures++;
-            if (first.size() < 8)
-                first.push_back(id);
-        }
-    };
-}
+using namespace velmor::layout_metric_set;
 
 TEST(MoleculeLayoutMetrics, LaysOutTheNciSetDeterministicallyWithFiniteCoordinates)
 {
@@ -133,7 +61,6 @@ TEST(MoleculeLayoutMetrics, LaysOutTheNciSetDeterministicallyWithFiniteCoordinat
     for (const Metric* m : {&bond_length, &close_atoms, &crossings, &cis_trans, &sp_centres})
     {
         std::printf("%-45s %5d (%.2f%%)\n", m->name, m->failures, 100.0 * m->failures / laid_out);
-        for (const std::string& id : m->first)
-            std::printf("    %s\n", id.c_str());
+        m->printFirst();
     }
 }

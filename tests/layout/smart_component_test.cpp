@@ -6,39 +6,25 @@
 #include <string>
 #include <vector>
 
-#include "base/buffer_scanner.h"
-#include "formats/smiles_loader.h"
 #include "layout/molecule_layout.h"
 #include "layout/molecule_layout_graph_smart.h"
 #include "layout_metrics.h"
 #include "molecule/molecule.h"
+#include "smart_test_component.h"
 
 using namespace velmor;
+using layout_test::fromSmiles;
 
 namespace
 {
-    void fromSmiles(const std::string& smiles, Molecule& mol)
+    struct Component : layout_test::SmartComponent
     {
-        BufferScanner scanner(smiles.c_str());
-        SmilesLoader loader(scanner);
-        loader.loadMolecule(mol);
-    }
-
-    struct Component
-    {
-        explicit Component(Molecule& mol)
+        explicit Component(Molecule& mol) : SmartComponent(mol)
         {
-            graph.makeOnGraph(mol);
-            for (int e = 0; e < mol.edgeEnd(); e++)
-                identity.push_back(e);
-            graph.setMolecule(&mol, identity.data(), (int)identity.size());
             graph.edgeGroups().clear();
             graph.edgeGroups().expandFill(graph.edgeEnd(), -1);
             graph.edgeGroupCount() = 0;
         }
-
-        MoleculeLayoutGraphSmart graph;
-        std::vector<int> identity;
     };
 
     // A ring of n atoms, one of them nitrogen so that no carbon ring template applies.

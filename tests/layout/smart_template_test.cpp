@@ -11,15 +11,16 @@
 
 #include "base/buffer_scanner.h"
 #include "formats/molfile_loader.h"
-#include "formats/smiles_loader.h"
 #include "layout/molecule_layout.h"
 #include "layout/molecule_layout_graph_smart.h"
 #include "layout/pattern_layout_finder.h"
 #include "layout/smart_template_table.h"
 #include "molecule/molecule.h"
 #include "search/query_molecule.h"
+#include "smart_test_component.h"
 
 using namespace velmor;
+using layout_test::fromSmiles;
 
 namespace
 {
@@ -60,27 +61,7 @@ namespace
         {"superstar.mol", 70, 105, 0, 8, 0},
     };
 
-    void fromSmiles(const char* smiles, Molecule& mol)
-    {
-        BufferScanner scanner(smiles);
-        SmilesLoader loader(scanner);
-        loader.loadMolecule(mol);
-    }
-
-    // A layout graph over the whole molecule, as the component layout sees a ring system.
-    struct Component
-    {
-        explicit Component(Molecule& mol)
-        {
-            graph.makeOnGraph(mol);
-            for (int e = 0; e < mol.edgeEnd(); e++)
-                identity.push_back(e);
-            graph.setMolecule(&mol, identity.data(), (int)identity.size());
-        }
-
-        MoleculeLayoutGraphSmart graph;
-        std::vector<int> identity;
-    };
+    using Component = layout_test::SmartComponent;
 
     bool hasNonBondedPairAt(Molecule& mol, float distance)
     {
