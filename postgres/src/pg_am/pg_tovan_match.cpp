@@ -21,42 +21,14 @@ namespace
         ZoltaPgText target(targetDatum);
         ZoltaPgText options(optionsDatum);
         zolta::ZoltaCore& core = handler.core;
-        try
-        {
+        zolta::labelledCall(handler.errorPrefix.ptr(), [&] {
             core.tovanSetupMatch(handler.searchTypeName.ptr(), query.getString(), options.getString());
-        }
-        catch (const ZoltaPgCanceled&)
-        {
-            throw;
-        }
-        catch (const velmor::Exception& e)
-        {
-            throw ZoltaPgError("%s: %s", handler.errorPrefix.ptr(), e.message());
-        }
-        catch (...)
-        {
-            throw ZoltaPgError("%s: zolta unknown error", handler.errorPrefix.ptr());
-        }
+        });
 
         int size = 0;
         const char* bytes = target.getText(size);
-        int rc = 0;
-        try
-        {
-            rc = core.tovanMatchTarget(bytes, size);
-        }
-        catch (const ZoltaPgCanceled&)
-        {
-            throw;
-        }
-        catch (const velmor::Exception& e)
-        {
-            throw ZoltaPgError("%s: %s", "Unexpected error during match", e.message());
-        }
-        catch (...)
-        {
-            throw ZoltaPgError("%s: zolta unknown error", "Unexpected error during match");
-        }
+        const int rc = zolta::labelledCall("Unexpected error during match",
+                                           [&] { return core.tovanMatchTarget(bytes, size); });
         if (rc < 0)
         {
             const std::string error(core.warning.size() > 0 ? core.warning.ptr() : "");

@@ -43,28 +43,6 @@ namespace zolta
                 throw ZoltaPgError("internal error: unknown data type %u", type);
             }
         }
-
-        // The reader's own failures carry the handler's label; a cancel stays a cancel.
-        template <typename Body>
-        auto readerCall(const char* label, Body&& body) -> decltype(body())
-        {
-            try
-            {
-                return body();
-            }
-            catch (const ZoltaPgCanceled&)
-            {
-                throw;
-            }
-            catch (const velmor::Exception& e)
-            {
-                throw ZoltaPgError("%s: %s", label, e.message());
-            }
-            catch (...)
-            {
-                throw ZoltaPgError("%s: zolta unknown error", label);
-            }
-        }
     }
 
     uintptr_t ZoltaImportHandler::ImportTextData::getData(bool& present)
@@ -257,7 +235,7 @@ namespace zolta
 
         const char* name = functionName.size() > 0 ? functionName.ptr() : "(null)";
         int k = 0;
-        while (readerCall(label(), [&]() { return hasNext(); }))
+        while (labelledCall(label(), [&]() { return hasNext(); }))
         {
             k++;
             zolta::zoltaPgReport(DEBUG1, "zolta: %s: processing data entry with index %d", name, k);
@@ -296,7 +274,7 @@ namespace zolta
             ZoltaImportSdfHandler(unsigned int functionOid, const char* fileName)
                 : ZoltaImportHandler(functionOid, true, "importSDF")
             {
-                readerCall(label(), [&]() { core.sdfImportOpen(fileName); });
+                labelledCall(label(), [&]() { core.sdfImportOpen(fileName); });
             }
             ~ZoltaImportSdfHandler() override
             {
@@ -339,7 +317,7 @@ namespace zolta
             ZoltaImportRdfHandler(unsigned int functionOid, const char* fileName)
                 : ZoltaImportHandler(functionOid, true, "importRDF")
             {
-                readerCall(label(), [&]() { core.rdfImportOpen(fileName); });
+                labelledCall(label(), [&]() { core.rdfImportOpen(fileName); });
             }
             ~ZoltaImportRdfHandler() override
             {
@@ -382,7 +360,7 @@ namespace zolta
             ZoltaImportSmilesHandler(unsigned int functionOid, const char* fileName)
                 : ZoltaImportHandler(functionOid, false, "importSMILES")
             {
-                readerCall(label(), [&]() { core.smilesImportOpen(fileName); });
+                labelledCall(label(), [&]() { core.smilesImportOpen(fileName); });
             }
             ~ZoltaImportSmilesHandler() override
             {

@@ -8,4 +8,26 @@ namespace zolta
 {
     VELMOR_DECLARE_ERROR(ZoltaPgError, "zolta-postgres: ");
     VELMOR_DECLARE_ERROR(ZoltaPgCanceled, "zolta-postgres: canceled: ");
+
+    // Runs body; its toolkit failures become ZoltaPgError "%s: %s" with the label (or "%s:
+    // zolta unknown error" for anything else), while a cancel stays a cancel.
+    template <typename Body> auto labelledCall(const char* label, Body&& body) -> decltype(body())
+    {
+        try
+        {
+            return body();
+        }
+        catch (const ZoltaPgCanceled&)
+        {
+            throw;
+        }
+        catch (const velmor::Exception& e)
+        {
+            throw ZoltaPgError("%s: %s", label, e.message());
+        }
+        catch (...)
+        {
+            throw ZoltaPgError("%s: zolta unknown error", label);
+        }
+    }
 }
