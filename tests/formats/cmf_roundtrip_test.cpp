@@ -95,7 +95,7 @@ namespace
     std::vector<Record> sdRecords(const char* path)
     {
         std::vector<Record> records;
-        for (const std::string& text : cmf_test_support::readSdRecords(path))
+        for (const std::string& text : formats_test_support::sdRecordTexts(path))
         {
             Record record;
             record.mol = std::make_unique<Molecule>();

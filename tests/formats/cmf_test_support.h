@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -99,30 +98,5 @@ namespace cmf_test_support
                 out.push_back(smiles);
         }
         return out;
-    }
-
-    // The records of an SD file: the text up to each "$$$$" line.
-    inline std::vector<std::string> readSdRecords(const char* path)
-    {
-        std::ifstream file(path, std::ios::binary);
-        std::vector<std::string> records;
-        std::string record;
-        std::string line;
-        while (std::getline(file, line))
-        {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line == "$$$$")
-            {
-                records.push_back(record);
-                record.clear();
-                continue;
-            }
-            record += line;
-            record += '\n';
-        }
-        if (record.find("M  END") != std::string::npos)
-            records.push_back(record);
-        return records;
     }
 }

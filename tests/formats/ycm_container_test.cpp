@@ -198,7 +198,7 @@ TEST(YcmContainerTest, SdRecordsKeepOrRebuildTheirWedges)
     int withWedges = 0;
     for (const char* path : {ZOLTA_TEST_DATA "/nci-200.sdf", ZOLTA_TEST_DATA "/pubchem-200.sdf"})
     {
-        for (const std::string& text : cmf_test_support::readSdRecords(path))
+        for (const std::string& text : formats_test_support::sdRecordTexts(path))
         {
             Molecule mol;
             if (!errorOf([&] { formats_test_support::loadMolfile(text, mol); }).empty())

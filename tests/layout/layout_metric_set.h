@@ -10,6 +10,7 @@
 #include "base/buffer_scanner.h"
 #include "base/exception.h"
 #include "formats/smiles_loader.h"
+#include "layout/molecule_layout.h"
 #include "molecule/molecule.h"
 
 namespace velmor
@@ -52,6 +53,20 @@ namespace velmor
             {
                 return false;
             }
+        }
+
+        // Reads the record twice and lays both copies out the same way, for the determinism
+        // check; false (nothing laid out) when the SMILES reader rejects it.
+        inline bool layOutTwice(const std::string& smiles, bool smart, Molecule& first, Molecule& second)
+        {
+            if (!load(smiles, first) || !load(smiles, second))
+                return false;
+            for (Molecule* mol : {&first, &second})
+            {
+                MoleculeLayout layout(*mol, smart);
+                layout.make();
+            }
+            return true;
         }
 
         inline std::vector<float> coordinates(Molecule& mol)

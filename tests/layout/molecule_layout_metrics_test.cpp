@@ -29,17 +29,11 @@ TEST(MoleculeLayoutMetrics, LaysOutTheNciSetDeterministicallyWithFiniteCoordinat
     for (const Record& r : set)
     {
         Molecule first, second;
-        if (!load(r.smiles, first) || !load(r.smiles, second))
-            continue;
         const std::string id = r.id + " " + r.smiles;
-        ASSERT_NO_THROW({
-            MoleculeLayout layout(first, false);
-            layout.make();
-        }) << id;
-        {
-            MoleculeLayout layout(second, false);
-            layout.make();
-        }
+        bool loaded = false;
+        ASSERT_NO_THROW(loaded = layOutTwice(r.smiles, false, first, second)) << id;
+        if (!loaded)
+            continue;
         laid_out++;
         ASSERT_TRUE(layout_metrics::allFinite(first)) << id;
         ASSERT_EQ(coordinates(first), coordinates(second)) << id;

@@ -42,17 +42,11 @@ TEST(SmartLayoutMetrics, LaysOutTheNciSetDeterministicallyWithFiniteCoordinates)
     for (const Record& r : set)
     {
         Molecule first, second;
-        if (!load(r.smiles, first) || !load(r.smiles, second))
-            continue;
         const std::string id = r.id + " " + r.smiles;
-        ASSERT_NO_THROW({
-            MoleculeLayout layout(first, true);
-            layout.make();
-        }) << id;
-        {
-            MoleculeLayout layout(second, true);
-            layout.make();
-        }
+        bool loaded = false;
+        ASSERT_NO_THROW(loaded = layOutTwice(r.smiles, true, first, second)) << id;
+        if (!loaded)
+            continue;
         laid_out++;
         ASSERT_TRUE(layout_metrics::allFinite(first)) << id;
         ASSERT_EQ(coordinates(first), coordinates(second)) << id;
