@@ -11,6 +11,7 @@
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_text.h"
+#include "zolta_pg_shadow_table.h"
 #include "tovan_context.h"
 #include "zolta_context.h"
 
@@ -21,7 +22,6 @@ extern "C"
 #include "access/skey.h"
 #include "funcapi.h"
 #include "storage/itemptr.h"
-#include "utils/rel.h"
 #include "utils/typcache.h"
 }
 
@@ -258,41 +258,15 @@ namespace zolta
 
     std::string ZoltaPgSearchEngine::_qualifiedName(unsigned int relationOid)
     {
-        char* volatile schema = nullptr;
-        char* volatile name = nullptr;
-        const Oid oid = relationOid;
-        zoltaPgServerCall([&] {
-            const Oid space = get_rel_namespace(oid);
-            if (OidIsValid(space))
-                schema = get_namespace_name(space);
-            name = get_rel_name(oid);
-        });
-        if (schema == nullptr || name == nullptr)
-            throw ZoltaPgError("internal error: the shadow table with OID %u does not exist", relationOid);
-        velmor::Array<char> quotedSchema;
-        velmor::Array<char> quotedName;
-        ZoltaPgCommon::quoteIdentifier(schema, quotedSchema);
-        ZoltaPgCommon::quoteIdentifier(name, quotedName);
-        std::string result(quotedSchema.ptr());
-        result += ".";
-        result += quotedName.ptr();
-        return result;
+        velmor::Array<char> name;
+        ZoltaPgShadowTable::qualifiedName(relationOid, name);
+        return name.ptr();
     }
 
     void ZoltaPgSearchEngine::_shadowTableOids(ZoltaPgIndex& index, unsigned int& shadow, unsigned int& hash)
     {
-        Relation relation = index.getRelation();
-        const std::string shadowName = std::string(RelationGetRelationName(relation)) + "_shadow";
-        const std::string hashName = shadowName + "_hash";
-        const Oid space = RelationGetNamespace(relation);
-        Oid shadowOid = InvalidOid;
-        Oid hashOid = InvalidOid;
-        zoltaPgServerCall([&] {
-            shadowOid = get_relname_relid(shadowName.c_str(), space);
-            hashOid = get_relname_relid(hashName.c_str(), space);
-        });
-        shadow = shadowOid;
-        hash = hashOid;
+        shadow = index.shadowTables().shadow;
+        hash = index.shadowTables().hash;
     }
 
     void ZoltaPgSearchEngine::_checkInterrupts()
