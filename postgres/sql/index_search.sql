@@ -255,9 +255,22 @@ RESET enable_bitmapscan;
 -- search_path is left as it was by every scan.
 SHOW search_path;
 
+-- Mass bounds at the edges: a bound equal to a molecule's own mass (as the match functions
+-- compute it, a float) leaves that molecule out on both paths.
+CREATE TABLE light (id integer PRIMARY KEY, smiles text);
+INSERT INTO light VALUES (1, '[H][H]'), (2, '[Li]'), (3, 'B'), (4, 'C'), (5, 'N'), (6, 'O'), (7, 'CC'),
+    (8, 'c1ccccc1'), (9, 'ClC(Cl)Cl'), (10, '[Na+].[Cl-]'), (11, '[2H]O[2H]'), (12, 'C#C');
+CREATE INDEX light_idx ON light USING zolta (smiles);
+SELECT l.id, l.smiles, lt.hits AS lighter, lt.index_only + lt.scan_only AS lighter_differing, lt.indexed,
+       gt.hits AS heavier, gt.index_only + gt.scan_only AS heavier_differing, gt.indexed
+FROM light l CROSS JOIN LATERAL (SELECT zolta.getmass(l.smiles)::real::text AS bound) b,
+     LATERAL compare_rows('light', pg_catalog.format('smiles OPERATOR(zolta.<) %L::zolta.mass', b.bound)) lt,
+     LATERAL compare_rows('light', pg_catalog.format('smiles OPERATOR(zolta.>) %L::zolta.mass', b.bound)) gt
+ORDER BY l.id;
+
 -- Dropping the tables drops their indexes and the indexes' shadow tables. The registry of
 -- shadow tables keeps the rows of dropped ones; the later tests expect it empty.
-DROP TABLE mols, reacts;
+DROP TABLE mols, reacts, light;
 SELECT pg_catalog.count(*) AS shadow_tables_left FROM pg_catalog.pg_class c JOIN zolta.zolta_shadow_tables s
     ON c.oid OPERATOR(pg_catalog.=) s.shadow_table;
 DELETE FROM zolta.zolta_shadow_tables s
