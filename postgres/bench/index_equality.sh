@@ -7,14 +7,19 @@
 #
 # The sequential side matches every query against all 50,000 rows (about five seconds a
 # query), so it runs in SESSIONS backends (default 2) and a full run takes a while;
-# QUERIES=n takes only the first n queries of each set. The shared install lock is held
-# only until every backend has loaded the module, so other checkouts' SQL tests can go on.
+# QUERIES=n takes only the first n queries of each set; SEQUENTIAL=0 leaves the sequential
+# side out and only times the index path (each set REPEATS times, default 5, medians). The
+# shared install lock is held only until every backend has loaded the module, so other
+# checkouts' SQL tests can go on.
 #   bash postgres/bench/index_equality.sh [BUILD_DIR]     (a Release build: build/ or build-bench/)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 module_dir="$(cd "${1:-$root/build/postgres}" && pwd)"
 queries="${QUERIES:-500}"
 sessions="${SESSIONS:-2}"
+repeats="${REPEATS:-5}"
+sequential="${SEQUENTIAL:-1}"
+[ "$sequential" -eq 1 ] || sessions=1
 source "$root/postgres/tools/pg_cluster.sh"
 
 # The module is installed into directories shared by every checkout on the machine.
@@ -77,6 +82,22 @@ BEGIN
 END
 \$do\$
 \$\$);
+-- Speed of the index path: each query set REPEATS times, every row fetched.
+CREATE FUNCTION index_pass(query_set text) RETURNS bigint LANGUAGE plpgsql AS \$f\$
+DECLARE
+    q record;
+    total bigint := 0;
+    hits bigint;
+BEGIN
+    FOR q IN SELECT smiles FROM queries WHERE queries.query_set = index_pass.query_set ORDER BY n LOOP
+        SELECT pg_catalog.count(*) INTO hits FROM znp WHERE smiles OPERATOR(zolta.@) ROW(q.smiles, '')::zolta.sub;
+        total := total + hits;
+    END LOOP;
+    RETURN total;
+END
+\$f\$;
+SELECT timed('index path, ' || s, pg_catalog.format('SELECT index_pass(%L)', s))
+FROM pg_catalog.generate_series(1, $repeats), (VALUES ('frags'), ('leads')) v(s);
 RESET enable_seqscan;
 RESET enable_bitmapscan;
 \! touch $work/ready
@@ -90,6 +111,7 @@ for s in $(seq 1 "$sessions"); do
       # Wait for session 1's tables and index.
       echo "\\! while [ ! -f $work/ready ]; do sleep 1; done"
     fi
+    [ "$sequential" -eq 1 ] || continue
     # Unreadable targets warn on the sequential path; the warnings are muted.
     cat <<SQL
 SET client_min_messages = error;
@@ -134,7 +156,15 @@ if [ "$status" -ne 0 ]; then
 fi
 
 # Plain SQL from here on: no backend loads the module again.
-"${psql[@]}" -c "SELECT step, round(seconds::numeric, 3) AS seconds FROM timings ORDER BY seconds"
+"${psql[@]}" -c "
+SELECT step, pg_catalog.count(*) AS runs,
+       round((pg_catalog.percentile_disc(0.5) WITHIN GROUP (ORDER BY seconds))::numeric, 3) AS median_seconds
+FROM timings GROUP BY step ORDER BY step"
+if [ "$sequential" -ne 1 ]; then
+  "${psql[@]}" -c "SELECT q.query_set, pg_catalog.count(*) AS index_hits FROM index_hits JOIN queries q USING (n)
+                   GROUP BY q.query_set ORDER BY q.query_set"
+  exit 0
+fi
 "${psql[@]}" -c "CREATE INDEX ON index_hits (n, id)" -c "CREATE INDEX ON scan_hits (n, id)" -c "
 CREATE TABLE per_query AS
 SELECT q.query_set, q.n,

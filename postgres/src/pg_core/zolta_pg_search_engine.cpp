@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "pexal_context.h"
 #include "pg_am/zolta_index_meta.h"
@@ -37,11 +38,11 @@ namespace zolta
             return strcasecmp(word.c_str(), name) == 0;
         }
 
-        void splitWords(const std::string& text, std::string* words, int capacity, int& count)
+        std::vector<std::string> splitWords(const std::string& text)
         {
-            count = 0;
+            std::vector<std::string> words;
             size_t i = 0;
-            while (i < text.size() && count < capacity)
+            while (i < text.size())
             {
                 while (i < text.size() && isspace(static_cast<unsigned char>(text[i])))
                     i++;
@@ -49,8 +50,9 @@ namespace zolta
                 while (i < text.size() && !isspace(static_cast<unsigned char>(text[i])))
                     i++;
                 if (i > start)
-                    words[count++] = text.substr(start, i - start);
+                    words.push_back(text.substr(start, i - start));
             }
+            return words;
         }
     }
 
@@ -188,11 +190,8 @@ namespace zolta
         const bool separated = semicolon != std::string::npos;
         const std::string blockPart = separated ? options.substr(0, semicolon) : options;
 
-        // Two words per setting: more than a handful of words cannot all be block words.
-        constexpr int MAX_WORDS = 8;
-        std::string words[MAX_WORDS + 1];
-        int count = 0;
-        splitWords(blockPart, words, MAX_WORDS + 1, count);
+        const std::vector<std::string> words = splitWords(blockPart);
+        const int count = static_cast<int>(words.size());
         int blockId = 0;
         int blockCount = 0;
         bool onlyBlockWords = true;
