@@ -171,6 +171,23 @@ SELECT q, pg_catalog.count(*) AS hits FROM loop_index GROUP BY q ORDER BY q;
 SELECT (SELECT pg_catalog.count(*) FROM (TABLE loop_index EXCEPT TABLE loop_scan) d) AS index_only,
        (SELECT pg_catalog.count(*) FROM (TABLE loop_scan EXCEPT TABLE loop_index) d) AS scan_only;
 
+-- A NULL operand reaching the scan at run time (here from the outer side of a nested
+-- loop): the strict operators are never true for it, so it adds no rows.
+SET enable_seqscan = off;
+SET enable_bitmapscan = off;
+SET enable_hashjoin = off;
+SET enable_mergejoin = off;
+SELECT pg_catalog.count(*) AS cl_hits
+FROM (VALUES (NULL::zolta.sub), (ROW('Cl', '')::zolta.sub)) k(key) JOIN mols m ON m.smiles OPERATOR(zolta.@) k.key;
+SELECT pg_catalog.count(*) AS light_hits
+FROM (VALUES (NULL::zolta.mass), ('200'::zolta.mass)) k(bound) JOIN mols m ON m.smiles OPERATOR(zolta.<) k.bound;
+SELECT pg_catalog.count(*) AS rexact_hits
+FROM (VALUES (NULL::zolta.rexact), (ROW('CC>>CC', '')::zolta.rexact)) k(key) JOIN reacts r ON r.rsmiles OPERATOR(zolta.@) k.key;
+RESET enable_seqscan;
+RESET enable_bitmapscan;
+RESET enable_hashjoin;
+RESET enable_mergejoin;
+
 -- PL/pgSQL reads index scans row by row while its loop body runs SQL of its own: exact,
 -- gross-formula and mass searches (the mass search spans several fetched batches).
 CREATE TABLE loop_log (id integer, seen bigint);

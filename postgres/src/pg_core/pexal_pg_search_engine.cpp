@@ -76,6 +76,11 @@ namespace zolta
             _searchType = MASS_SEARCH;
         _needCoords = -1;
         ZoltaPgSearchEngine::prepareQuery(index, scan);
+        if (_hasNullKey(scan))
+        {
+            _searchType = -1;
+            return;
+        }
 
         unsigned int shadow = 0;
         unsigned int hash = 0;

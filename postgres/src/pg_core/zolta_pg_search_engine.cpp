@@ -135,6 +135,14 @@ namespace zolta
         return scan->keyData[key].sk_argument;
     }
 
+    bool ZoltaPgSearchEngine::_hasNullKey(IndexScanDescData* scan)
+    {
+        for (int key = 0; key < scan->numberOfKeys; key++)
+            if ((scan->keyData[key].sk_flags & SK_ISNULL) != 0)
+                return true;
+        return false;
+    }
+
     void ZoltaPgSearchEngine::_readKeyRecord(uintptr_t argument, int columns, const char* countWord,
                                              KeyRecord& record)
     {

@@ -72,6 +72,8 @@ namespace zolta
         static int _keyCount(IndexScanDescData* scan);
         static int _keyStrategy(IndexScanDescData* scan, int key);
         static uintptr_t _keyArgument(IndexScanDescData* scan, int key);
+        // A strict operator is never true for a NULL operand: such a scan has no rows.
+        static bool _hasNullKey(IndexScanDescData* scan);
 
         // Takes the block selection out of options and narrows the sections searched.
         void _applyBlockSelection(std::string& options);
