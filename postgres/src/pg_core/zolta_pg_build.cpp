@@ -105,6 +105,20 @@ namespace zolta
             processParallelBuffer();
     }
 
+    // An update stores the dictionary only when preparing the rows changed it: rewriting
+    // its blocks costs a WAL record each.
+    void ZoltaPgBuild::_storeChangedDictionary()
+    {
+        const char* dictionary = nullptr;
+        int size = 0;
+        _engine->getDictionary(dictionary, size);
+        if (!_engine->dictionaryChanged(dictionary, size))
+            return;
+        _index.writeDictionary(dictionary, size);
+        _index.writeMetaPage();
+        _engine->storedDictionary(dictionary, size);
+    }
+
     void ZoltaPgBuild::_writeRecord(ZoltaPgFpData& prepared)
     {
         _index.insertStructure(prepared);
@@ -117,13 +131,7 @@ namespace zolta
             return;
         _engine->processStructureBatch(_buffer);
         if (!_building)
-        {
-            const char* dictionary = nullptr;
-            int size = 0;
-            _engine->getDictionary(dictionary, size);
-            _index.writeDictionary(dictionary, size);
-            _index.writeMetaPage();
-        }
+            _storeChangedDictionary();
         for (const std::unique_ptr<ZoltaPgBuildRecord>& record : _buffer)
         {
             const int block = static_cast<int>(record->heapBlock);
@@ -155,13 +163,7 @@ namespace zolta
             throw Error("internal error: zolta build reported success without prepared data for ctid='(%d,%d)'::tid",
                         block, offset);
         if (!_building)
-        {
-            const char* dictionary = nullptr;
-            int size = 0;
-            _engine->getDictionary(dictionary, size);
-            _index.writeDictionary(dictionary, size);
-            _index.writeMetaPage();
-        }
+            _storeChangedDictionary();
         _writeRecord(*record.prepared);
         if (!_building)
             _engine->flushShadowRows();

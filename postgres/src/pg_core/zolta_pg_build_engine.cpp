@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "formats/lzw_dict.h"
 #include "pexal_context.h"
 #include "pg_common/zolta_pg_common.h"
 #include "pg_am/zolta_index_meta.h"
@@ -70,19 +71,43 @@ namespace zolta
 
     void ZoltaPgBuildEngine::getDictionary(const char*& data, int& size)
     {
+        // Until a first structure is compressed there is none: nothing is stored, and
+        // the first insert stores the one it starts.
+        if (!_zoltaContext->compressionDictionary().isInitialized())
+        {
+            data = nullptr;
+            size = 0;
+            return;
+        }
         _core.getConfigBin("cmf-dict", data, size);
     }
 
     void ZoltaPgBuildEngine::loadDictionary(ZoltaPgIndex& index)
     {
-        loadDictionary(_core, index);
+        index.readDictionaryBlocks(_storedDictionary);
+        if (_storedDictionary.size() > 0)
+            _core.setConfigBin("cmf_dict", _storedDictionary.ptr(), _storedDictionary.size());
+    }
+
+    bool ZoltaPgBuildEngine::dictionaryChanged(const char* data, int size) const
+    {
+        return size != _storedDictionary.size() || (size > 0 && std::memcmp(data, _storedDictionary.ptr(), size) != 0);
+    }
+
+    void ZoltaPgBuildEngine::storedDictionary(const char* data, int size)
+    {
+        if (size > 0)
+            _storedDictionary.copy(data, size);
+        else
+            _storedDictionary.clear();
     }
 
     void ZoltaPgBuildEngine::loadDictionary(ZoltaCore& core, ZoltaPgIndex& index)
     {
         velmor::Array<char> bytes;
         index.readDictionaryBlocks(bytes);
-        core.setConfigBin("cmf_dict", bytes.ptr(), bytes.size());
+        if (bytes.size() > 0)
+            core.setConfigBin("cmf_dict", bytes.ptr(), bytes.size());
     }
 
     bool ZoltaPgBuildEngine::_processSingle(ZoltaPgBuildRecord& record, bool reaction)
