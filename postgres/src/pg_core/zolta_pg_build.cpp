@@ -109,14 +109,13 @@ namespace zolta
     // its blocks costs a WAL record each.
     void ZoltaPgBuild::_storeChangedDictionary()
     {
+        if (!_engine->dictionaryChanged())
+            return;
         const char* dictionary = nullptr;
         int size = 0;
         _engine->getDictionary(dictionary, size);
-        if (!_engine->dictionaryChanged(dictionary, size))
-            return;
         _index.writeDictionary(dictionary, size);
         _index.writeMetaPage();
-        _engine->storedDictionary(dictionary, size);
     }
 
     void ZoltaPgBuild::_writeRecord(ZoltaPgFpData& prepared)

@@ -84,22 +84,13 @@ namespace zolta
 
     void ZoltaPgBuildEngine::loadDictionary(ZoltaPgIndex& index)
     {
-        index.readDictionaryBlocks(_storedDictionary);
-        if (_storedDictionary.size() > 0)
-            _core.setConfigBin("cmf_dict", _storedDictionary.ptr(), _storedDictionary.size());
+        loadDictionary(_core, index);
     }
 
-    bool ZoltaPgBuildEngine::dictionaryChanged(const char* data, int size) const
+    bool ZoltaPgBuildEngine::dictionaryChanged() const
     {
-        return size != _storedDictionary.size() || (size > 0 && std::memcmp(data, _storedDictionary.ptr(), size) != 0);
-    }
-
-    void ZoltaPgBuildEngine::storedDictionary(const char* data, int size)
-    {
-        if (size > 0)
-            _storedDictionary.copy(data, size);
-        else
-            _storedDictionary.clear();
+        const velmor::LzwDict& dictionary = _zoltaContext->compressionDictionary();
+        return dictionary.isInitialized() && dictionary.isModified();
     }
 
     void ZoltaPgBuildEngine::loadDictionary(ZoltaCore& core, ZoltaPgIndex& index)

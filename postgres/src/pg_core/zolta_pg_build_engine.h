@@ -58,10 +58,9 @@ namespace zolta
         int getThreadCount();
         void getDictionary(const char*& data, int& size);
         void loadDictionary(ZoltaPgIndex& index);
-        // Whether the core's dictionary differs from what the index holds (as loaded or
-        // last stored); storedDictionary records that it now holds data.
-        bool dictionaryChanged(const char* data, int size) const;
-        void storedDictionary(const char* data, int size);
+        // Whether preparing records grew the core's dictionary since it was loaded or
+        // last taken by getDictionary.
+        bool dictionaryChanged() const;
         // The stored compression dictionary becomes the core's: for every session that
         // reads or appends compact records of the index (the search engines too).
         static void loadDictionary(ZoltaCore& core, ZoltaPgIndex& index);
@@ -98,6 +97,5 @@ namespace zolta
         int _nextRecord = 0;
         int _fingerprintBits = 0;
         velmor::Nullable<int> _threadCount;
-        velmor::Array<char> _storedDictionary;
     };
 }
