@@ -39,6 +39,9 @@ TEST(PreparedRecord, FingerprintBitsAreReadLeastSignificantFirstUpToTheBitCount)
         {std::string("\x00\x00\x01", 3), 24, {16}},
         {std::string("\x00\x00", 2), 16, {}},
         {std::string("\x01", 1), 0, {}},
+        {std::string("\x01\0\0\0\0\0\0\x80\x40", 9), 71, {0, 63, 70}},
+        {std::string("\x01\0\0\0\0\0\0\x80\x40", 9), 70, {0, 63}},
+        {std::string("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x02", 17), 136, {129}},
     };
     for (const Case& c : cases)
     {
