@@ -207,6 +207,15 @@ INSERT INTO ib_valence VALUES ('C(C)(C)(C)(C)C');
 CREATE INDEX ib_valence_strict ON ib_valence USING zolta (s);
 CREATE INDEX ib_valence_lax ON ib_valence USING zolta (s) WITH (ignore_bad_valence = 1);
 SELECT (SELECT count(*) FROM ib_valence_strict_shadow) AS strict, (SELECT count(*) FROM ib_valence_lax_shadow) AS lax;
+-- With reject_invalid_structures the bad row ends the build, serial or parallel, and an
+-- insert of one ends the statement (the WARNING is the strict index's).
+CREATE INDEX ib_valence_reject ON ib_valence USING zolta (s) WITH (reject_invalid_structures = 1, nthreads = 1);
+CREATE INDEX ib_valence_reject ON ib_valence USING zolta (s) WITH (reject_invalid_structures = 1, nthreads = 2);
+DELETE FROM ib_valence;
+CREATE INDEX ib_valence_reject ON ib_valence USING zolta (s) WITH (reject_invalid_structures = 1);
+INSERT INTO ib_valence VALUES ('CC(C)(C)(C)(C)C');
+INSERT INTO ib_valence VALUES ('CCO');
+SELECT gross FROM ib_valence_reject_shadow;
 
 DROP TABLE ib_mols, ib_nci, ib_copied, ib_rxns, ib_compact, ib_empty, ib_valence, ib_taken_idx_shadow, ib_unlogged,
     ib_temporary;
