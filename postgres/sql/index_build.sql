@@ -185,6 +185,13 @@ SELECT count(*) FROM ib_empty_idx_shadow;
 INSERT INTO ib_empty VALUES ('CCO'), ('CCN');
 SELECT b_id, gross FROM ib_empty_idx_shadow ORDER BY b_id;
 
+-- A shadow table dropped by hand: inserts fail until a REINDEX builds new ones.
+DROP TABLE ib_empty_idx_shadow_hash;
+INSERT INTO ib_empty VALUES ('CCS');
+REINDEX INDEX ib_empty_idx;
+INSERT INTO ib_empty VALUES ('CCS');
+SELECT b_id, gross FROM ib_empty_idx_shadow ORDER BY b_id;
+
 -- An operator class whose first support function is neither matchsub nor matchrsub.
 CREATE OPERATOR CLASS ib_wrong_ops FOR TYPE text USING zolta AS
     OPERATOR 1 @ (text, sub), FUNCTION 1 matchexact(text, exact);

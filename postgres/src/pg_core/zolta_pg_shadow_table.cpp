@@ -198,7 +198,7 @@ namespace zolta
         velmor::Array<char> schema;
         velmor::Array<char> name;
         if (relation == 0 || !relationNames(relation, schema, name))
-            throw ZoltaPgError("shadow table with OID %u of the zolta index does not exist", relation);
+            throw ZoltaPgError("%s", "a shadow table of the zolta index was dropped: REINDEX the index");
         joinQualified(schema.ptr(), name.ptr(), result);
     }
 
