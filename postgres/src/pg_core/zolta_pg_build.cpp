@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <functional>
+
 #include "pexal_pg_build_engine.h"
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_config.h"
@@ -105,41 +107,59 @@ namespace zolta
             processParallelBuffer();
     }
 
+    // An update stores the dictionary only when preparing the rows changed it: rewriting
+    // its blocks costs a WAL record each.
+    void ZoltaPgBuild::_storeChangedDictionary()
+    {
+        if (!_engine->dictionaryChanged())
+            return;
+        const char* dictionary = nullptr;
+        int size = 0;
+        _engine->getDictionary(dictionary, size);
+        _index.writeDictionary(dictionary, size);
+        _index.writeMetaPage();
+    }
+
     void ZoltaPgBuild::_writeRecord(ZoltaPgFpData& prepared)
     {
         _index.insertStructure(prepared);
         _engine->insertShadowRows(prepared);
     }
 
+    // While building, each record is written as soon as it and every record before it
+    // are resolved, so the index grows while the workers prepare the rest; the order is
+    // the buffer's either way. An update stores the dictionary first.
     void ZoltaPgBuild::processParallelBuffer()
     {
         if (_buffer.empty())
             return;
-        _engine->processStructureBatch(_buffer);
+        size_t written = 0;
+        const std::function<void()> writeResolved = [&] {
+            while (written < _buffer.size() && (_buffer[written]->prepared || _buffer[written]->rejected))
+                _writeBuffered(*_buffer[written++]);
+        };
+        _engine->processStructureBatch(_buffer, _building ? writeResolved : std::function<void()>());
         if (!_building)
-        {
-            const char* dictionary = nullptr;
-            int size = 0;
-            _engine->getDictionary(dictionary, size);
-            _index.writeDictionary(dictionary, size);
-            _index.writeMetaPage();
-        }
-        for (const std::unique_ptr<ZoltaPgBuildRecord>& record : _buffer)
-        {
-            const int block = static_cast<int>(record->heapBlock);
-            const int offset = static_cast<int>(record->heapOffset);
-            if (record->prepared && record->rejected)
-                throw Error("internal error: parallel zolta build resolved ctid='(%d,%d)'::tid as both prepared and "
-                            "rejected",
-                            block, offset);
-            if (record->prepared)
-                _writeRecord(*record->prepared);
-            else if (!record->rejected)
-                throw Error("internal error: parallel zolta build did not resolve ctid='(%d,%d)'::tid as prepared or "
-                            "rejected",
-                            block, offset);
-        }
+            _storeChangedDictionary();
+        while (written < _buffer.size())
+            _writeBuffered(*_buffer[written++]);
         _buffer.clear();
+    }
+
+    void ZoltaPgBuild::_writeBuffered(ZoltaPgBuildRecord& record)
+    {
+        const int block = static_cast<int>(record.heapBlock);
+        const int offset = static_cast<int>(record.heapOffset);
+        if (record.prepared && record.rejected)
+            throw Error("internal error: parallel zolta build resolved ctid='(%d,%d)'::tid as both prepared and "
+                        "rejected",
+                        block, offset);
+        if (record.prepared)
+            _writeRecord(*record.prepared);
+        else if (!record.rejected)
+            throw Error("internal error: parallel zolta build did not resolve ctid='(%d,%d)'::tid as prepared or "
+                        "rejected",
+                        block, offset);
     }
 
     bool ZoltaPgBuild::insertStructureSingle(uint32_t heapBlock, uint16_t heapOffset, uintptr_t datum)
@@ -155,13 +175,7 @@ namespace zolta
             throw Error("internal error: zolta build reported success without prepared data for ctid='(%d,%d)'::tid",
                         block, offset);
         if (!_building)
-        {
-            const char* dictionary = nullptr;
-            int size = 0;
-            _engine->getDictionary(dictionary, size);
-            _index.writeDictionary(dictionary, size);
-            _index.writeMetaPage();
-        }
+            _storeChangedDictionary();
         _writeRecord(*record.prepared);
         if (!_building)
             _engine->flushShadowRows();

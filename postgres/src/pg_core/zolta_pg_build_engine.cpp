@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "formats/lzw_dict.h"
 #include "pexal_context.h"
 #include "pg_common/zolta_pg_common.h"
 #include "pg_am/zolta_index_meta.h"
@@ -70,6 +71,14 @@ namespace zolta
 
     void ZoltaPgBuildEngine::getDictionary(const char*& data, int& size)
     {
+        // Until a first structure is compressed there is none: nothing is stored, and
+        // the first insert stores the one it starts.
+        if (!_zoltaContext->compressionDictionary().isInitialized())
+        {
+            data = nullptr;
+            size = 0;
+            return;
+        }
         _core.getConfigBin("cmf-dict", data, size);
     }
 
@@ -78,11 +87,18 @@ namespace zolta
         loadDictionary(_core, index);
     }
 
+    bool ZoltaPgBuildEngine::dictionaryChanged() const
+    {
+        const velmor::LzwDict& dictionary = _zoltaContext->compressionDictionary();
+        return dictionary.isInitialized() && dictionary.isModified();
+    }
+
     void ZoltaPgBuildEngine::loadDictionary(ZoltaCore& core, ZoltaPgIndex& index)
     {
         velmor::Array<char> bytes;
         index.readDictionaryBlocks(bytes);
-        core.setConfigBin("cmf_dict", bytes.ptr(), bytes.size());
+        if (bytes.size() > 0)
+            core.setConfigBin("cmf_dict", bytes.ptr(), bytes.size());
     }
 
     bool ZoltaPgBuildEngine::_processSingle(ZoltaPgBuildRecord& record, bool reaction)
@@ -129,12 +145,13 @@ namespace zolta
         }
     }
 
-    void ZoltaPgBuildEngine::processStructureBatch(Buffer& buffer)
+    void ZoltaPgBuildEngine::processStructureBatch(Buffer& buffer, const std::function<void()>& onResolved)
     {
         const char* const label = _isReaction() ? "reaction build engine: error while processing records"
                                                 : "molecule build engine: error while processing records";
         _nextRecord = 0;
         _buffer = &buffer;
+        _onResolved = onResolved ? &onResolved : nullptr;
         _fingerprintBits = getFingerprintBits();
         try
         {
@@ -143,19 +160,23 @@ namespace zolta
         catch (const ZoltaPgCanceled&)
         {
             _buffer = nullptr;
+            _onResolved = nullptr;
             throw;
         }
         catch (const velmor::Exception& e)
         {
             _buffer = nullptr;
+            _onResolved = nullptr;
             throw ZoltaPgError("%s: %s", label, e.message());
         }
         catch (...)
         {
             _buffer = nullptr;
+            _onResolved = nullptr;
             throw ZoltaPgError("%s: zolta unknown error", label);
         }
         _buffer = nullptr;
+        _onResolved = nullptr;
     }
 
     int ZoltaPgBuildEngine::_getNextData(void* context)
@@ -181,6 +202,8 @@ namespace zolta
         if (read && known)
         {
             (*engine._buffer)[id]->setPrepared(std::move(data));
+            if (engine._onResolved != nullptr)
+                (*engine._onResolved)();
             return;
         }
         const char* const kind = engine._isReaction() ? "reaction" : "molecule";
@@ -209,5 +232,7 @@ namespace zolta
         zoltaPgReport(WARNING, "build engine: error while processing record with ctid='(%d,%d)'::tid: %s",
                       static_cast<int>(record.heapBlock), static_cast<int>(record.heapOffset),
                       warningText(engine._core));
+        if (engine._onResolved != nullptr)
+            (*engine._onResolved)();
     }
 }

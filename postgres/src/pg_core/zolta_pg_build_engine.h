@@ -5,6 +5,7 @@
 // the molecule and reaction parts.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,8 +41,9 @@ namespace zolta
         // row (the WARNING has been issued).
         virtual bool processStructure(ZoltaPgBuildRecord& record) = 0;
         // Every record of the buffer ends up prepared or rejected, unless reading one
-        // back failed (it then stays unresolved).
-        void processStructureBatch(Buffer& buffer);
+        // back failed (it then stays unresolved). onResolved (may be empty) runs on the
+        // backend thread after each record the core reports, while the workers go on.
+        void processStructureBatch(Buffer& buffer, const std::function<void()>& onResolved);
         virtual int getIndexType() const = 0;
         virtual int getFingerprintBits() = 0;
         // A new index: drops the tables of an earlier build of it, creates new ones and
@@ -58,6 +60,9 @@ namespace zolta
         int getThreadCount();
         void getDictionary(const char*& data, int& size);
         void loadDictionary(ZoltaPgIndex& index);
+        // Whether preparing records grew the core's dictionary since it was loaded or
+        // last taken by getDictionary.
+        bool dictionaryChanged() const;
         // The stored compression dictionary becomes the core's: for every session that
         // reads or appends compact records of the index (the search engines too).
         static void loadDictionary(ZoltaCore& core, ZoltaPgIndex& index);
@@ -91,6 +96,7 @@ namespace zolta
         std::unique_ptr<PexalContext> _pexalContext;
         std::unique_ptr<TovanContext> _tovanContext;
         Buffer* _buffer = nullptr;
+        const std::function<void()>* _onResolved = nullptr;
         int _nextRecord = 0;
         int _fingerprintBits = 0;
         velmor::Nullable<int> _threadCount;

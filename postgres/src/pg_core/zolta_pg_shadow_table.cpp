@@ -14,6 +14,8 @@ extern "C"
 #include "catalog/objectaddress.h"
 #include "catalog/pg_class.h"
 #include "commands/defrem.h"
+#include "commands/progress.h"
+#include "utils/backend_status.h"
 }
 
 namespace zolta
@@ -61,6 +63,51 @@ namespace zolta
             output.writeChar(0);
         }
 
+        int64 createIndexCommand()
+        {
+            volatile int64 command = 0;
+            ZOLTA_GUARD_BEGIN
+            {
+                if (MyBEEntry != nullptr && MyBEEntry->st_progress_command == PROGRESS_COMMAND_CREATE_INDEX)
+                    command = MyBEEntry->st_progress_param[PROGRESS_CREATEIDX_COMMAND];
+            }
+            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not read the command in progress: %s");
+            return command;
+        }
+
+        // Valid indexes of the same kind on the same columns as one index, and its name.
+        struct Twins
+        {
+            Oid candidates[MAX_OWNED] = {};
+            char names[MAX_OWNED][NAMEDATALEN] = {};
+            char own[NAMEDATALEN] = {};
+        };
+
+        int selectTwins(const char* text, Twins& twins)
+        {
+            volatile int count = 0;
+            ZOLTA_GUARD_BEGIN
+            {
+                SPI_connect();
+                const int result = SPI_execute(text, true, MAX_OWNED);
+                if (result < 0)
+                    elog(ERROR, "error (%d) while executing query: %s res", result, text);
+                for (uint64 i = 0; i < SPI_processed && count < MAX_OWNED; i++)
+                {
+                    HeapTuple row = SPI_tuptable->vals[i];
+                    TupleDesc description = SPI_tuptable->tupdesc;
+                    bool isNull = false;
+                    twins.candidates[count] = DatumGetObjectId(SPI_getbinval(row, description, 1, &isNull));
+                    strlcpy(twins.names[count], SPI_getvalue(row, description, 2), NAMEDATALEN);
+                    strlcpy(twins.own, SPI_getvalue(row, description, 3), NAMEDATALEN);
+                    count++;
+                }
+                SPI_finish();
+            }
+            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not execute query: %s");
+            return count;
+        }
+
         int selectOwned(unsigned int index, unsigned int (&owned)[MAX_OWNED])
         {
             velmor::Array<char> sql;
@@ -98,12 +145,60 @@ namespace zolta
         }
     }
 
+    // REINDEX CONCURRENTLY builds a copy of the index and then swaps every dependency on
+    // the copy with those on the original, which it drops. Tables of the copy recorded
+    // as dependents of the original therefore end up with the copy that survives; should
+    // the command fail before the swap, they stay with the original and go with it.
+    unsigned int ZoltaPgShadowTable::_dependencyTarget(unsigned int index)
+    {
+        if (createIndexCommand() != PROGRESS_CREATEIDX_COMMAND_REINDEX_CONCURRENTLY)
+            return index;
+
+        velmor::Array<char> sql;
+        {
+            velmor::ArrayOutput output(sql);
+            output.printf("SELECT o.indexrelid, oc.relname::pg_catalog.text, mc.relname::pg_catalog.text "
+                          "FROM pg_catalog.pg_index me "
+                          "JOIN pg_catalog.pg_class mc ON mc.oid OPERATOR(pg_catalog.=) me.indexrelid "
+                          "JOIN pg_catalog.pg_index o ON o.indrelid OPERATOR(pg_catalog.=) me.indrelid "
+                          "AND o.indexrelid OPERATOR(pg_catalog.<>) me.indexrelid "
+                          "JOIN pg_catalog.pg_class oc ON oc.oid OPERATOR(pg_catalog.=) o.indexrelid "
+                          "WHERE me.indexrelid OPERATOR(pg_catalog.=) '%u'::pg_catalog.oid AND o.indisvalid "
+                          "AND oc.relam OPERATOR(pg_catalog.=) mc.relam "
+                          "AND o.indkey::pg_catalog.text OPERATOR(pg_catalog.=) me.indkey::pg_catalog.text "
+                          "AND o.indclass::pg_catalog.text OPERATOR(pg_catalog.=) me.indclass::pg_catalog.text "
+                          "ORDER BY o.indexrelid",
+                          index);
+            output.writeChar(0);
+        }
+        Twins twins;
+        const int count = selectTwins(sql.ptr(), twins);
+        const char* own = twins.own;
+        const Oid* candidates = twins.candidates;
+        const auto& names = twins.names;
+
+        // The copy is named <original, cut to fit>_ccnew, with a number when that is taken.
+        const char* marker = std::strstr(own, "_ccnew");
+        for (const char* next = marker; next != nullptr; next = std::strstr(next + 1, "_ccnew"))
+            marker = next;
+        if (marker == nullptr || marker == own)
+            return index;
+        for (const char* p = marker + 6; *p != 0; p++)
+            if (*p < '0' || *p > '9')
+                return index;
+        const size_t prefix = static_cast<size_t>(marker - own);
+        for (int i = 0; i < count; i++)
+            if (std::strlen(names[i]) >= prefix && std::strncmp(names[i], own, prefix) == 0)
+                return candidates[i];
+        return index;
+    }
+
     void ZoltaPgShadowTable::qualifiedName(unsigned int relation, velmor::Array<char>& result)
     {
         velmor::Array<char> schema;
         velmor::Array<char> name;
         if (relation == 0 || !relationNames(relation, schema, name))
-            throw ZoltaPgError("shadow table with OID %u of the zolta index does not exist", relation);
+            throw ZoltaPgError("%s", "a shadow table of the zolta index was dropped: REINDEX the index");
         joinQualified(schema.ptr(), name.ptr(), result);
     }
 
@@ -134,6 +229,7 @@ namespace zolta
                                           columns);
 
         const char* nameText = name.ptr();
+        const Oid owner = _dependencyTarget(index);
         volatile Oid table = InvalidOid;
         ZOLTA_GUARD_BEGIN
         {
@@ -143,7 +239,7 @@ namespace zolta
             ObjectAddress depender;
             ObjectAddress referenced;
             ObjectAddressSet(depender, RelationRelationId, table);
-            ObjectAddressSet(referenced, RelationRelationId, index);
+            ObjectAddressSet(referenced, RelationRelationId, owner);
             recordDependencyOn(&depender, &referenced, DEPENDENCY_AUTO);
             CommandCounterIncrement();
         }

@@ -45,5 +45,9 @@ namespace zolta
 
         // An index on one column, named by the server.
         static void createIndex(const char* qualified, const char* column);
+
+    private:
+        // The index whose drop takes the tables of a build of index along.
+        static unsigned int _dependencyTarget(unsigned int index);
     };
 }
