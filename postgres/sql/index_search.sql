@@ -285,10 +285,7 @@ FROM light l CROSS JOIN LATERAL (SELECT zolta.getmass(l.smiles)::real::text AS b
      LATERAL compare_rows('light', pg_catalog.format('smiles OPERATOR(zolta.>) %L::zolta.mass', b.bound)) gt
 ORDER BY l.id;
 
--- Dropping the tables drops their indexes and the indexes' shadow tables. The registry of
--- shadow tables keeps the rows of dropped ones; the later tests expect it empty.
+-- Dropping the tables drops their indexes, the indexes' shadow tables and their entries
+-- in the registry.
 DROP TABLE mols, reacts, light;
-SELECT pg_catalog.count(*) AS shadow_tables_left FROM pg_catalog.pg_class c JOIN zolta.zolta_shadow_tables s
-    ON c.oid OPERATOR(pg_catalog.=) s.shadow_table;
-DELETE FROM zolta.zolta_shadow_tables s
-    WHERE NOT EXISTS (SELECT FROM pg_catalog.pg_class c WHERE c.oid OPERATOR(pg_catalog.=) s.shadow_table);
+SELECT pg_catalog.count(*) AS registered FROM zolta.zolta_shadow_tables;
