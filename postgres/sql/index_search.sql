@@ -272,6 +272,17 @@ RESET enable_bitmapscan;
 -- search_path is left as it was by every scan.
 SHOW search_path;
 
+-- Similarity bounds at the edges: a bound equal to a molecule's own score with the query
+-- keeps that molecule on both paths, from below and from above.
+SELECT m.id, r_low.hits AS from_score, r_low.index_only + r_low.scan_only AS from_score_differing,
+       r_high.hits AS up_to_score, r_high.index_only + r_high.scan_only AS up_to_score_differing
+FROM mols m CROSS JOIN LATERAL (SELECT zolta.getsimilarity(m.smiles, 'c1ccccc1C(=O)O', '') AS score) s,
+     LATERAL compare_rows('mols', pg_catalog.format('smiles OPERATOR(zolta.@) ROW(%s, 1, %L, %L)::zolta.sim',
+                                                    s.score, 'c1ccccc1C(=O)O', '')) r_low,
+     LATERAL compare_rows('mols', pg_catalog.format('smiles OPERATOR(zolta.@) ROW(0, %s, %L, %L)::zolta.sim',
+                                                    s.score, 'c1ccccc1C(=O)O', '')) r_high
+WHERE m.id IN (3, 10, 25, 50, 77, 120, 200) ORDER BY m.id;
+
 -- Mass bounds at the edges: a bound equal to a molecule's own mass (as the match functions
 -- compute it, a float) leaves that molecule out on both paths.
 CREATE TABLE light (id integer PRIMARY KEY, smiles text);
