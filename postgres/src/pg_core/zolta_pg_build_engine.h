@@ -30,8 +30,9 @@ namespace zolta
 
         using Buffer = std::vector<std::unique_ptr<ZoltaPgBuildRecord>>;
 
-        // index: the OID of the index relation.
-        explicit ZoltaPgBuildEngine(unsigned int index);
+        // index: the OID of the index relation; owner: its owner's (the shadow tables'
+        // owner replaces it once they are known).
+        ZoltaPgBuildEngine(unsigned int index, unsigned int owner);
         virtual ~ZoltaPgBuildEngine();
 
         ZoltaPgBuildEngine(const ZoltaPgBuildEngine&) = delete;
@@ -83,6 +84,7 @@ namespace zolta
         bool _processSingle(ZoltaPgBuildRecord& record, bool reaction);
 
         unsigned int _index;
+        unsigned int _owner;
         // Zero-terminated, empty when the index has no name any more.
         velmor::Array<char> _indexName;
 
