@@ -192,6 +192,33 @@ REINDEX INDEX ib_empty_idx;
 INSERT INTO ib_empty VALUES ('CCS');
 SELECT b_id, gross FROM ib_empty_idx_shadow ORDER BY b_id;
 
+-- A role that may only insert into the table keeps the index current, and so does the
+-- table's new owner: the tables are written as their owner.
+CREATE ROLE ib_writer;
+GRANT INSERT ON ib_empty TO ib_writer;
+SET ROLE ib_writer;
+INSERT INTO ib_empty VALUES ('CCCl');
+RESET ROLE;
+SELECT b_id, gross FROM ib_empty_idx_shadow WHERE b_id > '(0,2)' ORDER BY b_id;
+CREATE ROLE ib_owner;
+CREATE TABLE ib_owned (s text);
+CREATE INDEX ib_owned_idx ON ib_owned USING zolta (s);
+ALTER TABLE ib_owned OWNER TO ib_owner;
+INSERT INTO ib_owned VALUES ('CCBr');
+SELECT b_id, gross FROM ib_owned_idx_shadow ORDER BY b_id;
+-- Building needs the right to create the tables in the index's schema.
+SET ROLE ib_owner;
+REINDEX INDEX ib_owned_idx;
+RESET ROLE;
+GRANT CREATE ON SCHEMA public TO ib_owner;
+SET ROLE ib_owner;
+REINDEX INDEX ib_owned_idx;
+INSERT INTO ib_owned VALUES ('CCI');
+RESET ROLE;
+REVOKE CREATE ON SCHEMA public FROM ib_owner;
+SELECT b_id, gross, pg_get_userbyid(c.relowner) AS owner FROM ib_owned_idx_shadow, pg_class c
+WHERE c.oid = 'ib_owned_idx_shadow'::regclass ORDER BY b_id;
+
 -- An operator class whose first support function is neither matchsub nor matchrsub.
 CREATE OPERATOR CLASS ib_wrong_ops FOR TYPE text USING zolta AS
     OPERATOR 1 @ (text, sub), FUNCTION 1 matchexact(text, exact);
@@ -233,9 +260,10 @@ INSERT INTO ib_valence VALUES ('CCO');
 SELECT gross FROM ib_valence_reject_shadow;
 
 DROP TABLE ib_mols, ib_nci, ib_copied, ib_rxns, ib_compact, ib_empty, ib_valence, ib_taken_idx_shadow, ib_unlogged,
-    ib_temporary;
+    ib_temporary, ib_owned;
 DROP FUNCTION ib_shadow_tables(regclass);
 DROP FUNCTION ib_structures(regclass);
+DROP ROLE ib_writer, ib_owner;
 SELECT count(*) AS shadow_tables_left FROM pg_class WHERE relname LIKE 'ib_%';
 RESET search_path;
 -- Dropped shadow tables leave the registry.

@@ -12,7 +12,7 @@ namespace zolta
     class PexalPgBuildEngine : public ZoltaPgBuildEngine
     {
     public:
-        explicit PexalPgBuildEngine(unsigned int index);
+        PexalPgBuildEngine(unsigned int index, unsigned int owner);
         ~PexalPgBuildEngine() override;
 
         bool processStructure(ZoltaPgBuildRecord& record) override;
@@ -30,17 +30,13 @@ namespace zolta
     protected:
         bool _readPreparedInfo(int* id, ZoltaPgFpData& data, int fingerprintBits) override;
         std::unique_ptr<ZoltaPgFpData> _newFpData() const override;
-        const char* _label() const override
-        {
-            return "molecule build engine";
-        }
         bool _isReaction() const override
         {
             return false;
         }
 
     private:
-        void _openBatches();
+        void _openBatches(const ZoltaPgShadowTables& tables);
 
         velmor::Array<char> _shadowTable;
         velmor::Array<char> _hashTable;

@@ -59,9 +59,9 @@ namespace zolta
         if (ZoltaPgBuffer::relationBlocks(_relation) > 0)
             throw Error("cannot initialize non-empty zolta index \"%s\"", name);
         if (function != nullptr && strcasecmp(function, "matchsub") == 0)
-            _engine = std::make_unique<PexalPgBuildEngine>(RelationGetRelid(_relation));
+            _engine = std::make_unique<PexalPgBuildEngine>(RelationGetRelid(_relation), _relation->rd_rel->relowner);
         else if (function != nullptr && strcasecmp(function, "matchrsub") == 0)
-            _engine = std::make_unique<TovanPgBuildEngine>(RelationGetRelid(_relation));
+            _engine = std::make_unique<TovanPgBuildEngine>(RelationGetRelid(_relation), _relation->rd_rel->relowner);
         else
             throw Error("internal error: unknown index build function %s", function != nullptr ? function : "");
 
@@ -81,9 +81,9 @@ namespace zolta
         _index.readMetaPage();
         const int type = _index.meta().indexType;
         if (type == 1)
-            _engine = std::make_unique<PexalPgBuildEngine>(RelationGetRelid(_relation));
+            _engine = std::make_unique<PexalPgBuildEngine>(RelationGetRelid(_relation), _relation->rd_rel->relowner);
         else if (type == 2)
-            _engine = std::make_unique<TovanPgBuildEngine>(RelationGetRelid(_relation));
+            _engine = std::make_unique<TovanPgBuildEngine>(RelationGetRelid(_relation), _relation->rd_rel->relowner);
         else
             throw Error("internal error: unknown index type %d", type);
 

@@ -23,7 +23,7 @@ namespace zolta
         }
     }
 
-    ZoltaPgBuildEngine::ZoltaPgBuildEngine(unsigned int index) : _index(index)
+    ZoltaPgBuildEngine::ZoltaPgBuildEngine(unsigned int index, unsigned int owner) : _index(index), _owner(owner)
     {
         _zoltaContext = std::make_unique<ZoltaContext>(0);
         _pexalContext = std::make_unique<PexalContext>(*_zoltaContext);

@@ -30,8 +30,9 @@ namespace zolta
 
         using Buffer = std::vector<std::unique_ptr<ZoltaPgBuildRecord>>;
 
-        // index: the OID of the index relation.
-        explicit ZoltaPgBuildEngine(unsigned int index);
+        // index: the OID of the index relation; owner: its owner's (the shadow tables'
+        // owner replaces it once they are known).
+        ZoltaPgBuildEngine(unsigned int index, unsigned int owner);
         virtual ~ZoltaPgBuildEngine();
 
         ZoltaPgBuildEngine(const ZoltaPgBuildEngine&) = delete;
@@ -76,13 +77,12 @@ namespace zolta
         // The prepared record the core holds now, read back; false after a WARNING.
         virtual bool _readPreparedInfo(int* id, ZoltaPgFpData& data, int fingerprintBits) = 0;
         virtual std::unique_ptr<ZoltaPgFpData> _newFpData() const = 0;
-        // "molecule build engine" or "reaction build engine".
-        virtual const char* _label() const = 0;
         virtual bool _isReaction() const = 0;
 
         bool _processSingle(ZoltaPgBuildRecord& record, bool reaction);
 
         unsigned int _index;
+        unsigned int _owner;
         // Zero-terminated, empty when the index has no name any more.
         velmor::Array<char> _indexName;
 
