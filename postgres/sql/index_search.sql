@@ -251,6 +251,35 @@ FROM (VALUES
     ($$smiles OPERATOR(zolta.@) ROW('O=C1NC=CC=C1', 'TAU')::zolta.exact$$)
 ) AS v(c), LATERAL compare_rows('mols', c) r;
 
+-- A role that may only read the indexed table searches through the index, the shadow
+-- tables included; an operator of its own earlier in search_path changes nothing.
+CREATE ROLE index_search_reader;
+GRANT SELECT ON mols TO index_search_reader;
+CREATE SCHEMA reader_schema AUTHORIZATION index_search_reader;
+SET ROLE index_search_reader;
+CREATE FUNCTION reader_schema.greater_equal(integer, integer) RETURNS boolean LANGUAGE plpgsql AS $$
+BEGIN
+    RAISE EXCEPTION 'the reader''s own operator was called';
+END
+$$;
+CREATE OPERATOR reader_schema.>= (LEFTARG = integer, RIGHTARG = integer, FUNCTION = reader_schema.greater_equal);
+SET search_path = reader_schema, pg_catalog, public;
+SET enable_seqscan = off;
+SET enable_bitmapscan = off;
+SELECT pg_catalog.count(*) AS exact_hits FROM public.mols
+    WHERE smiles OPERATOR(zolta.@) ROW('CC1=CC(=O)C=CC1=O', '')::zolta.exact;
+SELECT pg_catalog.count(*) AS gross_hits FROM public.mols
+    WHERE smiles OPERATOR(zolta.@) ROW('>=', 'C6 H6')::zolta.formula;
+SELECT pg_catalog.count(*) AS mass_hits FROM public.mols WHERE smiles OPERATOR(zolta.<) '200'::zolta.mass;
+SELECT pg_catalog.count(*) AS sub_hits FROM public.mols WHERE smiles OPERATOR(zolta.@) ROW('Cl', '')::zolta.sub;
+RESET enable_seqscan;
+RESET enable_bitmapscan;
+RESET search_path;
+RESET ROLE;
+DROP SCHEMA reader_schema CASCADE;
+REVOKE SELECT ON mols FROM index_search_reader;
+DROP ROLE index_search_reader;
+
 -- Refused queries and keys end the statement.
 SET enable_seqscan = off;
 SET enable_bitmapscan = off;

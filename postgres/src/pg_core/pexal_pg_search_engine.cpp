@@ -41,6 +41,44 @@ namespace zolta
             return pattern + suffix;
         }
 
+        // The core's conditions compare columns with bare operators ("cnt_c >= 6 AND ...",
+        // "gross = 'C6 H6'"): each becomes the built-in one, whatever search_path holds.
+        std::string qualifiedOperators(const std::string& conditions)
+        {
+            static const char* const operators[] = {"=", "<", ">", "<=", ">=", "<>", "!="};
+            std::string result;
+            size_t i = 0;
+            while (i < conditions.size())
+            {
+                if (conditions[i] == '\'')
+                {
+                    // A literal, its quotes doubled inside.
+                    size_t end = i + 1;
+                    while (end < conditions.size() &&
+                           (conditions[end] != '\'' || (end + 1 < conditions.size() && conditions[end + 1] == '\'')))
+                        end += conditions[end] == '\'' ? 2 : 1;
+                    result.append(conditions, i, end + 1 - i);
+                    i = end + 1;
+                    continue;
+                }
+                size_t end = i;
+                while (end < conditions.size() && conditions[end] != ' ' && conditions[end] != '\'')
+                    end++;
+                if (end == i)
+                {
+                    result.push_back(conditions[i++]);
+                    continue;
+                }
+                const std::string word = conditions.substr(i, end - i);
+                bool isOperator = false;
+                for (const char* op : operators)
+                    isOperator = isOperator || word == op;
+                result += isOperator ? "OPERATOR(pg_catalog." + word + ")" : word;
+                i = end;
+            }
+            return result;
+        }
+
         std::string searchName(int type)
         {
             velmor::Array<char> name;
@@ -85,6 +123,7 @@ namespace zolta
         unsigned int shadow = 0;
         unsigned int hash = 0;
         _shadowTableOids(index, shadow, hash);
+        _shadowOid = shadow;
         switch (_searchType)
         {
         case 1:
@@ -178,7 +217,7 @@ namespace zolta
         });
         // The core, which reads the options without regard to case, says whether the
         // search became a tautomer one.
-        _openCursor((_core.molecule_search_type == TAUTOMER ? _tautomerQuery() : _hashQuery()).c_str());
+        _openCursor((_core.molecule_search_type == TAUTOMER ? _tautomerQuery() : _hashQuery()).c_str(), _shadowOid);
     }
 
     std::string PexalPgSearchEngine::_hashQuery()
@@ -254,8 +293,8 @@ namespace zolta
         });
         std::string sql = "SELECT b_id, gross FROM " + _shadowTable;
         if (!conditions.empty())
-            sql += " WHERE " + conditions;
-        _openCursor(sql.c_str());
+            sql += " WHERE " + qualifiedOperators(conditions);
+        _openCursor(sql.c_str(), _shadowOid);
     }
 
     void PexalPgSearchEngine::_prepareMassSearch(IndexScanDescData* scan)
@@ -301,7 +340,7 @@ namespace zolta
                           hasLower ? " AND " : "", static_cast<double>(upper));
             condition += part;
         }
-        _openCursor(("SELECT b_id FROM " + _shadowTable + " WHERE " + condition).c_str());
+        _openCursor(("SELECT b_id FROM " + _shadowTable + " WHERE " + condition).c_str(), _shadowOid);
     }
 
     void PexalPgSearchEngine::_prepareSimSearch(IndexScanDescData* scan)

@@ -48,6 +48,7 @@ namespace zolta
         std::string _indexName;
         std::string _shadowTable;
         std::string _hashTable;
+        unsigned int _shadowOid = 0;
         int _searchType = -1;
         // -1 until the first binary match of a query asks the core.
         int _needCoords = -1;

@@ -47,6 +47,7 @@ namespace zolta
             unsigned int hash = 0;
             _shadowTableOids(index, shadow, hash);
             _shadowTable = _qualifiedName(shadow);
+            _shadowOid = shadow;
             _prepareExactSearch(scan);
             break;
         }
@@ -118,7 +119,8 @@ namespace zolta
         labelledCall("reaction search engine: error while getting hash", [&] { _core.tovanGetHash(false, hash); });
         _openCursor(("SELECT b_id FROM " + _shadowTable + " WHERE ex_hash OPERATOR(pg_catalog.=) " +
                      std::to_string(hash))
-                        .c_str());
+                        .c_str(),
+                    _shadowOid);
     }
 
     bool TovanPgSearchEngine::matchTarget(int section, int structure)

@@ -36,6 +36,7 @@ namespace zolta
 
         std::string _indexName;
         std::string _shadowTable;
+        unsigned int _shadowOid = 0;
         int _searchType = -1;
         velmor::Array<char> _crf;
     };

@@ -266,10 +266,24 @@ namespace zolta
         return _queryFingerprint->getBit(i);
     }
 
-    void ZoltaPgSearchEngine::_openCursor(const char* sql)
+    void ZoltaPgSearchEngine::_openCursor(const char* sql, unsigned int shadowTable)
     {
         _cursor.reset();
-        _cursor = std::make_unique<ZoltaPgCursor>(ZoltaPgCursor::Detached(), "%s", sql);
+        const Oid owner = ZoltaPgShadowTable::owner(shadowTable);
+        Oid savedUser = InvalidOid;
+        int savedContext = 0;
+        GetUserIdAndSecContext(&savedUser, &savedContext);
+        SetUserIdAndSecContext(owner, savedContext | SECURITY_LOCAL_USERID_CHANGE | SECURITY_RESTRICTED_OPERATION);
+        try
+        {
+            _cursor = std::make_unique<ZoltaPgCursor>(ZoltaPgCursor::Detached(), "%s", sql);
+        }
+        catch (...)
+        {
+            SetUserIdAndSecContext(savedUser, savedContext);
+            throw;
+        }
+        SetUserIdAndSecContext(savedUser, savedContext);
     }
 
     std::string ZoltaPgSearchEngine::_qualifiedName(unsigned int relationOid)

@@ -83,8 +83,11 @@ namespace zolta
         // The query fingerprint's set bits, ascending.
         int _queryBitCount() const;
         int _queryBit(int i) const;
-        // Replaces the current shadow-table query.
-        void _openCursor(const char* sql);
+        // Replaces the current shadow-table query. The shadow tables are the index's own
+        // storage: the query is planned and its rights checked as their owner (a reader
+        // of the indexed table needs no grant on them), so it names nothing that
+        // search_path could resolve otherwise than meant.
+        void _openCursor(const char* sql, unsigned int shadowTable);
         ZoltaPgCursor* _currentCursor()
         {
             return _cursor.get();
