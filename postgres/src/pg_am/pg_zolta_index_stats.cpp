@@ -3,10 +3,8 @@
 // server's buffer cache and estimates how large those caches are.
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 #include "base/array.h"
-#include "base/array_output.h"
 #include "pexal_context.h"
 #include "pg_common/zolta_pg_config.h"
 #include "pg_common/zolta_pg_error.h"
@@ -21,6 +19,7 @@
 #include "zolta_index_meta.h"
 #include "zolta_pg_buffer.h"
 #include "zolta_pg_buffer_call.h"
+#include "zolta_precache_estimate.h"
 
 extern "C"
 {
@@ -35,16 +34,12 @@ extern "C"
 #include "utils/syscache.h"
 }
 
-using zolta::ZoltaPgError;
 using zolta::ZoltaPgIndex;
+using zolta::ZoltaPgPrecacheEstimate;
 using zolta::ZoltaPgText;
 
 namespace
 {
-    // Payload bytes of one block: the estimates count payloads, not pages.
-    constexpr unsigned long long BLOCK_BYTES = 8150;
-    constexpr unsigned long long BIN_RECORD_BYTES = 8140;
-
     // Plain server calls only: the caller holds no C++ object yet, so the server's own
     // ERROR may leave through here.
     void checkReadableZoltaIndex(Oid indexOid)
@@ -132,50 +127,6 @@ namespace
         PG_RETURN_INT32(static_cast<int32>(value));
     }
 
-    struct SizeUnit
-    {
-        const char* name;
-        int shift;
-    };
-
-    constexpr SizeUnit SIZE_UNITS[] = {{"B", 0}, {"KB", 10}, {"MB", 20}, {"GB", 30}};
-
-    // White-space separated words, the last one counts; none means MB.
-    SizeUnit readSizeUnit(const char* text)
-    {
-        SizeUnit unit = SIZE_UNITS[2];
-        velmor::Array<char> word;
-        const char* p = text == nullptr ? "" : text;
-        while (*p != 0)
-        {
-            while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
-                p++;
-            if (*p == 0)
-                break;
-            word.clear();
-            while (*p != 0 && !(*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v'))
-                word.push(*p++);
-            word.push(0);
-            bool known = false;
-            for (const SizeUnit& candidate : SIZE_UNITS)
-                if (strcasecmp(word.ptr(), candidate.name) == 0)
-                {
-                    unit = candidate;
-                    known = true;
-                }
-            if (!known)
-                throw ZoltaPgError("unknown parameter: %s", word.ptr());
-        }
-        return unit;
-    }
-
-    // A figure below one unit but above nothing still shows as 1.
-    unsigned long long inUnit(unsigned long long bytes, const SizeUnit& unit)
-    {
-        const unsigned long long value = bytes >> unit.shift;
-        return value == 0 && bytes > 0 ? 1 : value;
-    }
-
     // A core session of its own, only to hold the index's configuration block while it is
     // read: nothing of it is applied.
     struct ScratchSession
@@ -203,34 +154,17 @@ namespace
 
     void precache(Relation relation, const char* unitText, velmor::Array<char>& report)
     {
-        const SizeUnit unit = readSizeUnit(unitText);
-        velmor::ArrayOutput out(report);
-        out.printf("{\n");
-
+        const ZoltaPgPrecacheEstimate::Unit unit = ZoltaPgPrecacheEstimate::parseUnit(unitText);
         ZoltaPgIndex index(relation);
         index.openForRead();
         const zolta::ZoltaPgIndexMeta& meta = index.meta();
-        out.printf("structures_number : %d,\n", meta.structureCount);
-        out.printf("blocks_number : %d,\n", meta.sectionCount);
-        out.printf("size_in : '%s',\n", unit.name);
-
-        const unsigned long long dictionary = static_cast<unsigned long long>(meta.dictionaryBlocks) * BLOCK_BYTES;
-        out.printf("dict_cache_size : %llu,\n", inUnit(dictionary, unit));
-
         {
             ScratchSession session;
             zolta::ZoltaPgConfig config(session.core);
             index.readConfigBlock(config);
         }
 
-        const unsigned long long indexMeta =
-            static_cast<unsigned long long>(meta.sectionCount / 2000 + 1) * BLOCK_BYTES + 2 * BLOCK_BYTES;
-        unsigned long long sectionMeta = 0;
-        unsigned long long records = 0;
-        unsigned long long bitCounts = 0;
-        unsigned long long fingerprints = 0;
-        unsigned long long total = zolta::ZoltaPgIndexLayout::FIRST_SECTION_BLOCK * BLOCK_BYTES;
-
+        ZoltaPgPrecacheEstimate estimate(meta.structureCount, meta.sectionCount, meta.dictionaryBlocks);
         zolta::ZoltaPgExternalBitset bitset(zolta::ZoltaPgExternalBitset::SECTION_BITS);
         velmor::Array<char> record;
         zolta::ZoltaPgItemPointer heapRow;
@@ -240,7 +174,7 @@ namespace
             const int structures = index.getSectionStructureCount(s);
             index.getSectionStructures(s, bitset);
             unsigned long long recordBytes = 0;
-            // Removed structures too: their blocks are still read by a search's screening.
+            // Removed structures too: their records stay in the bins a search reads.
             for (int j = 0; j < structures; j++)
             {
                 index.readCmfItem(s, j, record);
@@ -251,24 +185,9 @@ namespace
             for (int b = 0; b < fingerprintBlocks; b++)
                 index.andWithFingerprint(s, b, bitset);
             zolta::zoltaPgReport(NOTICE, "%d blocks processed", s + 1);
-
-            records += (recordBytes / BIN_RECORD_BYTES + 1) * BLOCK_BYTES;
-            sectionMeta += static_cast<unsigned long long>(structures / 440 + 1) * BLOCK_BYTES + 2 * BLOCK_BYTES;
-            bitCounts += static_cast<unsigned long long>(structures / 4000 + 1) * BLOCK_BYTES;
-            fingerprints += static_cast<unsigned long long>(fingerprintBlocks) * BLOCK_BYTES;
-            total += static_cast<unsigned long long>(index.getSection(s).getPagesCount()) * BLOCK_BYTES;
+            estimate.addSection(structures, recordBytes, fingerprintBlocks, index.getSection(s).getPagesCount());
         }
-
-        out.printf("index_metapages_size : %llu,\n", inUnit(indexMeta, unit));
-        out.printf("block_metapages_size : %llu,\n", inUnit(sectionMeta, unit));
-        out.printf("cmf_cache_size : %llu,\n", inUnit(records, unit));
-        out.printf("sim_cache_size : %llu,\n", inUnit(bitCounts, unit));
-        out.printf("fp_cache_size : %llu,\n", inUnit(fingerprints, unit));
-        out.printf("total_cache_size : %llu\n",
-                   inUnit(indexMeta + dictionary + sectionMeta + records + bitCounts + fingerprints, unit));
-        out.printf("total_index_size : %llu\n", inUnit(total, unit));
-        out.printf("}");
-        report.push(0);
+        estimate.write(unit, report);
     }
 }
 
