@@ -42,6 +42,18 @@ zolta_eq_psql "$primary" -c "CREATE TABLE late_mols AS SELECT * FROM mols WHERE 
   -c "DELETE FROM mols WHERE id > 1000" \
   -c "CREATE TABLE late_rxns AS SELECT * FROM rxns WHERE id > 200" -c "DELETE FROM rxns WHERE id > 200"
 zolta_eq_create_indexes "$primary" mols rxns
+# The WAL of one insert is looked at before later checkpoints recycle it.
+insert_from="$(zolta_eq_psql "$primary" -Atc "SELECT pg_current_wal_lsn()")"
+zolta_eq_psql "$primary" -c "INSERT INTO mols SELECT * FROM late_mols WHERE id = 1001" -c "DELETE FROM late_mols WHERE id = 1001"
+insert_to="$(zolta_eq_psql "$primary" -Atc "SELECT pg_current_wal_lsn()")"
+# Its index changes are generic records carrying their pages' images, so that replay
+# checks each of them.
+if [ "$method" = zolta ]; then
+  checked="$(zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_waldump" -p "$ZOLTA_PG_WORK/data/pg_wal" -s "$insert_from" \
+    -e "$insert_to" 2>/dev/null | grep "rmgr: Generic" | grep -c "for WAL verification" || true)"
+  [ "${checked:-0}" -gt 0 ] || zolta_eq_fail "no generic WAL record of an index insert carries a page image to check"
+  echo "generic records of one insert, checked on replay: $checked"
+fi
 zolta_eq_psql "$primary" -c "SET client_min_messages = warning" -c "DO \$\$
 DECLARE r record;
 BEGIN

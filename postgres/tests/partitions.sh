@@ -40,7 +40,7 @@ expect_index=0
 ZOLTA_EQ_EXPECT_INDEX=$expect_index zolta_eq_digest "$port" index "pmols rpmols" >"$ZOLTA_PG_WORK/partitioned.txt"
 zolta_eq_digest "$port" seq "pmols rpmols" >"$ZOLTA_PG_WORK/partitioned-seq.txt"
 zolta_eq_digest "$port" seq >"$ZOLTA_PG_WORK/plain-seq.txt"
-cat "$ZOLTA_PG_WORK/partitioned.txt"
+
 zolta_eq_compare "partition indexes against a sequential scan" "$ZOLTA_PG_WORK/partitioned.txt" \
   "$ZOLTA_PG_WORK/partitioned-seq.txt"
 zolta_eq_compare "partitioned against the unpartitioned tables" "$ZOLTA_PG_WORK/partitioned.txt" \

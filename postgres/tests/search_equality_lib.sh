@@ -5,6 +5,7 @@
 #   zolta_eq_psql PORT [psql options...]   psql on the cluster at PORT, socket in ZOLTA_PG_WORK
 #   zolta_eq_load_fixture PORT ROWS         tables mols (id, smiles) and rxns (id, rxn)
 #   zolta_eq_index_method PORT              zolta, or btree while the access method is missing
+#                                           (the queries then call the match functions)
 #   zolta_eq_create_indexes PORT TABLE...   an index on the structure column of each table
 #   zolta_eq_digest PORT index|seq [TABLES] one line per query: name, row count, md5 of the ids
 #   zolta_eq_compare WHAT FILE1 FILE2       fails, showing the difference, unless equal
@@ -14,7 +15,8 @@ ZOLTA_EQ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 zolta_eq_psql() {
   local port="$1"
   shift
-  "$ZOLTA_PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$ZOLTA_PG_WORK" -p "$port" -U postgres -d postgres "$@"
+  PGOPTIONS="-c client_min_messages=warning" \
+    "$ZOLTA_PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$ZOLTA_PG_WORK" -p "$port" -U postgres -d postgres "$@"
 }
 
 zolta_eq_fail() {
@@ -36,12 +38,18 @@ zolta_eq_load_fixture() {
     -c "CREATE TABLE rxns (id int PRIMARY KEY, rxn text)" \
     -c "INSERT INTO rxns SELECT a.id, a.smiles || '>>' || b.smiles FROM mols a JOIN mols b ON b.id = a.id + 1 WHERE a.id < 300" \
     -c "DROP TABLE mols_load"
+  zolta_eq_detect "$port"
 }
 
 zolta_eq_index_method() {
   local has
   has="$(zolta_eq_psql "$1" -Atc "SELECT count(*) FROM pg_am WHERE amname = 'zolta'")"
   if [ "$has" = 1 ]; then echo zolta; else echo btree; fi
+}
+
+# The operators come with the access method.
+zolta_eq_detect() {
+  [ "$(zolta_eq_index_method "$1")" = zolta ] || ZOLTA_EQ_OPERATORS=0
 }
 
 # Tables whose name starts with r hold reactions in column rxn, the others molecules in
@@ -54,12 +62,14 @@ zolta_eq_column() {
 }
 
 zolta_eq_create_indexes() {
-  local port="$1" method table
+  local port="$1" method table opclass
   shift
   method="$(zolta_eq_index_method "$port")"
   for table in "$@"; do
+    opclass=""
+    [ "$method" = zolta ] && [ "$(zolta_eq_column "$table")" = rxn ] && opclass=" zolta.reaction_text_ops"
     zolta_eq_psql "$port" -c "SET client_min_messages = warning" \
-      -c "CREATE INDEX ${table}_${method}_idx ON $table USING $method ($(zolta_eq_column "$table"))"
+      -c "CREATE INDEX ${table}_${method}_idx ON $table USING $method ($(zolta_eq_column "$table")$opclass)"
   done
 }
 
@@ -88,8 +98,32 @@ rsmarts_nitrogen|rsmarts|[#7]>>[#8]|
 EOF
 }
 
-# The row-by-row condition of one query; the index scans answer the same operators.
+# The condition of one query: the operators, which the index answers and a sequential
+# scan evaluates row by row; with no access method yet, the row-by-row match functions.
 zolta_eq_condition() {
+  local kind="$1" query="$2" options="$3" column="$4" low high structure sign formula
+  if [ "${ZOLTA_EQ_OPERATORS:-1}" = 0 ]; then
+    zolta_eq_function_condition "$@"
+    return
+  fi
+  case "$kind" in
+    sub | exact | smarts) echo "$column OPERATOR(zolta.@) ('$query', '$options')::zolta.$kind" ;;
+    gross)
+      read -r sign formula <<<"$query"
+      echo "$column OPERATOR(zolta.@) ('$sign', '$formula')::zolta.formula"
+      ;;
+    massless) echo "$column OPERATOR(zolta.<) '$query'::zolta.mass" ;;
+    massgreat) echo "$column OPERATOR(zolta.>) '$query'::zolta.mass" ;;
+    sim)
+      read -r low high structure <<<"$query"
+      echo "$column OPERATOR(zolta.@) ($low, $high, '$structure', '$options')::zolta.sim"
+      ;;
+    rsub | rexact | rsmarts) echo "$column OPERATOR(zolta.@) ('$query', '$options')::zolta.$kind" ;;
+    *) zolta_eq_fail "unknown query kind $kind" ;;
+  esac
+}
+
+zolta_eq_function_condition() {
   local kind="$1" query="$2" options="$3" column="$4" low high structure sign formula
   case "$kind" in
     sub) echo "zolta._sub_internal('$query', $column, '$options')" ;;
@@ -138,7 +172,7 @@ zolta_eq_script() {
 
 # In index mode, with ZOLTA_EQ_EXPECT_INDEX=1, every plan must use an index.
 zolta_eq_digest() {
-  local port="$1" mode="$2" tables="${3:-mols rxns}" out
+  local port="$1" mode="$2" tables="${3:-mols rxns}" out started=$SECONDS
   read -r -a names <<<"$tables"
   out="$(zolta_eq_script "$port" "$mode" "${names[0]}" "${names[1]}" | zolta_eq_psql "$port" -At -F ' ')" \
     || zolta_eq_fail "the $mode queries failed"
@@ -150,6 +184,7 @@ zolta_eq_digest() {
       || zolta_eq_fail "no index in the plan of: $(tr '\n' ' ' <"$ZOLTA_PG_WORK/no-index.txt")"
   fi
   grep -E '^[a-z_]+ [0-9]+ [0-9a-f]{32}$' <<<"$out"
+  echo "$mode queries over $tables: $((SECONDS - started)) s" >&2
 }
 
 zolta_eq_compare() {
