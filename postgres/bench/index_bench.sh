@@ -23,7 +23,7 @@ module_dir="$(cd "${1:-$default_build}" && pwd)"
 data_dir="$(cd "${2:-$root/../shared/data}" && pwd)"
 repeats="${REPEATS:-3}"
 sets="${SETS:-frags leads pieces}"
-condition="${CONDITION:-smiles @ (%L, '')::zolta.sub}"
+condition="${CONDITION:-smiles OPERATOR(zolta.@) (%L, '')::zolta.sub}"
 source "$root/postgres/tools/pg_cluster.sh"
 
 for f in znp.50k.smi.gz zinc.frags.500.q.smi zinc.leads.500.q.smi pubchem.pieces.823.smi.gz; do
@@ -56,7 +56,7 @@ done
 # One set, timed inside the server; a query that the core refuses counts as refused.
 "${psql[@]}" <<'EOF'
 CREATE FUNCTION bench_run(queries regclass, cond text, OUT seconds float8, OUT hits bigint,
-                          OUT ran int, OUT refused int) LANGUAGE plpgsql AS $$
+                          OUT ran int, OUT refused int, OUT first_refused text) LANGUAGE plpgsql AS $$
 DECLARE q record; n bigint; started timestamptz;
 BEGIN
   hits := 0; ran := 0; refused := 0;
@@ -69,6 +69,7 @@ BEGIN
       ran := ran + 1;
     EXCEPTION WHEN OTHERS THEN
       refused := refused + 1;
+      first_refused := coalesce(first_refused, q.smiles || ': ' || SQLERRM);
     END;
   END LOOP;
   seconds := extract(epoch FROM clock_timestamp() - started);
@@ -113,7 +114,7 @@ has_am="$("${psql[@]}" -Atc "SELECT count(*) FROM pg_am WHERE amname = 'zolta'")
 for threads in 0 2; do
   [ "$has_am" = 1 ] || break
   build() {
-    "${psql[@]}" -c "DROP INDEX IF EXISTS znp_idx" -c "SET client_min_messages = warning" \
+    "${psql[@]}" -c "SET client_min_messages = warning" -c "DROP INDEX IF EXISTS znp_idx" \
       -c "CREATE INDEX znp_idx ON znp USING zolta (smiles) WITH (nthreads = $threads)"
   }
   times=$(for _ in $(seq "$repeats"); do seconds build; done)
@@ -128,11 +129,12 @@ fi
 for set in $sets; do
   results=$(for _ in $(seq "$repeats"); do
     "${psql[@]}" -At -F ' ' -c "SET client_min_messages = error" \
-      -c "SELECT seconds, hits, ran, refused FROM bench_run('q_$set', \$c\$$condition\$c\$)"
+      -c "SELECT seconds, hits, ran, refused, coalesce(first_refused, '-') FROM bench_run('q_$set', \$c\$$condition\$c\$)"
   done)
   fields=$(echo "$results" | sort -g | awk '{ v[NR] = $0 } END { print v[int((NR + 1) / 2)] }')
-  read -r secs hits ran refused <<<"$fields"
+  read -r secs hits ran refused first_refused <<<"$fields"
   echo "$set: $ran queries in $(printf '%.3f' "$secs") s (median of $repeats; runs: $(echo "$results" | awk '{ printf "%.3f ", $1 }')), $hits hits, $refused refused"
+  [ "$refused" = 0 ] || echo "$set: first refused query: $first_refused"
   if [ "${CHECK:-0}" = 1 ]; then
     check=$("${psql[@]}" -At -F ' ' -c "SET client_min_messages = error" \
       -c "SELECT checked, differing, coalesce(first_differing, '-') FROM bench_check('q_$set', \$c\$$condition\$c\$, ${CHECK_EVERY:-1})")

@@ -214,6 +214,9 @@ extern "C"
     PG_FUNCTION_INFO_V1(_precache_database);
     Datum _precache_database(PG_FUNCTION_ARGS)
     {
+        // Not strict, so that a null unit means MB; a null index gives no report.
+        if (PG_ARGISNULL(0))
+            PG_RETURN_NULL();
         Relation relation = openReadableZoltaIndex(PG_GETARG_OID(0));
         const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
             OpenIndex index(relation);
