@@ -13,9 +13,6 @@
 #   SETS="frags leads pieces"   the query sets to run; ROWS=n, QUERIES=n cut the data for a trial
 #   CONDITION     the search condition with %L for the query (default the substructure operator)
 set -euo pipefail
-if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
-  exec env ZOLTA_PG_LOCKED=1 flock /tmp/zolta-pg-install.lock "$0" "$@"
-fi
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 default_build="$root/build-bench/postgres"
 [ -f "$default_build/zolta.so" ] || default_build="$root/build/postgres"
@@ -29,9 +26,21 @@ source "$root/postgres/tools/pg_cluster.sh"
 for f in znp.50k.smi.gz zinc.frags.500.q.smi zinc.leads.500.q.smi pubchem.pieces.823.smi.gz; do
   [ -f "$data_dir/$f" ] || { echo "skipped: $data_dir/$f is missing"; exit 0; }
 done
+# The module is installed into directories shared by every checkout on the machine. The
+# server preloads it, so that every backend runs the module installed here, and the lock
+# is held only until the server has started.
+if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
+  exec 9>>/tmp/zolta-pg-install.lock
+  flock 9
+fi
 zolta_pg_install "$module_dir"
 # The whole index stays in the buffer cache, as on a server sized for its collection.
-ZOLTA_PG_OPTIONS="-c shared_buffers=1GB -c max_wal_size=4GB -c checkpoint_timeout=30min" zolta_pg_start
+ZOLTA_PG_OPTIONS="-c shared_preload_libraries=zolta -c shared_buffers=1GB -c max_wal_size=4GB -c checkpoint_timeout=30min" \
+  zolta_pg_start
+if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
+  flock -u 9
+  exec 9>&-
+fi
 psql=("$ZOLTA_PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$ZOLTA_PG_WORK" -p "$ZOLTA_PG_PORT" -U postgres -d postgres)
 rows="${ROWS:-50000}"
 queries="${QUERIES:-1000000}"
