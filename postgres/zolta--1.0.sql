@@ -274,6 +274,19 @@ CREATE FUNCTION zolta.zolta_handler(internal) RETURNS index_am_handler
     AS 'MODULE_PATHNAME', 'zolta_handler' LANGUAGE C STRICT;
 CREATE ACCESS METHOD zolta TYPE INDEX HANDLER zolta.zolta_handler;
 
+-- Shadow tables depend on their index and go with it; their rows in the registry go
+-- too, with any a REINDEX CONCURRENTLY left (that command fires no trigger).
+CREATE FUNCTION zolta._forget_dropped_shadow_tables() RETURNS event_trigger
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    DELETE FROM zolta.zolta_shadow_tables s
+        WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class c WHERE c.oid = s.shadow_table::pg_catalog.oid);
+END
+$$;
+CREATE EVENT TRIGGER zolta_forget_dropped_shadow_tables ON sql_drop
+    EXECUTE FUNCTION zolta._forget_dropped_shadow_tables();
+ALTER EVENT TRIGGER zolta_forget_dropped_shadow_tables ENABLE ALWAYS;
+
 CREATE TYPE zolta.sub AS (query text, options text);
 CREATE TYPE zolta.exact AS (query text, options text);
 CREATE TYPE zolta.smarts AS (query text, options text);

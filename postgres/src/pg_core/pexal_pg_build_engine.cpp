@@ -65,11 +65,11 @@ namespace zolta
         try
         {
             zoltaPgReport(DEBUG1, "zolta: pexal build: finish building '%s'", _indexName.ptr());
+            core().indexEnd();
         }
         catch (...)
         {
         }
-        core().indexEnd();
     }
 
     bool PexalPgBuildEngine::processStructure(ZoltaPgBuildRecord& record)

@@ -45,11 +45,11 @@ namespace zolta
         try
         {
             zoltaPgReport(DEBUG1, "zolta: tovan build: finish building '%s'", _indexName.ptr());
+            core().indexEnd();
         }
         catch (...)
         {
         }
-        core().indexEnd();
     }
 
     bool TovanPgBuildEngine::processStructure(ZoltaPgBuildRecord& record)

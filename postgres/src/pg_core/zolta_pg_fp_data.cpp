@@ -23,13 +23,28 @@ namespace zolta
         copyBytes(_xyz, bytes, length);
     }
 
+    // Fingerprints are sparse: whole zero words are skipped, and the set bits of a word
+    // are taken lowest first.
     void ZoltaPgFpData::setFingerprint(const char* bytes, int nbits)
     {
         _bits.clear();
-        if (bytes == nullptr)
+        if (bytes == nullptr || nbits <= 0)
             return;
-        for (int i = 0; i < nbits; i++)
-            if ((static_cast<unsigned char>(bytes[i / 8]) >> (i % 8)) & 1)
-                _bits.push(i);
+        const int byteCount = (nbits + 7) / 8;
+        for (int from = 0; from < byteCount; from += 8)
+        {
+            const int take = byteCount - from < 8 ? byteCount - from : 8;
+            uint64_t word = 0;
+            for (int k = take - 1; k >= 0; k--)
+                word = (word << 8) | static_cast<unsigned char>(bytes[from + k]);
+            while (word != 0)
+            {
+                const int bit = from * 8 + __builtin_ctzll(word);
+                if (bit >= nbits)
+                    return;
+                _bits.push(bit);
+                word &= word - 1;
+            }
+        }
     }
 }
