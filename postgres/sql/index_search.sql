@@ -67,8 +67,7 @@ $$;
 EXPLAIN (COSTS OFF) SELECT id FROM mols WHERE smiles OPERATOR(zolta.@) ROW('c1ccccc1', '')::zolta.sub;
 
 -- Every molecule strategy: substructure (also tautomer), exact (also TAU), SMARTS, gross
--- formula, both mass bounds alone and together, similarity; and the block selection,
--- which on a one-section index leaves the rows as they are.
+-- formula, both mass bounds alone and together, similarity.
 SET client_min_messages = error;
 SELECT c AS condition, r.*
 FROM (VALUES
@@ -77,12 +76,9 @@ FROM (VALUES
     ($$smiles OPERATOR(zolta.@) ROW('Cl', '')::zolta.sub$$),
     ($$smiles OPERATOR(zolta.@) ROW('[N+](=O)[O-]', '')::zolta.sub$$),
     ($$smiles OPERATOR(zolta.@) ROW('O=C1C=CC(=O)C=C1', 'TAU')::zolta.sub$$),
-    ($$smiles OPERATOR(zolta.@) ROW('c1ccccc1', 'B_ID 1')::zolta.sub$$),
-    ($$smiles OPERATOR(zolta.@) ROW('c1ccccc1', 'B_ID 1 B_COUNT 1;')::zolta.sub$$),
     ($$smiles OPERATOR(zolta.@) ROW('CC1=CC(=O)C=CC1=O', '')::zolta.exact$$),
     ($$smiles OPERATOR(zolta.@) ROW('OC1=C(Cl)C=C(C=C1[N+]([O-])=O)[N+]([O-])=O', '')::zolta.exact$$),
     ($$smiles OPERATOR(zolta.@) ROW('CC1=CC(=O)C=CC1=O', 'TAU')::zolta.exact$$),
-    ($$smiles OPERATOR(zolta.@) ROW('Oc1ccccc1', 'TAU')::zolta.exact$$),
     ($$smiles OPERATOR(zolta.@) ROW('[#6]~[#7]', '')::zolta.smarts$$),
     ($$smiles OPERATOR(zolta.@) ROW('[OX2H]c', '')::zolta.smarts$$),
     ($$smiles OPERATOR(zolta.@) ROW('[Cl,Br]', '')::zolta.smarts$$),
@@ -93,7 +89,7 @@ FROM (VALUES
     ($$smiles OPERATOR(zolta.<) '200'::zolta.mass$$),
     ($$smiles OPERATOR(zolta.>) '300.5'::zolta.mass$$),
     ($$smiles OPERATOR(zolta.>) '150'::zolta.mass AND smiles OPERATOR(zolta.<) '250'::zolta.mass$$),
-    ($$smiles OPERATOR(zolta.@) ROW(0.5, 1, 'c1ccccc1O', '')::zolta.sim$$),
+    ($$smiles OPERATOR(zolta.@) ROW(0.3, 1, 'c1ccccc1O', '')::zolta.sim$$),
     ($$smiles OPERATOR(zolta.@) ROW(0.9, 1, 'CC1=CC(=O)C=CC1=O', '')::zolta.sim$$),
     ($$smiles OPERATOR(zolta.@) ROW(0, 0.2, 'CC1=CC(=O)C=CC1=O', '')::zolta.sim$$),
     ($$smiles OPERATOR(zolta.@) ROW(0.3, 0.7, 'c1ccccc1N', 'tversky 0.9 0.1')::zolta.sim$$),
@@ -106,12 +102,30 @@ FROM (VALUES
     ($$rsmiles OPERATOR(zolta.@) ROW('c1ccccc1>>', '')::zolta.rsub$$),
     ($$rsmiles OPERATOR(zolta.@) ROW('>>C(=O)O', '')::zolta.rsub$$),
     ($$rsmiles OPERATOR(zolta.@) ROW('C>>C', '')::zolta.rsub$$),
-    ($$rsmiles OPERATOR(zolta.@) ROW('Cl>>', 'B_ID 1')::zolta.rsub$$),
     ($$rsmiles OPERATOR(zolta.@) ROW('[#6]>>[#7]', '')::zolta.rsmarts$$),
     ($$rsmiles OPERATOR(zolta.@) ROW('[Cl]>>[N+]', '')::zolta.rsmarts$$),
     ($$rsmiles OPERATOR(zolta.@) ROW('CC>>CC', '')::zolta.rexact$$),
     ($$rsmiles OPERATOR(zolta.@) ROW('C1CC1>>C1C=CCCCCC1', '')::zolta.rexact$$)
 ) AS v(c), LATERAL compare_rows('reacts', c) r;
+
+-- The block selection is the index's alone: on this one-section index, section 1 of 1 is
+-- the whole index, and the options after the ';' are the matching options.
+SELECT kind, index_options, scan_options,
+       (SELECT pg_catalog.count(*) FROM index_rows(tab, pg_catalog.format(condition, index_options))) AS hits,
+       (SELECT pg_catalog.count(*) FROM (SELECT * FROM index_rows(tab, pg_catalog.format(condition, index_options))
+                                         EXCEPT SELECT * FROM scan_rows(tab, pg_catalog.format(condition, scan_options))) d)
+           AS index_only,
+       (SELECT pg_catalog.count(*) FROM (SELECT * FROM scan_rows(tab, pg_catalog.format(condition, scan_options))
+                                         EXCEPT SELECT * FROM index_rows(tab, pg_catalog.format(condition, index_options))) d)
+           AS scan_only
+FROM (VALUES
+    ('sub', 'mols', $$smiles OPERATOR(zolta.@) ROW('c1ccccc1', %L)::zolta.sub$$, 'B_ID 1', ''),
+    ('sub', 'mols', $$smiles OPERATOR(zolta.@) ROW('c1ccccc1', %L)::zolta.sub$$, 'b_id 1 B_COUNT 1;', ''),
+    ('sub', 'mols', $$smiles OPERATOR(zolta.@) ROW('O=C1C=CC(=O)C=C1', %L)::zolta.sub$$, ' B_COUNT 1 B_ID 1 ;TAU', 'TAU'),
+    ('smarts', 'mols', $$smiles OPERATOR(zolta.@) ROW('[Cl,Br]', %L)::zolta.smarts$$, 'B_ID 1', ''),
+    ('sim', 'mols', $$smiles OPERATOR(zolta.@) ROW(0.3, 1, 'c1ccccc1O', %L)::zolta.sim$$, 'B_ID 1;tanimoto', 'tanimoto'),
+    ('rsub', 'reacts', $$rsmiles OPERATOR(zolta.@) ROW('Cl>>', %L)::zolta.rsub$$, 'B_ID 1;', '')
+) AS v(kind, tab, condition, index_options, scan_options);
 RESET client_min_messages;
 
 -- A query whose similarity fingerprint has no bit is similar to nothing, on both paths.
@@ -211,12 +225,13 @@ SELECT pg_catalog.min(id) AS first_forward, pg_catalog.max(id) AS last_forward F
 COMMIT;
 
 -- Inserts after the build are found, on every path.
-INSERT INTO mols VALUES (100001, 'c1ccccc1C(=O)OCC'), (100002, 'CC1=CC(=O)C=CC1=O');
+INSERT INTO mols VALUES (100001, 'c1ccccc1C(=O)OCC'), (100002, 'CC1=CC(=O)C=CC1=O'), (100003, 'O=C1NC=CC=C1');
 SELECT c AS condition, r.*
 FROM (VALUES
     ($$smiles OPERATOR(zolta.@) ROW('c1ccccc1C(=O)O', '')::zolta.sub$$),
     ($$smiles OPERATOR(zolta.@) ROW('CC1=CC(=O)C=CC1=O', '')::zolta.exact$$),
-    ($$smiles OPERATOR(zolta.@) ROW('=', 'C9 H10 O2')::zolta.formula$$)
+    ($$smiles OPERATOR(zolta.@) ROW('=', 'C9 H10 O2')::zolta.formula$$),
+    ($$smiles OPERATOR(zolta.@) ROW('O=C1NC=CC=C1', 'TAU')::zolta.exact$$)
 ) AS v(c), LATERAL compare_rows('mols', c) r;
 
 -- Refused queries and keys end the statement.
@@ -239,3 +254,24 @@ RESET enable_bitmapscan;
 
 -- search_path is left as it was by every scan.
 SHOW search_path;
+
+-- Mass bounds at the edges: a bound equal to a molecule's own mass (as the match functions
+-- compute it, a float) leaves that molecule out on both paths.
+CREATE TABLE light (id integer PRIMARY KEY, smiles text);
+INSERT INTO light VALUES (1, '[H][H]'), (2, '[Li]'), (3, 'B'), (4, 'C'), (5, 'N'), (6, 'O'), (7, 'CC'),
+    (8, 'c1ccccc1'), (9, 'ClC(Cl)Cl'), (10, '[Na+].[Cl-]'), (11, '[2H]O[2H]'), (12, 'C#C');
+CREATE INDEX light_idx ON light USING zolta (smiles);
+SELECT l.id, l.smiles, lt.hits AS lighter, lt.index_only + lt.scan_only AS lighter_differing, lt.indexed,
+       gt.hits AS heavier, gt.index_only + gt.scan_only AS heavier_differing, gt.indexed
+FROM light l CROSS JOIN LATERAL (SELECT zolta.getmass(l.smiles)::real::text AS bound) b,
+     LATERAL compare_rows('light', pg_catalog.format('smiles OPERATOR(zolta.<) %L::zolta.mass', b.bound)) lt,
+     LATERAL compare_rows('light', pg_catalog.format('smiles OPERATOR(zolta.>) %L::zolta.mass', b.bound)) gt
+ORDER BY l.id;
+
+-- Dropping the tables drops their indexes and the indexes' shadow tables. The registry of
+-- shadow tables keeps the rows of dropped ones; the later tests expect it empty.
+DROP TABLE mols, reacts, light;
+SELECT pg_catalog.count(*) AS shadow_tables_left FROM pg_catalog.pg_class c JOIN zolta.zolta_shadow_tables s
+    ON c.oid OPERATOR(pg_catalog.=) s.shadow_table;
+DELETE FROM zolta.zolta_shadow_tables s
+    WHERE NOT EXISTS (SELECT FROM pg_catalog.pg_class c WHERE c.oid OPERATOR(pg_catalog.=) s.shadow_table);

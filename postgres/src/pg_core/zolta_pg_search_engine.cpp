@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "pexal_context.h"
 #include "pg_am/zolta_index_meta.h"
@@ -11,6 +12,7 @@
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_text.h"
+#include "zolta_pg_shadow_table.h"
 #include "tovan_context.h"
 #include "zolta_context.h"
 
@@ -21,7 +23,6 @@ extern "C"
 #include "access/skey.h"
 #include "funcapi.h"
 #include "storage/itemptr.h"
-#include "utils/rel.h"
 #include "utils/typcache.h"
 }
 
@@ -37,11 +38,11 @@ namespace zolta
             return strcasecmp(word.c_str(), name) == 0;
         }
 
-        void splitWords(const std::string& text, std::string* words, int capacity, int& count)
+        std::vector<std::string> splitWords(const std::string& text)
         {
-            count = 0;
+            std::vector<std::string> words;
             size_t i = 0;
-            while (i < text.size() && count < capacity)
+            while (i < text.size())
             {
                 while (i < text.size() && isspace(static_cast<unsigned char>(text[i])))
                     i++;
@@ -49,8 +50,9 @@ namespace zolta
                 while (i < text.size() && !isspace(static_cast<unsigned char>(text[i])))
                     i++;
                 if (i > start)
-                    words[count++] = text.substr(start, i - start);
+                    words.push_back(text.substr(start, i - start));
             }
+            return words;
         }
     }
 
@@ -188,11 +190,8 @@ namespace zolta
         const bool separated = semicolon != std::string::npos;
         const std::string blockPart = separated ? options.substr(0, semicolon) : options;
 
-        // Two words per setting: more than a handful of words cannot all be block words.
-        constexpr int MAX_WORDS = 8;
-        std::string words[MAX_WORDS + 1];
-        int count = 0;
-        splitWords(blockPart, words, MAX_WORDS + 1, count);
+        const std::vector<std::string> words = splitWords(blockPart);
+        const int count = static_cast<int>(words.size());
         int blockId = 0;
         int blockCount = 0;
         bool onlyBlockWords = true;
@@ -258,41 +257,15 @@ namespace zolta
 
     std::string ZoltaPgSearchEngine::_qualifiedName(unsigned int relationOid)
     {
-        char* volatile schema = nullptr;
-        char* volatile name = nullptr;
-        const Oid oid = relationOid;
-        zoltaPgServerCall([&] {
-            const Oid space = get_rel_namespace(oid);
-            if (OidIsValid(space))
-                schema = get_namespace_name(space);
-            name = get_rel_name(oid);
-        });
-        if (schema == nullptr || name == nullptr)
-            throw ZoltaPgError("internal error: the shadow table with OID %u does not exist", relationOid);
-        velmor::Array<char> quotedSchema;
-        velmor::Array<char> quotedName;
-        ZoltaPgCommon::quoteIdentifier(schema, quotedSchema);
-        ZoltaPgCommon::quoteIdentifier(name, quotedName);
-        std::string result(quotedSchema.ptr());
-        result += ".";
-        result += quotedName.ptr();
-        return result;
+        velmor::Array<char> name;
+        ZoltaPgShadowTable::qualifiedName(relationOid, name);
+        return name.ptr();
     }
 
     void ZoltaPgSearchEngine::_shadowTableOids(ZoltaPgIndex& index, unsigned int& shadow, unsigned int& hash)
     {
-        Relation relation = index.getRelation();
-        const std::string shadowName = std::string(RelationGetRelationName(relation)) + "_shadow";
-        const std::string hashName = shadowName + "_hash";
-        const Oid space = RelationGetNamespace(relation);
-        Oid shadowOid = InvalidOid;
-        Oid hashOid = InvalidOid;
-        zoltaPgServerCall([&] {
-            shadowOid = get_relname_relid(shadowName.c_str(), space);
-            hashOid = get_relname_relid(hashName.c_str(), space);
-        });
-        shadow = shadowOid;
-        hash = hashOid;
+        shadow = index.shadowTables().shadow;
+        hash = index.shadowTables().hash;
     }
 
     void ZoltaPgSearchEngine::_checkInterrupts()

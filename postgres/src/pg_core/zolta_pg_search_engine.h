@@ -91,7 +91,8 @@ namespace zolta
         // depend on search_path.
         static std::string _qualifiedName(unsigned int relationOid);
         static void _checkInterrupts();
-        // The relation OIDs of the index's shadow tables, 0 for one it does not have.
+        // The relation OIDs of the index's shadow tables (kept on its metapage), 0 for one
+        // it does not have.
         static void _shadowTableOids(ZoltaPgIndex& index, unsigned int& shadow, unsigned int& hash);
 
         bool _nextScreened(ZoltaPgItemPointer& heapTid);
