@@ -68,6 +68,15 @@ start_loop() {
   zolta_eq_fail "the insert loop made no progress"
 }
 
+# Each crash must have been followed by a replay of WAL, not by a clean start.
+replays=0
+check_replayed() {
+  local now
+  now="$(grep -c "redo starts at" "$ZOLTA_PG_WORK/server.log" || true)"
+  [ "$now" -gt "$replays" ] || zolta_eq_fail "$1: the server started without replaying WAL"
+  replays="$now"
+}
+
 check_equal() {
   local what="$1" expect_index=0
   [ "$method" = zolta ] && expect_index=1
@@ -86,6 +95,7 @@ backend="$(zolta_eq_psql "$port" -Atc "SELECT pid FROM pg_stat_activity WHERE qu
 kill -9 "$backend"
 wait "$loop_pid" || true
 wait_until_up
+check_replayed "kill -9"
 echo "rows after the backend was killed: $(zolta_eq_psql "$port" -Atc "SELECT count(*) FROM mols")"
 check_equal "index after kill -9 of the inserting backend"
 
@@ -97,6 +107,7 @@ zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/data" -w -l "$ZOL
   -o "-p $port -k $ZOLTA_PG_WORK -c listen_addresses='' -c unix_socket_permissions=0700 -c fsync=off $options" \
   start >/dev/null || { tail -20 "$ZOLTA_PG_WORK/server.log"; zolta_eq_fail "restart after the immediate stop"; }
 wait_until_up
+check_replayed "immediate stop"
 echo "rows after the immediate stop: $(zolta_eq_psql "$port" -Atc "SELECT count(*) FROM mols")"
 check_equal "index after an immediate stop of the postmaster"
 
