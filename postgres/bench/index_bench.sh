@@ -10,6 +10,7 @@
 #   CHECK=1       also compares the rows of every CHECK_EVERY-th query (default 1: all)
 #                 through the index with a sequential scan; the scan matches row by row, so
 #                 over 50,000 molecules each checked query takes tens of seconds
+#   PROFILE=1     also prints the profiling table of one more run of each set
 #   SETS="frags leads pieces"   the query sets to run; ROWS=n, QUERIES=n cut the data for a trial
 #   CONDITION     the search condition with %L for the query (default the substructure operator)
 set -euo pipefail
@@ -144,6 +145,11 @@ for set in $sets; do
   read -r secs hits ran refused first_refused <<<"$fields"
   echo "$set: $ran queries in $(printf '%.3f' "$secs") s (median of $repeats; runs: $(echo "$results" | awk '{ printf "%.3f ", $1 }')), $hits hits, $refused refused"
   [ "$refused" = 0 ] || echo "$set: first refused query: $first_refused"
+  if [ "${PROFILE:-0}" = 1 ]; then
+    echo "$set: profile of one more run (the cartridge's own labels):"
+    "${psql[@]}" -At -c "SET client_min_messages = error" -c "SELECT zolta._reset_profiling_info()" \
+      -c "SELECT NULL FROM bench_run('q_$set', \$c\$$condition\$c\$)" -c "SELECT zolta._get_profiling_info()" | grep '|'
+  fi
   if [ "${CHECK:-0}" = 1 ]; then
     check=$("${psql[@]}" -At -F ' ' -c "SET client_min_messages = error" \
       -c "SELECT checked, differing, coalesce(first_differing, '-') FROM bench_check('q_$set', \$c\$$condition\$c\$, ${CHECK_EVERY:-1})")
