@@ -15,6 +15,11 @@ CREATE FUNCTION ib_shadow_tables(idx regclass) RETURNS SETOF text LANGUAGE sql A
       AND c.relkind = 'r' ORDER BY 1
 $$;
 
+-- The live structures of an index: the second metapage field, little-endian.
+CREATE FUNCTION ib_structures(idx regclass) RETURNS integer LANGUAGE sql AS $$
+    SELECT get_byte(p, 28) + 256 * get_byte(p, 29) + 65536 * get_byte(p, 30) FROM get_raw_page(idx::text, 0) p
+$$;
+
 -- A bad row (ring not closed) warns with its ctid and the build goes on; NULL is skipped.
 -- Three identical benzene rings and a water give two hash rows (3 and 1), 4 fragments.
 CREATE TABLE ib_mols (id integer PRIMARY KEY, smiles text);
@@ -22,6 +27,7 @@ INSERT INTO ib_mols VALUES (1, 'c1ccccc1'), (2, 'Cc1ccccc1'), (3, 'CCO'),
     (4, 'c1ccccc1.c1ccccc1.c1ccccc1.O'), (5, 'C1CC'), (6, NULL), (7, 'OC(=O)c1ccccc1');
 CREATE INDEX ib_mols_idx ON ib_mols USING zolta (smiles);
 SELECT ib_shadow_tables('ib_mols_idx');
+SELECT ib_structures('ib_mols_idx') AS structures;
 SELECT b_id, tid_map, mass, fragments, gross, cnt_c, cnt_n, cnt_o, cnt_p, cnt_s, cnt_h, xyz IS NULL AS no_xyz
 FROM ib_mols_idx_shadow ORDER BY b_id;
 SELECT b_id, f_count FROM ib_mols_idx_shadow_hash ORDER BY b_id, f_count;
@@ -54,14 +60,16 @@ INSERT INTO ib_mols VALUES (8, 'CCN');
 INSERT INTO ib_mols VALUES (9, 'C1CC(');
 INSERT INTO ib_mols VALUES (10, NULL);
 SELECT b_id, tid_map, gross FROM ib_mols_idx_shadow WHERE b_id > '(0,4)' ORDER BY b_id;
+SELECT ib_structures('ib_mols_idx') AS structures;
 
 -- DELETE and VACUUM: the index's bulk delete runs; shadow rows stay (searches skip
 -- removed structures), and the index takes inserts afterwards.
 DELETE FROM ib_mols WHERE id IN (2, 3);
 VACUUM ib_mols;
-SELECT count(*) AS shadow_rows FROM ib_mols_idx_shadow;
+SELECT ib_structures('ib_mols_idx') AS structures, count(*) AS shadow_rows FROM ib_mols_idx_shadow;
 INSERT INTO ib_mols VALUES (11, 'CCCl');
 SELECT b_id, gross FROM ib_mols_idx_shadow WHERE b_id > '(0,5)' ORDER BY b_id;
+SELECT ib_structures('ib_mols_idx') AS structures;
 
 -- Serial (nthreads 0 and 1) and parallel (2) builds give the same content: the same shadow
 -- rows, and a row-by-row count through a sequential scan equals the structures indexed.
@@ -177,6 +185,40 @@ SELECT count(*) FROM ib_empty_idx_shadow;
 INSERT INTO ib_empty VALUES ('CCO'), ('CCN');
 SELECT b_id, gross FROM ib_empty_idx_shadow ORDER BY b_id;
 
+-- A shadow table dropped by hand: inserts fail until a REINDEX builds new ones.
+DROP TABLE ib_empty_idx_shadow_hash;
+INSERT INTO ib_empty VALUES ('CCS');
+REINDEX INDEX ib_empty_idx;
+INSERT INTO ib_empty VALUES ('CCS');
+SELECT b_id, gross FROM ib_empty_idx_shadow ORDER BY b_id;
+
+-- A role that may only insert into the table keeps the index current, and so does the
+-- table's new owner: the tables are written as their owner.
+CREATE ROLE ib_writer;
+GRANT INSERT ON ib_empty TO ib_writer;
+SET ROLE ib_writer;
+INSERT INTO ib_empty VALUES ('CCCl');
+RESET ROLE;
+SELECT b_id, gross FROM ib_empty_idx_shadow WHERE b_id > '(0,2)' ORDER BY b_id;
+CREATE ROLE ib_owner;
+CREATE TABLE ib_owned (s text);
+CREATE INDEX ib_owned_idx ON ib_owned USING zolta (s);
+ALTER TABLE ib_owned OWNER TO ib_owner;
+INSERT INTO ib_owned VALUES ('CCBr');
+SELECT b_id, gross FROM ib_owned_idx_shadow ORDER BY b_id;
+-- Building needs the right to create the tables in the index's schema.
+SET ROLE ib_owner;
+REINDEX INDEX ib_owned_idx;
+RESET ROLE;
+GRANT CREATE ON SCHEMA public TO ib_owner;
+SET ROLE ib_owner;
+REINDEX INDEX ib_owned_idx;
+INSERT INTO ib_owned VALUES ('CCI');
+RESET ROLE;
+REVOKE CREATE ON SCHEMA public FROM ib_owner;
+SELECT b_id, gross, pg_get_userbyid(c.relowner) AS owner FROM ib_owned_idx_shadow, pg_class c
+WHERE c.oid = 'ib_owned_idx_shadow'::regclass ORDER BY b_id;
+
 -- An operator class whose first support function is neither matchsub nor matchrsub.
 CREATE OPERATOR CLASS ib_wrong_ops FOR TYPE text USING zolta AS
     OPERATOR 1 @ (text, sub), FUNCTION 1 matchexact(text, exact);
@@ -218,8 +260,10 @@ INSERT INTO ib_valence VALUES ('CCO');
 SELECT gross FROM ib_valence_reject_shadow;
 
 DROP TABLE ib_mols, ib_nci, ib_copied, ib_rxns, ib_compact, ib_empty, ib_valence, ib_taken_idx_shadow, ib_unlogged,
-    ib_temporary;
+    ib_temporary, ib_owned;
 DROP FUNCTION ib_shadow_tables(regclass);
+DROP FUNCTION ib_structures(regclass);
+DROP ROLE ib_writer, ib_owner;
 SELECT count(*) AS shadow_tables_left FROM pg_class WHERE relname LIKE 'ib_%';
 RESET search_path;
 -- Dropped shadow tables leave the registry.

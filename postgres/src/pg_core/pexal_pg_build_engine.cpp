@@ -55,7 +55,7 @@ namespace zolta
         }
     }
 
-    PexalPgBuildEngine::PexalPgBuildEngine(unsigned int index) : ZoltaPgBuildEngine(index)
+    PexalPgBuildEngine::PexalPgBuildEngine(unsigned int index, unsigned int owner) : ZoltaPgBuildEngine(index, owner)
     {
         zoltaPgReport(DEBUG1, "zolta: pexal build: start building '%s'", _indexName.ptr());
     }
@@ -145,7 +145,7 @@ namespace zolta
                                                    ZoltaPgShadowTable::MOLECULE_COLUMNS, _shadowTable);
         tables.hash = ZoltaPgShadowTable::create(_index, extensionSchema, "shadow", "hash",
                                                  ZoltaPgShadowTable::HASH_COLUMNS, _hashTable);
-        _openBatches();
+        _openBatches(tables);
         return tables;
     }
 
@@ -153,13 +153,14 @@ namespace zolta
     {
         ZoltaPgShadowTable::qualifiedName(tables.shadow, _shadowTable);
         ZoltaPgShadowTable::qualifiedName(tables.hash, _hashTable);
-        _openBatches();
+        _openBatches(tables);
     }
 
-    void PexalPgBuildEngine::_openBatches()
+    void PexalPgBuildEngine::_openBatches(const ZoltaPgShadowTables& tables)
     {
-        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS);
-        _hashRows.open(_hashTable.ptr(), HASH_INSERT_COLUMNS);
+        _owner = ZoltaPgShadowTable::owner(tables.shadow);
+        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS, _owner);
+        _hashRows.open(_hashTable.ptr(), HASH_INSERT_COLUMNS, _owner);
     }
 
     void PexalPgBuildEngine::insertShadowRows(const ZoltaPgFpData& data)

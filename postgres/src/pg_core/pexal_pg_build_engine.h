@@ -12,7 +12,7 @@ namespace zolta
     class PexalPgBuildEngine : public ZoltaPgBuildEngine
     {
     public:
-        explicit PexalPgBuildEngine(unsigned int index);
+        PexalPgBuildEngine(unsigned int index, unsigned int owner);
         ~PexalPgBuildEngine() override;
 
         bool processStructure(ZoltaPgBuildRecord& record) override;
@@ -40,7 +40,7 @@ namespace zolta
         }
 
     private:
-        void _openBatches();
+        void _openBatches(const ZoltaPgShadowTables& tables);
 
         velmor::Array<char> _shadowTable;
         velmor::Array<char> _hashTable;

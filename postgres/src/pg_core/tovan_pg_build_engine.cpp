@@ -35,7 +35,7 @@ namespace zolta
         }
     }
 
-    TovanPgBuildEngine::TovanPgBuildEngine(unsigned int index) : ZoltaPgBuildEngine(index)
+    TovanPgBuildEngine::TovanPgBuildEngine(unsigned int index, unsigned int owner) : ZoltaPgBuildEngine(index, owner)
     {
         zoltaPgReport(DEBUG1, "zolta: tovan build: start building '%s'", _indexName.ptr());
     }
@@ -97,14 +97,16 @@ namespace zolta
         ZoltaPgShadowTables tables;
         tables.shadow = ZoltaPgShadowTable::create(_index, extensionSchema, nullptr, "shadow",
                                                    ZoltaPgShadowTable::REACTION_COLUMNS, _shadowTable);
-        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS);
+        _owner = ZoltaPgShadowTable::owner(tables.shadow);
+        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS, _owner);
         return tables;
     }
 
     void TovanPgBuildEngine::openShadowTables(const ZoltaPgShadowTables& tables)
     {
         ZoltaPgShadowTable::qualifiedName(tables.shadow, _shadowTable);
-        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS);
+        _owner = ZoltaPgShadowTable::owner(tables.shadow);
+        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS, _owner);
     }
 
     void TovanPgBuildEngine::insertShadowRows(const ZoltaPgFpData& data)

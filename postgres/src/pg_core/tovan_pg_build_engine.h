@@ -12,7 +12,7 @@ namespace zolta
     class TovanPgBuildEngine : public ZoltaPgBuildEngine
     {
     public:
-        explicit TovanPgBuildEngine(unsigned int index);
+        TovanPgBuildEngine(unsigned int index, unsigned int owner);
         ~TovanPgBuildEngine() override;
 
         bool processStructure(ZoltaPgBuildRecord& record) override;

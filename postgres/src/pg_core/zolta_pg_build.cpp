@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <functional>
+
 #include "pexal_pg_build_engine.h"
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_config.h"
@@ -57,9 +59,9 @@ namespace zolta
         if (ZoltaPgBuffer::relationBlocks(_relation) > 0)
             throw Error("cannot initialize non-empty zolta index \"%s\"", name);
         if (function != nullptr && strcasecmp(function, "matchsub") == 0)
-            _engine = std::make_unique<PexalPgBuildEngine>(RelationGetRelid(_relation));
+            _engine = std::make_unique<PexalPgBuildEngine>(RelationGetRelid(_relation), _relation->rd_rel->relowner);
         else if (function != nullptr && strcasecmp(function, "matchrsub") == 0)
-            _engine = std::make_unique<TovanPgBuildEngine>(RelationGetRelid(_relation));
+            _engine = std::make_unique<TovanPgBuildEngine>(RelationGetRelid(_relation), _relation->rd_rel->relowner);
         else
             throw Error("internal error: unknown index build function %s", function != nullptr ? function : "");
 
@@ -79,9 +81,9 @@ namespace zolta
         _index.readMetaPage();
         const int type = _index.meta().indexType;
         if (type == 1)
-            _engine = std::make_unique<PexalPgBuildEngine>(RelationGetRelid(_relation));
+            _engine = std::make_unique<PexalPgBuildEngine>(RelationGetRelid(_relation), _relation->rd_rel->relowner);
         else if (type == 2)
-            _engine = std::make_unique<TovanPgBuildEngine>(RelationGetRelid(_relation));
+            _engine = std::make_unique<TovanPgBuildEngine>(RelationGetRelid(_relation), _relation->rd_rel->relowner);
         else
             throw Error("internal error: unknown index type %d", type);
 
@@ -124,29 +126,40 @@ namespace zolta
         _engine->insertShadowRows(prepared);
     }
 
+    // While building, each record is written as soon as it and every record before it
+    // are resolved, so the index grows while the workers prepare the rest; the order is
+    // the buffer's either way. An update stores the dictionary first.
     void ZoltaPgBuild::processParallelBuffer()
     {
         if (_buffer.empty())
             return;
-        _engine->processStructureBatch(_buffer);
+        size_t written = 0;
+        const std::function<void()> writeResolved = [&] {
+            while (written < _buffer.size() && (_buffer[written]->prepared || _buffer[written]->rejected))
+                _writeBuffered(*_buffer[written++]);
+        };
+        _engine->processStructureBatch(_buffer, _building ? writeResolved : std::function<void()>());
         if (!_building)
             _storeChangedDictionary();
-        for (const std::unique_ptr<ZoltaPgBuildRecord>& record : _buffer)
-        {
-            const int block = static_cast<int>(record->heapBlock);
-            const int offset = static_cast<int>(record->heapOffset);
-            if (record->prepared && record->rejected)
-                throw Error("internal error: parallel zolta build resolved ctid='(%d,%d)'::tid as both prepared and "
-                            "rejected",
-                            block, offset);
-            if (record->prepared)
-                _writeRecord(*record->prepared);
-            else if (!record->rejected)
-                throw Error("internal error: parallel zolta build did not resolve ctid='(%d,%d)'::tid as prepared or "
-                            "rejected",
-                            block, offset);
-        }
+        while (written < _buffer.size())
+            _writeBuffered(*_buffer[written++]);
         _buffer.clear();
+    }
+
+    void ZoltaPgBuild::_writeBuffered(ZoltaPgBuildRecord& record)
+    {
+        const int block = static_cast<int>(record.heapBlock);
+        const int offset = static_cast<int>(record.heapOffset);
+        if (record.prepared && record.rejected)
+            throw Error("internal error: parallel zolta build resolved ctid='(%d,%d)'::tid as both prepared and "
+                        "rejected",
+                        block, offset);
+        if (record.prepared)
+            _writeRecord(*record.prepared);
+        else if (!record.rejected)
+            throw Error("internal error: parallel zolta build did not resolve ctid='(%d,%d)'::tid as prepared or "
+                        "rejected",
+                        block, offset);
     }
 
     bool ZoltaPgBuild::insertStructureSingle(uint32_t heapBlock, uint16_t heapOffset, uintptr_t datum)

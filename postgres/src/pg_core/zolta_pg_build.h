@@ -43,6 +43,7 @@ namespace zolta
         void _prepareBuilding(const char* extensionSchema);
         void _prepareUpdating();
         void _writeRecord(ZoltaPgFpData& prepared);
+        void _writeBuffered(ZoltaPgBuildRecord& record);
         void _storeChangedDictionary();
 
         RelationData* _relation;

@@ -23,7 +23,7 @@ namespace zolta
         }
     }
 
-    ZoltaPgBuildEngine::ZoltaPgBuildEngine(unsigned int index) : _index(index)
+    ZoltaPgBuildEngine::ZoltaPgBuildEngine(unsigned int index, unsigned int owner) : _index(index), _owner(owner)
     {
         _zoltaContext = std::make_unique<ZoltaContext>(0);
         _pexalContext = std::make_unique<PexalContext>(*_zoltaContext);
@@ -145,12 +145,13 @@ namespace zolta
         }
     }
 
-    void ZoltaPgBuildEngine::processStructureBatch(Buffer& buffer)
+    void ZoltaPgBuildEngine::processStructureBatch(Buffer& buffer, const std::function<void()>& onResolved)
     {
         const char* const label = _isReaction() ? "reaction build engine: error while processing records"
                                                 : "molecule build engine: error while processing records";
         _nextRecord = 0;
         _buffer = &buffer;
+        _onResolved = onResolved ? &onResolved : nullptr;
         _fingerprintBits = getFingerprintBits();
         try
         {
@@ -159,19 +160,23 @@ namespace zolta
         catch (const ZoltaPgCanceled&)
         {
             _buffer = nullptr;
+            _onResolved = nullptr;
             throw;
         }
         catch (const velmor::Exception& e)
         {
             _buffer = nullptr;
+            _onResolved = nullptr;
             throw ZoltaPgError("%s: %s", label, e.message());
         }
         catch (...)
         {
             _buffer = nullptr;
+            _onResolved = nullptr;
             throw ZoltaPgError("%s: zolta unknown error", label);
         }
         _buffer = nullptr;
+        _onResolved = nullptr;
     }
 
     int ZoltaPgBuildEngine::_getNextData(void* context)
@@ -197,6 +202,8 @@ namespace zolta
         if (read && known)
         {
             (*engine._buffer)[id]->setPrepared(std::move(data));
+            if (engine._onResolved != nullptr)
+                (*engine._onResolved)();
             return;
         }
         const char* const kind = engine._isReaction() ? "reaction" : "molecule";
@@ -225,5 +232,7 @@ namespace zolta
         zoltaPgReport(WARNING, "build engine: error while processing record with ctid='(%d,%d)'::tid: %s",
                       static_cast<int>(record.heapBlock), static_cast<int>(record.heapOffset),
                       warningText(engine._core));
+        if (engine._onResolved != nullptr)
+            (*engine._onResolved)();
     }
 }

@@ -5,6 +5,7 @@
 // the molecule and reaction parts.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,8 +30,9 @@ namespace zolta
 
         using Buffer = std::vector<std::unique_ptr<ZoltaPgBuildRecord>>;
 
-        // index: the OID of the index relation.
-        explicit ZoltaPgBuildEngine(unsigned int index);
+        // index: the OID of the index relation; owner: its owner's (the shadow tables'
+        // owner replaces it once they are known).
+        ZoltaPgBuildEngine(unsigned int index, unsigned int owner);
         virtual ~ZoltaPgBuildEngine();
 
         ZoltaPgBuildEngine(const ZoltaPgBuildEngine&) = delete;
@@ -40,8 +42,9 @@ namespace zolta
         // row (the WARNING has been issued).
         virtual bool processStructure(ZoltaPgBuildRecord& record) = 0;
         // Every record of the buffer ends up prepared or rejected, unless reading one
-        // back failed (it then stays unresolved).
-        void processStructureBatch(Buffer& buffer);
+        // back failed (it then stays unresolved). onResolved (may be empty) runs on the
+        // backend thread after each record the core reports, while the workers go on.
+        void processStructureBatch(Buffer& buffer, const std::function<void()>& onResolved);
         virtual int getIndexType() const = 0;
         virtual int getFingerprintBits() = 0;
         // A new index: drops the tables of an earlier build of it, creates new ones and
@@ -81,6 +84,7 @@ namespace zolta
         bool _processSingle(ZoltaPgBuildRecord& record, bool reaction);
 
         unsigned int _index;
+        unsigned int _owner;
         // Zero-terminated, empty when the index has no name any more.
         velmor::Array<char> _indexName;
 
@@ -94,6 +98,7 @@ namespace zolta
         std::unique_ptr<PexalContext> _pexalContext;
         std::unique_ptr<TovanContext> _tovanContext;
         Buffer* _buffer = nullptr;
+        const std::function<void()>* _onResolved = nullptr;
         int _nextRecord = 0;
         int _fingerprintBits = 0;
         velmor::Nullable<int> _threadCount;

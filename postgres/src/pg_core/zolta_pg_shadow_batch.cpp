@@ -1,11 +1,12 @@
 #include "zolta_pg_shadow_batch.h"
 
-#include "pg_common/zolta_pg_common.h"
+#include "zolta_pg_shadow_table.h"
 
 namespace zolta
 {
-    void ZoltaPgShadowBatch::open(const char* qualified, const char* columns)
+    void ZoltaPgShadowBatch::open(const char* qualified, const char* columns, unsigned int owner)
     {
+        _owner = owner;
         velmor::ArrayOutput prefix(_prefix);
         prefix.printf("INSERT INTO %s %s VALUES ", qualified, columns);
         _sql.clear();
@@ -39,7 +40,7 @@ namespace zolta
             return;
         _output.writeChar(0);
         _rows = 0;
-        ZoltaPgCommon::executeQuery(_sql.ptr());
+        ZoltaPgShadowTable::executeAs(_owner, _sql.ptr());
         _sql.clear();
     }
 }

@@ -11,8 +11,9 @@ namespace zolta
     class ZoltaPgShadowBatch
     {
     public:
-        // qualified: the table's "schema"."name"; columns: its column list in parentheses.
-        void open(const char* qualified, const char* columns);
+        // qualified: the table's "schema"."name"; columns: its column list in parentheses;
+        // owner: the role the statements run as (the tables' owner).
+        void open(const char* qualified, const char* columns, unsigned int owner);
 
         // The row's values, comma-separated, without the parentheses.
         velmor::ArrayOutput& beginRow();
@@ -27,5 +28,6 @@ namespace zolta
         velmor::Array<char> _sql;
         velmor::ArrayOutput _output{_sql};
         int _rows = 0;
+        unsigned int _owner = 0;
     };
 }

@@ -13,9 +13,11 @@ extern "C"
 #include "catalog/dependency.h"
 #include "catalog/objectaddress.h"
 #include "catalog/pg_class.h"
+#include "access/htup_details.h"
 #include "commands/defrem.h"
 #include "commands/progress.h"
 #include "utils/backend_status.h"
+#include "utils/syscache.h"
 }
 
 namespace zolta
@@ -198,7 +200,7 @@ namespace zolta
         velmor::Array<char> schema;
         velmor::Array<char> name;
         if (relation == 0 || !relationNames(relation, schema, name))
-            throw ZoltaPgError("shadow table with OID %u of the zolta index does not exist", relation);
+            throw ZoltaPgError("%s", "a shadow table of the zolta index was dropped: REINDEX the index");
         joinQualified(schema.ptr(), name.ptr(), result);
     }
 
@@ -262,8 +264,49 @@ namespace zolta
             ZoltaPgCommon::callInternalFunc012(extensionSchema, schema.ptr(), name.ptr());
             velmor::Array<char> qualified;
             joinQualified(schema.ptr(), name.ptr(), qualified);
-            ZoltaPgCommon::executeQueryFormat("DROP TABLE %s", qualified.ptr());
+            velmor::Array<char> sql;
+            {
+                velmor::ArrayOutput output(sql);
+                output.printf("DROP TABLE %s", qualified.ptr());
+                output.writeChar(0);
+            }
+            // The index's own dependents: dropped as their owner, who may be the role the
+            // indexed table belonged to when they were built.
+            executeAs(owner(owned[i]), sql.ptr());
         }
+    }
+
+    unsigned int ZoltaPgShadowTable::owner(unsigned int relation)
+    {
+        volatile Oid role = InvalidOid;
+        ZOLTA_GUARD_BEGIN
+        {
+            HeapTuple tuple = SearchSysCache1(RELOID, ObjectIdGetDatum(relation));
+            if (!HeapTupleIsValid(tuple))
+                elog(ERROR, "cache lookup failed for relation %u", relation);
+            role = reinterpret_cast<Form_pg_class>(GETSTRUCT(tuple))->relowner;
+            ReleaseSysCache(tuple);
+        }
+        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not look up a shadow table: %s");
+        return role;
+    }
+
+    void ZoltaPgShadowTable::executeAs(unsigned int owner, const char* sql)
+    {
+        Oid savedUser = InvalidOid;
+        int savedContext = 0;
+        GetUserIdAndSecContext(&savedUser, &savedContext);
+        SetUserIdAndSecContext(owner, savedContext | SECURITY_LOCAL_USERID_CHANGE | SECURITY_RESTRICTED_OPERATION);
+        try
+        {
+            ZoltaPgCommon::executeQuery(sql);
+        }
+        catch (...)
+        {
+            SetUserIdAndSecContext(savedUser, savedContext);
+            throw;
+        }
+        SetUserIdAndSecContext(savedUser, savedContext);
     }
 
     void ZoltaPgShadowTable::createIndex(const char* qualified, const char* column)

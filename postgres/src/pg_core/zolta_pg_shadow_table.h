@@ -43,6 +43,14 @@ namespace zolta
         // anything else, whatever it is called.
         static void dropOwned(unsigned int index, const char* extensionSchema);
 
+        // The role that owns a table (an ALTER TABLE ... OWNER TO moves the indexed table
+        // and its index, not the shadow tables).
+        static unsigned int owner(unsigned int relation);
+
+        // Runs a statement on the tables as their owner: whoever may insert into the
+        // indexed table may have the index keep its tables, without rights on them.
+        static void executeAs(unsigned int owner, const char* sql);
+
         // An index on one column, named by the server.
         static void createIndex(const char* qualified, const char* column);
 
