@@ -49,16 +49,22 @@ CREATE TABLE timings (step text, seconds double precision);
 CREATE EXTENSION zolta;
 CREATE TABLE znp (id serial PRIMARY KEY, smiles text, name text);
 SELECT zolta.importsmiles('znp', 'smiles', 'name', '$work/znp.smi.gz');
--- Query lines as they are (no COPY escapes): SMILES, tab, ZINC id.
+-- Query lines as they are (no COPY escapes): SMILES, tab, ZINC id. The files write the
+-- backslash of a bond direction twice.
 CREATE TABLE query_lines (smiles text, name text);
 CREATE TABLE queries (n serial PRIMARY KEY, query_set text, smiles text, name text);
 COPY query_lines FROM '$work/frags.smi' WITH (FORMAT csv, DELIMITER E'\t', QUOTE E'\x01');
-INSERT INTO queries (query_set, smiles, name) SELECT 'frags', smiles, name FROM query_lines LIMIT $queries;
+INSERT INTO queries (query_set, smiles, name)
+    SELECT 'frags', pg_catalog.replace(smiles, '\\\\', '\\'), name FROM query_lines LIMIT $queries;
 TRUNCATE query_lines;
 COPY query_lines FROM '$work/leads.smi' WITH (FORMAT csv, DELIMITER E'\t', QUOTE E'\x01');
-INSERT INTO queries (query_set, smiles, name) SELECT 'leads', smiles, name FROM query_lines LIMIT $queries;
+INSERT INTO queries (query_set, smiles, name)
+    SELECT 'leads', pg_catalog.replace(smiles, '\\\\', '\\'), name FROM query_lines LIMIT $queries;
 CREATE TABLE index_hits (n integer, id integer);
 CREATE TABLE scan_hits (n integer, id integer);
+-- Queries that a path refused, with the message.
+CREATE TABLE index_refused (n integer, message text);
+CREATE TABLE scan_refused (n integer, message text);
 CREATE FUNCTION timed(step text, statement text) RETURNS void LANGUAGE plpgsql AS \$\$
 DECLARE
     started timestamptz := pg_catalog.clock_timestamp();
@@ -77,7 +83,11 @@ DECLARE
     q record;
 BEGIN
     FOR q IN SELECT n, smiles FROM queries ORDER BY n LOOP
-        INSERT INTO index_hits SELECT q.n, id FROM znp WHERE smiles OPERATOR(zolta.@) ROW(q.smiles, '')::zolta.sub;
+        BEGIN
+            INSERT INTO index_hits SELECT q.n, id FROM znp WHERE smiles OPERATOR(zolta.@) ROW(q.smiles, '')::zolta.sub;
+        EXCEPTION WHEN OTHERS THEN
+            INSERT INTO index_refused VALUES (q.n, SQLERRM);
+        END;
     END LOOP;
 END
 \$do\$
@@ -89,7 +99,8 @@ DECLARE
     total bigint := 0;
     hits bigint;
 BEGIN
-    FOR q IN SELECT smiles FROM queries WHERE queries.query_set = index_pass.query_set ORDER BY n LOOP
+    FOR q IN SELECT smiles FROM queries WHERE queries.query_set = index_pass.query_set
+                 AND n NOT IN (SELECT n FROM index_refused) ORDER BY n LOOP
         SELECT pg_catalog.count(*) INTO hits FROM znp WHERE smiles OPERATOR(zolta.@) ROW(q.smiles, '')::zolta.sub;
         total := total + hits;
     END LOOP;
@@ -123,7 +134,11 @@ DECLARE
     q record;
 BEGIN
     FOR q IN SELECT n, smiles FROM queries WHERE n % $sessions = $s - 1 ORDER BY n LOOP
-        INSERT INTO scan_hits SELECT q.n, id FROM znp WHERE smiles OPERATOR(zolta.@) ROW(q.smiles, '')::zolta.sub;
+        BEGIN
+            INSERT INTO scan_hits SELECT q.n, id FROM znp WHERE smiles OPERATOR(zolta.@) ROW(q.smiles, '')::zolta.sub;
+        EXCEPTION WHEN OTHERS THEN
+            INSERT INTO scan_refused VALUES (q.n, SQLERRM);
+        END;
     END LOOP;
 END
 \$do\$
@@ -149,7 +164,12 @@ for s in $(seq 1 "$sessions"); do
 done
 flock -u 9
 status=0
-for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+# The other sessions wait for the first one's index: should it fail, they are stopped.
+wait "${pids[0]}" || status=1
+for pid in "${pids[@]:1}"; do
+  [ "$status" -eq 0 ] || kill "$pid" 2>/dev/null || true
+  wait "$pid" || status=1
+done
 if [ "$status" -ne 0 ]; then
   cat "$work"/session.*.log
   exit 1
@@ -170,20 +190,27 @@ CREATE TABLE per_query AS
 SELECT q.query_set, q.n,
        (SELECT pg_catalog.count(*) FROM index_hits i WHERE i.n = q.n) AS index_rows,
        (SELECT pg_catalog.count(*) FROM scan_hits s WHERE s.n = q.n) AS scan_rows,
+       EXISTS (SELECT FROM index_refused r WHERE r.n = q.n) AS index_refused,
+       EXISTS (SELECT FROM scan_refused r WHERE r.n = q.n) AS scan_refused,
        (SELECT pg_catalog.count(*) FROM ((SELECT id FROM index_hits WHERE n = q.n
                                           EXCEPT SELECT id FROM scan_hits WHERE n = q.n)
                                          UNION ALL
                                          (SELECT id FROM scan_hits WHERE n = q.n
-                                          EXCEPT SELECT id FROM index_hits WHERE n = q.n)) d) AS differing
+                                          EXCEPT SELECT id FROM index_hits WHERE n = q.n)) d)
+       + CASE WHEN EXISTS (SELECT FROM index_refused r WHERE r.n = q.n)
+                   = EXISTS (SELECT FROM scan_refused r WHERE r.n = q.n) THEN 0 ELSE 1 END AS differing
 FROM queries q"
 "${psql[@]}" -c "
 SELECT query_set, pg_catalog.count(*) AS queries, pg_catalog.sum(index_rows) AS index_hits,
-       pg_catalog.sum(scan_rows) AS scan_hits, pg_catalog.count(*) FILTER (WHERE differing > 0) AS differing_queries
+       pg_catalog.sum(scan_rows) AS scan_hits, pg_catalog.count(*) FILTER (WHERE index_refused) AS index_refused,
+       pg_catalog.count(*) FILTER (WHERE scan_refused) AS scan_refused,
+       pg_catalog.count(*) FILTER (WHERE differing > 0) AS differing_queries
 FROM per_query GROUP BY query_set ORDER BY query_set"
 differing=$("${psql[@]}" -Atc "SELECT pg_catalog.count(*) FROM per_query WHERE differing > 0")
 if [ "$differing" -ne 0 ]; then
   echo "queries whose rows differ: $differing"
-  "${psql[@]}" -c "SELECT p.query_set, p.n, p.index_rows, p.scan_rows, q.smiles FROM per_query p JOIN queries q USING (n)
+  "${psql[@]}" -c "SELECT p.query_set, p.n, p.index_rows, p.scan_rows, p.index_refused, p.scan_refused, q.smiles
+                   FROM per_query p JOIN queries q USING (n)
                    WHERE p.differing > 0 ORDER BY p.n LIMIT 20"
   exit 1
 fi

@@ -171,6 +171,23 @@ SELECT q, pg_catalog.count(*) AS hits FROM loop_index GROUP BY q ORDER BY q;
 SELECT (SELECT pg_catalog.count(*) FROM (TABLE loop_index EXCEPT TABLE loop_scan) d) AS index_only,
        (SELECT pg_catalog.count(*) FROM (TABLE loop_scan EXCEPT TABLE loop_index) d) AS scan_only;
 
+-- A NULL operand reaching the scan at run time (here from the outer side of a nested
+-- loop): the strict operators are never true for it, so it adds no rows.
+SET enable_seqscan = off;
+SET enable_bitmapscan = off;
+SET enable_hashjoin = off;
+SET enable_mergejoin = off;
+SELECT pg_catalog.count(*) AS cl_hits
+FROM (VALUES (NULL::zolta.sub), (ROW('Cl', '')::zolta.sub)) k(key) JOIN mols m ON m.smiles OPERATOR(zolta.@) k.key;
+SELECT pg_catalog.count(*) AS light_hits
+FROM (VALUES (NULL::zolta.mass), ('200'::zolta.mass)) k(bound) JOIN mols m ON m.smiles OPERATOR(zolta.<) k.bound;
+SELECT pg_catalog.count(*) AS rexact_hits
+FROM (VALUES (NULL::zolta.rexact), (ROW('CC>>CC', '')::zolta.rexact)) k(key) JOIN reacts r ON r.rsmiles OPERATOR(zolta.@) k.key;
+RESET enable_seqscan;
+RESET enable_bitmapscan;
+RESET enable_hashjoin;
+RESET enable_mergejoin;
+
 -- PL/pgSQL reads index scans row by row while its loop body runs SQL of its own: exact,
 -- gross-formula and mass searches (the mass search spans several fetched batches).
 CREATE TABLE loop_log (id integer, seen bigint);
@@ -255,6 +272,17 @@ RESET enable_bitmapscan;
 -- search_path is left as it was by every scan.
 SHOW search_path;
 
+-- Similarity bounds at the edges: a bound equal to a molecule's own score with the query
+-- keeps that molecule on both paths, from below and from above.
+SELECT m.id, r_low.hits AS from_score, r_low.index_only + r_low.scan_only AS from_score_differing,
+       r_high.hits AS up_to_score, r_high.index_only + r_high.scan_only AS up_to_score_differing
+FROM mols m CROSS JOIN LATERAL (SELECT zolta.getsimilarity(m.smiles, 'c1ccccc1C(=O)O', '') AS score) s,
+     LATERAL compare_rows('mols', pg_catalog.format('smiles OPERATOR(zolta.@) ROW(%s, 1, %L, %L)::zolta.sim',
+                                                    s.score, 'c1ccccc1C(=O)O', '')) r_low,
+     LATERAL compare_rows('mols', pg_catalog.format('smiles OPERATOR(zolta.@) ROW(0, %s, %L, %L)::zolta.sim',
+                                                    s.score, 'c1ccccc1C(=O)O', '')) r_high
+WHERE m.id IN (3, 10, 25, 50, 77, 120, 200) ORDER BY m.id;
+
 -- Mass bounds at the edges: a bound equal to a molecule's own mass (as the match functions
 -- compute it, a float) leaves that molecule out on both paths.
 CREATE TABLE light (id integer PRIMARY KEY, smiles text);
@@ -268,10 +296,7 @@ FROM light l CROSS JOIN LATERAL (SELECT zolta.getmass(l.smiles)::real::text AS b
      LATERAL compare_rows('light', pg_catalog.format('smiles OPERATOR(zolta.>) %L::zolta.mass', b.bound)) gt
 ORDER BY l.id;
 
--- Dropping the tables drops their indexes and the indexes' shadow tables. The registry of
--- shadow tables keeps the rows of dropped ones; the later tests expect it empty.
+-- Dropping the tables drops their indexes, the indexes' shadow tables and their entries
+-- in the registry.
 DROP TABLE mols, reacts, light;
-SELECT pg_catalog.count(*) AS shadow_tables_left FROM pg_catalog.pg_class c JOIN zolta.zolta_shadow_tables s
-    ON c.oid OPERATOR(pg_catalog.=) s.shadow_table;
-DELETE FROM zolta.zolta_shadow_tables s
-    WHERE NOT EXISTS (SELECT FROM pg_catalog.pg_class c WHERE c.oid OPERATOR(pg_catalog.=) s.shadow_table);
+SELECT pg_catalog.count(*) AS registered FROM zolta.zolta_shadow_tables;

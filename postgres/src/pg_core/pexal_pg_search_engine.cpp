@@ -76,6 +76,11 @@ namespace zolta
             _searchType = MASS_SEARCH;
         _needCoords = -1;
         ZoltaPgSearchEngine::prepareQuery(index, scan);
+        if (_hasNullKey(scan))
+        {
+            _searchType = -1;
+            return;
+        }
 
         unsigned int shadow = 0;
         unsigned int hash = 0;
@@ -347,11 +352,10 @@ namespace zolta
         }
         if (_currentSection < 0)
             _currentSection = _firstSection;
-        const velmor::Array<int>& bits = _queryBits();
+        const int queryBits = _queryBitCount();
         // A query without similarity bits is similar to nothing.
-        if (bits.size() == 0)
+        if (queryBits == 0)
             return false;
-        const int queryBits = bits.size();
         while (_currentSection < _endSection)
         {
             _checkInterrupts();
@@ -380,7 +384,7 @@ namespace zolta
                 for (int k = 0; k < queryBits && left > 0; k++)
                 {
                     _hits.copy(_candidates);
-                    _index->andWithFingerprint(_currentSection, bits[k], _hits);
+                    _index->andWithFingerprint(_currentSection, _queryBit(k), _hits);
                     for (int j = _hits.nextSetBit(0); j >= 0 && left > 0; j = _hits.nextSetBit(j + 1))
                     {
                         const int hits = ++_hitCounts[j];

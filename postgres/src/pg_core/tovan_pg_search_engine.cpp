@@ -31,6 +31,11 @@ namespace zolta
             throw Error("unsupported number of scan keys %d", keys);
         _searchType = _keyStrategy(scan, 0);
         ZoltaPgSearchEngine::prepareQuery(index, scan);
+        if (_hasNullKey(scan))
+        {
+            _searchType = -1;
+            return;
+        }
         switch (_searchType)
         {
         case 1:

@@ -12,6 +12,7 @@
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_text.h"
+#include "zolta_pg_fp_data.h"
 #include "zolta_pg_shadow_table.h"
 #include "tovan_context.h"
 #include "zolta_context.h"
@@ -101,7 +102,7 @@ namespace zolta
         _inSection = false;
         _firstSection = 0;
         _endSection = index.getSectionsCount();
-        _queryFingerprintBits.clear();
+        _queryFingerprint = std::make_unique<ZoltaPgFpData>();
         _cursor.reset();
     }
 
@@ -133,6 +134,14 @@ namespace zolta
     uintptr_t ZoltaPgSearchEngine::_keyArgument(IndexScanDescData* scan, int key)
     {
         return scan->keyData[key].sk_argument;
+    }
+
+    bool ZoltaPgSearchEngine::_hasNullKey(IndexScanDescData* scan)
+    {
+        for (int key = 0; key < scan->numberOfKeys; key++)
+            if ((scan->keyData[key].sk_flags & SK_ISNULL) != 0)
+                return true;
+        return false;
     }
 
     void ZoltaPgSearchEngine::_readKeyRecord(uintptr_t argument, int columns, const char* countWord,
@@ -240,13 +249,21 @@ namespace zolta
 
     void ZoltaPgSearchEngine::_setQueryFingerprint(const char* bytes, int nbits)
     {
-        _queryFingerprintBits.clear();
         // Bits beyond the index's fingerprint blocks cannot be screened with.
-        const int limit = _index != nullptr && _index->meta().fingerprintBlocks < nbits ? _index->meta().fingerprintBlocks
-                                                                                         : nbits;
-        for (int i = 0; i < limit; i++)
-            if ((static_cast<unsigned char>(bytes[i / 8]) >> (i % 8)) & 1)
-                _queryFingerprintBits.push(i);
+        const int blocks = _index != nullptr ? _index->meta().fingerprintBlocks : nbits;
+        if (!_queryFingerprint)
+            _queryFingerprint = std::make_unique<ZoltaPgFpData>();
+        _queryFingerprint->setFingerprint(bytes, blocks < nbits ? blocks : nbits);
+    }
+
+    int ZoltaPgSearchEngine::_queryBitCount() const
+    {
+        return _queryFingerprint ? _queryFingerprint->end() : 0;
+    }
+
+    int ZoltaPgSearchEngine::_queryBit(int i) const
+    {
+        return _queryFingerprint->getBit(i);
     }
 
     void ZoltaPgSearchEngine::_openCursor(const char* sql)
@@ -287,14 +304,14 @@ namespace zolta
         }
         if (_currentSection < 0)
             _currentSection = _firstSection;
-        const velmor::Array<int>& bits = _queryFingerprintBits;
+        const int bits = _queryBitCount();
         while (_currentSection < _endSection)
         {
             _checkInterrupts();
             _index->getSectionStructures(_currentSection, _candidates);
             _currentStructure = -1;
-            for (int i = 0; i < bits.size() && _candidates.hasBits(); i++)
-                _index->andWithFingerprint(_currentSection, bits[i], _candidates);
+            for (int i = 0; i < bits && _candidates.hasBits(); i++)
+                _index->andWithFingerprint(_currentSection, _queryBit(i), _candidates);
             _inSection = true;
             if (_nextInSection())
             {

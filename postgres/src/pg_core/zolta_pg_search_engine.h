@@ -22,6 +22,7 @@ namespace zolta
     class TovanContext;
     class ZoltaPgIndex;
     class ZoltaPgCursor;
+    class ZoltaPgFpData;
 
     class ZoltaPgSearchEngine
     {
@@ -72,15 +73,16 @@ namespace zolta
         static int _keyCount(IndexScanDescData* scan);
         static int _keyStrategy(IndexScanDescData* scan, int key);
         static uintptr_t _keyArgument(IndexScanDescData* scan, int key);
+        // A strict operator is never true for a NULL operand: such a scan has no rows.
+        static bool _hasNullKey(IndexScanDescData* scan);
 
         // Takes the block selection out of options and narrows the sections searched.
         void _applyBlockSelection(std::string& options);
         // The set bits among the first nbits of the query's fingerprint.
         void _setQueryFingerprint(const char* bytes, int nbits);
-        const velmor::Array<int>& _queryBits() const
-        {
-            return _queryFingerprintBits;
-        }
+        // The query fingerprint's set bits, ascending.
+        int _queryBitCount() const;
+        int _queryBit(int i) const;
         // Replaces the current shadow-table query.
         void _openCursor(const char* sql);
         ZoltaPgCursor* _currentCursor()
@@ -109,7 +111,8 @@ namespace zolta
         ZoltaPgExternalBitset _candidates;
 
     private:
-        velmor::Array<int> _queryFingerprintBits;
+        // Only its set bits are filled.
+        std::unique_ptr<ZoltaPgFpData> _queryFingerprint;
         std::unique_ptr<ZoltaPgCursor> _cursor;
         std::unique_ptr<ZoltaContext> _zoltaContext;
         std::unique_ptr<PexalContext> _pexalContext;
