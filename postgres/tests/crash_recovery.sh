@@ -23,19 +23,27 @@ zolta_eq_load_fixture "$port" 1500
 method="$(zolta_eq_index_method "$port")"
 [ "$method" = zolta ] || echo "note: no zolta access method yet, the loop inserts into $method indexes"
 
-zolta_eq_psql "$port" -c "CREATE TABLE late_mols AS SELECT * FROM mols WHERE id > 600" \
-  -c "DELETE FROM mols WHERE id > 600" \
-  -c "CREATE TABLE late_rxns AS SELECT * FROM rxns WHERE id > 100" -c "DELETE FROM rxns WHERE id > 100"
+zolta_eq_psql "$port" -c "CREATE TABLE late_mols AS SELECT * FROM mols WHERE id > 1380" \
+  -c "DELETE FROM mols WHERE id > 1380" \
+  -c "CREATE TABLE late_rxns AS SELECT * FROM rxns WHERE id > 240" -c "DELETE FROM rxns WHERE id > 240"
 zolta_eq_create_indexes "$port" mols rxns
-# One committed row at a time, molecules and reactions in turn, skipping what is in.
+# One committed row at a time, molecules and reactions in turn, skipping what is in. With
+# the page images that the checking adds each insert writes megabytes of WAL, so the rows
+# are few.
 zolta_eq_psql "$port" -c "CREATE PROCEDURE insert_loop() LANGUAGE plpgsql AS \$\$
 DECLARE r record;
 BEGIN
-  FOR r IN SELECT m.id, m.smiles, x.rxn FROM late_mols m LEFT JOIN late_rxns x ON x.id = m.id
-           WHERE m.id NOT IN (SELECT id FROM mols) ORDER BY m.id LOOP
-    INSERT INTO mols VALUES (r.id, r.smiles);
-    IF r.rxn IS NOT NULL THEN
-      INSERT INTO rxns VALUES (r.id, r.rxn) ON CONFLICT DO NOTHING;
+  FOR r IN SELECT kind, id, s FROM (
+      SELECT 'm' AS kind, id, smiles AS s, row_number() OVER (ORDER BY id) AS n FROM late_mols
+        WHERE id NOT IN (SELECT id FROM mols)
+      UNION ALL
+      SELECT 'r', id, rxn, row_number() OVER (ORDER BY id) FROM late_rxns
+        WHERE id NOT IN (SELECT id FROM rxns)) AS q
+    ORDER BY n, kind LOOP
+    IF r.kind = 'm' THEN
+      INSERT INTO mols VALUES (r.id, r.s);
+    ELSE
+      INSERT INTO rxns VALUES (r.id, r.s);
     END IF;
     COMMIT;
     -- Paced, so that the crash always lands in the middle of the loop.
@@ -61,7 +69,7 @@ start_loop() {
   loop_pid=$!
   for _ in $(seq 600); do
     now="$(zolta_eq_psql "$port" -Atc "SELECT count(*) FROM mols")"
-    [ "$now" -ge $((before + 40)) ] && return 0
+    [ "$now" -ge $((before + 25)) ] && return 0
     kill -0 "$loop_pid" 2>/dev/null || { cat "$ZOLTA_PG_WORK/loop.log"; zolta_eq_fail "the insert loop ended early"; }
     sleep 0.05
   done

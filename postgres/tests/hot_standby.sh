@@ -26,25 +26,28 @@ zolta_eq_load_fixture "$primary" 1500
 method="$(zolta_eq_index_method "$primary")"
 [ "$method" = zolta ] || echo "note: no zolta access method yet, the standby replays $method indexes"
 
-# The standby is cloned before the indexes exist, so it replays their build too.
+# The standby is cloned before the indexes exist, so it replays their build too; its
+# replication slot keeps the primary from recycling WAL it has not received.
 standby="$(zolta_pg_free_port)"
 zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_basebackup" -h "$ZOLTA_PG_WORK" -p "$primary" -U postgres \
-  -D "$ZOLTA_PG_WORK/standby" -R -X stream -c fast >"$ZOLTA_PG_WORK/basebackup.log" 2>&1 \
+  -D "$ZOLTA_PG_WORK/standby" -R -X stream -c fast -C -S zolta_standby >"$ZOLTA_PG_WORK/basebackup.log" 2>&1 \
   || { cat "$ZOLTA_PG_WORK/basebackup.log"; zolta_eq_fail "pg_basebackup"; }
 zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/standby" -w -l "$ZOLTA_PG_WORK/standby.log" \
   -o "-p $standby -k $ZOLTA_PG_WORK -c listen_addresses='' -c unix_socket_permissions=0700 -c fsync=off -c hot_standby=on" \
   start >/dev/null || { cat "$ZOLTA_PG_WORK/standby.log"; zolta_eq_fail "standby start"; }
 [ "$(zolta_eq_psql "$standby" -Atc "SELECT pg_is_in_recovery()")" = t ] || zolta_eq_fail "the standby is not in recovery"
 
-# Rows 1..1000 before the build; 1001..1500 inserted through the index (row by row, so
-# that every insert is its own generic WAL record); then a delete and a vacuum.
-zolta_eq_psql "$primary" -c "CREATE TABLE late_mols AS SELECT * FROM mols WHERE id > 1000" \
-  -c "DELETE FROM mols WHERE id > 1000" \
-  -c "CREATE TABLE late_rxns AS SELECT * FROM rxns WHERE id > 200" -c "DELETE FROM rxns WHERE id > 200"
+# Rows 1..1400 before the build; 1401..1500 inserted through the index (row by row, so
+# that every insert is its own generic WAL record); then a delete and a vacuum. With the
+# page images that the checking adds, each insert writes megabytes of WAL: the inserts
+# are few, and the standby's slot keeps the WAL until it has been replayed.
+zolta_eq_psql "$primary" -c "CREATE TABLE late_mols AS SELECT * FROM mols WHERE id > 1400" \
+  -c "DELETE FROM mols WHERE id > 1400" \
+  -c "CREATE TABLE late_rxns AS SELECT * FROM rxns WHERE id > 250" -c "DELETE FROM rxns WHERE id > 250"
 zolta_eq_create_indexes "$primary" mols rxns
 # The WAL of one insert is looked at before later checkpoints recycle it.
 insert_from="$(zolta_eq_psql "$primary" -Atc "SELECT pg_current_wal_lsn()")"
-zolta_eq_psql "$primary" -c "INSERT INTO mols SELECT * FROM late_mols WHERE id = 1001" -c "DELETE FROM late_mols WHERE id = 1001"
+zolta_eq_psql "$primary" -c "INSERT INTO mols SELECT * FROM late_mols WHERE id = 1401" -c "DELETE FROM late_mols WHERE id = 1401"
 insert_to="$(zolta_eq_psql "$primary" -Atc "SELECT pg_current_wal_lsn()")"
 # Its index changes are generic records carrying their pages' images, so that replay
 # checks each of them.
