@@ -30,10 +30,6 @@ namespace zolta
     protected:
         bool _readPreparedInfo(int* id, ZoltaPgFpData& data, int fingerprintBits) override;
         std::unique_ptr<ZoltaPgFpData> _newFpData() const override;
-        const char* _label() const override
-        {
-            return "reaction build engine";
-        }
         bool _isReaction() const override
         {
             return true;

@@ -77,8 +77,6 @@ namespace zolta
         // The prepared record the core holds now, read back; false after a WARNING.
         virtual bool _readPreparedInfo(int* id, ZoltaPgFpData& data, int fingerprintBits) = 0;
         virtual std::unique_ptr<ZoltaPgFpData> _newFpData() const = 0;
-        // "molecule build engine" or "reaction build engine".
-        virtual const char* _label() const = 0;
         virtual bool _isReaction() const = 0;
 
         bool _processSingle(ZoltaPgBuildRecord& record, bool reaction);
