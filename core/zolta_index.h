@@ -42,6 +42,8 @@ namespace zolta
         // payload to output. lock, when given, guards the context's shared compression
         // dictionary while the compact form is written.
         virtual void prepare(velmor::Scanner& input, velmor::Output& output, std::mutex* lock) = 0;
+        // Forgets the last record.
+        virtual void clear() = 0;
 
         bool skip_calculate_fp = false;
         // Not owned: the session's options, fingerprint parameters and dictionary.
