@@ -90,6 +90,11 @@ namespace zolta
         _used = 0;
     }
 
+    ZoltaIndex& PexalIndexingCommandResult::getIndex(int k)
+    {
+        return pexalIndex(k);
+    }
+
     std::unique_ptr<ZoltaIndex> PexalIndexingCommandResult::newPreparer() const
     {
         return std::make_unique<PexalIndex>();
@@ -116,6 +121,11 @@ namespace zolta
     {
         IndexingCommandResult::clear();
         _used = 0;
+    }
+
+    ZoltaIndex& TovanIndexingCommandResult::getIndex(int k)
+    {
+        return tovanIndex(k);
     }
 
     std::unique_ptr<ZoltaIndex> TovanIndexingCommandResult::newPreparer() const

@@ -46,9 +46,12 @@ namespace zolta
     {
     public:
         void clear() override;
+        // Preparer k of this batch; those not yet used since the last clear are cleared
+        // first, so a batch reuses the objects of the batches before it.
+        virtual ZoltaIndex& getIndex(int k) = 0;
         // A preparer of the kind whose records this result keeps.
         virtual std::unique_ptr<ZoltaIndex> newPreparer() const = 0;
-        // Stores the record just prepared as prepared entry k of this batch.
+        // Makes entry k (getIndex) a copy of the record just prepared by prepared.
         virtual void keepRecord(int k, const ZoltaIndex& prepared) = 0;
 
         velmor::Array<int> prepared_ids;
@@ -56,12 +59,11 @@ namespace zolta
         velmor::Array<int> rejected_ids;
     };
 
-    // Entry k of the pexal (tovan) results: the records not yet used since the last clear
-    // are cleared first, so a batch reuses the objects of the batches before it.
     class PexalIndexingCommandResult : public IndexingCommandResult
     {
     public:
         void clear() override;
+        ZoltaIndex& getIndex(int k) override;
         std::unique_ptr<ZoltaIndex> newPreparer() const override;
         void keepRecord(int k, const ZoltaIndex& prepared) override;
         PexalIndex& pexalIndex(int k);
@@ -75,6 +77,7 @@ namespace zolta
     {
     public:
         void clear() override;
+        ZoltaIndex& getIndex(int k) override;
         std::unique_ptr<ZoltaIndex> newPreparer() const override;
         void keepRecord(int k, const ZoltaIndex& prepared) override;
         TovanIndex& tovanIndex(int k);

@@ -62,6 +62,37 @@ namespace zolta
         }
     }
 
+    // The plain compact form, appended a byte at a time: the way a compact form is written,
+    // for which the general array output's write of one byte is the slow way.
+    class PexalIndex::PlainOutput : public Output
+    {
+    public:
+        explicit PlainOutput(Array<char>& target) : _target(target)
+        {
+        }
+
+        void write(const void* data, int size) override
+        {
+            const char* bytes = static_cast<const char*>(data);
+            for (int i = 0; i < size; i++)
+                _target.push(bytes[i]);
+        }
+        void writeByte(unsigned char b) override
+        {
+            _target.push(static_cast<char>(b));
+        }
+        void flush() override
+        {
+        }
+        long long tell() const override
+        {
+            return _target.size();
+        }
+
+    private:
+        Array<char>& _target;
+    };
+
     // Scratch storage of the hash, kept by a preparer so that its records allocate nothing.
     struct PexalIndex::HashScratch
     {
@@ -303,10 +334,10 @@ namespace zolta
     {
         if (!_cmfSaver)
         {
-            _cmfPlainOutput = std::make_unique<ArrayOutput>(_cmfPlain);
+            _cmfPlainOutput = std::make_unique<PlainOutput>(_cmfPlain);
             _cmfSaver = std::make_unique<CmfSaver>(*_cmfPlainOutput);
         }
-        _cmfPlainOutput->clear();
+        _cmfPlain.clear();
         try
         {
             _cmfSaver->saveMolecule(*_molecule);

@@ -10,7 +10,6 @@
 
 namespace velmor
 {
-    class ArrayOutput;
     class CmfSaver;
     class Molecule;
 }
@@ -87,6 +86,7 @@ namespace zolta
         }
 
     private:
+        class PlainOutput;
         struct HashScratch;
         static void _calculateHash(velmor::Molecule& mol, velmor::Array<HashEntry>& hash, HashScratch& scratch);
         void _load(velmor::Scanner& input);
@@ -99,7 +99,7 @@ namespace zolta
         std::unique_ptr<velmor::Molecule> _molecule;
         std::unique_ptr<HashScratch> _hashScratch;
         velmor::Array<char> _cmfPlain;
-        std::unique_ptr<velmor::ArrayOutput> _cmfPlainOutput;
+        std::unique_ptr<PlainOutput> _cmfPlainOutput;
         std::unique_ptr<velmor::CmfSaver> _cmfSaver;
         velmor::Array<char> _cmf;
         velmor::Array<char> _xyz;
