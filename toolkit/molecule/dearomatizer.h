@@ -67,6 +67,14 @@ namespace velmor
         // Checks the groups with one matching together in one submolecule; false when
         // that submolecule would join two groups (each is then checked alone).
         bool _checkSingleCandidateGroups();
+        // Takes out of the shared check the groups whose every aromatic bond lies on a six-ring
+        // of plain carbon and nitrogen atoms that the matching fills with alternating bonds:
+        // the perception calls every such ring aromatic, so their verdict is known.
+        void _settleBenzenoidGroups();
+        // The order the shared check's submolecule gives a bond between two atoms of the same
+        // group (0: the bond is not copied).
+        int _sharedOrder(int bond, int group);
+        bool _onAlternatingSixRing(int group, int first, int second, int firstOrder);
         void _checkCancellation();
 
         BaseMolecule& _molecule;
@@ -92,6 +100,10 @@ namespace velmor
         Array<int> _sharedPosition;
         // Per bond of the shared submolecule: whether the perception made it aromatic.
         Array<char> _sharedAromatic;
+        // Per atom of the shared check: 1 when it can sit on a settled six-ring.
+        Array<char> _plainAtoms;
+        Array<char> _settledBonds;
+        int _ringPath[6];
         AromaticGroupData _groupData;
         // Molecule atom -> submolecule atom, kept to reuse its memory (submolecule atom i
         // is the group's i-th vertex).
