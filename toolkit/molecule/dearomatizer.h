@@ -67,14 +67,18 @@ namespace velmor
         // Checks the groups with one matching together in one submolecule; false when
         // that submolecule would join two groups (each is then checked alone).
         bool _checkSingleCandidateGroups();
-        // Takes out of the shared check the groups whose every aromatic bond lies on a six-ring
-        // of plain carbon and nitrogen atoms that the matching fills with alternating bonds:
-        // the perception calls every such ring aromatic, so their verdict is known.
+        // Takes out of the shared check the groups whose every aromatic bond lies on a ring of
+        // 4n + 2 pi electrons in the matching (alternating bonds over carbon and nitrogen, at
+        // most one lone pair of N, O or S): the perception calls every such ring aromatic, so
+        // their verdict is known.
         void _settleBenzenoidGroups();
         // The order the shared check's submolecule gives a bond between two atoms of the same
         // group (0: the bond is not copied).
         int _sharedOrder(int bond, int group);
-        bool _onAlternatingSixRing(int group, int first, int second, int firstOrder);
+        bool _isLonePairDonor(int atom, int number, int copiedBonds);
+        // Finds such a ring through the bond into _ringPath.
+        bool _onSettledRing(int group, int first, int second);
+        bool _ringIsHueckel(int group, int length);
         void _checkCancellation();
 
         BaseMolecule& _molecule;
@@ -100,10 +104,14 @@ namespace velmor
         Array<int> _sharedPosition;
         // Per bond of the shared submolecule: whether the perception made it aromatic.
         Array<char> _sharedAromatic;
-        // Per atom of the shared check: 1 when it can sit on a settled six-ring.
+        // Per atom of the shared check: 1 when it can give one pi electron to a settled ring
+        // (one double bond), 2 when it can give its lone pair, 0 otherwise.
         Array<char> _plainAtoms;
         Array<char> _settledBonds;
-        int _ringPath[6];
+        // Rings up to the size of the naphthalene and indole perimeters.
+        static constexpr int MAX_SETTLED_RING = 10;
+        int _ringPath[MAX_SETTLED_RING];
+        int _ringLength = 0;
         AromaticGroupData _groupData;
         // Molecule atom -> submolecule atom, kept to reuse its memory (submolecule atom i
         // is the group's i-th vertex).

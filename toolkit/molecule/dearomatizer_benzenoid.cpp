@@ -1,13 +1,15 @@
-// The shared re-aromatization check's shortcut for groups made of benzene-like rings.
+// The shared re-aromatization check's shortcut for groups made of Hueckel rings.
 //
 // In the check's submolecule an atom of such a ring keeps only its bonds to atoms of its
 // own group that are not single. A carbon or nitrogen with no explicit valence, no charge
 // and no radical always has a hydrogen count there (its own, copied when it keeps all its
-// bonds, else the one of its remaining bonds: 3 or 4), so when its only double bond there
-// is a ring bond it gets the pi label 1; a six-ring of six such atoms with alternating bonds holds six pi electrons,
-// passes the double-bond test of every atom and is found by the cycle walk, so all its
-// bonds come out aromatic. A group whose every aromatic bond lies on one such ring passes
-// the check whatever the other rings do, without its copy being made.
+// bonds, else the one of its remaining bonds), so when its only double bond there is a ring
+// bond it gets the pi label 1; a neutral N, O or S whose copied bonds are all single ring
+// bonds, with a hydrogen or third bond for nitrogen, gets 2. A ring of such atoms whose
+// doubles alternate, with at most one lone pair and 4n + 2 electrons, passes the
+// double-bond test of every atom and is found by the cycle walk (at most 22 atoms), so all
+// its bonds come out aromatic. A group whose every aromatic bond lies on one such ring
+// passes the check whatever its other rings do, without its copy being made.
 
 #include "base/bit_array.h"
 #include "molecule/dearomatizations_storage.h"
@@ -28,43 +30,83 @@ int Dearomatizer::_sharedOrder(int bond, int group)
     return bitGetBit(bits, position) ? 2 : 1;
 }
 
-bool Dearomatizer::_onAlternatingSixRing(int group, int first, int second, int firstOrder)
+bool Dearomatizer::_ringIsHueckel(int group, int length)
 {
-    // Bond i of the ring joins _ringPath[i] and _ringPath[i + 1 mod 6]; the orders
-    // alternate from firstOrder. Every atom has one double bond, so a double step has one
-    // choice and only the single steps branch: the walk is a few dozen steps at most.
+    Molecule& mol = _molecule.asMolecule();
+    int donors = 0;
+    for (int i = 0; i < length; i++)
+    {
+        const int atom = _ringPath[i];
+        const int before = _ringPath[(i + length - 1) % length];
+        const int after = _ringPath[(i + 1) % length];
+        const int doubles = (_sharedOrder(mol.findEdgeIndex(before, atom), group) == 2 ? 1 : 0) +
+                            (_sharedOrder(mol.findEdgeIndex(atom, after), group) == 2 ? 1 : 0);
+        if (_plainAtoms[atom] == 2)
+        {
+            donors++;
+            if (doubles != 0)
+                return false;
+        }
+        else if (doubles != 1)
+            return false;
+    }
+    // One electron per double-bonded atom, two per lone pair: 4n + 2.
+    const int electrons = length + donors;
+    return donors <= 1 && electrons >= 6 && (electrons - 2) % 4 == 0;
+}
+
+bool Dearomatizer::_onSettledRing(int group, int first, int second)
+{
+    // A depth-first walk over the group's copied bonds for a ring through the bond
+    // first-second, kept on a fixed stack. Past a double-bonded atom the orders must
+    // alternate and a lone-pair atom has single bonds only, so a double step has one choice
+    // and only the single steps branch.
+    Molecule& mol = _molecule.asMolecule();
     _ringPath[0] = first;
     _ringPath[1] = second;
+    int incoming[MAX_SETTLED_RING];
+    int cursor[MAX_SETTLED_RING];
+    incoming[1] = _sharedOrder(mol.findEdgeIndex(first, second), group);
+    cursor[1] = 0;
     int depth = 1;
-    int cursor[6] = {0, 0, 0, 0, 0, 0};
-    Molecule& mol = _molecule.asMolecule();
     while (depth >= 1)
     {
         const int atom = _ringPath[depth];
         const Vertex& vertex = mol.getVertex(atom);
-        const int wanted = (depth % 2 == 0) == (firstOrder == 2) ? 2 : 1;
+        int wanted = 1;
+        if (_plainAtoms[atom] == 1)
+            wanted = incoming[depth] == 2 ? 1 : 2;
+        else if (incoming[depth] != 1)
+            wanted = 0;
         bool advanced = false;
-        for (int k = cursor[depth] == 0 ? vertex.neiBegin() : vertex.neiNext(cursor[depth] - 1); k != vertex.neiEnd();
-             k = vertex.neiNext(k))
+        for (int k = cursor[depth] == 0 ? vertex.neiBegin() : vertex.neiNext(cursor[depth] - 1);
+             wanted != 0 && k != vertex.neiEnd(); k = vertex.neiNext(k))
         {
             const int next = vertex.neiVertex(k);
             if (_sharedFilter[next] != group || _plainAtoms[next] == 0)
                 continue;
             if (_sharedOrder(vertex.neiEdge(k), group) != wanted)
                 continue;
-            if (depth == 5)
+            if (next == first)
             {
-                if (next == first)
+                if (depth >= 4 && _ringIsHueckel(group, depth + 1))
+                {
+                    _ringLength = depth + 1;
                     return true;
+                }
                 continue;
             }
+            if (depth + 1 == MAX_SETTLED_RING)
+                continue;
             bool onPath = false;
-            for (int i = 0; i <= depth; i++)
+            for (int i = 1; i <= depth; i++)
                 onPath = onPath || _ringPath[i] == next;
             if (onPath)
                 continue;
             cursor[depth] = k + 1;
-            _ringPath[++depth] = next;
+            depth++;
+            _ringPath[depth] = next;
+            incoming[depth] = wanted;
             cursor[depth] = 0;
             advanced = true;
             break;
@@ -76,6 +118,25 @@ bool Dearomatizer::_onAlternatingSixRing(int group, int first, int second, int f
         }
     }
     return false;
+}
+
+bool Dearomatizer::_isLonePairDonor(int atom, int number, int copiedBonds)
+{
+    // Oxygen and sulfur with their two ring bonds keep two lone pairs. Nitrogen needs its
+    // third bond or hydrogen: three copied bonds, or a bond left out of the copy (then the
+    // copy gives it a hydrogen), or a hydrogen of its own that the copy keeps.
+    Molecule& mol = _molecule.asMolecule();
+    if (number == 8 || number == 16)
+        return copiedBonds == 2;
+    if (number != 7)
+        return false;
+    if (copiedBonds == 3)
+        return true;
+    if (copiedBonds != 2)
+        return false;
+    if (mol.getVertex(atom).degree() > 2)
+        return true;
+    return mol.isImplicitHSet(atom) && mol.getImplicitH_NoThrow(atom, -1) == 1;
 }
 
 void Dearomatizer::_settleBenzenoidGroups()
@@ -91,9 +152,10 @@ void Dearomatizer::_settleBenzenoidGroups()
         const int v = _sharedAtoms[i];
         const int g = _sharedFilter[v];
         const int number = mol.getAtomNumber(v);
-        bool plain = (number == 6 || number == 7) && mol.getAtomCharge(v) == 0 && !mol.isExplicitValenceSet(v) &&
-                     mol.getStoredRadical(v) == 0;
+        bool plain = (number == 6 || number == 7 || number == 8 || number == 16) && mol.getAtomCharge(v) == 0 &&
+                     !mol.isExplicitValenceSet(v) && mol.getStoredRadical(v) == 0;
         int doubles = 0;
+        int copied = 0;
         const Vertex& vertex = mol.getVertex(v);
         for (int k = vertex.neiBegin(); plain && k != vertex.neiEnd(); k = vertex.neiNext(k))
         {
@@ -107,12 +169,20 @@ void Dearomatizer::_settleBenzenoidGroups()
                 continue;
             }
             const int order = _sharedOrder(bond, g);
+            if (order != 0)
+                copied++;
             if (order == 2)
                 doubles++;
             else if (order != 0 && order != 1)
                 plain = false;
         }
-        _plainAtoms[v] = plain && doubles == 1 ? 1 : 0;
+        _plainAtoms[v] = 0;
+        if (!plain)
+            continue;
+        if ((number == 6 || number == 7) && doubles == 1)
+            _plainAtoms[v] = 1;
+        else if (doubles == 0 && _isLonePairDonor(v, number, copied))
+            _plainAtoms[v] = 2;
     }
 
     _settledBonds.clear();
@@ -134,15 +204,14 @@ void Dearomatizer::_settleBenzenoidGroups()
             if (_settledBonds[bond] != 0)
                 continue;
             const Edge& edge = mol.getEdge(bond);
-            if (_plainAtoms[edge.beg] == 0 || _plainAtoms[edge.end] == 0 ||
-                !_onAlternatingSixRing(g, edge.beg, edge.end, _sharedOrder(bond, g)))
+            if (_plainAtoms[edge.beg] == 0 || _plainAtoms[edge.end] == 0 || !_onSettledRing(g, edge.beg, edge.end))
             {
                 settled = false;
                 break;
             }
-            for (int i = 0; i < 6; i++)
+            for (int i = 0; i < _ringLength; i++)
             {
-                const int ringBond = mol.findEdgeIndex(_ringPath[i], _ringPath[(i + 1) % 6]);
+                const int ringBond = mol.findEdgeIndex(_ringPath[i], _ringPath[(i + 1) % _ringLength]);
                 if (ringBond >= 0)
                     _settledBonds[ringBond] = 1;
             }
