@@ -18,29 +18,38 @@
 
 using namespace velmor;
 
-int Dearomatizer::_sharedOrder(int bond, int group)
+void Dearomatizer::_fillSharedOrders()
 {
-    const int order = _molecule.getBondOrder(bond);
-    if (order == 1)
-        return 0;
-    const int position = _sharedPosition[bond];
-    if (position == -1)
-        return order;
-    const unsigned char* bits = _candidateBits.ptr() + _candidateStart[group];
-    return bitGetBit(bits, position) ? 2 : 1;
+    const int bondEnd = _molecule.edgeEnd();
+    _sharedOrders.clear();
+    _sharedOrders.resize(bondEnd);
+    for (int e = 0; e < bondEnd; e++)
+        _sharedOrders[e] = -1;
+    for (int e = _molecule.edgeBegin(); e != bondEnd; e = _molecule.edgeNext(e))
+    {
+        const Edge& edge = _molecule.getEdge(e);
+        const int group = _sharedFilter[edge.beg];
+        if (group == -1 || _sharedFilter[edge.end] != group)
+            continue;
+        const int order = _molecule.getBondOrder(e);
+        const int position = _sharedPosition[e];
+        if (order == 1)
+            _sharedOrders[e] = 0;
+        else if (position == -1)
+            _sharedOrders[e] = static_cast<char>(order > 3 ? 4 : order);
+        else
+            _sharedOrders[e] = bitGetBit(_candidateBits.ptr() + _candidateStart[group], position) ? 2 : 1;
+    }
 }
 
-bool Dearomatizer::_ringIsHueckel(int group, int length)
+bool Dearomatizer::_ringIsHueckel(int length)
 {
-    Molecule& mol = _molecule.asMolecule();
     int donors = 0;
     for (int i = 0; i < length; i++)
     {
         const int atom = _ringPath[i];
-        const int before = _ringPath[(i + length - 1) % length];
-        const int after = _ringPath[(i + 1) % length];
-        const int doubles = (_sharedOrder(mol.findEdgeIndex(before, atom), group) == 2 ? 1 : 0) +
-                            (_sharedOrder(mol.findEdgeIndex(atom, after), group) == 2 ? 1 : 0);
+        const int doubles = (_sharedOrders[_ringEdges[(i + length - 1) % length]] == 2 ? 1 : 0) +
+                            (_sharedOrders[_ringEdges[i]] == 2 ? 1 : 0);
         if (_plainAtoms[atom] == 2)
         {
             donors++;
@@ -55,7 +64,7 @@ bool Dearomatizer::_ringIsHueckel(int group, int length)
     return donors <= 1 && electrons >= 6 && (electrons - 2) % 4 == 0;
 }
 
-bool Dearomatizer::_onSettledRing(int group, int first, int second)
+bool Dearomatizer::_onSettledRing(int group, int bond, int first, int second)
 {
     // A depth-first walk over the group's copied bonds for a ring through the bond
     // first-second, kept on a fixed stack. Past a double-bonded atom the orders must
@@ -64,9 +73,10 @@ bool Dearomatizer::_onSettledRing(int group, int first, int second)
     Molecule& mol = _molecule.asMolecule();
     _ringPath[0] = first;
     _ringPath[1] = second;
+    _ringEdges[0] = bond;
     int incoming[MAX_SETTLED_RING];
     int cursor[MAX_SETTLED_RING];
-    incoming[1] = _sharedOrder(mol.findEdgeIndex(first, second), group);
+    incoming[1] = _sharedOrders[_ringEdges[0]];
     cursor[1] = 0;
     int depth = 1;
     while (depth >= 1)
@@ -85,11 +95,13 @@ bool Dearomatizer::_onSettledRing(int group, int first, int second)
             const int next = vertex.neiVertex(k);
             if (_sharedFilter[next] != group || _plainAtoms[next] == 0)
                 continue;
-            if (_sharedOrder(vertex.neiEdge(k), group) != wanted)
+            const int edge = vertex.neiEdge(k);
+            if (_sharedOrders[edge] != wanted)
                 continue;
+            _ringEdges[depth] = edge;
             if (next == first)
             {
-                if (depth >= 4 && _ringIsHueckel(group, depth + 1))
+                if (depth >= 4 && _ringIsHueckel(depth + 1))
                 {
                     _ringLength = depth + 1;
                     return true;
@@ -145,6 +157,7 @@ void Dearomatizer::_settleBenzenoidGroups()
     Molecule& mol = _molecule.asMolecule();
     const int atomEnd = mol.vertexEnd();
 
+    _fillSharedOrders();
     _plainAtoms.clear();
     _plainAtoms.resize(atomEnd);
     for (int i = 0; i < _sharedAtoms.size(); i++)
@@ -168,7 +181,7 @@ void Dearomatizer::_settleBenzenoidGroups()
                     plain = false;
                 continue;
             }
-            const int order = _sharedOrder(bond, g);
+            const int order = _sharedOrders[bond];
             if (order != 0)
                 copied++;
             if (order == 2)
@@ -204,17 +217,13 @@ void Dearomatizer::_settleBenzenoidGroups()
             if (_settledBonds[bond] != 0)
                 continue;
             const Edge& edge = mol.getEdge(bond);
-            if (_plainAtoms[edge.beg] == 0 || _plainAtoms[edge.end] == 0 || !_onSettledRing(g, edge.beg, edge.end))
+            if (_plainAtoms[edge.beg] == 0 || _plainAtoms[edge.end] == 0 || !_onSettledRing(g, bond, edge.beg, edge.end))
             {
                 settled = false;
                 break;
             }
             for (int i = 0; i < _ringLength; i++)
-            {
-                const int ringBond = mol.findEdgeIndex(_ringPath[i], _ringPath[(i + 1) % _ringLength]);
-                if (ringBond >= 0)
-                    _settledBonds[ringBond] = 1;
-            }
+                _settledBonds[_ringEdges[i]] = 1;
         }
         if (!settled)
             continue;
