@@ -77,8 +77,9 @@ namespace
     }
 
     // The score of a similarity search: 0 for no match, NULL (isNull) for an unreadable target.
+    // emptyQuery tells whether the query's similarity fingerprint has no set bit.
     float similarity(FunctionCallInfo fcinfo, int queryArgument, int targetArgument, int optionsArgument,
-                     bool& isNull)
+                     bool& isNull, bool& emptyQuery)
     {
         float score = 0;
         zolta::zoltaPgErrorForm([&]() -> uintptr_t {
@@ -89,6 +90,12 @@ namespace
             isNull = rc < 0;
             if (rc > 0)
                 handler.core.pexalSimilarityGetScore(score);
+            const char* bytes = nullptr;
+            int length = 0;
+            handler.core.pexalGetQueryFingerprint(bytes, length);
+            emptyQuery = true;
+            for (int i = 0; i < length && emptyQuery; i++)
+                emptyQuery = bytes[i] == 0;
             return 0;
         });
         return score;
@@ -192,17 +199,20 @@ extern "C"
         const float lower = PG_GETARG_FLOAT4(0);
         const float upper = PG_GETARG_FLOAT4(1);
         bool isNull = false;
-        const float score = similarity(fcinfo, 2, 3, 4, isNull);
+        bool emptyQuery = false;
+        const float score = similarity(fcinfo, 2, 3, 4, isNull, emptyQuery);
         if (isNull)
             PG_RETURN_NULL();
-        PG_RETURN_BOOL(lower <= score && score <= upper);
+        // A query without similarity bits is similar to nothing, as in the index search.
+        PG_RETURN_BOOL(!emptyQuery && lower <= score && score <= upper);
     }
 
     PG_FUNCTION_INFO_V1(getsimilarity);
     Datum getsimilarity(PG_FUNCTION_ARGS)
     {
         bool isNull = false;
-        const float score = similarity(fcinfo, 1, 0, 2, isNull);
+        bool emptyQuery = false;
+        const float score = similarity(fcinfo, 1, 0, 2, isNull, emptyQuery);
         if (isNull)
             PG_RETURN_NULL();
         PG_RETURN_FLOAT4(score);

@@ -1,27 +1,124 @@
-// The scan callbacks of the zolta access method. Until the scan driver is in, every scan
-// ends with a clear error instead of returning no rows.
+// The scan callbacks of the zolta access method. Each runs its work through one bridge:
+// a failure drops the scan's search object, so that a later call on the same scan says
+// so instead of reading half-built state, and ends the statement with an ERROR.
+//
+// The scan never moves backward (the handler says so): a SCROLL cursor gets its rows
+// through the executor's materialisation, and the direction is not looked at here.
 #include "pg_zolta_search.h"
+
+#include "pg_common/zolta_pg_guard.h"
+#include "pg_common/zolta_pg_report.h"
+#include "pg_core/zolta_pg_search.h"
 
 extern "C"
 {
 #include "access/genam.h"
+#include "storage/itemptr.h"
+}
+
+using zolta::ZoltaPgReport;
+using zolta::ZoltaPgSearch;
+
+namespace
+{
+    void dropSearch(IndexScanDesc scan)
+    {
+        ZoltaPgSearch* search = static_cast<ZoltaPgSearch*>(scan->opaque);
+        scan->opaque = nullptr;
+        try
+        {
+            delete search;
+        }
+        catch (...)
+        {
+        }
+    }
+
+    template <typename Body>
+    bool scanCall(IndexScanDesc scan, Body&& body)
+    {
+        ZoltaPgReport report;
+        bool result = false;
+        try
+        {
+            result = body();
+        }
+        catch (const zolta::ZoltaPgCanceled& e)
+        {
+            dropSearch(scan);
+            report.set(ZoltaPgReport::CANCELED, e.message());
+        }
+        catch (const velmor::Exception& e)
+        {
+            dropSearch(scan);
+            report.set(ZoltaPgReport::FAILED, e.message());
+        }
+        catch (...)
+        {
+            dropSearch(scan);
+            report.set(ZoltaPgReport::UNKNOWN, "");
+        }
+        report.raiseError();
+        return result;
+    }
 }
 
 IndexScanDesc zolta_beginscan(Relation index, int nkeys, int norderbys)
 {
-    return RelationGetIndexScan(index, nkeys, norderbys);
+    IndexScanDesc scan = RelationGetIndexScan(index, nkeys, norderbys);
+    scanCall(scan, [&] {
+        scan->opaque = new ZoltaPgSearch(index);
+        return true;
+    });
+    return scan;
 }
 
-void zolta_rescan(IndexScanDesc, ScanKey, int, ScanKey, int)
+void zolta_rescan(IndexScanDesc scan, ScanKey keys, int, ScanKey, int)
 {
+    if (keys != nullptr && scan->numberOfKeys > 0)
+        memmove(scan->keyData, keys, scan->numberOfKeys * sizeof(ScanKeyData));
+    if (scan->opaque == nullptr)
+        return;
+    scanCall(scan, [&] {
+        static_cast<ZoltaPgSearch*>(scan->opaque)->rescan(scan);
+        return true;
+    });
 }
 
-bool zolta_gettuple(IndexScanDesc, ScanDirection)
+bool zolta_gettuple(IndexScanDesc scan, ScanDirection)
 {
-    ereport(ERROR, (errmsg("zolta: search error: index scans are not available")));
-    return false;
+    if (scan->opaque == nullptr)
+        ereport(ERROR, (errmsg("zolta: search error: search context was deleted")));
+    scan->xs_recheck = false;
+    zolta::ZoltaPgItemPointer heapTid;
+    const bool found =
+        scanCall(scan, [&] { return static_cast<ZoltaPgSearch*>(scan->opaque)->next(scan, heapTid); });
+    if (found)
+        ItemPointerSet(&scan->xs_heaptid, heapTid.block(), heapTid.offset);
+    return found;
 }
 
-void zolta_endscan(IndexScanDesc)
+void zolta_endscan(IndexScanDesc scan)
 {
+    ZoltaPgReport report;
+    try
+    {
+        zolta::zoltaPgReport(DEBUG1, "zolta: search: finish searching");
+        ZoltaPgSearch* search = static_cast<ZoltaPgSearch*>(scan->opaque);
+        scan->opaque = nullptr;
+        delete search;
+    }
+    catch (const zolta::ZoltaPgCanceled& e)
+    {
+        report.set(ZoltaPgReport::CANCELED, e.message());
+    }
+    catch (const velmor::Exception& e)
+    {
+        report.set(ZoltaPgReport::FAILED, e.message());
+    }
+    catch (...)
+    {
+        report.set(ZoltaPgReport::UNKNOWN, "");
+    }
+    report.raiseError();
 }

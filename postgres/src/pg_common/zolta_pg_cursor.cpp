@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cstdarg>
+#include <cstring>
 
 #include "base/array_output.h"
 #include "zolta_pg_guard.h"
@@ -13,6 +14,20 @@ namespace zolta
 {
     namespace
     {
+        // Rows a detached cursor copies per SPI connection.
+        constexpr int BATCH_ROWS = 1000;
+
+        // After a failure between connecting and finishing: the connection must not stay
+        // on the SPI stack of the caller, which may go on (a PL/pgSQL exception block).
+        void finishQuietly()
+        {
+            ZOLTA_GUARD_BEGIN
+            {
+                SPI_finish();
+            }
+            ZOLTA_GUARD_END_WARNING("internal error: can not finish SPI: %s");
+        }
+
         // Per backend: SPI connections whose finish waits for the end of the transaction.
         int deferredFinishes = 0;
         bool deferredCallbackRegistered = false;
@@ -54,6 +69,16 @@ namespace zolta
         _open(sql.ptr(), planSlot);
     }
 
+    ZoltaPgCursor::ZoltaPgCursor(Detached, const char* format, ...) : _detached(true)
+    {
+        velmor::Array<char> sql;
+        va_list args;
+        va_start(args, format);
+        formatInto(sql, format, args);
+        va_end(args);
+        _open(sql.ptr(), nullptr);
+    }
+
     void ZoltaPgCursor::_open(const char* sql, void** planSlot)
     {
         struct timespec now;
@@ -67,6 +92,36 @@ namespace zolta
         }
         const char* name = _name.ptr();
         Portal portal = nullptr;
+        if (_detached)
+        {
+            volatile bool connected = false;
+            try
+            {
+                ZOLTA_GUARD_BEGIN
+                {
+                    if (SPI_connect() != SPI_OK_CONNECT)
+                        elog(ERROR, "SPI_connect failed");
+                    connected = true;
+                    SPIPlanPtr plan = SPI_prepare_cursor(sql, 0, nullptr, 0);
+                    if (plan == nullptr)
+                        elog(ERROR, "%s", SPI_result_code_string(SPI_result));
+                    // The portal belongs to the transaction, not to the SPI connection:
+                    // it outlives the finish, with its own copy of the plan.
+                    portal = SPI_cursor_open(name, plan, nullptr, nullptr, true);
+                    SPI_finish();
+                    connected = false;
+                }
+                ZOLTA_GUARD_END(Error, "internal error: can not prepare or open a cursor: %s");
+            }
+            catch (...)
+            {
+                if (connected)
+                    finishQuietly();
+                throw;
+            }
+            _portal = portal;
+            return;
+        }
         ZOLTA_GUARD_BEGIN
         {
             SPI_connect();
@@ -92,6 +147,19 @@ namespace zolta
     ZoltaPgCursor::~ZoltaPgCursor()
     {
         const char* name = _name.ptr();
+        if (_detached)
+        {
+            // Closing a portal needs no SPI connection; one already dropped with its
+            // transaction is simply not found.
+            ZOLTA_GUARD_BEGIN
+            {
+                Portal portal = SPI_cursor_find(name);
+                if (portal != nullptr)
+                    SPI_cursor_close(portal);
+            }
+            ZOLTA_GUARD_END_WARNING("internal error: can not close the cursor: %s");
+            return;
+        }
         const bool defer = deferSpiFinish;
         ZOLTA_GUARD_BEGIN
         {
@@ -115,6 +183,22 @@ namespace zolta
 
     bool ZoltaPgCursor::fetch()
     {
+        if (_detached)
+        {
+            if (_row + 1 < _batchRows)
+            {
+                _row++;
+                return true;
+            }
+            if (_exhausted)
+                return false;
+            _fetchBatch();
+            _exhausted = _batchRows < BATCH_ROWS;
+            if (_batchRows == 0)
+                return false;
+            _row = 0;
+            return true;
+        }
         Portal portal = _portal;
         ZOLTA_GUARD_BEGIN
         {
@@ -122,6 +206,113 @@ namespace zolta
         }
         ZOLTA_GUARD_END(Error, "internal error: can not fetch the cursor: %s");
         return SPI_processed > 0 && SPI_tuptable != nullptr;
+    }
+
+    bool ZoltaPgCursor::_fetchBatch()
+    {
+        const char* name = _name.ptr();
+        volatile bool connected = false;
+        try
+        {
+            ZOLTA_GUARD_BEGIN
+            {
+                if (SPI_connect() != SPI_OK_CONNECT)
+                    elog(ERROR, "SPI_connect failed");
+                connected = true;
+                Portal portal = SPI_cursor_find(name);
+                if (portal == nullptr)
+                    elog(ERROR, "cursor \"%s\" does not exist", name);
+                SPI_cursor_fetch(portal, true, BATCH_ROWS);
+                _copyBatch();
+                SPI_finish();
+                connected = false;
+            }
+            ZOLTA_GUARD_END(Error, "internal error: can not fetch the cursor: %s");
+        }
+        catch (...)
+        {
+            _batchRows = 0;
+            _row = -1;
+            if (connected)
+                finishQuietly();
+            throw;
+        }
+        return _batchRows > 0;
+    }
+
+    // Runs inside the fetch's guard: server calls and appends to members only.
+    void ZoltaPgCursor::_copyBatch()
+    {
+        _batchRows = 0;
+        _row = -1;
+        _cells.clear();
+        _cellOffsets.clear();
+        if (SPI_tuptable == nullptr || SPI_processed == 0)
+            return;
+        TupleDesc description = SPI_tuptable->tupdesc;
+        _columns = description->natts;
+        _columnTypes.clear();
+        for (int c = 1; c <= _columns; c++)
+            _columnTypes.push(SPI_gettypeid(description, c));
+        const int rows = static_cast<int>(SPI_processed);
+        for (int r = 0; r < rows; r++)
+        {
+            HeapTuple tuple = SPI_tuptable->vals[r];
+            for (int c = 1; c <= _columns; c++)
+            {
+                if (_columnTypes[c - 1] == TIDOID)
+                {
+                    bool isNull = false;
+                    const Datum value = SPI_getbinval(tuple, description, c, &isNull);
+                    if (isNull)
+                    {
+                        _cellOffsets.push(-1);
+                        continue;
+                    }
+                    const int offset = _cells.size();
+                    _cellOffsets.push(offset);
+                    _cells.resize(offset + static_cast<int>(sizeof(ItemPointerData)));
+                    std::memcpy(_cells.ptr() + offset, DatumGetPointer(value), sizeof(ItemPointerData));
+                    continue;
+                }
+                char* text = SPI_getvalue(tuple, description, c);
+                if (text == nullptr)
+                {
+                    _cellOffsets.push(-1);
+                    continue;
+                }
+                const int offset = _cells.size();
+                const int length = static_cast<int>(std::strlen(text));
+                _cellOffsets.push(offset);
+                _cells.resize(offset + length + 1);
+                std::memcpy(_cells.ptr() + offset, text, length + 1);
+                pfree(text);
+            }
+        }
+        _batchRows = rows;
+    }
+
+    int ZoltaPgCursor::_cell(int column) const
+    {
+        if (_row < 0 || _row >= _batchRows)
+            throw Error("internal error: can not get not processed tuple");
+        if (column < 1 || column > _columns)
+            throw Error("internal error: can not get datum from the tuple: internal error: can not get tuple was "
+                        "not in query %d > %d",
+                        column, _columns);
+        return _cellOffsets[_row * _columns + column - 1];
+    }
+
+    const char* ZoltaPgCursor::getString(int column)
+    {
+        if (!_detached)
+            throw Error("internal error: a connected cursor has no copied texts");
+        const int offset = _cell(column);
+        if (offset < 0)
+            return "";
+        if (_columnTypes[column - 1] == TIDOID)
+            throw Error("internal error: can not get datum from the tuple: column %d is an item pointer", column);
+        return _cells.ptr() + offset;
     }
 
     void ZoltaPgCursor::_checkFetched() const
@@ -134,6 +325,16 @@ namespace zolta
 
     unsigned int ZoltaPgCursor::getArgOid(int column)
     {
+        if (_detached)
+        {
+            if (_batchRows == 0)
+                throw Error("internal error: can not get null tuple");
+            if (column < 0 || column >= _columns)
+                throw Error("internal error: can not get datum from the tuple: internal error: can not get argument "
+                            "%d natts = %d",
+                            column, _columns);
+            return _columnTypes[column];
+        }
         if (SPI_tuptable == nullptr)
             throw Error("internal error: can not get null tuple");
         Oid type = InvalidOid;
@@ -150,6 +351,8 @@ namespace zolta
 
     uintptr_t ZoltaPgCursor::getDatum(int column)
     {
+        if (_detached)
+            throw Error("internal error: a detached cursor keeps no server values");
         _checkFetched();
         Datum value = 0;
         ZOLTA_GUARD_BEGIN
@@ -168,6 +371,18 @@ namespace zolta
 
     void ZoltaPgCursor::getId(int column, ItemPointerData& tid)
     {
+        if (_detached)
+        {
+            const int offset = _cell(column);
+            if (offset < 0)
+                throw Error("internal error: can not get the id from the data: internal error: can not get null "
+                            "tuple");
+            if (_columnTypes[column - 1] != TIDOID)
+                throw Error("internal error: can not get the id from the data: column %d is not an item pointer",
+                            column);
+            std::memcpy(&tid, _cells.ptr() + offset, sizeof(ItemPointerData));
+            return;
+        }
         ZOLTA_GUARD_BEGIN
         {
             const ItemPointerData* source = reinterpret_cast<const ItemPointerData*>(getDatum(column));
@@ -180,6 +395,11 @@ namespace zolta
 
     void ZoltaPgCursor::getText(int column, ZoltaPgText& text)
     {
+        if (_detached)
+        {
+            text.initFromString(getString(column));
+            return;
+        }
         _checkFetched();
         char* value = nullptr;
         ZOLTA_GUARD_BEGIN

@@ -1,0 +1,493 @@
+#include "pexal_pg_search_engine.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/buffer_scanner.h"
+#include "molecule_search_type.h"
+#include "pg_am/zolta_index_meta.h"
+#include "pg_am/zolta_pg_buffer_call.h"
+#include "pg_common/zolta_pg_common.h"
+#include "pg_common/zolta_pg_cursor.h"
+#include "pg_common/zolta_pg_error.h"
+#include "pg_common/zolta_pg_guard.h"
+#include "pg_common/zolta_pg_server.h"
+
+namespace zolta
+{
+    namespace
+    {
+        // The exact search joins this many component hashes at most; the full match of each
+        // row checks the others.
+        constexpr int MAX_JOINED_HASHES = 5;
+
+        std::string quoted(const char* text)
+        {
+            velmor::Array<char> literal;
+            ZoltaPgCommon::quoteLiteral(text, literal);
+            return literal.ptr();
+        }
+
+        // A LIKE pattern that matches text itself, followed by suffix.
+        std::string likePattern(const std::string& text, const char* suffix)
+        {
+            std::string pattern;
+            for (char c : text)
+            {
+                if (c == '%' || c == '_' || c == '\\')
+                    pattern.push_back('\\');
+                pattern.push_back(c);
+            }
+            return pattern + suffix;
+        }
+
+        std::string searchName(int type)
+        {
+            velmor::Array<char> name;
+            ZoltaPgCommon::getSearchTypeString(type, name, true);
+            return name.size() > 0 ? name.ptr() : "";
+        }
+    }
+
+    PexalPgSearchEngine::PexalPgSearchEngine(const char* indexName)
+        : _indexName(indexName), _shadowTable(_indexName + "_shadow"), _hashTable(_indexName + "_shadow_hash"),
+          _hits(ZoltaPgExternalBitset::SECTION_BITS)
+    {
+    }
+
+    PexalPgSearchEngine::~PexalPgSearchEngine()
+    {
+        try
+        {
+            _core.indexEnd();
+        }
+        catch (...)
+        {
+        }
+    }
+
+    void PexalPgSearchEngine::prepareQuery(ZoltaPgIndex& index, IndexScanDescData* scan)
+    {
+        const int keys = _keyCount(scan);
+        if (keys < 1 || keys > 2)
+            throw Error("unsupported number of scan keys %d", keys);
+        _searchType = _keyStrategy(scan, 0);
+        if (_searchType == 5 || _searchType == 6)
+            _searchType = MASS_SEARCH;
+        _needCoords = -1;
+        ZoltaPgSearchEngine::prepareQuery(index, scan);
+        if (_hasNullKey(scan))
+        {
+            _searchType = -1;
+            return;
+        }
+
+        unsigned int shadow = 0;
+        unsigned int hash = 0;
+        _shadowTableOids(index, shadow, hash);
+        switch (_searchType)
+        {
+        case 1:
+        case 3:
+            _prepareSubSearch(scan);
+            break;
+        case 2:
+            _shadowTable = _qualifiedName(shadow);
+            _hashTable = _qualifiedName(hash);
+            _prepareExactSearch(scan);
+            break;
+        case 4:
+            _shadowTable = _qualifiedName(shadow);
+            _prepareGrossSearch(scan);
+            break;
+        case 7:
+            _prepareSimSearch(scan);
+            break;
+        case MASS_SEARCH:
+            _shadowTable = _qualifiedName(shadow);
+            _prepareMassSearch(scan);
+            break;
+        default:
+            throw Error("unsupported search type %d", _searchType);
+        }
+    }
+
+    bool PexalPgSearchEngine::nextMatch(ZoltaPgItemPointer& heapTid)
+    {
+        switch (_searchType)
+        {
+        case 2:
+        case 4:
+        case MASS_SEARCH:
+            return _nextFromCursor(heapTid);
+        case 1:
+        case 3:
+            return _nextScreened(heapTid);
+        case 7:
+            return _nextSimilar(heapTid);
+        default:
+            return false;
+        }
+    }
+
+    void PexalPgSearchEngine::_readQueries(IndexScanDescData* scan, KeyRecord& record)
+    {
+        try
+        {
+            _readKeyRecord(_keyArgument(scan, 0), 2, "two", record);
+        }
+        catch (const ZoltaPgServerFailure& e)
+        {
+            throw Error("internal error: can not get scan query: %s", e.message());
+        }
+    }
+
+    void PexalPgSearchEngine::_prepareSubSearch(IndexScanDescData* scan)
+    {
+        const int keys = _keyCount(scan);
+        if (keys != 1)
+            throw ZoltaPgError("molecule search engine: unsupported condition number '%d': if you want to search several "
+                               "queries please use 'matchSub' or 'matchSmarts' functions for a secondary condition",
+                               keys);
+        KeyRecord record;
+        _readQueries(scan, record);
+        std::string options = record.texts[1];
+        _applyBlockSelection(options);
+        const std::string type = searchName(_searchType);
+        labelledCall("molecule search engine: can not set sub search context", [&] {
+            _core.pexalSetupMatch(type.c_str(), record.texts[0].c_str(), options.c_str());
+        });
+        const char* bytes = nullptr;
+        int length = 0;
+        labelledCall("molecule search engine: can not get sub query fingerprint",
+                     [&] { _core.pexalGetQueryFingerprint(bytes, length); });
+        _setQueryFingerprint(bytes, length * 8);
+    }
+
+    void PexalPgSearchEngine::_prepareExactSearch(IndexScanDescData* scan)
+    {
+        const int keys = _keyCount(scan);
+        if (keys != 1)
+            throw ZoltaPgError("molecule search engine: unsupported condition number '%d': if you want to search several "
+                               "queries please use 'matchExact'  for a secondary condition",
+                               keys);
+        KeyRecord record;
+        _readQueries(scan, record);
+        labelledCall("molecule search engine: can not set exact search context", [&] {
+            _core.pexalSetupMatch("EXACT", record.texts[0].c_str(), record.texts[1].c_str());
+        });
+        // The core, which reads the options without regard to case, says whether the
+        // search became a tautomer one.
+        _openCursor((_core.molecule_search_type == TAUTOMER ? _tautomerQuery() : _hashQuery()).c_str());
+    }
+
+    std::string PexalPgSearchEngine::_hashQuery()
+    {
+        const char* hashLabel = "molecule search engine: error while getting hash";
+        int components = 0;
+        int unused = 0;
+        labelledCall(hashLabel, [&] { _core.pexalGetHash(false, -1, components, unused); });
+        const bool oneByOne = labelledCall("molecule search engine: error while getting need matching",
+                                           [&] { return _core.pexalExactNeedComponentMatching(); });
+        const int joined = components < MAX_JOINED_HASHES ? components : MAX_JOINED_HASHES;
+        long long total = 0;
+        std::string from = _shadowTable + " sh";
+        std::string condition;
+        char part[256];
+        for (int i = 0; i < components; i++)
+        {
+            int count = 0;
+            int hash = 0;
+            labelledCall(hashLabel, [&] { _core.pexalGetHash(false, i, count, hash); });
+            total += count;
+            if (i >= joined)
+                continue;
+            from += ", " + _hashTable + " t" + std::to_string(i);
+            if (i == 0)
+                std::snprintf(part, sizeof(part), "sh.b_id OPERATOR(pg_catalog.=) t0.b_id");
+            else
+                std::snprintf(part, sizeof(part), " AND t%d.b_id OPERATOR(pg_catalog.=) t%d.b_id", i, i - 1);
+            condition += part;
+            std::snprintf(part, sizeof(part), " AND t%d.ex_hash OPERATOR(pg_catalog.=) %d AND t%d.f_count %s %d", i,
+                          hash, i, oneByOne ? "OPERATOR(pg_catalog.>=)" : "OPERATOR(pg_catalog.=)", count);
+            condition += part;
+        }
+        if (!oneByOne)
+        {
+            std::snprintf(part, sizeof(part), "%ssh.fragments OPERATOR(pg_catalog.=) %lld",
+                          condition.empty() ? "" : " AND ", total);
+            condition += part;
+        }
+        std::string sql = "SELECT sh.b_id FROM " + from;
+        if (!condition.empty())
+            sql += " WHERE " + condition;
+        return sql;
+    }
+
+    std::string PexalPgSearchEngine::_tautomerQuery()
+    {
+        std::string gross;
+        labelledCall("molecule search engine: error while constructing gross string", [&] {
+            const char* text = _core.pexalTauGetQueryGross();
+            gross = text != nullptr ? text : "";
+        });
+        return "SELECT b_id FROM " + _shadowTable + " WHERE gross OPERATOR(pg_catalog.=) " + quoted(gross.c_str()) +
+               " OR gross OPERATOR(pg_catalog.~~) " + quoted(likePattern(gross, " H%").c_str());
+    }
+
+    void PexalPgSearchEngine::_prepareGrossSearch(IndexScanDescData* scan)
+    {
+        const int keys = _keyCount(scan);
+        if (keys != 1)
+            throw ZoltaPgError("molecule search engine: unsupported condition number '%d': if you want to search several "
+                               "queries please use 'matchGross'  for a secondary condition",
+                               keys);
+        KeyRecord record;
+        _readQueries(scan, record);
+        const std::string query = record.texts[0] + " " + record.texts[1];
+        labelledCall("molecule search engine: can not set gross search context",
+                     [&] { _core.pexalSetupMatch("GROSS", query.c_str(), nullptr); });
+        std::string conditions;
+        labelledCall("molecule search engine: can not get gross conditions", [&] {
+            const char* text = _core.pexalGrossGetConditions();
+            conditions = text != nullptr ? text : "";
+        });
+        std::string sql = "SELECT b_id, gross FROM " + _shadowTable;
+        if (!conditions.empty())
+            sql += " WHERE " + conditions;
+        _openCursor(sql.c_str());
+    }
+
+    void PexalPgSearchEngine::_prepareMassSearch(IndexScanDescData* scan)
+    {
+        bool hasLower = false;
+        bool hasUpper = false;
+        float lower = 0;
+        float upper = 0;
+        for (int key = 0; key < _keyCount(scan); key++)
+        {
+            const int strategy = _keyStrategy(scan, key);
+            if (strategy != 5 && strategy != 6)
+                throw Error("unsupported search mass and other types");
+            const char* text = DatumGetCString(_keyArgument(scan, key));
+            // Read as the row-by-row comparison reads it, so that both compare one float.
+            velmor::BufferScanner scanner(text);
+            scanner.skipSpace();
+            const float value = scanner.readFloat();
+            if (strategy == 5)
+            {
+                upper = value;
+                hasUpper = true;
+            }
+            else
+            {
+                lower = value;
+                hasLower = true;
+            }
+        }
+        // The stored mass is a real; the bound is written so that it reads back as the
+        // same float and the comparison is the float comparison of the match functions.
+        char part[128];
+        std::string condition;
+        if (hasLower)
+        {
+            std::snprintf(part, sizeof(part), "mass OPERATOR(pg_catalog.>) '%.9g'::pg_catalog.float4",
+                          static_cast<double>(lower));
+            condition += part;
+        }
+        if (hasUpper)
+        {
+            std::snprintf(part, sizeof(part), "%smass OPERATOR(pg_catalog.<) '%.9g'::pg_catalog.float4",
+                          hasLower ? " AND " : "", static_cast<double>(upper));
+            condition += part;
+        }
+        _openCursor(("SELECT b_id FROM " + _shadowTable + " WHERE " + condition).c_str());
+    }
+
+    void PexalPgSearchEngine::_prepareSimSearch(IndexScanDescData* scan)
+    {
+        const int keys = _keyCount(scan);
+        if (keys != 1)
+            throw ZoltaPgError("molecule search engine: unsupported condition number '%d': if you want to search several "
+                               "queries please use 'matchSim'  for a secondary condition",
+                               keys);
+        KeyRecord record;
+        try
+        {
+            _readKeyRecord(_keyArgument(scan, 0), 4, "four", record);
+        }
+        catch (const ZoltaPgServerFailure& e)
+        {
+            throw Error("internal error: can not get scan query: %s", e.message());
+        }
+        const float lower = record.numbers[0];
+        const float upper = record.numbers[1];
+        std::string options = record.texts[3];
+        _applyBlockSelection(options);
+        labelledCall("molecule search engine: can not set sim search context",
+                     [&] { _core.pexalSetupMatch("SIM", record.texts[2].c_str(), options.c_str()); });
+        if (lower > upper)
+            throw Error("min bound %f can not be greater then max bound %f", static_cast<double>(lower),
+                        static_cast<double>(upper));
+        labelledCall("molecule search engine: can not get similarity min max bounds",
+                     [&] { _core.pexalSimilaritySetMinMaxBounds(lower, upper); });
+        const char* bytes = nullptr;
+        int length = 0;
+        labelledCall("molecule search engine: can not get query fingerprint",
+                     [&] { _core.pexalGetQueryFingerprint(bytes, length); });
+        _setQueryFingerprint(bytes, length * 8);
+    }
+
+    bool PexalPgSearchEngine::_nextSimilar(ZoltaPgItemPointer& heapTid)
+    {
+        if (_inSection)
+        {
+            if (_nextInSection())
+            {
+                _index->readHeapTid(_currentSection, _currentStructure, heapTid);
+                return true;
+            }
+            _inSection = false;
+            _currentSection++;
+        }
+        if (_currentSection < 0)
+            _currentSection = _firstSection;
+        const int queryBits = _queryBitCount();
+        // A query without similarity bits is similar to nothing.
+        if (queryBits == 0)
+            return false;
+        while (_currentSection < _endSection)
+        {
+            _checkInterrupts();
+            _currentStructure = -1;
+            _index->getSectionStructures(_currentSection, _candidates);
+            int left = _candidates.bitsNumber();
+            if (left > 0)
+            {
+                _index->readBitCounts(_currentSection, _bitCounts);
+                const int structures = _bitCounts.size();
+                labelledCall("molecule search engine: error while getting similarity bounds array", [&] {
+                    const int* lower = nullptr;
+                    const int* upper = nullptr;
+                    _core.pexalSimilarityGetBitMinMaxBoundsArray(structures, _bitCounts.ptr(), lower, upper);
+                    _lowerBounds.copy(lower, structures);
+                    _upperBounds.copy(upper, structures);
+                });
+                _hitCounts.clear();
+                _hitCounts.expandFill(structures, 0);
+                // A structure without a stored bit count cannot be bounded: it is no candidate.
+                for (int j = _candidates.nextSetBit(structures); j >= 0; j = _candidates.nextSetBit(j + 1))
+                {
+                    _candidates.set(j, false);
+                    left--;
+                }
+                for (int k = 0; k < queryBits && left > 0; k++)
+                {
+                    _hits.copy(_candidates);
+                    _index->andWithFingerprint(_currentSection, _queryBit(k), _hits);
+                    for (int j = _hits.nextSetBit(0); j >= 0 && left > 0; j = _hits.nextSetBit(j + 1))
+                    {
+                        const int hits = ++_hitCounts[j];
+                        if (hits > _upperBounds[j] || hits + queryBits - k < _lowerBounds[j])
+                        {
+                            _candidates.set(j, false);
+                            left--;
+                        }
+                    }
+                }
+                for (int j = _candidates.nextSetBit(0); j >= 0 && left > 0; j = _candidates.nextSetBit(j + 1))
+                {
+                    if (_hitCounts[j] > _upperBounds[j] || _hitCounts[j] < _lowerBounds[j])
+                    {
+                        _candidates.set(j, false);
+                        left--;
+                    }
+                }
+                _inSection = true;
+                if (_nextInSection())
+                {
+                    _index->readHeapTid(_currentSection, _currentStructure, heapTid);
+                    return true;
+                }
+                _inSection = false;
+            }
+            _currentSection++;
+        }
+        return false;
+    }
+
+    bool PexalPgSearchEngine::matchTarget(int section, int structure)
+    {
+        switch (_searchType)
+        {
+        case 7:
+        case MASS_SEARCH:
+            return true;
+        case 1:
+        case 2:
+        case 3:
+            return _matchBinary(section, structure);
+        case 4:
+            return _matchGross();
+        default:
+            throw Error("internal error: undefined search type");
+        }
+    }
+
+    bool PexalPgSearchEngine::_matchBinary(int section, int structure)
+    {
+        const char* label = "molecule search engine: error while matching binary target";
+        _index->readCmfItem(section, structure, _cmf);
+        if (_needCoords < 0)
+            _needCoords = labelledCall("molecule search engine: error while getting coordinates flag",
+                                       [&] { return _core.pexalNeedCoords(); })
+                              ? 1
+                              : 0;
+        if (_needCoords > 0)
+            _index->readXyzItem(section, structure, _xyz);
+        else
+            _xyz.clear();
+        int rc = 0;
+        ZoltaPgItemPointer heap;
+        try
+        {
+            rc = _core.pexalMatchTargetBinary(_cmf.ptr(), _cmf.size(), _xyz.size() > 0 ? _xyz.ptr() : nullptr,
+                                              _xyz.size());
+        }
+        catch (const ZoltaPgCanceled&)
+        {
+            throw;
+        }
+        catch (const velmor::Exception& e)
+        {
+            _index->readHeapTid(section, structure, heap);
+            throw ZoltaPgError("%s with ctid='(%d,%d)'::tid: %s", label, static_cast<int>(heap.block()),
+                               static_cast<int>(heap.offset), e.message());
+        }
+        catch (...)
+        {
+            _index->readHeapTid(section, structure, heap);
+            throw ZoltaPgError("%s with ctid='(%d,%d)'::tid: zolta unknown error", label,
+                               static_cast<int>(heap.block()), static_cast<int>(heap.offset));
+        }
+        if (rc >= 0)
+            return rc > 0;
+        _index->readHeapTid(section, structure, heap);
+        zoltaPgReport(WARNING, "%s with ctid='(%d,%d)'::tid: %s", label, static_cast<int>(heap.block()),
+                      static_cast<int>(heap.offset), _core.warning.size() > 0 ? _core.warning.ptr() : "");
+        return false;
+    }
+
+    bool PexalPgSearchEngine::_matchGross()
+    {
+        const char* label = "molecule search engine: error while matching gross target";
+        const char* gross = _currentCursor()->getString(2);
+        const int rc = labelledCall(label, [&] {
+            return _core.pexalMatchTarget(gross, static_cast<int>(std::strlen(gross)));
+        });
+        if (rc >= 0)
+            return rc > 0;
+        zoltaPgReport(WARNING, "%s: %s", label, _core.warning.size() > 0 ? _core.warning.ptr() : "");
+        return false;
+    }
+}

@@ -1,0 +1,62 @@
+// PexalPgSearchEngine: the searches of a molecule index. Substructure and SMARTS screen
+// the sections with the query fingerprint and match the stored compact records; exact,
+// gross-formula and mass searches take their candidates from the shadow tables; the
+// similarity search bounds the common fingerprint bits by the stored bit counts.
+#pragma once
+
+#include <string>
+
+#include "base/array.h"
+#include "base/exception.h"
+#include "zolta_pg_search_engine.h"
+
+namespace zolta
+{
+    class PexalPgSearchEngine : public ZoltaPgSearchEngine
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "molecule search engine: ");
+
+        // Search type of the two mass strategies.
+        static constexpr int MASS_SEARCH = 100;
+
+        explicit PexalPgSearchEngine(const char* indexName);
+        ~PexalPgSearchEngine() override;
+
+        using ZoltaPgSearchEngine::matchTarget;
+        bool matchTarget(int section, int structure) override;
+        int getIndexType() const override
+        {
+            return 1;
+        }
+        void prepareQuery(ZoltaPgIndex& index, IndexScanDescData* scan) override;
+        bool nextMatch(ZoltaPgItemPointer& heapTid) override;
+
+    private:
+        void _readQueries(IndexScanDescData* scan, KeyRecord& record);
+        void _prepareSubSearch(IndexScanDescData* scan);
+        void _prepareExactSearch(IndexScanDescData* scan);
+        void _prepareGrossSearch(IndexScanDescData* scan);
+        void _prepareMassSearch(IndexScanDescData* scan);
+        void _prepareSimSearch(IndexScanDescData* scan);
+        std::string _hashQuery();
+        std::string _tautomerQuery();
+        bool _nextSimilar(ZoltaPgItemPointer& heapTid);
+        bool _matchBinary(int section, int structure);
+        bool _matchGross();
+
+        std::string _indexName;
+        std::string _shadowTable;
+        std::string _hashTable;
+        int _searchType = -1;
+        // -1 until the first binary match of a query asks the core.
+        int _needCoords = -1;
+        ZoltaPgExternalBitset _hits;
+        velmor::Array<int> _bitCounts;
+        velmor::Array<int> _lowerBounds;
+        velmor::Array<int> _upperBounds;
+        velmor::Array<int> _hitCounts;
+        velmor::Array<char> _cmf;
+        velmor::Array<char> _xyz;
+    };
+}

@@ -1,0 +1,44 @@
+// ZoltaPgSearch: one index scan of a zolta index, kept in the scan descriptor from
+// beginscan to endscan. On first use it reads the metapage, creates the molecule or
+// reaction search engine, loads the index's stored configuration and dictionary into the
+// engine's session and hands it the scan keys; then it gives the heap rows of the matches.
+#pragma once
+
+#include <memory>
+
+#include "base/exception.h"
+#include "pg_am/zolta_block_cache_layout.h"
+#include "pg_am/zolta_index_meta.h"
+
+struct IndexScanDescData;
+struct RelationData;
+
+namespace zolta
+{
+    class ZoltaPgSearchEngine;
+
+    class ZoltaPgSearch
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "zolta search engine: ");
+
+        explicit ZoltaPgSearch(RelationData* index);
+        ~ZoltaPgSearch();
+
+        ZoltaPgSearch(const ZoltaPgSearch&) = delete;
+        ZoltaPgSearch& operator=(const ZoltaPgSearch&) = delete;
+
+        // The heap row of the next match; false when there is none left.
+        bool next(IndexScanDescData* scan, ZoltaPgItemPointer& heapTid);
+        // New keys: the search starts over from the first section.
+        void rescan(IndexScanDescData* scan);
+
+    private:
+        void _initScan();
+
+        bool _needsInit = true;
+        IndexScanDescData* _scan = nullptr;
+        ZoltaPgIndex _index;
+        std::unique_ptr<ZoltaPgSearchEngine> _engine;
+    };
+}

@@ -1,0 +1,364 @@
+#include "zolta_pg_search_engine.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "pexal_context.h"
+#include "pg_am/zolta_index_meta.h"
+#include "pg_am/zolta_pg_buffer_call.h"
+#include "pg_common/zolta_pg_common.h"
+#include "pg_common/zolta_pg_cursor.h"
+#include "pg_common/zolta_pg_error.h"
+#include "pg_common/zolta_pg_server.h"
+#include "pg_common/zolta_pg_text.h"
+#include "zolta_pg_fp_data.h"
+#include "zolta_pg_shadow_table.h"
+#include "tovan_context.h"
+#include "zolta_context.h"
+
+extern "C"
+{
+#include "access/htup_details.h"
+#include "access/relscan.h"
+#include "access/skey.h"
+#include "funcapi.h"
+#include "storage/itemptr.h"
+#include "utils/typcache.h"
+}
+
+namespace zolta
+{
+    namespace
+    {
+        // A cancel is looked for this often while candidates are matched.
+        constexpr int INTERRUPT_CHECK_EVERY = 64;
+
+        bool sameWord(const std::string& word, const char* name)
+        {
+            return strcasecmp(word.c_str(), name) == 0;
+        }
+
+        std::vector<std::string> splitWords(const std::string& text)
+        {
+            std::vector<std::string> words;
+            size_t i = 0;
+            while (i < text.size())
+            {
+                while (i < text.size() && isspace(static_cast<unsigned char>(text[i])))
+                    i++;
+                const size_t start = i;
+                while (i < text.size() && !isspace(static_cast<unsigned char>(text[i])))
+                    i++;
+                if (i > start)
+                    words.push_back(text.substr(start, i - start));
+            }
+            return words;
+        }
+    }
+
+    ZoltaPgSearchEngine::ZoltaPgSearchEngine() : _candidates(ZoltaPgExternalBitset::SECTION_BITS)
+    {
+        _zoltaContext = std::make_unique<ZoltaContext>(0);
+        _pexalContext = std::make_unique<PexalContext>(*_zoltaContext);
+        _tovanContext = std::make_unique<TovanContext>(*_zoltaContext);
+        _core.bound_context = _zoltaContext.get();
+        _core.bound_pexal = _pexalContext.get();
+        _core.bound_tovan = _tovanContext.get();
+    }
+
+    // The core only points at the contexts; they go before it, molecule and reaction first.
+    ZoltaPgSearchEngine::~ZoltaPgSearchEngine()
+    {
+        _cursor.reset();
+        _core.bound_tovan = nullptr;
+        _core.bound_pexal = nullptr;
+        _core.bound_context = nullptr;
+        _tovanContext.reset();
+        _pexalContext.reset();
+        _zoltaContext.reset();
+    }
+
+    bool ZoltaPgSearchEngine::matchTarget(const ZoltaPgItemPointer& itemPointer)
+    {
+        return matchTarget(static_cast<int>(itemPointer.block()), itemPointer.offset);
+    }
+
+    bool ZoltaPgSearchEngine::matchTarget(int, int)
+    {
+        return false;
+    }
+
+    int ZoltaPgSearchEngine::getIndexType() const
+    {
+        return 0;
+    }
+
+    void ZoltaPgSearchEngine::prepareQuery(ZoltaPgIndex& index, IndexScanDescData*)
+    {
+        _index = &index;
+        _currentSection = -1;
+        _currentStructure = -1;
+        _inSection = false;
+        _firstSection = 0;
+        _endSection = index.getSectionsCount();
+        _queryFingerprint = std::make_unique<ZoltaPgFpData>();
+        _cursor.reset();
+    }
+
+    bool ZoltaPgSearchEngine::nextMatch(ZoltaPgItemPointer&)
+    {
+        return false;
+    }
+
+    void ZoltaPgSearchEngine::loadDictionary(ZoltaPgIndex& index)
+    {
+        velmor::Array<char> bytes;
+        index.readDictionaryBlocks(bytes);
+        // An index that never stored a dictionary compressed with the fresh one the
+        // session starts with.
+        if (bytes.size() > 0)
+            _core.setConfigBin("cmf_dict", bytes.ptr(), bytes.size());
+    }
+
+    int ZoltaPgSearchEngine::_keyCount(IndexScanDescData* scan)
+    {
+        return scan->numberOfKeys;
+    }
+
+    int ZoltaPgSearchEngine::_keyStrategy(IndexScanDescData* scan, int key)
+    {
+        return scan->keyData[key].sk_strategy;
+    }
+
+    uintptr_t ZoltaPgSearchEngine::_keyArgument(IndexScanDescData* scan, int key)
+    {
+        return scan->keyData[key].sk_argument;
+    }
+
+    bool ZoltaPgSearchEngine::_hasNullKey(IndexScanDescData* scan)
+    {
+        for (int key = 0; key < scan->numberOfKeys; key++)
+            if ((scan->keyData[key].sk_flags & SK_ISNULL) != 0)
+                return true;
+        return false;
+    }
+
+    void ZoltaPgSearchEngine::_readKeyRecord(uintptr_t argument, int columns, const char* countWord,
+                                             KeyRecord& record)
+    {
+        if (columns > KeyRecord::MAX_COLUMNS)
+            throw ZoltaPgServerFailure("internal error: %d columns requested", columns);
+        Datum values[KeyRecord::MAX_COLUMNS] = {};
+        bool nulls[KeyRecord::MAX_COLUMNS] = {};
+        Oid types[KeyRecord::MAX_COLUMNS] = {};
+        const Datum source = argument;
+        zoltaPgServerCall([&] {
+            HeapTupleHeader header = DatumGetHeapTupleHeader(source);
+            TupleDesc description =
+                lookup_rowtype_tupdesc(HeapTupleHeaderGetTypeId(header), HeapTupleHeaderGetTypMod(header));
+            if (description->natts != columns)
+            {
+                const int found = description->natts;
+                ReleaseTupleDesc(description);
+                elog(ERROR, "internal error: expecting %s columns in query but was %d", countWord, found);
+            }
+            HeapTupleData tuple;
+            tuple.t_len = HeapTupleHeaderGetDatumLength(header);
+            ItemPointerSetInvalid(&tuple.t_self);
+            tuple.t_tableOid = InvalidOid;
+            tuple.t_data = header;
+            heap_deform_tuple(&tuple, description, values, nulls);
+            for (int i = 0; i < columns; i++)
+                types[i] = TupleDescAttr(description, i)->atttypid;
+            ReleaseTupleDesc(description);
+        });
+        for (int i = 0; i < columns; i++)
+        {
+            record.texts[i].clear();
+            record.numbers[i] = 0;
+            if (nulls[i])
+                continue;
+            if (types[i] == FLOAT4OID)
+                record.numbers[i] = DatumGetFloat4(values[i]);
+            else if (types[i] == FLOAT8OID)
+                record.numbers[i] = static_cast<float>(DatumGetFloat8(values[i]));
+            else
+            {
+                ZoltaPgText text(values[i]);
+                const char* string = text.getString();
+                record.texts[i] = string != nullptr ? string : "";
+                record.numbers[i] = std::strtof(record.texts[i].c_str(), nullptr);
+            }
+        }
+    }
+
+    void ZoltaPgSearchEngine::_applyBlockSelection(std::string& options)
+    {
+        const size_t semicolon = options.find(';');
+        const bool separated = semicolon != std::string::npos;
+        const std::string blockPart = separated ? options.substr(0, semicolon) : options;
+
+        const std::vector<std::string> words = splitWords(blockPart);
+        const int count = static_cast<int>(words.size());
+        int blockId = 0;
+        int blockCount = 0;
+        bool onlyBlockWords = true;
+        for (int i = 0; i < count && onlyBlockWords;)
+        {
+            const bool isId = sameWord(words[i], "B_ID");
+            if (isId || sameWord(words[i], "B_COUNT"))
+            {
+                const int value = i + 1 < count ? std::atoi(words[i + 1].c_str()) : 0;
+                if (value <= 0)
+                {
+                    if (isId)
+                        throw ZoltaPgError("B_ID should be a positive value: %d", value);
+                    throw ZoltaPgError("B_COUNT should be a positive value: %d", value);
+                }
+                (isId ? blockId : blockCount) = value;
+                i += 2;
+                continue;
+            }
+            if (separated)
+                throw ZoltaPgError("unknown block type: %s", words[i].c_str());
+            onlyBlockWords = false;
+        }
+        if (!onlyBlockWords)
+            return;
+        options = separated ? options.substr(semicolon + 1) : std::string();
+        if (blockId == 0)
+            return;
+
+        const int sections = _index->getSectionsCount();
+        if (blockCount > 0)
+        {
+            if (blockCount > sections)
+                throw ZoltaPgError("B_COUNT %d can not be greater then maximum block count %d", blockCount, sections);
+            if (blockId > blockCount)
+                throw ZoltaPgError("B_ID %d can not be greater then B_COUNT %d", blockId, blockCount);
+            _firstSection = static_cast<int>(static_cast<double>(blockId - 1) / blockCount * sections);
+            _endSection = static_cast<int>(static_cast<double>(blockId) / blockCount * sections);
+            return;
+        }
+        if (blockId > sections)
+            throw ZoltaPgError("B_ID %d can not be greater then maximum block count %d", blockId, sections);
+        _firstSection = blockId - 1;
+        _endSection = blockId;
+    }
+
+    void ZoltaPgSearchEngine::_setQueryFingerprint(const char* bytes, int nbits)
+    {
+        // Bits beyond the index's fingerprint blocks cannot be screened with.
+        const int blocks = _index != nullptr ? _index->meta().fingerprintBlocks : nbits;
+        if (!_queryFingerprint)
+            _queryFingerprint = std::make_unique<ZoltaPgFpData>();
+        _queryFingerprint->setFingerprint(bytes, blocks < nbits ? blocks : nbits);
+    }
+
+    int ZoltaPgSearchEngine::_queryBitCount() const
+    {
+        return _queryFingerprint ? _queryFingerprint->end() : 0;
+    }
+
+    int ZoltaPgSearchEngine::_queryBit(int i) const
+    {
+        return _queryFingerprint->getBit(i);
+    }
+
+    void ZoltaPgSearchEngine::_openCursor(const char* sql)
+    {
+        _cursor.reset();
+        _cursor = std::make_unique<ZoltaPgCursor>(ZoltaPgCursor::Detached(), "%s", sql);
+    }
+
+    std::string ZoltaPgSearchEngine::_qualifiedName(unsigned int relationOid)
+    {
+        velmor::Array<char> name;
+        ZoltaPgShadowTable::qualifiedName(relationOid, name);
+        return name.ptr();
+    }
+
+    void ZoltaPgSearchEngine::_shadowTableOids(ZoltaPgIndex& index, unsigned int& shadow, unsigned int& hash)
+    {
+        shadow = index.shadowTables().shadow;
+        hash = index.shadowTables().hash;
+    }
+
+    void ZoltaPgSearchEngine::_checkInterrupts()
+    {
+        zoltaPgServerCall([] { CHECK_FOR_INTERRUPTS(); });
+    }
+
+    bool ZoltaPgSearchEngine::_nextScreened(ZoltaPgItemPointer& heapTid)
+    {
+        if (_inSection)
+        {
+            if (_nextInSection())
+            {
+                _index->readHeapTid(_currentSection, _currentStructure, heapTid);
+                return true;
+            }
+            _inSection = false;
+            _currentSection++;
+        }
+        if (_currentSection < 0)
+            _currentSection = _firstSection;
+        const int bits = _queryBitCount();
+        while (_currentSection < _endSection)
+        {
+            _checkInterrupts();
+            _index->getSectionStructures(_currentSection, _candidates);
+            _currentStructure = -1;
+            for (int i = 0; i < bits && _candidates.hasBits(); i++)
+                _index->andWithFingerprint(_currentSection, _queryBit(i), _candidates);
+            _inSection = true;
+            if (_nextInSection())
+            {
+                _index->readHeapTid(_currentSection, _currentStructure, heapTid);
+                return true;
+            }
+            _inSection = false;
+            _currentSection++;
+        }
+        return false;
+    }
+
+    bool ZoltaPgSearchEngine::_nextInSection()
+    {
+        for (int checked = 1;; checked++)
+        {
+            const int next = _candidates.nextSetBit(_currentStructure + 1);
+            if (next < 0)
+                return false;
+            _currentStructure = next;
+            if (checked % INTERRUPT_CHECK_EVERY == 0)
+                _checkInterrupts();
+            if (matchTarget(_currentSection, next))
+                return true;
+        }
+    }
+
+    bool ZoltaPgSearchEngine::_nextFromCursor(ZoltaPgItemPointer& heapTid)
+    {
+        if (!_cursor)
+            return false;
+        for (int checked = 1; _cursor->fetch(); checked++)
+        {
+            if (checked % INTERRUPT_CHECK_EVERY == 0)
+                _checkInterrupts();
+            ItemPointerData id;
+            _cursor->getId(1, id);
+            const ZoltaPgItemPointer itemPointer =
+                ZoltaPgItemPointer::make(ItemPointerGetBlockNumberNoCheck(&id), ItemPointerGetOffsetNumberNoCheck(&id));
+            if (_index->isStructureRemoved(itemPointer))
+                continue;
+            if (matchTarget(itemPointer))
+            {
+                _index->readHeapTid(itemPointer, heapTid);
+                return true;
+            }
+        }
+        return false;
+    }
+}

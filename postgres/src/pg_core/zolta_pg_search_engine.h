@@ -1,0 +1,121 @@
+// ZoltaPgSearchEngine: the common part of the molecule and reaction index searches. Owns
+// the scan's private core session, keeps the position of the search in the index, reads
+// the scan-key records and the block selection (B_ID, B_COUNT), and offers the two
+// candidate sources: fingerprint screening over the sections, and the rows of a
+// shadow-table query read through a detached cursor.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/array.h"
+#include "pg_am/zolta_block_cache_layout.h"
+#include "pg_am/zolta_ext_bitset.h"
+#include "zolta_core.h"
+
+struct IndexScanDescData;
+
+namespace zolta
+{
+    class ZoltaContext;
+    class PexalContext;
+    class TovanContext;
+    class ZoltaPgIndex;
+    class ZoltaPgCursor;
+    class ZoltaPgFpData;
+
+    class ZoltaPgSearchEngine
+    {
+    public:
+        ZoltaPgSearchEngine();
+        virtual ~ZoltaPgSearchEngine();
+
+        ZoltaPgSearchEngine(const ZoltaPgSearchEngine&) = delete;
+        ZoltaPgSearchEngine& operator=(const ZoltaPgSearchEngine&) = delete;
+
+        // itemPointer: block = section, offset = structure.
+        virtual bool matchTarget(const ZoltaPgItemPointer& itemPointer);
+        virtual bool matchTarget(int section, int structure);
+        virtual int getIndexType() const;
+        // Resets the position and the sections to search; the engines then set up the query.
+        virtual void prepareQuery(ZoltaPgIndex& index, IndexScanDescData* scan);
+        virtual bool nextMatch(ZoltaPgItemPointer& heapTid);
+
+        // The index's compression dictionary becomes the session's, under the index's
+        // dictionary lock, so that stored compact records can be read.
+        void loadDictionary(ZoltaPgIndex& index);
+
+        ZoltaCore& core()
+        {
+            return _core;
+        }
+        int firstSection() const
+        {
+            return _firstSection;
+        }
+        int endSection() const
+        {
+            return _endSection;
+        }
+
+    protected:
+        // A composite scan-key argument: texts zero-terminated (empty for NULL), float4
+        // columns as numbers.
+        struct KeyRecord
+        {
+            static constexpr int MAX_COLUMNS = 4;
+            std::string texts[MAX_COLUMNS];
+            float numbers[MAX_COLUMNS] = {};
+        };
+        // Fails with ZoltaPgServerFailure carrying the server's message, a cancel as
+        // ZoltaPgCanceled; countWord spells columns in the message of a wrong count.
+        static void _readKeyRecord(uintptr_t argument, int columns, const char* countWord, KeyRecord& record);
+        static int _keyCount(IndexScanDescData* scan);
+        static int _keyStrategy(IndexScanDescData* scan, int key);
+        static uintptr_t _keyArgument(IndexScanDescData* scan, int key);
+        // A strict operator is never true for a NULL operand: such a scan has no rows.
+        static bool _hasNullKey(IndexScanDescData* scan);
+
+        // Takes the block selection out of options and narrows the sections searched.
+        void _applyBlockSelection(std::string& options);
+        // The set bits among the first nbits of the query's fingerprint.
+        void _setQueryFingerprint(const char* bytes, int nbits);
+        // The query fingerprint's set bits, ascending.
+        int _queryBitCount() const;
+        int _queryBit(int i) const;
+        // Replaces the current shadow-table query.
+        void _openCursor(const char* sql);
+        ZoltaPgCursor* _currentCursor()
+        {
+            return _cursor.get();
+        }
+        // The quoted, schema-qualified name of a relation, for statements that must not
+        // depend on search_path.
+        static std::string _qualifiedName(unsigned int relationOid);
+        static void _checkInterrupts();
+        // The relation OIDs of the index's shadow tables (kept on its metapage), 0 for one
+        // it does not have.
+        static void _shadowTableOids(ZoltaPgIndex& index, unsigned int& shadow, unsigned int& hash);
+
+        bool _nextScreened(ZoltaPgItemPointer& heapTid);
+        bool _nextInSection();
+        bool _nextFromCursor(ZoltaPgItemPointer& heapTid);
+
+        ZoltaCore _core;
+        bool _inSection = false;
+        int _currentSection = -1;
+        int _currentStructure = -1;
+        int _firstSection = 0;
+        int _endSection = 0;
+        ZoltaPgIndex* _index = nullptr;
+        ZoltaPgExternalBitset _candidates;
+
+    private:
+        // Only its set bits are filled.
+        std::unique_ptr<ZoltaPgFpData> _queryFingerprint;
+        std::unique_ptr<ZoltaPgCursor> _cursor;
+        std::unique_ptr<ZoltaContext> _zoltaContext;
+        std::unique_ptr<PexalContext> _pexalContext;
+        std::unique_ptr<TovanContext> _tovanContext;
+    };
+}
