@@ -101,7 +101,12 @@ bool MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
     _avx2 = _sse41 && __builtin_cpu_supports("avx2");
 #endif
     if (!_slots)
-        _slots.reset(new Fragment[SLOTS]());
+    {
+        // Only the counts mark free slots: the rest of a slot is written when it is taken.
+        _slots.reset(new Fragment[SLOTS]);
+        for (int slot = 0; slot < SLOTS; slot++)
+            _slots[slot].count = 0;
+    }
     for (const int slot : _used)
         _slots[slot].count = 0;
     for (int i = 0; i < MAX_VERTICES; i++)
@@ -450,8 +455,8 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
         _flush();
 }
 
-// The last level of _grow: the leaves that may join the current tree are hashed two at
-// a time where the processor has eight-lane arithmetic.
+// Every tree of one more atom (the current tree and a leaf from [begin, end)) is hashed
+// and tallied, two at a time: the processor has eight-lane arithmetic.
 void MoleculeFingerprintTreeEnumerator::_growLeaves(int begin, int end)
 {
 #ifdef VELMOR_TREE_HASH_SSE41
@@ -531,10 +536,14 @@ void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
     const int root = _root;
     const int pos = _nv;
     const bool grows = pos + 1 < _maxVertices;
-    if (!grows && _avx2)
+    // With eight-lane arithmetic every tree one atom larger than the current one is hashed
+    // here, two at a time; the loop below then only grows them further.
+    const bool hashed = _avx2;
+    if (hashed)
     {
         _growLeaves(begin, end);
-        return;
+        if (!grows || _cancelled)
+            return;
     }
 
     for (int i = begin; i < end; i++)
@@ -561,7 +570,8 @@ void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
         _tally += n.tally;
         _nv = pos + 1;
 
-        _report();
+        if (!hashed)
+            _report();
 
         if (grows && !_cancelled)
         {
