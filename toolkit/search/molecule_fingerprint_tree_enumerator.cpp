@@ -455,8 +455,8 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
         _flush();
 }
 
-// Every tree of one more atom (the current tree and a leaf from [begin, end)) is hashed
-// and tallied, two at a time: the processor has eight-lane arithmetic.
+// The last level of _grow: the leaves that may join the current tree are hashed two at
+// a time where the processor has eight-lane arithmetic.
 void MoleculeFingerprintTreeEnumerator::_growLeaves(int begin, int end)
 {
 #ifdef VELMOR_TREE_HASH_SSE41
@@ -536,14 +536,10 @@ void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
     const int root = _root;
     const int pos = _nv;
     const bool grows = pos + 1 < _maxVertices;
-    // With eight-lane arithmetic every tree one atom larger than the current one is hashed
-    // here, two at a time; the loop below then only grows them further.
-    const bool hashed = _avx2;
-    if (hashed)
+    if (!grows && _avx2)
     {
         _growLeaves(begin, end);
-        if (!grows || _cancelled)
-            return;
+        return;
     }
 
     for (int i = begin; i < end; i++)
@@ -570,8 +566,7 @@ void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
         _tally += n.tally;
         _nv = pos + 1;
 
-        if (!hashed)
-            _report();
+        _report();
 
         if (grows && !_cancelled)
         {
