@@ -1,6 +1,7 @@
 #include "search/molecule_fingerprint_tree_enumerator.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/cancellation_handler.h"
 #include "graph/filter.h"
@@ -95,23 +96,20 @@ bool MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
     if (_maxVertices < 1)
         return true;
     _buildTables(graph, filter);
-    _batch.resize(BATCH);
 #ifdef VELMOR_TREE_HASH_SSE41
     _sse41 = __builtin_cpu_supports("sse4.1");
     _avx2 = _sse41 && __builtin_cpu_supports("avx2");
 #endif
     if (!_slots)
     {
-        // Only the counts mark free slots: the rest of a slot is written when it is taken.
-        _slots.reset(new Fragment[SLOTS]);
-        for (int slot = 0; slot < SLOTS; slot++)
-            _slots[slot].count = 0;
+        // The entries are written when taken.
+        _distinct.reset(new Fragment[MAX_DISTINCT]);
+        _slots.reset(new int[SLOTS]);
     }
-    for (const int slot : _used)
-        _slots[slot].count = 0;
+    std::memset(_slots.get(), 0, SLOTS * sizeof(int));
+    _distinctCount = 0;
     for (int i = 0; i < MAX_VERTICES; i++)
         _round1[i].v = Lanes{0u, 0u, 0u, 0u};
-    _used.clear();
     _pending = 0;
 
     // Each tree is grown from its smallest atom, and a candidate bond passed over at one
@@ -436,13 +434,14 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
     int slot = static_cast<int>(mix & (SLOTS - 1));
     for (;;)
     {
-        Fragment& entry = _slots[slot];
-        if (entry.count == 0)
+        const int taken = _slots[slot];
+        if (taken == 0)
         {
-            entry = Fragment{{h0, h1, h2, h3}, shape, 1};
-            _used.push_back(slot);
+            _distinct[_distinctCount++] = Fragment{{h0, h1, h2, h3}, shape, 1};
+            _slots[slot] = _distinctCount;
             break;
         }
+        Fragment& entry = _distinct[taken - 1];
         if (entry.shape == shape && entry.hash[0] == h0 && entry.hash[1] == h1 && entry.hash[2] == h2 &&
             entry.hash[3] == h3)
         {
@@ -451,7 +450,7 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
         }
         slot = (slot + 1) & (SLOTS - 1);
     }
-    if (++_pending == FLUSH_TREES || static_cast<int>(_used.size()) == MAX_DISTINCT)
+    if (++_pending == FLUSH_TREES || _distinctCount == MAX_DISTINCT)
         _flush();
 }
 
@@ -592,21 +591,12 @@ void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
 
 void MoleculeFingerprintTreeEnumerator::_flush()
 {
-    int size = 0;
-    for (const int slot : _used)
+    if (_distinctCount > 0)
     {
-        Fragment& entry = _slots[slot];
-        _batch[size] = entry;
-        entry.count = 0;
-        if (++size == BATCH)
-        {
-            if (_flushTo != nullptr)
-                _flushTo(_context, _batch.data(), size);
-            size = 0;
-        }
+        if (_flushTo != nullptr)
+            _flushTo(_context, _distinct.get(), _distinctCount);
+        std::memset(_slots.get(), 0, SLOTS * sizeof(int));
     }
-    if (size > 0 && _flushTo != nullptr)
-        _flushTo(_context, _batch.data(), size);
-    _used.clear();
+    _distinctCount = 0;
     _pending = 0;
 }
