@@ -135,11 +135,13 @@ namespace velmor
         };
 
         void _buildTables(const Graph& graph, const Filter& filter);
-        void _grow(int begin, int end);
-        void _report();
-        void _hashAndInsert();
+        // The tree sizes are template arguments: every loop over a tree unrolls, and no
+        // level dispatches on its size at run time.
+        template <int POS> void _grow(int begin, int end);
+        template <int NV> void _report();
+        template <int NV> void _hashAndInsert();
         void _insert(Lanes hash, Lanes different, int nv, unsigned tally);
-        void _growLeaves(int begin, int end);
+        template <int NV> void _growLeaves(int begin, int end);
         void _flush();
 
         Tables _tables{};
