@@ -262,3 +262,221 @@ REVOKE ALL ON FUNCTION zolta.importsmiles(text, text, text, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION zolta.importsdf(text, text, text, text) TO pg_read_server_files;
 GRANT EXECUTE ON FUNCTION zolta.importrdf(text, text, text, text) TO pg_read_server_files;
 GRANT EXECUTE ON FUNCTION zolta.importsmiles(text, text, text, text) TO pg_read_server_files;
+
+-- The index access method
+-- CREATE INDEX ... USING zolta on a text or bytea column of molecules (the default
+-- classes) or of reactions (zolta.reaction_text_ops, zolta.reaction_bytea_ops). The
+-- right operand's type says which search an operator runs; a sequential scan evaluates
+-- the same operators row by row through the match functions above, so both give the
+-- same rows. Key records: (query, options) for substructure, exact and SMARTS searches,
+-- (sign, formula) for gross-formula searches, (min, max, query, options) for similarity.
+CREATE FUNCTION zolta.zolta_handler(internal) RETURNS index_am_handler
+    AS 'MODULE_PATHNAME', 'zolta_handler' LANGUAGE C STRICT;
+CREATE ACCESS METHOD zolta TYPE INDEX HANDLER zolta.zolta_handler;
+
+-- Shadow tables depend on their index and go with it; their rows in the registry go
+-- too, with any a REINDEX CONCURRENTLY left (that command fires no trigger).
+CREATE FUNCTION zolta._forget_dropped_shadow_tables() RETURNS event_trigger
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    DELETE FROM zolta.zolta_shadow_tables s
+        WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class c WHERE c.oid = s.shadow_table::pg_catalog.oid);
+END
+$$;
+CREATE EVENT TRIGGER zolta_forget_dropped_shadow_tables ON sql_drop
+    EXECUTE FUNCTION zolta._forget_dropped_shadow_tables();
+ALTER EVENT TRIGGER zolta_forget_dropped_shadow_tables ENABLE ALWAYS;
+
+CREATE TYPE zolta.sub AS (query text, options text);
+CREATE TYPE zolta.exact AS (query text, options text);
+CREATE TYPE zolta.smarts AS (query text, options text);
+CREATE TYPE zolta.rsub AS (query text, options text);
+CREATE TYPE zolta.rexact AS (query text, options text);
+CREATE TYPE zolta.rsmarts AS (query text, options text);
+CREATE TYPE zolta.formula AS (sign text, formula text);
+CREATE TYPE zolta.sim AS (min real, max real, query text, options text);
+
+-- The operators' functions; the first of each class names the kind of index it builds.
+CREATE FUNCTION zolta.matchsub(target text, q zolta.sub) RETURNS boolean
+    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+BEGIN
+    RETURN zolta._sub_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
+END
+$$;
+CREATE FUNCTION zolta.matchexact(target text, q zolta.exact) RETURNS boolean
+    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+BEGIN
+    RETURN zolta._exact_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
+END
+$$;
+CREATE FUNCTION zolta.matchsmarts(target text, q zolta.smarts) RETURNS boolean
+    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+BEGIN
+    RETURN zolta._smarts_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
+END
+$$;
+CREATE FUNCTION zolta.matchrsub(target text, q zolta.rsub) RETURNS boolean
+    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+BEGIN
+    RETURN zolta._rsub_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
+END
+$$;
+CREATE FUNCTION zolta.matchrexact(target text, q zolta.rexact) RETURNS boolean
+    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+BEGIN
+    RETURN zolta._rexact_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
+END
+$$;
+CREATE FUNCTION zolta.matchrsmarts(target text, q zolta.rsmarts) RETURNS boolean
+    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+BEGIN
+    RETURN zolta._rsmarts_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
+END
+$$;
+CREATE FUNCTION zolta.matchgross(target text, q zolta.formula) RETURNS boolean
+    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+BEGIN
+    RETURN zolta._gross_internal(coalesce(q.sign, ''), coalesce(q.formula, ''), target);
+END
+$$;
+CREATE FUNCTION zolta.matchsim(target text, q zolta.sim) RETURNS boolean
+    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+BEGIN
+    RETURN zolta._sim_internal(q.min, q.max, coalesce(q.query, ''), target, coalesce(q.options, ''));
+END
+$$;
+CREATE FUNCTION zolta.matchsub(target bytea, q zolta.sub) RETURNS boolean
+    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+BEGIN
+    RETURN zolta._sub_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
+END
+$$;
+CREATE FUNCTION zolta.matchexact(target bytea, q zolta.exact) RETURNS boolean
+    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+BEGIN
+    RETURN zolta._exact_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
+END
+$$;
+CREATE FUNCTION zolta.matchsmarts(target bytea, q zolta.smarts) RETURNS boolean
+    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+BEGIN
+    RETURN zolta._smarts_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
+END
+$$;
+CREATE FUNCTION zolta.matchrsub(target bytea, q zolta.rsub) RETURNS boolean
+    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+BEGIN
+    RETURN zolta._rsub_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
+END
+$$;
+CREATE FUNCTION zolta.matchrexact(target bytea, q zolta.rexact) RETURNS boolean
+    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+BEGIN
+    RETURN zolta._rexact_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
+END
+$$;
+CREATE FUNCTION zolta.matchrsmarts(target bytea, q zolta.rsmarts) RETURNS boolean
+    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+BEGIN
+    RETURN zolta._rsmarts_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
+END
+$$;
+CREATE FUNCTION zolta.matchgross(target bytea, q zolta.formula) RETURNS boolean
+    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+BEGIN
+    RETURN zolta._gross_internal(coalesce(q.sign, ''), coalesce(q.formula, ''), target);
+END
+$$;
+CREATE FUNCTION zolta.matchsim(target bytea, q zolta.sim) RETURNS boolean
+    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+BEGIN
+    RETURN zolta._sim_internal(q.min, q.max, coalesce(q.query, ''), target, coalesce(q.options, ''));
+END
+$$;
+
+-- @ for every search but the mass bounds: column < mass and column > mass.
+CREATE OPERATOR zolta.@ (LEFTARG = text, RIGHTARG = zolta.sub, PROCEDURE = zolta.matchsub,
+    RESTRICT = contsel, JOIN = contjoinsel);
+CREATE OPERATOR zolta.@ (LEFTARG = text, RIGHTARG = zolta.exact, PROCEDURE = zolta.matchexact,
+    RESTRICT = contsel, JOIN = contjoinsel);
+CREATE OPERATOR zolta.@ (LEFTARG = text, RIGHTARG = zolta.smarts, PROCEDURE = zolta.matchsmarts,
+    RESTRICT = contsel, JOIN = contjoinsel);
+CREATE OPERATOR zolta.@ (LEFTARG = text, RIGHTARG = zolta.rsub, PROCEDURE = zolta.matchrsub,
+    RESTRICT = contsel, JOIN = contjoinsel);
+CREATE OPERATOR zolta.@ (LEFTARG = text, RIGHTARG = zolta.rexact, PROCEDURE = zolta.matchrexact,
+    RESTRICT = contsel, JOIN = contjoinsel);
+CREATE OPERATOR zolta.@ (LEFTARG = text, RIGHTARG = zolta.rsmarts, PROCEDURE = zolta.matchrsmarts,
+    RESTRICT = contsel, JOIN = contjoinsel);
+CREATE OPERATOR zolta.@ (LEFTARG = text, RIGHTARG = zolta.formula, PROCEDURE = zolta.matchgross,
+    RESTRICT = contsel, JOIN = contjoinsel);
+CREATE OPERATOR zolta.@ (LEFTARG = text, RIGHTARG = zolta.sim, PROCEDURE = zolta.matchsim,
+    RESTRICT = contsel, JOIN = contjoinsel);
+CREATE OPERATOR zolta.< (LEFTARG = text, RIGHTARG = zolta.mass, PROCEDURE = zolta._match_mass_less,
+    RESTRICT = scalarltsel, JOIN = scalarltjoinsel);
+CREATE OPERATOR zolta.> (LEFTARG = text, RIGHTARG = zolta.mass, PROCEDURE = zolta._match_mass_great,
+    RESTRICT = scalargtsel, JOIN = scalargtjoinsel);
+CREATE OPERATOR zolta.@ (LEFTARG = bytea, RIGHTARG = zolta.sub, PROCEDURE = zolta.matchsub,
+    RESTRICT = contsel, JOIN = contjoinsel);
+CREATE OPERATOR zolta.@ (LEFTARG = bytea, RIGHTARG = zolta.exact, PROCEDURE = zolta.matchexact,
+    RESTRICT = contsel, JOIN = contjoinsel);
+CREATE OPERATOR zolta.@ (LEFTARG = bytea, RIGHTARG = zolta.smarts, PROCEDURE = zolta.matchsmarts,
+    RESTRICT = contsel, JOIN = contjoinsel);
+CREATE OPERATOR zolta.@ (LEFTARG = bytea, RIGHTARG = zolta.rsub, PROCEDURE = zolta.matchrsub,
+    RESTRICT = contsel, JOIN = contjoinsel);
+CREATE OPERATOR zolta.@ (LEFTARG = bytea, RIGHTARG = zolta.rexact, PROCEDURE = zolta.matchrexact,
+    RESTRICT = contsel, JOIN = contjoinsel);
+CREATE OPERATOR zolta.@ (LEFTARG = bytea, RIGHTARG = zolta.rsmarts, PROCEDURE = zolta.matchrsmarts,
+    RESTRICT = contsel, JOIN = contjoinsel);
+CREATE OPERATOR zolta.@ (LEFTARG = bytea, RIGHTARG = zolta.formula, PROCEDURE = zolta.matchgross,
+    RESTRICT = contsel, JOIN = contjoinsel);
+CREATE OPERATOR zolta.@ (LEFTARG = bytea, RIGHTARG = zolta.sim, PROCEDURE = zolta.matchsim,
+    RESTRICT = contsel, JOIN = contjoinsel);
+CREATE OPERATOR zolta.< (LEFTARG = bytea, RIGHTARG = zolta.mass, PROCEDURE = zolta._match_mass_less,
+    RESTRICT = scalarltsel, JOIN = scalarltjoinsel);
+CREATE OPERATOR zolta.> (LEFTARG = bytea, RIGHTARG = zolta.mass, PROCEDURE = zolta._match_mass_great,
+    RESTRICT = scalargtsel, JOIN = scalargtjoinsel);
+
+CREATE OPERATOR CLASS zolta.molecule_text_ops DEFAULT FOR TYPE text USING zolta AS
+    OPERATOR 1 zolta.@ (text, zolta.sub),
+    OPERATOR 2 zolta.@ (text, zolta.exact),
+    OPERATOR 3 zolta.@ (text, zolta.smarts),
+    OPERATOR 4 zolta.@ (text, zolta.formula),
+    OPERATOR 5 zolta.< (text, zolta.mass),
+    OPERATOR 6 zolta.> (text, zolta.mass),
+    OPERATOR 7 zolta.@ (text, zolta.sim),
+    FUNCTION 1 zolta.matchsub(text, zolta.sub),
+    FUNCTION 2 zolta.matchexact(text, zolta.exact),
+    FUNCTION 3 zolta.matchsmarts(text, zolta.smarts),
+    FUNCTION 4 zolta.matchgross(text, zolta.formula),
+    FUNCTION 5 zolta._match_mass_less(text, zolta.mass),
+    FUNCTION 6 zolta._match_mass_great(text, zolta.mass),
+    FUNCTION 7 zolta.matchsim(text, zolta.sim);
+CREATE OPERATOR CLASS zolta.reaction_text_ops FOR TYPE text USING zolta AS
+    OPERATOR 1 zolta.@ (text, zolta.rsub),
+    OPERATOR 2 zolta.@ (text, zolta.rexact),
+    OPERATOR 3 zolta.@ (text, zolta.rsmarts),
+    FUNCTION 1 zolta.matchrsub(text, zolta.rsub),
+    FUNCTION 2 zolta.matchrexact(text, zolta.rexact),
+    FUNCTION 3 zolta.matchrsmarts(text, zolta.rsmarts);
+CREATE OPERATOR CLASS zolta.molecule_bytea_ops DEFAULT FOR TYPE bytea USING zolta AS
+    OPERATOR 1 zolta.@ (bytea, zolta.sub),
+    OPERATOR 2 zolta.@ (bytea, zolta.exact),
+    OPERATOR 3 zolta.@ (bytea, zolta.smarts),
+    OPERATOR 4 zolta.@ (bytea, zolta.formula),
+    OPERATOR 5 zolta.< (bytea, zolta.mass),
+    OPERATOR 6 zolta.> (bytea, zolta.mass),
+    OPERATOR 7 zolta.@ (bytea, zolta.sim),
+    FUNCTION 1 zolta.matchsub(bytea, zolta.sub),
+    FUNCTION 2 zolta.matchexact(bytea, zolta.exact),
+    FUNCTION 3 zolta.matchsmarts(bytea, zolta.smarts),
+    FUNCTION 4 zolta.matchgross(bytea, zolta.formula),
+    FUNCTION 5 zolta._match_mass_less(bytea, zolta.mass),
+    FUNCTION 6 zolta._match_mass_great(bytea, zolta.mass),
+    FUNCTION 7 zolta.matchsim(bytea, zolta.sim);
+CREATE OPERATOR CLASS zolta.reaction_bytea_ops FOR TYPE bytea USING zolta AS
+    OPERATOR 1 zolta.@ (bytea, zolta.rsub),
+    OPERATOR 2 zolta.@ (bytea, zolta.rexact),
+    OPERATOR 3 zolta.@ (bytea, zolta.rsmarts),
+    FUNCTION 1 zolta.matchrsub(bytea, zolta.rsub),
+    FUNCTION 2 zolta.matchrexact(bytea, zolta.rexact),
+    FUNCTION 3 zolta.matchrsmarts(bytea, zolta.rsmarts);

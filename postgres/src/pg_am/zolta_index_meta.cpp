@@ -169,6 +169,7 @@ namespace zolta
         }
         ZoltaPgIndexMeta read;
         read.read(PageGetContents(page));
+        _shadowTables.read(PageGetContents(page) + ZoltaPgShadowTables::OFFSET);
         _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
         read.check(blocks);
         _meta = read;
@@ -203,7 +204,31 @@ namespace zolta
         // The fields lie over the line pointers and free space: the page is logged whole
         // as a non-standard image (raw-page WAL mode), never as a delta.
         _meta.write(PageGetContents(_metaBuffer.getIndexPage()));
+        _shadowTables.write(PageGetContents(_metaBuffer.getIndexPage()) + ZoltaPgShadowTables::OFFSET);
         _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+    }
+
+    void ZoltaPgIndex::finishBuild()
+    {
+        if (!_currentSection || _currentSectionNumber < 0)
+            throw Error("internal error: no current zolta section to finish");
+        const int start = _getSectionOffset(_currentSectionNumber);
+        _currentSection->close();
+        const int pages = _currentSection->getPagesCount();
+        _currentSection.reset();
+        _currentSectionNumber = -1;
+        const uint32_t blocks = ZoltaPgBuffer::relationBlocks(_index);
+        if (blocks != static_cast<uint32_t>(start) + static_cast<uint32_t>(pages))
+            throw Error("internal error: zolta index physical size %u does not match final logical end %u", blocks,
+                        static_cast<uint32_t>(start) + static_cast<uint32_t>(pages));
+        if (start < 0 || pages <= 0)
+            throw Error("internal error: invalid final zolta section range offset=%d pages=%d", start, pages);
+        for (int k = 0; k < pages; k++)
+        {
+            ZoltaPgBuffer buffer(_index, static_cast<uint32_t>(start + k), ZoltaPgBuffer::BUFFER_ACCESS_READ);
+            int length = 0;
+            buffer.getIndexData(length);
+        }
     }
 
     ZoltaPgBuffer& ZoltaPgIndex::_getSectionOffsetBuffer(int section)

@@ -48,6 +48,9 @@ namespace zolta
         // The engine's compression dictionary, cut into bin-sized chunks.
         void writeDictionary(const char* data, int size);
         void writeMetaPage();
+        // End of a build: closes the last section and checks that the relation ends
+        // where it does and that every block of it carries its tuple.
+        void finishBuild();
 
         ZoltaPgSection& getSection(int section);
         void readCmfItem(int section, int structure, velmor::Array<char>& out);
@@ -62,6 +65,16 @@ namespace zolta
         int getSectionStructureCount(int section);
         // Under a lock that a concurrent rewrite of the dictionary excludes.
         void readDictionaryBlocks(velmor::Array<char>& out);
+
+        // Written to the metapage with its fields; read back by readMetaPage.
+        void setShadowTables(const ZoltaPgShadowTables& tables)
+        {
+            _shadowTables = tables;
+        }
+        const ZoltaPgShadowTables& shadowTables() const
+        {
+            return _shadowTables;
+        }
 
         const ZoltaPgIndexMeta& meta() const
         {
@@ -92,6 +105,7 @@ namespace zolta
         RelationData* _index;
         int _state = READING;
         ZoltaPgIndexMeta _meta;
+        ZoltaPgShadowTables _shadowTables;
         ZoltaPgBuffer _metaBuffer;
         std::unique_ptr<ZoltaPgBuffer> _offsetBuffers[ZoltaPgIndexLayout::OFFSET_BLOCKS];
         std::unique_ptr<ZoltaPgSection> _currentSection;

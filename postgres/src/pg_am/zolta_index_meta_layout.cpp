@@ -107,4 +107,16 @@ namespace zolta
         if (indexType != MOLECULE_INDEX && indexType != REACTION_INDEX)
             throw ZoltaPgIndexError("internal error: invalid zolta index type %d", indexType);
     }
+
+    void ZoltaPgShadowTables::write(char* out) const
+    {
+        ZoltaPgIndexLayout::writeLe32(out, static_cast<int32_t>(shadow));
+        ZoltaPgIndexLayout::writeLe32(out + 4, static_cast<int32_t>(hash));
+    }
+
+    void ZoltaPgShadowTables::read(const char* in)
+    {
+        shadow = static_cast<uint32_t>(ZoltaPgIndexLayout::readLe32(in));
+        hash = static_cast<uint32_t>(ZoltaPgIndexLayout::readLe32(in + 4));
+    }
 }

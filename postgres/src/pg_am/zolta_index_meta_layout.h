@@ -75,4 +75,19 @@ namespace zolta
         // The checks of a metapage read from an index of relationBlocks blocks, in order.
         void check(uint32_t relationBlocks) const;
     };
+
+    // The relation OIDs of an index's shadow tables (0: none), kept on the metapage right
+    // after the nine fields, so that the tables are found whatever they or the index are
+    // called. A reaction index has no hash table.
+    struct ZoltaPgShadowTables
+    {
+        static constexpr int OFFSET = ZoltaPgIndexMeta::BYTES;
+        static constexpr int BYTES = 8;
+
+        uint32_t shadow = 0;
+        uint32_t hash = 0;
+
+        void write(char* out) const;
+        void read(const char* in);
+    };
 }

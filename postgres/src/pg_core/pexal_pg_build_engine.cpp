@@ -1,0 +1,203 @@
+#include "pexal_pg_build_engine.h"
+
+#include <cstdlib>
+
+#include "pexal_pg_fp_data.h"
+#include "pg_common/zolta_pg_common.h"
+#include "pg_common/zolta_pg_error.h"
+#include "pg_common/zolta_pg_guard.h"
+#include "pg_common/zolta_pg_server.h"
+#include "zolta_pg_shadow_table.h"
+
+namespace zolta
+{
+    namespace
+    {
+        constexpr const char* SHADOW_INSERT_COLUMNS =
+            "(b_id, tid_map, mass, fragments, gross, cnt_C, cnt_N, cnt_O, cnt_P, cnt_S, cnt_H)";
+        constexpr const char* HASH_INSERT_COLUMNS = "(b_id, ex_hash, f_count)";
+
+        // The counted-elements text is ", " and a count six times; a missing count is 0.
+        void readCounts(const std::string& text, int (&counts)[PexalPgFpData::COUNTED_ELEMENTS])
+        {
+            const char* p = text.c_str();
+            for (int& count : counts)
+            {
+                while (*p == ',' || *p == ' ')
+                    p++;
+                char* end = nullptr;
+                count = static_cast<int>(std::strtol(p, &end, 10));
+                p = end != nullptr ? end : p;
+            }
+        }
+
+        // Guarded core call of _readPreparedInfo: a failure is a WARNING and false.
+        template <typename Body> bool warnedStep(const char* label, Body&& body)
+        {
+            try
+            {
+                body();
+                return true;
+            }
+            catch (const ZoltaPgCanceled&)
+            {
+                throw;
+            }
+            catch (const velmor::Exception& e)
+            {
+                zoltaPgReport(WARNING, "%s: %s", label, e.message());
+            }
+            catch (...)
+            {
+                zoltaPgReport(WARNING, "%s: zolta unknown error", label);
+            }
+            return false;
+        }
+    }
+
+    PexalPgBuildEngine::PexalPgBuildEngine(unsigned int index, unsigned int owner) : ZoltaPgBuildEngine(index, owner)
+    {
+        zoltaPgReport(DEBUG1, "zolta: pexal build: start building '%s'", _indexName.ptr());
+    }
+
+    PexalPgBuildEngine::~PexalPgBuildEngine()
+    {
+        try
+        {
+            zoltaPgReport(DEBUG1, "zolta: pexal build: finish building '%s'", _indexName.ptr());
+            core().indexEnd();
+        }
+        catch (...)
+        {
+        }
+    }
+
+    bool PexalPgBuildEngine::processStructure(ZoltaPgBuildRecord& record)
+    {
+        return _processSingle(record, false);
+    }
+
+    int PexalPgBuildEngine::getFingerprintBits()
+    {
+        int bytes = 0;
+        core().getConfigInt("fp-size-bytes", bytes);
+        return bytes * 8;
+    }
+
+    std::unique_ptr<ZoltaPgFpData> PexalPgBuildEngine::_newFpData() const
+    {
+        return std::make_unique<PexalPgFpData>();
+    }
+
+    bool PexalPgBuildEngine::_readPreparedInfo(int* id, ZoltaPgFpData& data, int fingerprintBits)
+    {
+        PexalPgFpData& molecule = static_cast<PexalPgFpData&>(data);
+        const char* cmf = nullptr;
+        int cmfLength = 0;
+        const char* xyz = nullptr;
+        int xyzLength = 0;
+        const char* gross = nullptr;
+        const char* counted = nullptr;
+        const char* fingerprint = nullptr;
+        int fingerprintLength = 0;
+        const char* simHex = nullptr;
+        float mass = 0;
+        int simBits = 0;
+        if (!warnedStep("molecule build engine: error while prepare record", [&] {
+                core().pexalIndexReadPreparedMolecule(id, &cmf, &cmfLength, &xyz, &xyzLength, &gross, &counted,
+                                                      &fingerprint, &fingerprintLength, &simHex, &mass, &simBits);
+            }))
+            return false;
+        molecule.gross = gross != nullptr ? gross : "";
+        molecule.countedElements = counted != nullptr ? counted : "";
+
+        int fragments = 0;
+        if (!warnedStep("molecule build engine: error while calculating hash for a record", [&] {
+                int entries = 0;
+                int unused = 0;
+                core().pexalGetHash(true, -1, entries, unused);
+                for (int i = 0; i < entries; i++)
+                {
+                    int count = 0;
+                    int hash = 0;
+                    core().pexalGetHash(true, i, count, hash);
+                    molecule.addHash(static_cast<uint32_t>(hash), count);
+                    fragments += count;
+                }
+            }))
+            return false;
+
+        molecule.fragments = fragments;
+        molecule.setCmf(cmf, cmfLength);
+        molecule.setXyz(xyz, xyzLength);
+        const int available = fingerprintLength * 8;
+        molecule.setFingerprint(fingerprint, fingerprintBits < available ? fingerprintBits : available);
+        molecule.mass = mass;
+        molecule.setBitCount(static_cast<uint16_t>(simBits));
+        return true;
+    }
+
+    ZoltaPgShadowTables PexalPgBuildEngine::createShadowTables(const char* extensionSchema)
+    {
+        ZoltaPgShadowTable::dropOwned(_index, extensionSchema);
+        ZoltaPgShadowTables tables;
+        tables.shadow = ZoltaPgShadowTable::create(_index, extensionSchema, nullptr, "shadow",
+                                                   ZoltaPgShadowTable::MOLECULE_COLUMNS, _shadowTable);
+        tables.hash = ZoltaPgShadowTable::create(_index, extensionSchema, "shadow", "hash",
+                                                 ZoltaPgShadowTable::HASH_COLUMNS, _hashTable);
+        _openBatches(tables);
+        return tables;
+    }
+
+    void PexalPgBuildEngine::openShadowTables(const ZoltaPgShadowTables& tables)
+    {
+        ZoltaPgShadowTable::qualifiedName(tables.shadow, _shadowTable);
+        ZoltaPgShadowTable::qualifiedName(tables.hash, _hashTable);
+        _openBatches(tables);
+    }
+
+    void PexalPgBuildEngine::_openBatches(const ZoltaPgShadowTables& tables)
+    {
+        _owner = ZoltaPgShadowTable::owner(tables.shadow);
+        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS, _owner);
+        _hashRows.open(_hashTable.ptr(), HASH_INSERT_COLUMNS, _owner);
+    }
+
+    void PexalPgBuildEngine::insertShadowRows(const ZoltaPgFpData& data)
+    {
+        const PexalPgFpData& molecule = static_cast<const PexalPgFpData&>(data);
+        velmor::Array<char> gross;
+        ZoltaPgCommon::quoteLiteral(molecule.gross.c_str(), gross);
+        int counts[PexalPgFpData::COUNTED_ELEMENTS] = {};
+        readCounts(molecule.countedElements, counts);
+
+        velmor::ArrayOutput& row = _shadowRows.beginRow();
+        row.printf("'(%d,%d)','(%u,%u)',%.6f,%d,%s", molecule.sectionNumber(), molecule.structureNumber(),
+                   molecule.heapBlock(), static_cast<unsigned>(molecule.heapOffset()),
+                   static_cast<double>(molecule.mass), molecule.fragments, gross.ptr());
+        for (int count : counts)
+            row.printf(",%d", count);
+        _shadowRows.endRow();
+
+        for (const auto& entry : molecule.hashes())
+        {
+            velmor::ArrayOutput& hashRow = _hashRows.beginRow();
+            hashRow.printf("'(%d,%d)',%d,%d", molecule.sectionNumber(), molecule.structureNumber(),
+                           static_cast<int>(entry.first), entry.second);
+            _hashRows.endRow();
+        }
+    }
+
+    void PexalPgBuildEngine::flushShadowRows()
+    {
+        _shadowRows.flush();
+        _hashRows.flush();
+    }
+
+    void PexalPgBuildEngine::createShadowIndexes()
+    {
+        ZoltaPgShadowTable::createIndex(_shadowTable.ptr(), "mass");
+        ZoltaPgShadowTable::createIndex(_shadowTable.ptr(), "b_id");
+        ZoltaPgShadowTable::createIndex(_hashTable.ptr(), "ex_hash");
+    }
+}

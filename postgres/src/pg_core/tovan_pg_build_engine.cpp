@@ -1,0 +1,130 @@
+#include "tovan_pg_build_engine.h"
+
+#include "pg_common/zolta_pg_error.h"
+#include "pg_common/zolta_pg_guard.h"
+#include "pg_common/zolta_pg_server.h"
+#include "tovan_pg_fp_data.h"
+#include "zolta_pg_shadow_table.h"
+
+namespace zolta
+{
+    namespace
+    {
+        constexpr const char* SHADOW_INSERT_COLUMNS = "(b_id, tid_map, ex_hash)";
+
+        template <typename Body> bool warnedStep(const char* label, Body&& body)
+        {
+            try
+            {
+                body();
+                return true;
+            }
+            catch (const ZoltaPgCanceled&)
+            {
+                throw;
+            }
+            catch (const velmor::Exception& e)
+            {
+                zoltaPgReport(WARNING, "%s: %s", label, e.message());
+            }
+            catch (...)
+            {
+                zoltaPgReport(WARNING, "%s: zolta unknown error", label);
+            }
+            return false;
+        }
+    }
+
+    TovanPgBuildEngine::TovanPgBuildEngine(unsigned int index, unsigned int owner) : ZoltaPgBuildEngine(index, owner)
+    {
+        zoltaPgReport(DEBUG1, "zolta: tovan build: start building '%s'", _indexName.ptr());
+    }
+
+    TovanPgBuildEngine::~TovanPgBuildEngine()
+    {
+        try
+        {
+            zoltaPgReport(DEBUG1, "zolta: tovan build: finish building '%s'", _indexName.ptr());
+            core().indexEnd();
+        }
+        catch (...)
+        {
+        }
+    }
+
+    bool TovanPgBuildEngine::processStructure(ZoltaPgBuildRecord& record)
+    {
+        return _processSingle(record, true);
+    }
+
+    int TovanPgBuildEngine::getFingerprintBits()
+    {
+        int bytes = 0;
+        core().getConfigInt("reaction-fp-size-bytes", bytes);
+        return bytes * 8;
+    }
+
+    std::unique_ptr<ZoltaPgFpData> TovanPgBuildEngine::_newFpData() const
+    {
+        return std::make_unique<TovanPgFpData>();
+    }
+
+    bool TovanPgBuildEngine::_readPreparedInfo(int* id, ZoltaPgFpData& data, int fingerprintBits)
+    {
+        TovanPgFpData& reaction = static_cast<TovanPgFpData&>(data);
+        const char* crf = nullptr;
+        int crfLength = 0;
+        const char* fingerprint = nullptr;
+        int fingerprintLength = 0;
+        if (!warnedStep("reaction build engine: error while prepare record", [&] {
+                core().tovanIndexReadPreparedReaction(id, &crf, &crfLength, &fingerprint, &fingerprintLength);
+            }))
+            return false;
+        int hash = 0;
+        if (!warnedStep("reaction build engine: error while get hash", [&] { core().tovanGetHash(true, hash); }))
+            return false;
+        reaction.hash = hash;
+        reaction.setCmf(crf, crfLength);
+        const int available = fingerprintLength * 8;
+        reaction.setFingerprint(fingerprint, fingerprintBits < available ? fingerprintBits : available);
+        reaction.setBitCount(0);
+        return true;
+    }
+
+    ZoltaPgShadowTables TovanPgBuildEngine::createShadowTables(const char* extensionSchema)
+    {
+        ZoltaPgShadowTable::dropOwned(_index, extensionSchema);
+        ZoltaPgShadowTables tables;
+        tables.shadow = ZoltaPgShadowTable::create(_index, extensionSchema, nullptr, "shadow",
+                                                   ZoltaPgShadowTable::REACTION_COLUMNS, _shadowTable);
+        _owner = ZoltaPgShadowTable::owner(tables.shadow);
+        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS, _owner);
+        return tables;
+    }
+
+    void TovanPgBuildEngine::openShadowTables(const ZoltaPgShadowTables& tables)
+    {
+        ZoltaPgShadowTable::qualifiedName(tables.shadow, _shadowTable);
+        _owner = ZoltaPgShadowTable::owner(tables.shadow);
+        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS, _owner);
+    }
+
+    void TovanPgBuildEngine::insertShadowRows(const ZoltaPgFpData& data)
+    {
+        const TovanPgFpData& reaction = static_cast<const TovanPgFpData&>(data);
+        velmor::ArrayOutput& row = _shadowRows.beginRow();
+        row.printf("'(%d,%d)','(%u,%u)',%d", reaction.sectionNumber(), reaction.structureNumber(),
+                   reaction.heapBlock(), static_cast<unsigned>(reaction.heapOffset()), reaction.hash);
+        _shadowRows.endRow();
+    }
+
+    void TovanPgBuildEngine::flushShadowRows()
+    {
+        _shadowRows.flush();
+    }
+
+    void TovanPgBuildEngine::createShadowIndexes()
+    {
+        ZoltaPgShadowTable::createIndex(_shadowTable.ptr(), "ex_hash");
+    }
+}

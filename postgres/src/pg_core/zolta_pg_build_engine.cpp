@@ -1,0 +1,238 @@
+#include "zolta_pg_build_engine.h"
+
+#include <cstring>
+
+#include "formats/lzw_dict.h"
+#include "pexal_context.h"
+#include "pg_common/zolta_pg_common.h"
+#include "pg_am/zolta_index_meta.h"
+#include "pg_common/zolta_pg_config.h"
+#include "pg_common/zolta_pg_error.h"
+#include "pg_common/zolta_pg_guard.h"
+#include "pg_common/zolta_pg_server.h"
+#include "tovan_context.h"
+#include "zolta_context.h"
+
+namespace zolta
+{
+    namespace
+    {
+        const char* warningText(const ZoltaCore& core)
+        {
+            return core.warning.size() > 0 ? core.warning.ptr() : "";
+        }
+    }
+
+    ZoltaPgBuildEngine::ZoltaPgBuildEngine(unsigned int index, unsigned int owner) : _index(index), _owner(owner)
+    {
+        _zoltaContext = std::make_unique<ZoltaContext>(0);
+        _pexalContext = std::make_unique<PexalContext>(*_zoltaContext);
+        _tovanContext = std::make_unique<TovanContext>(*_zoltaContext);
+        _core.bound_context = _zoltaContext.get();
+        _core.bound_pexal = _pexalContext.get();
+        _core.bound_tovan = _tovanContext.get();
+        _threadCount.setName("nthreads");
+        ZoltaPgCommon::PgName name;
+        const char* indexName = name.getRelationName(index);
+        if (indexName == nullptr)
+            indexName = "";
+        _indexName.copy(indexName, static_cast<int>(std::strlen(indexName)) + 1);
+    }
+
+    // The core only points at the contexts; they go before it, molecule and reaction first.
+    ZoltaPgBuildEngine::~ZoltaPgBuildEngine()
+    {
+        _core.resetIndexing();
+        _core.bound_tovan = nullptr;
+        _core.bound_pexal = nullptr;
+        _core.bound_context = nullptr;
+        _tovanContext.reset();
+        _pexalContext.reset();
+        _zoltaContext.reset();
+    }
+
+    void ZoltaPgBuildEngine::startIndexing(ZoltaPgConfig& config)
+    {
+        config.setUpConfiguration();
+        _core.tautomerRulesReady();
+        _core.indexBegin();
+    }
+
+    int ZoltaPgBuildEngine::getThreadCount()
+    {
+        if (!_threadCount.hasValue())
+        {
+            int count = 0;
+            _core.getConfigInt("nthreads", count);
+            _threadCount.set(count);
+        }
+        return _threadCount.get();
+    }
+
+    void ZoltaPgBuildEngine::getDictionary(const char*& data, int& size)
+    {
+        // Until a first structure is compressed there is none: nothing is stored, and
+        // the first insert stores the one it starts.
+        if (!_zoltaContext->compressionDictionary().isInitialized())
+        {
+            data = nullptr;
+            size = 0;
+            return;
+        }
+        _core.getConfigBin("cmf-dict", data, size);
+    }
+
+    void ZoltaPgBuildEngine::loadDictionary(ZoltaPgIndex& index)
+    {
+        loadDictionary(_core, index);
+    }
+
+    bool ZoltaPgBuildEngine::dictionaryChanged() const
+    {
+        const velmor::LzwDict& dictionary = _zoltaContext->compressionDictionary();
+        return dictionary.isInitialized() && dictionary.isModified();
+    }
+
+    void ZoltaPgBuildEngine::loadDictionary(ZoltaCore& core, ZoltaPgIndex& index)
+    {
+        velmor::Array<char> bytes;
+        index.readDictionaryBlocks(bytes);
+        if (bytes.size() > 0)
+            core.setConfigBin("cmf_dict", bytes.ptr(), bytes.size());
+    }
+
+    bool ZoltaPgBuildEngine::_processSingle(ZoltaPgBuildRecord& record, bool reaction)
+    {
+        const char* const label = reaction ? "reaction" : "molecule";
+        try
+        {
+            int size = 0;
+            const char* text = record.text->getText(size);
+            _core.setIndexRecordData(0, text, size);
+            const int prepared =
+                reaction ? _core.tovanIndexProcessSingleRecord() : _core.pexalIndexProcessSingleRecord();
+            if (prepared < 1)
+            {
+                zoltaPgReport(WARNING, "%s with ctid='(%d,%d)'::tid: %s",
+                              reaction ? "reaction build engine: error while processing record"
+                                       : "molecule build engine: error while processing record",
+                              static_cast<int>(record.heapBlock), static_cast<int>(record.heapOffset),
+                              warningText(_core));
+                return false;
+            }
+            std::unique_ptr<ZoltaPgFpData> data = _newFpData();
+            if (!_readPreparedInfo(nullptr, *data, getFingerprintBits()))
+                throw Error("internal error while reading prepared %s data for ctid='(%d,%d)'::tid; see the previous "
+                            "warning",
+                            label, static_cast<int>(record.heapBlock), static_cast<int>(record.heapOffset));
+            record.setPrepared(std::move(data));
+            return true;
+        }
+        catch (const ZoltaPgCanceled&)
+        {
+            throw;
+        }
+        catch (const velmor::Exception& e)
+        {
+            throw ZoltaPgError("%s build engine: error while processing records with ctid='(%d,%d)'::tid: %s", label,
+                               static_cast<int>(record.heapBlock), static_cast<int>(record.heapOffset), e.message());
+        }
+        catch (...)
+        {
+            throw ZoltaPgError("%s build engine: error while processing records with ctid='(%d,%d)'::tid: zolta "
+                               "unknown error",
+                               label, static_cast<int>(record.heapBlock), static_cast<int>(record.heapOffset));
+        }
+    }
+
+    void ZoltaPgBuildEngine::processStructureBatch(Buffer& buffer, const std::function<void()>& onResolved)
+    {
+        const char* const label = _isReaction() ? "reaction build engine: error while processing records"
+                                                : "molecule build engine: error while processing records";
+        _nextRecord = 0;
+        _buffer = &buffer;
+        _onResolved = onResolved ? &onResolved : nullptr;
+        _fingerprintBits = getFingerprintBits();
+        try
+        {
+            _core.indexProcess(_isReaction(), _getNextData, _processResultCb, _processErrorCb, this);
+        }
+        catch (const ZoltaPgCanceled&)
+        {
+            _buffer = nullptr;
+            _onResolved = nullptr;
+            throw;
+        }
+        catch (const velmor::Exception& e)
+        {
+            _buffer = nullptr;
+            _onResolved = nullptr;
+            throw ZoltaPgError("%s: %s", label, e.message());
+        }
+        catch (...)
+        {
+            _buffer = nullptr;
+            _onResolved = nullptr;
+            throw ZoltaPgError("%s: zolta unknown error", label);
+        }
+        _buffer = nullptr;
+        _onResolved = nullptr;
+    }
+
+    int ZoltaPgBuildEngine::_getNextData(void* context)
+    {
+        ZoltaPgBuildEngine& engine = *static_cast<ZoltaPgBuildEngine*>(context);
+        if (engine._nextRecord >= static_cast<int>(engine._buffer->size()))
+            return 0;
+        const ZoltaPgBuildRecord& record = *(*engine._buffer)[engine._nextRecord];
+        int size = 0;
+        const char* text = record.text->getText(size);
+        engine._core.setIndexRecordData(engine._nextRecord, text, size);
+        engine._nextRecord++;
+        return 1;
+    }
+
+    void ZoltaPgBuildEngine::_processResultCb(void* context)
+    {
+        ZoltaPgBuildEngine& engine = *static_cast<ZoltaPgBuildEngine*>(context);
+        int id = -1;
+        std::unique_ptr<ZoltaPgFpData> data = engine._newFpData();
+        const bool read = engine._readPreparedInfo(&id, *data, engine._fingerprintBits);
+        const bool known = id >= 0 && id < static_cast<int>(engine._buffer->size());
+        if (read && known)
+        {
+            (*engine._buffer)[id]->setPrepared(std::move(data));
+            if (engine._onResolved != nullptr)
+                (*engine._onResolved)();
+            return;
+        }
+        const char* const kind = engine._isReaction() ? "reaction" : "molecule";
+        if (known)
+        {
+            const ZoltaPgBuildRecord& record = *(*engine._buffer)[id];
+            zoltaPgReport(WARNING,
+                          "%s build engine: internal error while processing record with ctid='(%d,%d)'::tid: see at "
+                          "the previous warning",
+                          kind, static_cast<int>(record.heapBlock), static_cast<int>(record.heapOffset));
+        }
+        else
+            zoltaPgReport(WARNING, "%s build engine: internal error while processing record: see at the previous warning",
+                          kind);
+    }
+
+    void ZoltaPgBuildEngine::_processErrorCb(int id, void* context)
+    {
+        ZoltaPgBuildEngine& engine = *static_cast<ZoltaPgBuildEngine*>(context);
+        if (id < 0 || id >= static_cast<int>(engine._buffer->size()))
+            throw Error("internal error: parallel zolta build returned invalid rejected record id %d", id);
+        ZoltaPgBuildRecord& record = *(*engine._buffer)[id];
+        if (record.prepared)
+            throw Error("internal error: parallel zolta build returned record %d as both prepared and rejected", id);
+        record.rejected = true;
+        zoltaPgReport(WARNING, "build engine: error while processing record with ctid='(%d,%d)'::tid: %s",
+                      static_cast<int>(record.heapBlock), static_cast<int>(record.heapOffset),
+                      warningText(engine._core));
+        if (engine._onResolved != nullptr)
+            (*engine._onResolved)();
+    }
+}

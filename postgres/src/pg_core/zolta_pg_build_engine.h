@@ -1,0 +1,104 @@
+// ZoltaPgBuildEngine: the bridge between the index build and update driver and the
+// cartridge core. Owns a private core session with its contexts, hands heap rows to the
+// core one at a time or in batches for parallel preparation, reads each prepared record
+// back, and keeps the shadow tables. PexalPgBuildEngine and TovanPgBuildEngine fill in
+// the molecule and reaction parts.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/exception.h"
+#include "base/nullable.h"
+#include "pg_am/zolta_index_meta_layout.h"
+#include "zolta_core.h"
+#include "zolta_pg_build_record.h"
+
+namespace zolta
+{
+    class ZoltaContext;
+    class PexalContext;
+    class TovanContext;
+    class ZoltaPgConfig;
+    class ZoltaPgIndex;
+
+    class ZoltaPgBuildEngine
+    {
+    public:
+        VELMOR_DECLARE_ERROR(Error, "build engine: ");
+
+        using Buffer = std::vector<std::unique_ptr<ZoltaPgBuildRecord>>;
+
+        // index: the OID of the index relation; owner: its owner's (the shadow tables'
+        // owner replaces it once they are known).
+        ZoltaPgBuildEngine(unsigned int index, unsigned int owner);
+        virtual ~ZoltaPgBuildEngine();
+
+        ZoltaPgBuildEngine(const ZoltaPgBuildEngine&) = delete;
+        ZoltaPgBuildEngine& operator=(const ZoltaPgBuildEngine&) = delete;
+
+        // True when the record got its prepared data; false when the core rejected the
+        // row (the WARNING has been issued).
+        virtual bool processStructure(ZoltaPgBuildRecord& record) = 0;
+        // Every record of the buffer ends up prepared or rejected, unless reading one
+        // back failed (it then stays unresolved). onResolved (may be empty) runs on the
+        // backend thread after each record the core reports, while the workers go on.
+        void processStructureBatch(Buffer& buffer, const std::function<void()>& onResolved);
+        virtual int getIndexType() const = 0;
+        virtual int getFingerprintBits() = 0;
+        // A new index: drops the tables of an earlier build of it, creates new ones and
+        // returns their OIDs for the metapage.
+        virtual ZoltaPgShadowTables createShadowTables(const char* extensionSchema) = 0;
+        // An existing index: the tables whose OIDs its metapage holds.
+        virtual void openShadowTables(const ZoltaPgShadowTables& tables) = 0;
+        virtual void insertShadowRows(const ZoltaPgFpData& data) = 0;
+        // Sends the rows gathered so far.
+        virtual void flushShadowRows() = 0;
+        virtual void createShadowIndexes() = 0;
+
+        void startIndexing(ZoltaPgConfig& config);
+        int getThreadCount();
+        void getDictionary(const char*& data, int& size);
+        void loadDictionary(ZoltaPgIndex& index);
+        // Whether preparing records grew the core's dictionary since it was loaded or
+        // last taken by getDictionary.
+        bool dictionaryChanged() const;
+        // The stored compression dictionary becomes the core's: for every session that
+        // reads or appends compact records of the index (the search engines too).
+        static void loadDictionary(ZoltaCore& core, ZoltaPgIndex& index);
+
+        ZoltaCore& core()
+        {
+            return _core;
+        }
+
+    protected:
+        // The prepared record the core holds now, read back; false after a WARNING.
+        virtual bool _readPreparedInfo(int* id, ZoltaPgFpData& data, int fingerprintBits) = 0;
+        virtual std::unique_ptr<ZoltaPgFpData> _newFpData() const = 0;
+        virtual bool _isReaction() const = 0;
+
+        bool _processSingle(ZoltaPgBuildRecord& record, bool reaction);
+
+        unsigned int _index;
+        unsigned int _owner;
+        // Zero-terminated, empty when the index has no name any more.
+        velmor::Array<char> _indexName;
+
+    private:
+        static int _getNextData(void* engine);
+        static void _processResultCb(void* engine);
+        static void _processErrorCb(int id, void* engine);
+
+        ZoltaCore _core;
+        std::unique_ptr<ZoltaContext> _zoltaContext;
+        std::unique_ptr<PexalContext> _pexalContext;
+        std::unique_ptr<TovanContext> _tovanContext;
+        Buffer* _buffer = nullptr;
+        const std::function<void()>* _onResolved = nullptr;
+        int _nextRecord = 0;
+        int _fingerprintBits = 0;
+        velmor::Nullable<int> _threadCount;
+    };
+}
