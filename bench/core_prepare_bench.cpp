@@ -149,4 +149,4 @@ namespace
 
 BENCHMARK(BM_PrepareSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PrepareSerialWithoutFingerprint)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PrepareWorkers)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrepareWorkers)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();

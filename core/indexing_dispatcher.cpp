@@ -35,6 +35,11 @@ namespace zolta
         ZoltaContext& options = *core->bound_context;
         NullOutput discard;
         int prepared = 0;
+        if (!_preparer)
+            _preparer = batch.newPreparer();
+        ZoltaIndex& index = *_preparer;
+        index.skip_calculate_fp = core->skip_fingerprint;
+        index.context = &options;
 
         for (int i = 0; i < ids.size(); i++)
         {
@@ -42,9 +47,8 @@ namespace zolta
             try
             {
                 BufferScanner scanner(texts.get(i), texts.getSize(i));
-                ZoltaIndex& index = batch.getIndex(prepared);
-                index.skip_calculate_fp = core->skip_fingerprint;
-                index.context = &options;
+                // A record is kept as a fresh preparer would leave it.
+                index.clear();
                 try
                 {
                     index.prepare(scanner, discard, lock);
@@ -58,6 +62,7 @@ namespace zolta
                     batch.rejected_ids.push(id);
                     continue;
                 }
+                batch.keepRecord(prepared, index);
                 batch.prepared_ids.push(id);
                 prepared++;
             }
@@ -90,6 +95,16 @@ namespace zolta
         return pexalIndex(k);
     }
 
+    std::unique_ptr<ZoltaIndex> PexalIndexingCommandResult::newPreparer() const
+    {
+        return std::make_unique<PexalIndex>();
+    }
+
+    void PexalIndexingCommandResult::keepRecord(int k, const ZoltaIndex& prepared)
+    {
+        pexalIndex(k).copyRecord(static_cast<const PexalIndex&>(prepared));
+    }
+
     PexalIndex& PexalIndexingCommandResult::pexalIndex(int k)
     {
         while (_used <= k)
@@ -111,6 +126,16 @@ namespace zolta
     ZoltaIndex& TovanIndexingCommandResult::getIndex(int k)
     {
         return tovanIndex(k);
+    }
+
+    std::unique_ptr<ZoltaIndex> TovanIndexingCommandResult::newPreparer() const
+    {
+        return std::make_unique<TovanIndex>();
+    }
+
+    void TovanIndexingCommandResult::keepRecord(int k, const ZoltaIndex& prepared)
+    {
+        tovanIndex(k).copyRecord(static_cast<const TovanIndex&>(prepared));
     }
 
     TovanIndex& TovanIndexingCommandResult::tovanIndex(int k)

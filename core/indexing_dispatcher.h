@@ -34,6 +34,10 @@ namespace zolta
 
     private:
         velmor::Array<char> _message;
+        // Every record of the command's batches is prepared in this one object, whose
+        // molecule and scratch storage stay warm in the worker's caches; only the finished
+        // record moves to the result.
+        std::unique_ptr<ZoltaIndex> _preparer;
     };
 
     // What one batch gave: the ids of the prepared records (their preparers in the same
@@ -45,6 +49,10 @@ namespace zolta
         // Preparer k of this batch; those not yet used since the last clear are cleared
         // first, so a batch reuses the objects of the batches before it.
         virtual ZoltaIndex& getIndex(int k) = 0;
+        // A preparer of the kind whose records this result keeps.
+        virtual std::unique_ptr<ZoltaIndex> newPreparer() const = 0;
+        // Makes entry k (getIndex) a copy of the record just prepared by prepared.
+        virtual void keepRecord(int k, const ZoltaIndex& prepared) = 0;
 
         velmor::Array<int> prepared_ids;
         velmor::ChunkStorage rejected_messages;
@@ -56,6 +64,8 @@ namespace zolta
     public:
         void clear() override;
         ZoltaIndex& getIndex(int k) override;
+        std::unique_ptr<ZoltaIndex> newPreparer() const override;
+        void keepRecord(int k, const ZoltaIndex& prepared) override;
         PexalIndex& pexalIndex(int k);
 
     private:
@@ -68,6 +78,8 @@ namespace zolta
     public:
         void clear() override;
         ZoltaIndex& getIndex(int k) override;
+        std::unique_ptr<ZoltaIndex> newPreparer() const override;
+        void keepRecord(int k, const ZoltaIndex& prepared) override;
         TovanIndex& tovanIndex(int k);
 
     private:

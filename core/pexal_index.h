@@ -10,6 +10,7 @@
 
 namespace velmor
 {
+    class CmfSaver;
     class Molecule;
 }
 
@@ -33,7 +34,10 @@ namespace zolta
         ~PexalIndex() override;
 
         void prepare(velmor::Scanner& input, velmor::Output& output, std::mutex* lock) override;
-        void clear();
+        void clear() override;
+        // Takes the record that other prepared, leaving other as it is; the molecule it was
+        // prepared from stays behind.
+        void copyRecord(const PexalIndex& other);
 
         // The exact-match hash: hydrogens left out, one entry per distinct component hash in
         // the order of first appearance. Queries and records must agree on it.
@@ -82,12 +86,21 @@ namespace zolta
         }
 
     private:
+        class PlainOutput;
+        struct HashScratch;
+        static void _calculateHash(velmor::Molecule& mol, velmor::Array<HashEntry>& hash, HashScratch& scratch);
         void _load(velmor::Scanner& input);
         void _calculateFingerprint(velmor::Output& output);
         void _compactForm(std::mutex* lock);
+        // Compresses the plain compact form into the record's, through the shared dictionary.
+        void _compress(std::mutex* lock);
         void _grossAndMass();
 
         std::unique_ptr<velmor::Molecule> _molecule;
+        std::unique_ptr<HashScratch> _hashScratch;
+        velmor::Array<char> _cmfPlain;
+        std::unique_ptr<PlainOutput> _cmfPlainOutput;
+        std::unique_ptr<velmor::CmfSaver> _cmfSaver;
         velmor::Array<char> _cmf;
         velmor::Array<char> _xyz;
         velmor::Array<HashEntry> _hash;

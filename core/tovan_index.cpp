@@ -18,7 +18,7 @@ using namespace velmor;
 
 namespace zolta
 {
-    TovanIndex::TovanIndex() : _reaction(std::make_unique<Reaction>())
+    TovanIndex::TovanIndex()
     {
         _hashHex.readString("", true);
     }
@@ -29,6 +29,14 @@ namespace zolta
     {
         _fingerprint.clear();
         _crf.clear();
+    }
+
+    void TovanIndex::copyRecord(const TovanIndex& other)
+    {
+        _fingerprint.copy(other._fingerprint);
+        _crf.copy(other._crf);
+        _hash = other._hash;
+        _hashHex.copy(other._hashHex);
     }
 
     void TovanIndex::prepare(Scanner& input, Output& output, std::mutex* lock)
@@ -61,6 +69,9 @@ namespace zolta
 
     void TovanIndex::_load(Scanner& input)
     {
+        // Made at first use: the records kept for parallel preparation never load one.
+        if (!_reaction)
+            _reaction = std::make_unique<Reaction>();
         Reaction& rxn = *_reaction;
         rxn.clear();
         ReactionAutoLoader loader(input);

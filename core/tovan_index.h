@@ -22,7 +22,10 @@ namespace zolta
         ~TovanIndex() override;
 
         void prepare(velmor::Scanner& input, velmor::Output& output, std::mutex* lock) override;
-        void clear();
+        void clear() override;
+        // Takes the record that other prepared, leaving other as it is; the reaction it was
+        // prepared from stays behind.
+        void copyRecord(const TovanIndex& other);
 
         const velmor::Array<char>& getFingerprint() const
         {

@@ -40,8 +40,10 @@ namespace zolta
 
         // Prepares one record from the structure text in input and writes the record's index
         // payload to output. lock, when given, guards the context's shared compression
-        // dictionary while the compact form is written.
+        // dictionary while the compact form goes through it.
         virtual void prepare(velmor::Scanner& input, velmor::Output& output, std::mutex* lock) = 0;
+        // Forgets the last record.
+        virtual void clear() = 0;
 
         bool skip_calculate_fp = false;
         // Not owned: the session's options, fingerprint parameters and dictionary.

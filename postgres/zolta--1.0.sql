@@ -480,3 +480,28 @@ CREATE OPERATOR CLASS zolta.reaction_bytea_ops FOR TYPE bytea USING zolta AS
     FUNCTION 1 zolta.matchrsub(bytea, zolta.rsub),
     FUNCTION 2 zolta.matchrexact(bytea, zolta.rexact),
     FUNCTION 3 zolta.matchrsmarts(bytea, zolta.rsmarts);
+
+-- Index statistics and utilities
+-- The counts and the warm-up refuse any relation but a zolta index, and need the right
+-- to read the index's table.
+CREATE FUNCTION zolta._get_block_count(oid) RETURNS integer
+    AS 'MODULE_PATHNAME', '_get_block_count' LANGUAGE C STRICT VOLATILE;
+CREATE FUNCTION zolta._get_structures_count(oid) RETURNS integer
+    AS 'MODULE_PATHNAME', '_get_structures_count' LANGUAGE C STRICT VOLATILE;
+CREATE FUNCTION zolta.getindexstructurescount(oid) RETURNS integer
+    AS 'MODULE_PATHNAME', 'getindexstructurescount' LANGUAGE C STRICT VOLATILE;
+-- Index, size unit (B, KB, MB or GB; MB when empty).
+CREATE FUNCTION zolta._precache_database(oid, text) RETURNS text
+    AS 'MODULE_PATHNAME', '_precache_database' LANGUAGE C VOLATILE;
+CREATE FUNCTION zolta._get_profiling_info() RETURNS cstring
+    AS 'MODULE_PATHNAME', '_get_profiling_info' LANGUAGE C VOLATILE;
+CREATE FUNCTION zolta._print_profiling_info() RETURNS void
+    AS 'MODULE_PATHNAME', '_print_profiling_info' LANGUAGE C VOLATILE;
+CREATE FUNCTION zolta._reset_profiling_info() RETURNS void
+    AS 'MODULE_PATHNAME', '_reset_profiling_info' LANGUAGE C VOLATILE;
+CREATE FUNCTION zolta.zolta_markpos(internal) RETURNS void
+    AS 'MODULE_PATHNAME', 'zolta_markpos' LANGUAGE C;
+CREATE FUNCTION zolta.zolta_restrpos(internal) RETURNS void
+    AS 'MODULE_PATHNAME', 'zolta_restrpos' LANGUAGE C;
+CREATE FUNCTION zolta.getversion() RETURNS text
+    AS 'MODULE_PATHNAME', 'getversion' LANGUAGE C IMMUTABLE;

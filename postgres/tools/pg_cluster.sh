@@ -5,6 +5,9 @@
 #   zolta_pg_start                sets ZOLTA_PG_WORK and ZOLTA_PG_PORT, enters ZOLTA_PG_WORK;
 #                                 the cluster is stopped and removed at exit
 #   zolta_pg_as_postgres CMD...   runs CMD as the postgres user when we are root
+#   zolta_pg_free_port            prints a free TCP port of the loopback address
+# ZOLTA_PG_OPTIONS adds server options (-c name=value ...) to the cluster's start. Further
+# clusters that a script keeps in ZOLTA_PG_WORK (a standby, say) are stopped at exit too.
 ZOLTA_PG_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 ZOLTA_PG_BIN="$(pg_config --bindir)"
 
@@ -22,8 +25,16 @@ zolta_pg_install() {
     "$(pg_config --sharedir)/extension/"
 }
 
+zolta_pg_free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
 zolta_pg_stop() {
-  zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/data" -m immediate stop >/dev/null 2>&1 || true
+  local pid_file
+  for pid_file in "$ZOLTA_PG_WORK"/*/postmaster.pid; do
+    [ -f "$pid_file" ] || continue
+    zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$(dirname "$pid_file")" -m immediate stop >/dev/null 2>&1 || true
+  done
   rm -rf "$ZOLTA_PG_WORK"
 }
 
@@ -34,11 +45,11 @@ zolta_pg_start() {
   trap zolta_pg_stop EXIT
   # The postgres user may not be able to enter the caller's directory.
   cd "$ZOLTA_PG_WORK"
-  ZOLTA_PG_PORT="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  ZOLTA_PG_PORT="$(zolta_pg_free_port)"
   # Trusted logins, but only over a socket that no other local user may open.
   zolta_pg_as_postgres "$ZOLTA_PG_BIN/initdb" -D "$ZOLTA_PG_WORK/data" -A trust -U postgres --no-sync \
     >"$ZOLTA_PG_WORK/initdb.log" 2>&1 || { cat "$ZOLTA_PG_WORK/initdb.log"; return 1; }
   zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/data" -w -l "$ZOLTA_PG_WORK/server.log" \
-    -o "-p $ZOLTA_PG_PORT -k $ZOLTA_PG_WORK -c listen_addresses='' -c unix_socket_permissions=0700 -c fsync=off" start >/dev/null \
+    -o "-p $ZOLTA_PG_PORT -k $ZOLTA_PG_WORK -c listen_addresses='' -c unix_socket_permissions=0700 -c fsync=off ${ZOLTA_PG_OPTIONS:-}" start >/dev/null \
     || { cat "$ZOLTA_PG_WORK/server.log"; return 1; }
 }

@@ -15,6 +15,7 @@
 #include "descriptors/gross_formula.h"
 #include "descriptors/molecule_mass.h"
 #include "formats/cmf_loader.h"
+#include "formats/lzw_dict.h"
 #include "formats/molecule_auto_loader.h"
 #include "graph/subgraph_hash.h"
 #include "index_test_support.h"
@@ -418,6 +419,38 @@ TEST(IndexMolecule, BadStructuresAreRejectedOrEndTheCall)
             {
                 EXPECT_NE(std::string(zoltaGetError()).find(c.message), std::string::npos) << zoltaGetError();
             }
+        });
+    }
+}
+
+// The compact form is compressed after it is written; one that the writer refuses half-way
+// must still leave in the shared dictionary what it wrote before the refusal, as the records
+// after it were compressed with it.
+TEST(IndexMolecule, RefusedCompactFormStillExtendsTheDictionary)
+{
+    struct Case
+    {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"CCCCCCCCCC[999C]", "CMF saver: unexpected C isotope: 999"},
+        {"OCCOCCOCCO[500N]", "CMF saver: unexpected N isotope: 500"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        inNewSession([&] {
+            configureForIndexing(1, 0);
+            ASSERT_EQ(zoltaIndexBegin(), 1);
+            Prepared first;
+            ASSERT_EQ(prepare(1, "C", first), 1);
+            const LzwDict& dictionary = currentSessionCore().bound_context->compressionDictionary();
+            const int before = dictionary.getSize();
+            Prepared refused;
+            EXPECT_EQ(prepare(2, c.text, refused), 0);
+            EXPECT_EQ(std::string(zoltaGetWarning()), c.message);
+            EXPECT_GT(dictionary.getSize(), before + 5);
         });
     }
 }

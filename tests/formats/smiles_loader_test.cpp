@@ -7,6 +7,7 @@
 
 #include "base/buffer_scanner.h"
 #include "formats/smiles_loader.h"
+#include "molecule/element.h"
 #include "molecule/molecule.h"
 #include "molecule/sgroup.h"
 
@@ -118,6 +119,40 @@ TEST(SmilesLoaderSyntax, ReadsCountsChargesIsotopesAndHydrogens)
             EXPECT_EQ(c.implicit_h, mol.getImplicitH(c.atom));
         }
     }
+}
+
+// Every element symbol, bare where the organic subset allows it and in brackets, gives the
+// element that the element table names, and a letter that names none is refused as the
+// table refuses it.
+TEST(SmilesLoaderSyntax, ReadsEveryElementSymbolAsTheElementTableDoes)
+{
+    for (int element = 1; element <= 118; element++)
+    {
+        const std::string symbol = Element::toString(element);
+        struct Case
+        {
+            std::string smiles;
+        };
+        const Case cases[] = {{"[" + symbol + "]"}, {"[" + symbol + "+]"}, {"C[" + symbol + "]C"}};
+        for (const Case& c : cases)
+        {
+            Molecule mol;
+            load(c.smiles.c_str(), mol);
+            const int atom = mol.vertexCount() == 1 ? mol.vertexBegin() : mol.vertexNext(mol.vertexBegin());
+            EXPECT_EQ(element, mol.getAtomNumber(atom)) << c.smiles;
+        }
+    }
+    struct Refused
+    {
+        const char* smiles;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {"[J]", "element: fromString(): element J not supported"},
+        {"[Q]", "element: fromString(): element Q not supported"},
+    };
+    for (const Refused& c : refused)
+        EXPECT_EQ(c.message, loadError(c.smiles)) << c.smiles;
 }
 
 TEST(SmilesLoaderSyntax, PlacesRingBondsInTextOrder)

@@ -248,6 +248,49 @@ TEST(DearomatizerKekule, StructureCountsPerGroup)
     }
 }
 
+
+// The checked structure of a group passes or fails alike whether its rings are judged in
+// the submolecule copy or known from their shape (alternating rings, one lone pair).
+TEST(DearomatizerKekule, CheckedStructureCountsOfFusedAndHeteroRings)
+{
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<Molecule> molecule;
+        std::vector<int> counts;
+    };
+    Case cases[] = {
+        {"furan", build({8, 6, 6, 6, 6}, ring(0, 5)), {1}},
+        {"thiophene", build({16, 6, 6, 6, 6}, ring(0, 5)), {1}},
+        {"N-methylpyrrole", build({7, 6, 6, 6, 6, 6}, join(ring(0, 5), {{0, 5, 1}})), {1}},
+        {"naphthalene",
+         build({6, 6, 6, 6, 6, 6, 6, 6, 6, 6}, join(ring(0, 6), {{5, 6, 4}, {6, 7, 4}, {7, 8, 4}, {8, 9, 4}, {9, 0, 4}})),
+         {1}},
+        {"indole with known NH",
+         build({6, 6, 6, 6, 6, 6, 7, 6, 6}, join(ring(0, 6), {{5, 6, 4}, {6, 7, 4}, {7, 8, 4}, {8, 0, 4}}), {{6, 1}}),
+         {1}},
+        {"azulene",
+         build({6, 6, 6, 6, 6, 6, 6, 6, 6, 6}, join(ring(0, 7), {{6, 7, 4}, {7, 8, 4}, {8, 9, 4}, {9, 0, 4}})), {1}},
+        {"benzene fused to cyclobutadiene",
+         build({6, 6, 6, 6, 6, 6, 6, 6}, join(ring(0, 6), {{5, 6, 4}, {6, 7, 4}, {7, 0, 4}}),
+               {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {6, 1}, {7, 1}}),
+         {0}},
+        {"pyridinium", build({7, 6, 6, 6, 6, 6, 6}, join(ring(0, 6), {{0, 6, 1}})), {0}},
+        {"benzene, then cyclobutadiene with an exocyclic methyl",
+         build({6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}, join(join(ring(0, 6), ring(6, 4)), {{6, 10, 1}}),
+               {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 3}}),
+         {1, 0}},
+    };
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DearomatizationsStorage storage;
+        Dearomatizer(*c.molecule, nullptr, AromaticityOptions()).enumerateDearomatizations(storage);
+        ASSERT_EQ(static_cast<int>(c.counts.size()), storage.getGroupCount());
+        for (int g = 0; g < storage.getGroupCount(); g++)
+            EXPECT_EQ(c.counts[g], storage.getGroupDearomatizationCount(g));
+    }
+}
 TEST(DearomatizerKekule, PyrroleNitrogenWithKnownHydrogenIsFull)
 {
     auto molecule = build({7, 6, 6, 6, 6}, ring(0, 5), {{0, 1}});

@@ -34,6 +34,10 @@ namespace
         {"C1=CC=CC=C1", false, "c1ccccc1", true, 1},
         {"c1ccccc1", false, "C1=CC=CC=C1", true, 1},
         {"C1CCCCC1", false, "c1ccccc1", false, 0},
+        // a direction mark on a ring opened at an aromatic atom leaves the ring bond open
+        {"Cc/1ccccc1", false, "Cc1ccccc1", true, 1},
+        {"Cc/1ccccc1", false, "c1ccccc1", false, 0},
+        {"c/1ccc2ccccc2c1", false, "Cc1ccc2ccccc2c1", true, 1},
         // recursive SMARTS, nested too
         {"[$(CO)]", true, "CCO", true, 1},
         {"[$(C=O)]N", true, "CC(=O)N", true, 1},

@@ -1,5 +1,6 @@
 #include "formats/cmf_saver.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/output.h"
@@ -76,11 +77,11 @@ void CmfSaver::saveMolecule(Molecule& mol)
     const Array<DfsWalk::SeqElem>& sequence = walk.getSequence();
     walk.calcMapping(_mapping.atom_mapping);
 
-    _branchCounters.clear();
-    _branchCounters.expandFill(mol.vertexEnd(), 0);
+    _branchCounters.resize(mol.vertexEnd());
+    std::fill(_branchCounters.ptr(), _branchCounters.ptr() + _branchCounters.size(), 0);
     _slots.clear();
-    _mapping.bond_mapping.clear();
-    _mapping.bond_mapping.expandFill(mol.edgeEnd(), -1);
+    _mapping.bond_mapping.resize(mol.edgeEnd());
+    std::fill(_mapping.bond_mapping.ptr(), _mapping.bond_mapping.ptr() + _mapping.bond_mapping.size(), -1);
     _atomSequence.clear();
     _atomSequence.reserve(mol.vertexCount());
     _hasStereocenters = mol.stereocenters.size() > 0;

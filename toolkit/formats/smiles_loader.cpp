@@ -280,8 +280,11 @@ void SmilesLoader::_readRingClosure(int number, int bond_with_symbol, const char
                 _bonds.push(moved);
                 p = _bonds.size() - 1;
                 std::unique_ptr<QueryMolecule::Bond> tree = std::make_unique<QueryMolecule::Bond>();
+                // "?" marks a direction on a ring opened at an aromatic atom: the ring bond
+                // is then unspecified, as if no bond symbol had been written.
                 const char* text = _pending_bonds_pool.at(record.pending_bond_text);
-                _readBond(text, (int)std::strlen(text), _bonds[p], &tree, smarts_mode);
+                if (std::strcmp(text, "?") != 0)
+                    _readBond(text, (int)std::strlen(text), _bonds[p], &tree, smarts_mode);
                 _addQueryBondAt(p, std::move(tree));
             }
             record.pending_bond = -1;

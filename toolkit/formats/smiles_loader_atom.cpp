@@ -26,6 +26,31 @@ namespace
         return c >= 'a' && c <= 'z';
     }
 
+    // The element of a one-letter symbol, as Element::fromChar gives it; the symbol table's
+    // look-up is the costliest step of an organic-subset atom, and these letters are almost
+    // all of them. Any other letter takes the table's way, and its message.
+    int oneLetterElement(char c)
+    {
+        switch (c)
+        {
+        case 'H': return 1;
+        case 'B': return 5;
+        case 'C': return 6;
+        case 'N': return 7;
+        case 'O': return 8;
+        case 'F': return 9;
+        case 'P': return 15;
+        case 'S': return 16;
+        case 'K': return 19;
+        case 'V': return 23;
+        case 'Y': return 39;
+        case 'I': return 53;
+        case 'W': return 74;
+        case 'U': return 92;
+        default: return Element::fromChar(c);
+        }
+    }
+
     // Reads decimal digits at pos; -1 (nothing consumed) when there are none. A value above
     // max is refused, not cut to fewer digits; what names the number in the message.
     int readNumber(const char* text, int length, int& pos, int max, const char* what)
@@ -522,7 +547,7 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
                     pos++;
             }
             if (element < 0)
-                element = Element::fromChar(c);
+                element = oneLetterElement(c);
             setElement(element, false, true);
         }
         else if (c == '@')

@@ -171,6 +171,24 @@ bool Dearomatizer::_checkSingleCandidateGroups()
         }
     }
 
+    _sharedPosition.clear();
+    _sharedPosition.resize(bondEnd);
+    for (int e = 0; e < bondEnd; e++)
+        _sharedPosition[e] = -1;
+    for (int g = 0; g < _groupCount; g++)
+    {
+        if (_sharedVerdict[g] == 0)
+            continue;
+        const int* bonds = storage.getGroupBonds(g);
+        const int count = storage.getGroupBondCount(g);
+        for (int k = 0; k < count; k++)
+            _sharedPosition[bonds[k]] = k;
+    }
+
+    _settleBenzenoidGroups();
+    if (_sharedAtoms.size() == 0)
+        return true;
+
     // The copy is the disjoint union of the groups' own copies only when no copied bond
     // joins two groups; the aromatizer judges every ring of one such piece by that piece
     // alone. Otherwise each group keeps its own copy.
@@ -184,20 +202,6 @@ bool Dearomatizer::_checkSingleCandidateGroups()
         if (_sharedFilter[edge.end] != g)
             return false;
         _submoleculeEdges.push(e);
-    }
-
-    _sharedPosition.clear();
-    _sharedPosition.resize(bondEnd);
-    for (int e = 0; e < bondEnd; e++)
-        _sharedPosition[e] = -1;
-    for (int g = 0; g < _groupCount; g++)
-    {
-        if (_sharedVerdict[g] == 0)
-            continue;
-        const int* bonds = storage.getGroupBonds(g);
-        const int count = storage.getGroupBondCount(g);
-        for (int k = 0; k < count; k++)
-            _sharedPosition[bonds[k]] = k;
     }
 
     if (!_submolecule)

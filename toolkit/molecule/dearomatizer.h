@@ -67,6 +67,19 @@ namespace velmor
         // Checks the groups with one matching together in one submolecule; false when
         // that submolecule would join two groups (each is then checked alone).
         bool _checkSingleCandidateGroups();
+        // Takes out of the shared check the groups whose every aromatic bond lies on a ring of
+        // 4n + 2 pi electrons in the matching (alternating bonds over carbon and nitrogen, at
+        // most one lone pair of N, O or S): the perception calls every such ring aromatic, so
+        // their verdict is known.
+        void _settleBenzenoidGroups();
+        // Per bond, the order the shared check's submolecule gives it: -1 for a bond that
+        // does not join two atoms of one group, 0 for one it does not copy, 4 for any order
+        // above 3.
+        void _fillSharedOrders();
+        bool _isLonePairDonor(int atom, int number, int copiedBonds);
+        // Finds such a ring through the bond into _ringPath.
+        bool _onSettledRing(int group, int bond, int first, int second);
+        bool _ringIsHueckel(int length);
         void _checkCancellation();
 
         BaseMolecule& _molecule;
@@ -92,6 +105,17 @@ namespace velmor
         Array<int> _sharedPosition;
         // Per bond of the shared submolecule: whether the perception made it aromatic.
         Array<char> _sharedAromatic;
+        // Per atom of the shared check: 1 when it can give one pi electron to a settled ring
+        // (one double bond), 2 when it can give its lone pair, 0 otherwise.
+        Array<char> _plainAtoms;
+        Array<char> _sharedOrders;
+        Array<char> _settledBonds;
+        // Rings up to the size of the naphthalene and indole perimeters.
+        static constexpr int MAX_SETTLED_RING = 10;
+        int _ringPath[MAX_SETTLED_RING];
+        // _ringEdges[i] joins _ringPath[i] and the next atom of the ring.
+        int _ringEdges[MAX_SETTLED_RING];
+        int _ringLength = 0;
         AromaticGroupData _groupData;
         // Molecule atom -> submolecule atom, kept to reuse its memory (submolecule atom i
         // is the group's i-th vertex).

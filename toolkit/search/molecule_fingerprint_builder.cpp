@@ -64,7 +64,10 @@ int MoleculeFingerprintBuilder::countBits_Sim() const
 void MoleculeFingerprintBuilder::_makeFingerprint(BaseMolecule& mol)
 {
     BaseMolecule* graph = &mol;
-    if (query || _parameters.tau_qwords <= 0 || skip_tau)
+    _tau_bonds_added = false;
+    // Without a candidate bond the super-structure is a copy of the molecule that reads
+    // alike in everything the fragments hash: the molecule itself serves.
+    if (query || _parameters.tau_qwords <= 0 || skip_tau || !TautomerSuperStructure::mayAddBonds(mol.asMolecule()))
         _tau_super_structure.reset();
     else
     {

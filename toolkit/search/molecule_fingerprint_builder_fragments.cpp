@@ -71,7 +71,8 @@ void MoleculeFingerprintBuilder::_makeFingerprint_calcOrdSim(BaseMolecule& graph
     if (_parameters.ord_qwords <= 0)
         return;
     _ordhash_counts.forEach([this](unsigned hash, int bits, int fragments) {
-        int count = bits + bitLog2Dword(static_cast<uint32_t>(fragments)) - 1;
+        // bitLog2Dword inline: fragments >= 1.
+        int count = bits + (32 - __builtin_clz(static_cast<uint32_t>(fragments))) - 1;
         if (count > 8)
             count = 8;
         _setBits(hash, _ord(), 8 * _parameters.ord_qwords, count);

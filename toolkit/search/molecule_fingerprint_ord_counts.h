@@ -1,11 +1,13 @@
 // MoleculeFingerprintOrdCounts: the fingerprint builder's tally of ord fragments, keyed by
-// (fragment hash, bit count). An open-addressing table reused across fragments: every
-// fragment of every record passes through it, so inserts must not allocate.
+// (fragment hash, bit count). An open-addressing table over a dense list of the pairs, sized
+// up front for a drug-like record: every fragment of every record passes through it, so
+// inserts seldom allocate, and the ord bits are set from the list without a table scan.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace velmor
 {
@@ -14,7 +16,7 @@ namespace velmor
     public:
         struct Entry
         {
-            uint64_t key; // hash << 32 | bit count; 0 marks a free slot (bit counts are never 0)
+            uint64_t key; // hash << 32 | bit count
             int count;
         };
 
@@ -22,8 +24,9 @@ namespace velmor
         // the rehashing of every doubling on the way.
         void clear()
         {
+            _entries.clear();
+            _entries.reserve(INITIAL_SLOTS / 2);
             _reset(INITIAL_SLOTS);
-            _used = 0;
         }
 
         // `times` fragments of the pair at once.
@@ -33,28 +36,29 @@ namespace velmor
                 clear();
             const uint64_t key = (static_cast<uint64_t>(hash) << 32) | static_cast<uint32_t>(bits);
             const size_t mask = _size - 1;
-            Entry* entries = _entries.get();
+            int* slots = _slots.get();
+            Entry* entries = _entries.data();
             size_t slot = _slot(key) & mask;
-            while (entries[slot].key != 0 && entries[slot].key != key)
-                slot = (slot + 1) & mask;
-            if (entries[slot].key == key)
+            for (; slots[slot] != 0; slot = (slot + 1) & mask)
             {
-                entries[slot].count += times;
-                return;
+                Entry& entry = entries[slots[slot] - 1];
+                if (entry.key == key)
+                {
+                    entry.count += times;
+                    return;
+                }
             }
-            entries[slot] = Entry{key, times};
-            if (++_used * 2 > _size)
+            _entries.push_back(Entry{key, times});
+            slots[slot] = static_cast<int>(_entries.size());
+            if (_entries.size() * 2 > _size)
                 _grow();
         }
 
-        // The occupied slots, in no particular order.
+        // The pairs in order of first addition; the ord bits they set do not depend on it.
         template <typename Visit> void forEach(Visit visit) const
         {
-            const Entry* entries = _entries.get();
-            for (size_t i = 0; i < _size; i++)
-                if (entries[i].key != 0)
-                    visit(static_cast<unsigned>(entries[i].key >> 32), static_cast<int>(entries[i].key & 0xFFFFFFFFu),
-                          entries[i].count);
+            for (const Entry& entry : _entries)
+                visit(static_cast<unsigned>(entry.key >> 32), static_cast<int>(entry.key & 0xFFFFFFFFu), entry.count);
         }
 
     private:
@@ -65,38 +69,34 @@ namespace velmor
             return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40);
         }
 
-        // An all-free table of `size` slots; the storage is kept when the size is unchanged.
+        // An all-free slot table of `size` slots; the storage is kept when the size is unchanged.
         void _reset(size_t size)
         {
             if (size != _size)
             {
-                _entries.reset(new Entry[size]);
+                _slots.reset(new int[size]);
                 _size = size;
             }
-            std::memset(static_cast<void*>(_entries.get()), 0, _size * sizeof(Entry));
+            std::memset(_slots.get(), 0, _size * sizeof(int));
         }
 
         void _grow()
         {
-            std::unique_ptr<Entry[]> old = std::move(_entries);
-            const size_t oldSize = _size;
-            _size = 0;
-            _reset(2 * oldSize);
+            _reset(2 * _size);
             const size_t mask = _size - 1;
-            Entry* entries = _entries.get();
-            for (size_t i = 0; i < oldSize; i++)
+            int* slots = _slots.get();
+            for (size_t i = 0; i < _entries.size(); i++)
             {
-                if (old[i].key == 0)
-                    continue;
-                size_t slot = _slot(old[i].key) & mask;
-                while (entries[slot].key != 0)
+                size_t slot = _slot(_entries[i].key) & mask;
+                while (slots[slot] != 0)
                     slot = (slot + 1) & mask;
-                entries[slot] = old[i];
+                slots[slot] = static_cast<int>(i + 1);
             }
         }
 
-        std::unique_ptr<Entry[]> _entries;
+        // Slot -> entry index + 1; 0 marks a free slot.
+        std::unique_ptr<int[]> _slots;
         size_t _size = 0;
-        size_t _used = 0;
+        std::vector<Entry> _entries;
     };
 }

@@ -1,6 +1,7 @@
 #include "search/molecule_fingerprint_tree_enumerator.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/cancellation_handler.h"
 #include "graph/filter.h"
@@ -95,18 +96,20 @@ bool MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
     if (_maxVertices < 1)
         return true;
     _buildTables(graph, filter);
-    _batch.resize(BATCH);
 #ifdef VELMOR_TREE_HASH_SSE41
     _sse41 = __builtin_cpu_supports("sse4.1");
     _avx2 = _sse41 && __builtin_cpu_supports("avx2");
 #endif
     if (!_slots)
-        _slots.reset(new Fragment[SLOTS]());
-    for (const int slot : _used)
-        _slots[slot].count = 0;
+    {
+        // The entries are written when taken.
+        _distinct.reset(new Fragment[MAX_DISTINCT]);
+        _slots.reset(new int[SLOTS]);
+    }
+    std::memset(_slots.get(), 0, SLOTS * sizeof(int));
+    _distinctCount = 0;
     for (int i = 0; i < MAX_VERTICES; i++)
         _round1[i].v = Lanes{0u, 0u, 0u, 0u};
-    _used.clear();
     _pending = 0;
 
     // Each tree is grown from its smallest atom, and a candidate bond passed over at one
@@ -122,7 +125,7 @@ bool MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
         _round1[0] = _initial[s];
         _addedAt[0] = 0;
         _tally = _vertexTally(s);
-        _report();
+        _report<1>();
         if (_cancelled)
             return false;
         if (_maxVertices > 1)
@@ -131,7 +134,7 @@ bool MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
             for (int k = _first[s]; k < _first[s + 1]; k++)
                 if (_neighbors[k].vertex > s)
                     _candidates[top++] = Candidate{k, 0};
-            _grow(0, top);
+            _grow<1>(0, top);
         }
         _inTree[s] = 0;
         if (_cancelled)
@@ -213,28 +216,9 @@ namespace
         return out;
     }
 
-    inline __attribute__((always_inline)) TreeHash finishTreeOfSize(int nv, const TreeRounds& tree, bool distinct)
+    template <int NV> TreeHash finishTreePlain(const TreeRounds& tree, bool distinct)
     {
-        switch (nv)
-        {
-        case 2:
-            return finishTree<2>(tree, distinct);
-        case 3:
-            return finishTree<3>(tree, distinct);
-        case 4:
-            return finishTree<4>(tree, distinct);
-        case 5:
-            return finishTree<5>(tree, distinct);
-        case 6:
-            return finishTree<6>(tree, distinct);
-        default:
-            return finishTree<7>(tree, distinct);
-        }
-    }
-
-    TreeHash finishTreePlain(int nv, const TreeRounds& tree, bool distinct)
-    {
-        return finishTreeOfSize(nv, tree, distinct);
+        return finishTree<NV>(tree, distinct);
     }
 
 #ifdef VELMOR_TREE_HASH_SSE41
@@ -333,55 +317,43 @@ namespace
     }
 
     // Eight 32-bit lanes: two leaves at once.
-    __attribute__((target("avx2"))) void finishLeafPairAvx2(int nv, const TreeRounds& tree, const Leaf& a,
-                                                            const Leaf& b, TreeHash& outA, TreeHash& outB)
+    template <int NV>
+    __attribute__((target("avx2"))) void finishLeafPairAvx2(const TreeRounds& tree, const Leaf& a, const Leaf& b,
+                                                            TreeHash& outA, TreeHash& outB)
     {
-        switch (nv)
-        {
-        case 2:
-            return finishLeafPair<2>(tree, a, b, outA, outB);
-        case 3:
-            return finishLeafPair<3>(tree, a, b, outA, outB);
-        case 4:
-            return finishLeafPair<4>(tree, a, b, outA, outB);
-        case 5:
-            return finishLeafPair<5>(tree, a, b, outA, outB);
-        case 6:
-            return finishLeafPair<6>(tree, a, b, outA, outB);
-        default:
-            return finishLeafPair<7>(tree, a, b, outA, outB);
-        }
+        finishLeafPair<NV>(tree, a, b, outA, outB);
     }
 #endif
 
 #ifdef VELMOR_TREE_HASH_SSE41
     // The same integer arithmetic with the one-instruction 32-bit lane multiply.
-    __attribute__((target("sse4.1"))) TreeHash finishTreeSse41(int nv, const TreeRounds& tree, bool distinct)
+    template <int NV>
+    __attribute__((target("sse4.1"))) TreeHash finishTreeSse41(const TreeRounds& tree, bool distinct)
     {
-        return finishTreeOfSize(nv, tree, distinct);
+        return finishTree<NV>(tree, distinct);
     }
 #endif
 }
 
 // Inlined into the growth loop: it runs once per tree.
-inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_report()
+template <int NV> inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_report()
 {
     if (_cancellation != nullptr && _cancellation->isCancelled())
     {
         _cancelled = true;
         return;
     }
-    _hashAndInsert();
+    _hashAndInsert<NV>();
 }
 
-inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_hashAndInsert()
+template <int NV> inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_hashAndInsert()
 {
-    const int nv = _nv;
+    constexpr int nv = NV;
     const int type = (_tally & TALLY_ADDED_MASK) != 0 ? 1 : 2;
 
     // Distinct codes per variant, 3 bits each; only the bit counts of type 2 trees read them.
     TreeHash tree;
-    if (nv == 1)
+    if constexpr (NV == 1)
     {
         const Lanes c = _initial[_vertex[0]].v;
         tree.hash = c * (c + 6849u) + 29u;
@@ -396,9 +368,9 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_h
         rounds.factor = &_factor[0].v;
         rounds.offset = &_offset[0].v;
 #ifdef VELMOR_TREE_HASH_SSE41
-        tree = _sse41 ? finishTreeSse41(nv, rounds, type == 2) : finishTreePlain(nv, rounds, type == 2);
+        tree = _sse41 ? finishTreeSse41<NV>(rounds, type == 2) : finishTreePlain<NV>(rounds, type == 2);
 #else
-        tree = finishTreePlain(nv, rounds, type == 2);
+        tree = finishTreePlain<NV>(rounds, type == 2);
 #endif
     }
     _insert(tree.hash, tree.different, nv, _tally);
@@ -431,13 +403,14 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
     int slot = static_cast<int>(mix & (SLOTS - 1));
     for (;;)
     {
-        Fragment& entry = _slots[slot];
-        if (entry.count == 0)
+        const int taken = _slots[slot];
+        if (taken == 0)
         {
-            entry = Fragment{{h0, h1, h2, h3}, shape, 1};
-            _used.push_back(slot);
+            _distinct[_distinctCount++] = Fragment{{h0, h1, h2, h3}, shape, 1};
+            _slots[slot] = _distinctCount;
             break;
         }
+        Fragment& entry = _distinct[taken - 1];
         if (entry.shape == shape && entry.hash[0] == h0 && entry.hash[1] == h1 && entry.hash[2] == h2 &&
             entry.hash[3] == h3)
         {
@@ -446,19 +419,19 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
         }
         slot = (slot + 1) & (SLOTS - 1);
     }
-    if (++_pending == FLUSH_TREES || static_cast<int>(_used.size()) == MAX_DISTINCT)
+    if (++_pending == FLUSH_TREES || _distinctCount == MAX_DISTINCT)
         _flush();
 }
 
 // The last level of _grow: the leaves that may join the current tree are hashed two at
 // a time where the processor has eight-lane arithmetic.
-void MoleculeFingerprintTreeEnumerator::_growLeaves(int begin, int end)
+template <int NV> void MoleculeFingerprintTreeEnumerator::_growLeaves(int begin, int end)
 {
 #ifdef VELMOR_TREE_HASH_SSE41
     const Candidate* candidates = _candidates.data();
     const Neighbor* neighbors = _neighbors.data();
     const bool* inTree = _inTree.get();
-    const int nv = _nv + 1;
+    constexpr int nv = NV;
     TreeRounds rounds;
     rounds.round1 = &_round1[0].v;
     rounds.parent = _parent;
@@ -491,7 +464,7 @@ void MoleculeFingerprintTreeEnumerator::_growLeaves(int begin, int end)
         }
         TreeHash first;
         TreeHash second;
-        finishLeafPairAvx2(nv, rounds, pending, leaf, first, second);
+        finishLeafPairAvx2<NV>(rounds, pending, leaf, first, second);
         _insert(first.hash, first.different, nv, pending.tally);
         _insert(second.hash, second.different, nv, leaf.tally);
         hasPending = false;
@@ -507,7 +480,7 @@ void MoleculeFingerprintTreeEnumerator::_growLeaves(int begin, int end)
         _edge[pos - 1] = pending.edge;
         _tally = pending.tally;
         _nv = nv;
-        _hashAndInsert();
+        _hashAndInsert<NV>();
         _nv = pos;
         _tally = tally;
         _round1[pending.from].v -= pending.delta;
@@ -520,7 +493,7 @@ void MoleculeFingerprintTreeEnumerator::_growLeaves(int begin, int end)
 
 // Candidates [begin, end) may join the current tree; the stack of candidates above `end`
 // is free. Depth is bounded by the tree size.
-void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
+template <int POS> void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
 {
     // Locals: the stores below must not make the compiler reload the tables.
     const Candidate* candidates = _candidates.data();
@@ -529,11 +502,11 @@ void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
     const int* first = _first.data();
     bool* inTree = _inTree.get();
     const int root = _root;
-    const int pos = _nv;
+    constexpr int pos = POS;
     const bool grows = pos + 1 < _maxVertices;
     if (!grows && _avx2)
     {
-        _growLeaves(begin, end);
+        _growLeaves<POS + 1>(begin, end);
         return;
     }
 
@@ -561,18 +534,21 @@ void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
         _tally += n.tally;
         _nv = pos + 1;
 
-        _report();
+        _report<POS + 1>();
 
-        if (grows && !_cancelled)
+        if constexpr (POS + 1 < MAX_VERTICES)
         {
-            int top = end;
-            for (int k = first[w]; k < first[w + 1]; k++)
+            if (grows && !_cancelled)
             {
-                const int x = neighbors[k].vertex;
-                if (x > root && !inTree[x])
-                    free[top++] = Candidate{k, pos};
+                int top = end;
+                for (int k = first[w]; k < first[w + 1]; k++)
+                {
+                    const int x = neighbors[k].vertex;
+                    if (x > root && !inTree[x])
+                        free[top++] = Candidate{k, pos};
+                }
+                _grow<POS + 1>(i + 1, top);
             }
-            _grow(i + 1, top);
         }
 
         _nv = pos;
@@ -587,21 +563,12 @@ void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
 
 void MoleculeFingerprintTreeEnumerator::_flush()
 {
-    int size = 0;
-    for (const int slot : _used)
+    if (_distinctCount > 0)
     {
-        Fragment& entry = _slots[slot];
-        _batch[size] = entry;
-        entry.count = 0;
-        if (++size == BATCH)
-        {
-            if (_flushTo != nullptr)
-                _flushTo(_context, _batch.data(), size);
-            size = 0;
-        }
+        if (_flushTo != nullptr)
+            _flushTo(_context, _distinct.get(), _distinctCount);
+        std::memset(_slots.get(), 0, SLOTS * sizeof(int));
     }
-    if (size > 0 && _flushTo != nullptr)
-        _flushTo(_context, _batch.data(), size);
-    _used.clear();
+    _distinctCount = 0;
     _pending = 0;
 }

@@ -135,11 +135,13 @@ namespace velmor
         };
 
         void _buildTables(const Graph& graph, const Filter& filter);
-        void _grow(int begin, int end);
-        void _report();
-        void _hashAndInsert();
+        // The tree sizes are template arguments: every loop over a tree unrolls, and no
+        // level dispatches on its size at run time.
+        template <int POS> void _grow(int begin, int end);
+        template <int NV> void _report();
+        template <int NV> void _hashAndInsert();
         void _insert(Lanes hash, Lanes different, int nv, unsigned tally);
-        void _growLeaves(int begin, int end);
+        template <int NV> void _growLeaves(int begin, int end);
         void _flush();
 
         Tables _tables{};
@@ -171,13 +173,14 @@ namespace velmor
         int _addedAt[MAX_VERTICES]; // candidate bonds at each tree atom
         unsigned _tally = 0;
 
-        static constexpr int BATCH = 256;
         static constexpr int SLOTS = 1024;        // a power of two
         static constexpr int MAX_DISTINCT = 512;  // flushed beyond: the table stays half free
         static constexpr int FLUSH_TREES = 65536;
-        std::vector<Fragment> _batch;
-        std::unique_ptr<Fragment[]> _slots; // count 0 marks a free slot
-        std::vector<int> _used; // occupied slots in order of first use
+        // The distinct trees in order of first use, handed over as they are; the slot table
+        // holds index + 1 into them (0: free), so a record touches only the entries it fills.
+        std::unique_ptr<Fragment[]> _distinct;
+        int _distinctCount = 0;
+        std::unique_ptr<int[]> _slots;
         bool _sse41 = false;    // the processor multiplies 32-bit lanes in one instruction
         bool _avx2 = false;     // and has eight-lane arithmetic
         int _pending = 0;       // trees since the last flush

@@ -40,6 +40,168 @@ namespace
     }
 }
 
+namespace
+{
+    // The stored order of a bond; the super-structure's own override reads candidate bonds
+    // as order-less, and the source has none.
+    void countDoubleBonds(Molecule& mol, int atom, int& doubleCount, int& aromaticCount)
+    {
+        doubleCount = 0;
+        aromaticCount = 0;
+        const Vertex& vertex = mol.getVertex(atom);
+        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+        {
+            const int order = mol.Molecule::getBondOrder(vertex.neiEdge(i));
+            if (order == 2 || order == 3)
+                doubleCount++;
+            else if (order == 4)
+                aromaticCount++;
+        }
+    }
+
+    // The path test of _findMinDistance over the search's parent bonds from target back to
+    // source.
+    bool isRefusedPath(Molecule& mol, int source, int target, const int* parentEdge)
+    {
+        int ringBonds = 0;
+        int doubleBonds = 0;
+        int tripleBonds = 0;
+        for (int atom = target; atom != source;)
+        {
+            const int edge = parentEdge[atom];
+            if (mol.Molecule::getBondTopology(edge) == TOPOLOGY_RING)
+                ringBonds++;
+            const int order = mol.Molecule::getBondOrder(edge);
+            if (order == 2)
+                doubleBonds++;
+            else if (order == 3)
+                tripleBonds++;
+            const Edge& link = mol.getEdge(edge);
+            atom = link.beg == atom ? link.end : link.beg;
+        }
+        return ringBonds > 1 || (ringBonds == 0 && (doubleBonds > 1 || tripleBonds > 0));
+    }
+
+    // An atom whose hydrogens cannot be counted may carry some.
+    bool mayCarryHydrogen(Molecule& mol, int atom)
+    {
+        if (mol.getImplicitH_NoThrow(atom, 1) > 0)
+            return true;
+        const Vertex& vertex = mol.getVertex(atom);
+        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+            if (mol.getAtomNumber(vertex.neiVertex(i)) == 1)
+                return true;
+        return false;
+    }
+
+    // The carbon rule of _collectAtomProperties, which reads no hydrogens.
+    bool isCandidateCarbon(Molecule& mol, int atom, int doubleCount, int aromaticCount)
+    {
+        if (!(doubleCount == 1 || aromaticCount > 0) || mol.getAtomNumber(atom) != 6)
+            return false;
+        const Vertex& vertex = mol.getVertex(atom);
+        int heteroatoms = 0;
+        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+            if (isAcceptingElement(mol.getAtomNumber(vertex.neiVertex(i))))
+                heteroatoms++;
+        if (heteroatoms != 1)
+            return false;
+        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+        {
+            const int neighbour = vertex.neiVertex(i);
+            const int number = mol.getAtomNumber(neighbour);
+            if (number != 8 && number != 7)
+                continue;
+            int neighbourDouble;
+            int neighbourAromatic;
+            countDoubleBonds(mol, neighbour, neighbourDouble, neighbourAromatic);
+            if (neighbourDouble <= 1)
+                return true;
+        }
+        return false;
+    }
+}
+
+bool TautomerSuperStructure::mayAddBonds(Molecule& source)
+{
+    // The heteroatoms taken here are a superset of the built ones (an atom whose hydrogens
+    // cannot be counted is taken), and distances do not depend on the atom order of the
+    // copy.
+    const int slots = source.vertexEnd();
+    Array<char> heteroatom;
+    fillArray(heteroatom, slots, static_cast<char>(0));
+    Array<int> carbons;
+    bool anyHeteroatom = false;
+    // The copy lists every atom's bonds in ascending order; where the source does too, its
+    // breadth-first search takes the same paths as the one of the build.
+    bool sameOrder = true;
+    for (int atom = source.vertexBegin(); atom != source.vertexEnd(); atom = source.vertexNext(atom))
+    {
+        const Vertex& vertex = source.getVertex(atom);
+        int previous = -1;
+        for (int i = vertex.neiBegin(); i != vertex.neiEnd() && sameOrder; i = vertex.neiNext(i))
+        {
+            sameOrder = vertex.neiEdge(i) > previous;
+            previous = vertex.neiEdge(i);
+        }
+        int doubleCount;
+        int aromaticCount;
+        countDoubleBonds(source, atom, doubleCount, aromaticCount);
+        if (doubleCount == 0 && isAcceptingElement(source.getAtomNumber(atom)) &&
+            (aromaticCount > 0 || mayCarryHydrogen(source, atom)))
+        {
+            heteroatom[atom] = 1;
+            anyHeteroatom = true;
+        }
+        if (isCandidateCarbon(source, atom, doubleCount, aromaticCount))
+            carbons.push(atom);
+    }
+    if (!anyHeteroatom || carbons.size() == 0)
+        return false;
+
+    if (!sameOrder)
+        return true;
+
+    Array<int> distance;
+    fillArray(distance, slots, UNREACHED);
+    Array<int> parentEdge;
+    parentEdge.resize(slots);
+    Array<int> queue;
+    queue.resize(slots);
+    for (int c = 0; c < carbons.size(); c++)
+    {
+        int head = 0;
+        int tail = 0;
+        distance[carbons[c]] = 0;
+        queue[tail++] = carbons[c];
+        bool found = false;
+        while (head < tail && !found)
+        {
+            const int atom = queue[head++];
+            if (distance[atom] == 5)
+                break;
+            const Vertex& vertex = source.getVertex(atom);
+            for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+            {
+                const int neighbour = vertex.neiVertex(i);
+                if (distance[neighbour] != UNREACHED)
+                    continue;
+                distance[neighbour] = distance[atom] + 1;
+                parentEdge[neighbour] = vertex.neiEdge(i);
+                queue[tail++] = neighbour;
+                if (distance[neighbour] >= 4 && heteroatom[neighbour] &&
+                    !isRefusedPath(source, carbons[c], neighbour, parentEdge.ptr()))
+                    found = true;
+            }
+        }
+        if (found)
+            return true;
+        for (int i = 0; i < tail; i++)
+            distance[queue[i]] = UNREACHED;
+    }
+    return false;
+}
+
 TautomerSuperStructure::TautomerSuperStructure(Molecule& source) : _building(true)
 {
     clone(source, &_invMapping, &_mapping);

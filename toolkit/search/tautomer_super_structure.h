@@ -35,6 +35,11 @@ namespace velmor
             return bond < _addedBonds.size() && _addedBonds[bond] != 0;
         }
 
+        // False when the super-structure of the molecule would get no candidate bond, found
+        // without building it (true may still give none): no carbon of the rule is 4 or 5
+        // bonds from a heteroatom that may take part over a path the rule accepts.
+        static bool mayAddBonds(Molecule& source);
+
         // 2 without candidate bonds, 1 with candidate bonds on distinct atoms, 0 when one
         // atom carries two of them.
         int getSubgraphType(const Array<int>& vertices, const Array<int>& edges) const;
