@@ -148,19 +148,49 @@ void LzwDict::load(Scanner& in)
     if (nextCode != alphabetSize + 1 + count)
         throw Error("next code %d does not follow %d entries", nextCode, count);
 
+    // The rest is read in one go and parsed in place: a dictionary holds up to 65535
+    // entries and their chains, and index scans load it for every search. Running short of
+    // bytes re-reads at that place through the scanner, which fails as it always has.
+    const long long base = in.tell();
+    Array<char> rest;
+    in.readAll(rest);
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(rest.ptr());
+    const int available = rest.size();
+    int pos = 0;
+    auto readInt = [&]() {
+        if (available - pos < 4)
+        {
+            in.seek(base + pos, SEEK_SET);
+            return in.readBinaryInt();
+        }
+        const unsigned value = static_cast<unsigned>(bytes[pos]) | (static_cast<unsigned>(bytes[pos + 1]) << 8) |
+                               (static_cast<unsigned>(bytes[pos + 2]) << 16) |
+                               (static_cast<unsigned>(bytes[pos + 3]) << 24);
+        pos += 4;
+        return static_cast<int>(value);
+    };
+    auto readByte = [&]() {
+        if (pos >= available)
+        {
+            in.seek(base + pos, SEEK_SET);
+            return in.readByte();
+        }
+        return bytes[pos++];
+    };
+
     Array<_Entry> entries;
     entries.reserve(count);
     for (int i = 0; i < count; i++)
     {
-        const int prefix = in.readBinaryInt();
-        const unsigned char last = in.readByte();
+        const int prefix = readInt();
+        const unsigned char last = readByte();
         // A prefix below the entry's own code (and never the unused code) keeps every
         // expansion finite.
         if (prefix < 0 || prefix == alphabetSize || prefix >= alphabetSize + 1 + i)
             throw Error("entry %d has the invalid prefix %d", i, prefix);
         entries.push(_Entry{static_cast<uint16_t>(prefix), NONE, last});
     }
-    const int nextElement = in.readBinaryInt();
+    const int nextElement = readInt();
     if (nextElement != count)
         throw Error("next element %d does not follow %d entries", nextElement, count);
 
@@ -180,17 +210,18 @@ void LzwDict::load(Scanner& in)
             throw Error("entry %d is chained twice", e);
         seen[e] = 1;
     };
-    while (!in.isEOF())
+    while (pos < available)
     {
-        const int bucket = in.readBinaryInt();
-        int e = in.readBinaryInt();
+        const int bucket = readInt();
+        int e = readInt();
         take(e);
         _bucketHead[bucket] = static_cast<uint16_t>(e);
-        for (int v = in.readBinaryInt(); v != -1; v = in.readBinaryInt())
+        for (int v = readInt(); v != -1; v = readInt())
         {
             take(v);
             _entries[e].next = static_cast<uint16_t>(v);
             e = v;
         }
     }
+    in.seek(base + pos, SEEK_SET);
 }

@@ -476,6 +476,7 @@ namespace zolta
     bool PexalPgSearchEngine::_matchBinary(int section, int structure)
     {
         const char* label = "molecule search engine: error while matching binary target";
+        _ensureDictionary();
         _index->readCmfItem(section, structure, _cmf);
         if (_needCoords < 0)
             _needCoords = labelledCall("molecule search engine: error while getting coordinates flag",

@@ -126,6 +126,7 @@ namespace zolta
     bool TovanPgSearchEngine::matchTarget(int section, int structure)
     {
         const char* label = "reaction search engine: error while matching target";
+        _ensureDictionary();
         _index->readCmfItem(section, structure, _crf);
         int rc = 0;
         ZoltaPgItemPointer heap;

@@ -10,6 +10,7 @@
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_cursor.h"
 #include "pg_common/zolta_pg_error.h"
+#include "zolta_pg_build_engine.h"
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_text.h"
 #include "zolta_pg_fp_data.h"
@@ -113,12 +114,16 @@ namespace zolta
 
     void ZoltaPgSearchEngine::loadDictionary(ZoltaPgIndex& index)
     {
-        velmor::Array<char> bytes;
-        index.readDictionaryBlocks(bytes);
-        // An index that never stored a dictionary compressed with the fresh one the
-        // session starts with.
-        if (bytes.size() > 0)
-            _core.setConfigBin("cmf_dict", bytes.ptr(), bytes.size());
+        _pendingDictionary = &index;
+    }
+
+    void ZoltaPgSearchEngine::_ensureDictionary()
+    {
+        if (_pendingDictionary == nullptr)
+            return;
+        ZoltaPgIndex& index = *_pendingDictionary;
+        _pendingDictionary = nullptr;
+        ZoltaPgBuildEngine::loadDictionary(_core, index);
     }
 
     int ZoltaPgSearchEngine::_keyCount(IndexScanDescData* scan)

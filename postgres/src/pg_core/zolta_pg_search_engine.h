@@ -42,7 +42,9 @@ namespace zolta
         virtual bool nextMatch(ZoltaPgItemPointer& heapTid);
 
         // The index's compression dictionary becomes the session's, under the index's
-        // dictionary lock, so that stored compact records can be read.
+        // dictionary lock, so that stored compact records can be read. Reading and parsing
+        // it costs more than many a whole search, so it is done when the first stored record
+        // is about to be read (_ensureDictionary); a search without candidates never pays.
         void loadDictionary(ZoltaPgIndex& index);
 
         ZoltaCore& core()
@@ -75,6 +77,8 @@ namespace zolta
         static uintptr_t _keyArgument(IndexScanDescData* scan, int key);
         // A strict operator is never true for a NULL operand: such a scan has no rows.
         static bool _hasNullKey(IndexScanDescData* scan);
+
+        void _ensureDictionary();
 
         // Takes the block selection out of options and narrows the sections searched.
         void _applyBlockSelection(std::string& options);
@@ -120,5 +124,7 @@ namespace zolta
         std::unique_ptr<ZoltaContext> _zoltaContext;
         std::unique_ptr<PexalContext> _pexalContext;
         std::unique_ptr<TovanContext> _tovanContext;
+        // The index whose dictionary is still to be loaded, or null.
+        ZoltaPgIndex* _pendingDictionary = nullptr;
     };
 }
