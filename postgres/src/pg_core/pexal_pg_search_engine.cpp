@@ -379,18 +379,8 @@ namespace zolta
 
     bool PexalPgSearchEngine::_nextSimilar(ZoltaPgItemPointer& heapTid)
     {
-        if (_inSection)
-        {
-            if (_nextInSection())
-            {
-                _index->readHeapTid(_currentSection, _currentStructure, heapTid);
-                return true;
-            }
-            _inSection = false;
-            _currentSection++;
-        }
-        if (_currentSection < 0)
-            _currentSection = _firstSection;
+        if (_resumeSection(heapTid))
+            return true;
         const int queryBits = _queryBitCount();
         // A query without similarity bits is similar to nothing.
         if (queryBits == 0)

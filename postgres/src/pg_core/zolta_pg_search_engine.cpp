@@ -309,7 +309,7 @@ namespace zolta
         zoltaPgServerCall([] { CHECK_FOR_INTERRUPTS(); });
     }
 
-    bool ZoltaPgSearchEngine::_nextScreened(ZoltaPgItemPointer& heapTid)
+    bool ZoltaPgSearchEngine::_resumeSection(ZoltaPgItemPointer& heapTid)
     {
         if (_inSection)
         {
@@ -323,6 +323,13 @@ namespace zolta
         }
         if (_currentSection < 0)
             _currentSection = _firstSection;
+        return false;
+    }
+
+    bool ZoltaPgSearchEngine::_nextScreened(ZoltaPgItemPointer& heapTid)
+    {
+        if (_resumeSection(heapTid))
+            return true;
         const int bits = _queryBitCount();
         while (_currentSection < _endSection)
         {

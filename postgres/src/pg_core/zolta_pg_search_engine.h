@@ -104,6 +104,9 @@ namespace zolta
         // it does not have.
         static void _shadowTableOids(ZoltaPgIndex& index, unsigned int& shadow, unsigned int& hash);
 
+        // The next candidate left in the section being read; when it has none, the next
+        // section (the first at the start) becomes current and the answer is false.
+        bool _resumeSection(ZoltaPgItemPointer& heapTid);
         bool _nextScreened(ZoltaPgItemPointer& heapTid);
         bool _nextInSection();
         bool _nextFromCursor(ZoltaPgItemPointer& heapTid);
