@@ -363,6 +363,12 @@ TEST(LzwCoderTest, CorruptStoredDictionaryIsRefused)
     const Bytes valid = storedDict(256, 259, 2, 16, {{65, 66}, {257, 67}}, 2);
     Bytes truncated = valid;
     truncated.resize(20);
+    Bytes truncatedPrefix = valid;
+    truncatedPrefix.resize(18);
+    Bytes truncatedChain = valid;
+    putInt(truncatedChain, 5);
+    putInt(truncatedChain, 0);
+    truncatedChain.resize(truncatedChain.size() + 2, 0);
     Bytes badBucket = valid;
     putInt(badBucket, 70000);
     putInt(badBucket, 0);
@@ -401,6 +407,8 @@ TEST(LzwCoderTest, CorruptStoredDictionaryIsRefused)
         {"next element", storedDict(256, 259, 2, 16, {{65, 66}, {257, 67}}, 7),
          "LZW dictionary: next element 7 does not follow 2 entries"},
         {"truncated", truncated, "scanner: "},
+        {"truncated in a prefix", truncatedPrefix, "scanner: "},
+        {"truncated in a chain", truncatedChain, "scanner: "},
         {"bucket out of range", badBucket, "array: invalid index 70000 (size=65536)"},
         {"looping chain", loopingChain, "LZW dictionary: entry 0 is chained twice"},
     };
