@@ -314,6 +314,13 @@ TEST(CmlLoaderTest, RefusesMalformedDocuments)
         {"a parity naming an unknown atom",
          document(atoms("<atom id=\"a\" elementType=\"C\"><atomParity atomRefs4=\"a b c d\">1</atomParity></atom>")),
          "CML loader: atom id b cannot be found"},
+        {"a parity on a double-bonded carbon",
+         document(atoms("<atom id=\"a\" elementType=\"C\"/><atom id=\"b\" elementType=\"C\"><atomParity "
+                        "atomRefs4=\"a c d b\">1</atomParity></atom><atom id=\"c\" elementType=\"N\"/>"
+                        "<atom id=\"d\" elementType=\"C\"/>") +
+                  bonds("<bond atomRefs2=\"a b\" order=\"1\"/><bond atomRefs2=\"b c\" order=\"2\"/>"
+                        "<bond atomRefs2=\"b d\" order=\"1\"/>")),
+         "CML loader: chirality not possible on atom #1"},
         {"a wedge that makes no sense",
          document(atoms("<atom id=\"a\" elementType=\"C\" x2=\"0\" y2=\"0\"/><atom id=\"b\" elementType=\"C\" x2=\"1\" y2=\"0\"/>") +
                   bonds("<bond atomRefs2=\"a b\" order=\"1\"><bondStereo>W</bondStereo></bond>")),

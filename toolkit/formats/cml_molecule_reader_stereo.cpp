@@ -46,6 +46,14 @@ bool CmlMoleculeReader::_readAtomParities(const XMLElement& atomArray)
         }
         if (star)
             continue;
+        // A parity on an atom that cannot be a stereocentre (a double bond, too few
+        // neighbours) would be written out as chirality no reader takes back.
+        if (!_bmol.isPossibleStereocenter(centre))
+        {
+            if (_options.ignore_errors)
+                continue;
+            throw Error("chirality not possible on atom #%d", centre);
+        }
         if (value < 0)
             std::swap(pyramid[0], pyramid[1]);
         MoleculeStereocenters::moveMinimalToEnd(pyramid);
