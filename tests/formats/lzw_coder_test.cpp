@@ -232,6 +232,36 @@ TEST(LzwCoderTest, FullDictionaryStaysUnchangedAndEncodingGoesOn)
     }
 }
 
+TEST(LzwCoderTest, FrozenDictionaryEncodesWithTheStringsItHas)
+{
+    std::vector<Bytes> records;
+    for (int r = 0; r < 60; r++)
+    {
+        Bytes record;
+        for (int i = 0; i < 30 + r % 11; i++)
+            record.push_back((r * 5 + i * 3) % 97);
+        records.push_back(record);
+    }
+    LzwDict dict(256, 16);
+    encodeRecords(dict, {records.begin(), records.begin() + 30});
+    Array<char> saved = arrayOf(dictBytes(dict, false));
+    BufferScanner scanner(saved);
+    LzwDict stored;
+    stored.load(scanner);
+    stored.freeze();
+    const int size = stored.getSize();
+    const std::vector<Bytes> streams = encodeRecords(stored, records);
+    EXPECT_EQ(stored.getSize(), size);
+    EXPECT_FALSE(stored.isModified());
+    for (size_t r = 0; r < records.size(); r++)
+        EXPECT_EQ(decodeAll(stored, streams[r]), records[r]) << r;
+    // Loading again thaws it.
+    BufferScanner again(saved);
+    stored.load(again);
+    encodeRecords(stored, records);
+    EXPECT_GT(stored.getSize(), size);
+}
+
 TEST(LzwCoderTest, StreamsDecodeWithTheDictionaryAfterItGrew)
 {
     // Records written one after another, all decoded only at the end.

@@ -25,6 +25,7 @@ void LzwDict::init(int alphabetSize, int bitCodeSize)
     _codeLimit = (1 << bitCodeSize) - 1;
     _resetTables();
     _modified = true;
+    _frozen = false;
 }
 
 void LzwDict::_resetTables()
@@ -53,7 +54,7 @@ int LzwDict::dictSearch(int prefix, unsigned char byte, int hash) const
 
 bool LzwDict::addElem(int prefix, unsigned char byte, int hash)
 {
-    if (_nextFreeCode > _codeLimit)
+    if (_frozen || _nextFreeCode > _codeLimit)
         return false;
     const uint16_t index = static_cast<uint16_t>(_entries.size());
     uint16_t& head = _bucketHead[hash];
@@ -89,6 +90,7 @@ int LzwDict::getPrefix(int code) const
 
 void LzwDict::reset()
 {
+    _frozen = false;
     _alphabetSize = -1;
     _bitCodeSize = 16;
     _codeLimit = 65535;
@@ -132,6 +134,7 @@ void LzwDict::saveFull(Output& out)
 void LzwDict::load(Scanner& in)
 {
     _modified = false;
+    _frozen = false;
     const int alphabetSize = in.readBinaryInt();
     const int nextCode = in.readBinaryInt();
     const int count = in.readBinaryInt();

@@ -66,6 +66,12 @@ namespace velmor
         {
             _modified = false;
         }
+        // A frozen dictionary takes no new strings until it is loaded, reset or initialised
+        // again: encoding goes on with the strings it has, as in a full one.
+        void freeze()
+        {
+            _frozen = true;
+        }
         void reset();
 
         // The short form: the strings only; a loaded one decodes everything but finds none of
@@ -98,6 +104,7 @@ namespace velmor
         int _nextFreeCode = 0;
         int _nextElement = 0;
         bool _modified = false;
+        bool _frozen = false;
         Array<_Entry> _entries;
         Array<uint16_t> _bucketHead;
     };

@@ -92,6 +92,7 @@ namespace zolta
         _engine->startIndexing(config);
         _index.openForUpdate();
         _engine->loadDictionary(_index);
+        _engine->freezeStoredDictionary();
         _engine->openShadowTables(_index.shadowTables());
     }
 

@@ -87,6 +87,13 @@ namespace zolta
         loadDictionary(_core, index);
     }
 
+    void ZoltaPgBuildEngine::freezeStoredDictionary()
+    {
+        velmor::LzwDict& dictionary = _zoltaContext->compressionDictionary();
+        if (dictionary.isInitialized())
+            dictionary.freeze();
+    }
+
     bool ZoltaPgBuildEngine::dictionaryChanged() const
     {
         const velmor::LzwDict& dictionary = _zoltaContext->compressionDictionary();

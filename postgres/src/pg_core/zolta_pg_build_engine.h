@@ -64,6 +64,10 @@ namespace zolta
         // Whether preparing records grew the core's dictionary since it was loaded or
         // last taken by getDictionary.
         bool dictionaryChanged() const;
+        // Inserts compress with the stored dictionary as it is: rewriting its blocks takes
+        // one WAL record each, and a crash between them would leave records that no
+        // dictionary decodes. A stored dictionary therefore no longer grows after the build.
+        void freezeStoredDictionary();
         // The stored compression dictionary becomes the core's: for every session that
         // reads or appends compact records of the index (the search engines too).
         static void loadDictionary(ZoltaCore& core, ZoltaPgIndex& index);
