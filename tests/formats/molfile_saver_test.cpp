@@ -457,6 +457,8 @@ TEST(MolfileSaverTest, WritesV3000Details)
         {"coordinates", [](Molecule& m) { m.setAtomXyz(m.addAtom(6), 1, -2.5f, 0); }, "M  V30 1 C 1.0 -2.5 0.0 0"},
         {"six digits", [](Molecule& m) { m.setAtomXyz(m.addAtom(6), -0.8660254f, 0.00005f, -3.00004f); },
          "M  V30 1 C -0.866025 0.0 -3.0 0"},
+        {"whole numbers beyond the int range", [](Molecule& m) { m.setAtomXyz(m.addAtom(6), 1e10f, -3e9f, 2147483520.0f); },
+         "M  V30 1 C 1e+10 -3e+09 2147483520.0 0"},
         {"quoted pseudo label", [](Molecule& m) { m.setPseudoAtom(m.addAtom(6), "Cl"); },
          "M  V30 1 'Cl' 0.0 0.0 0.0 0"},
         {"deuterium", [](Molecule& m) { m.setAtomIsotope(m.addAtom(1), 2); }, "M  V30 1 D 0.0 0.0 0.0 0"},

@@ -77,7 +77,8 @@ namespace velmor
                 output.writeChar(' ');
             const double value = values[k];
             const double whole = std::trunc(value);
-            if (std::fabs(value - whole) < 0.0001)
+            // Whole numbers beyond the int range are written like any other large value.
+            if (std::fabs(value - whole) < 0.0001 && std::fabs(whole) < 2147483647.0)
                 output.printf("%d.0", static_cast<int>(whole));
             else
                 output.printf("%g", value);
