@@ -30,29 +30,6 @@ namespace zolta
                 p = end != nullptr ? end : p;
             }
         }
-
-        // Guarded core call of _readPreparedInfo: a failure is a WARNING and false.
-        template <typename Body> bool warnedStep(const char* label, Body&& body)
-        {
-            try
-            {
-                body();
-                return true;
-            }
-            catch (const ZoltaPgCanceled&)
-            {
-                throw;
-            }
-            catch (const velmor::Exception& e)
-            {
-                zoltaPgReport(WARNING, "%s: %s", label, e.message());
-            }
-            catch (...)
-            {
-                zoltaPgReport(WARNING, "%s: zolta unknown error", label);
-            }
-            return false;
-        }
     }
 
     PexalPgBuildEngine::PexalPgBuildEngine(unsigned int index, unsigned int owner) : ZoltaPgBuildEngine(index, owner)
@@ -103,7 +80,7 @@ namespace zolta
         const char* simHex = nullptr;
         float mass = 0;
         int simBits = 0;
-        if (!warnedStep("molecule build engine: error while prepare record", [&] {
+        if (!_warnedStep("molecule build engine: error while prepare record", [&] {
                 core().pexalIndexReadPreparedMolecule(id, &cmf, &cmfLength, &xyz, &xyzLength, &gross, &counted,
                                                       &fingerprint, &fingerprintLength, &simHex, &mass, &simBits);
             }))
@@ -112,7 +89,7 @@ namespace zolta
         molecule.countedElements = counted != nullptr ? counted : "";
 
         int fragments = 0;
-        if (!warnedStep("molecule build engine: error while calculating hash for a record", [&] {
+        if (!_warnedStep("molecule build engine: error while calculating hash for a record", [&] {
                 int entries = 0;
                 int unused = 0;
                 core().pexalGetHash(true, -1, entries, unused);

@@ -11,28 +11,6 @@ namespace zolta
     namespace
     {
         constexpr const char* SHADOW_INSERT_COLUMNS = "(b_id, tid_map, ex_hash)";
-
-        template <typename Body> bool warnedStep(const char* label, Body&& body)
-        {
-            try
-            {
-                body();
-                return true;
-            }
-            catch (const ZoltaPgCanceled&)
-            {
-                throw;
-            }
-            catch (const velmor::Exception& e)
-            {
-                zoltaPgReport(WARNING, "%s: %s", label, e.message());
-            }
-            catch (...)
-            {
-                zoltaPgReport(WARNING, "%s: zolta unknown error", label);
-            }
-            return false;
-        }
     }
 
     TovanPgBuildEngine::TovanPgBuildEngine(unsigned int index, unsigned int owner) : ZoltaPgBuildEngine(index, owner)
@@ -76,12 +54,12 @@ namespace zolta
         int crfLength = 0;
         const char* fingerprint = nullptr;
         int fingerprintLength = 0;
-        if (!warnedStep("reaction build engine: error while prepare record", [&] {
+        if (!_warnedStep("reaction build engine: error while prepare record", [&] {
                 core().tovanIndexReadPreparedReaction(id, &crf, &crfLength, &fingerprint, &fingerprintLength);
             }))
             return false;
         int hash = 0;
-        if (!warnedStep("reaction build engine: error while get hash", [&] { core().tovanGetHash(true, hash); }))
+        if (!_warnedStep("reaction build engine: error while get hash", [&] { core().tovanGetHash(true, hash); }))
             return false;
         reaction.hash = hash;
         reaction.setCmf(crf, crfLength);

@@ -87,6 +87,28 @@ namespace zolta
         loadDictionary(_core, index);
     }
 
+    bool ZoltaPgBuildEngine::_warnedStep(const char* label, const std::function<void()>& body)
+    {
+        try
+        {
+            body();
+            return true;
+        }
+        catch (const ZoltaPgCanceled&)
+        {
+            throw;
+        }
+        catch (const velmor::Exception& e)
+        {
+            zoltaPgReport(WARNING, "%s: %s", label, e.message());
+        }
+        catch (...)
+        {
+            zoltaPgReport(WARNING, "%s: zolta unknown error", label);
+        }
+        return false;
+    }
+
     void ZoltaPgBuildEngine::freezeStoredDictionary()
     {
         velmor::LzwDict& dictionary = _zoltaContext->compressionDictionary();

@@ -78,6 +78,9 @@ namespace zolta
         }
 
     protected:
+        // Runs one preparation step of a record; a failure other than a cancel becomes a
+        // WARNING "%s: %s" with the label (or "%s: zolta unknown error") and the answer false.
+        static bool _warnedStep(const char* label, const std::function<void()>& body);
         // The prepared record the core holds now, read back; false after a WARNING.
         virtual bool _readPreparedInfo(int* id, ZoltaPgFpData& data, int fingerprintBits) = 0;
         virtual std::unique_ptr<ZoltaPgFpData> _newFpData() const = 0;
