@@ -10,6 +10,7 @@
 #include "descriptors/inchi_library_lock.h"
 #include "formats/molecule_auto_loader.h"
 #include "molecule/dearomatization_exceptions.h"
+#include "molecule/molecule_kekule_scope.h"
 #include "molecule/molecule.h"
 
 namespace velmor
@@ -26,6 +27,16 @@ namespace velmor
             ~GeneratedOutput()
             {
                 FreeINCHI(&output);
+            }
+        };
+
+        // Puts the caller's molecule back however the record filling ends.
+        struct KekuleRestore
+        {
+            MoleculeKekuleScope& scope;
+            ~KekuleRestore()
+            {
+                scope.restore();
             }
         };
 
@@ -115,8 +126,9 @@ namespace velmor
     {
         _validate(mol);
 
-        // Built only for aromatic input: constructing and destroying an unused molecule is
-        // a measurable share of a call on small molecules.
+        // Only aromatic input needs a Kekule structure. It is written into the molecule itself
+        // for the time the records are filled, where that reads exactly like a Kekule copy:
+        // copying the molecule was a measurable share of a call.
         Molecule* source = &mol;
         bool aromatic = false;
         for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
@@ -125,20 +137,31 @@ namespace velmor
                 aromatic = true;
                 break;
             }
+        inchi_Input input{};
         if (aromatic)
         {
-            if (!_kekule)
-                _kekule = std::make_unique<Molecule>();
-            Molecule* dearomatized = _kekule.get();
-            dearomatized->clone(mol, nullptr, nullptr);
             AromaticityOptions arom;
             arom.method = 1;
             arom.dearomatize_check = true;
             arom.unique_dearomatization = true;
             arom.ignore_superatoms = false;
+            const bool inPlace = MoleculeKekuleScope::fits(mol);
+            if (!inPlace)
+            {
+                if (!_kekule)
+                    _kekule = std::make_unique<Molecule>();
+                _kekule->clone(mol, nullptr, nullptr);
+                source = _kekule.get();
+            }
+            if (!_kekuleScope)
+                _kekuleScope = std::make_unique<MoleculeKekuleScope>();
+            KekuleRestore restore{*_kekuleScope};
             try
             {
-                dearomatized->dearomatize(arom);
+                if (inPlace)
+                    _kekuleScope->apply(mol, arom);
+                else
+                    source->dearomatize(arom);
             }
             catch (NonUniqueDearomatizationException&)
             {
@@ -148,11 +171,10 @@ namespace velmor
             {
                 // Bonds left aromatic go to the library as alternating bonds.
             }
-            source = dearomatized;
+            generateInchiInput(*source, input, _atomRecords, _stereoRecords, options);
         }
-
-        inchi_Input input{};
-        generateInchiInput(*source, input, _atomRecords, _stereoRecords, options);
+        else
+            generateInchiInput(mol, input, _atomRecords, _stereoRecords, options);
 
         std::lock_guard<std::mutex> guard(InchiLibraryLock::mutex());
         GeneratedOutput result;

@@ -15,6 +15,7 @@ namespace velmor
 {
     class BaseMolecule;
     class Molecule;
+    class MoleculeKekuleScope;
 
     class InchiWrapper
     {
@@ -99,9 +100,11 @@ namespace velmor
         Array<int> _atomNumbers;
         Array<tagInchiAtom> _atomRecords;
         Array<tagINCHIStereo0D> _stereoRecords;
-        // The Kekule copy of aromatic input, made again for each call into the same
-        // molecule: its arrays keep their memory from one molecule to the next.
+        // The Kekule copy of aromatic input that cannot take its Kekule structure in place,
+        // made again for each call into the same molecule, and the in-place structure's
+        // saved state: their arrays keep their memory from one molecule to the next.
         std::unique_ptr<Molecule> _kekule;
+        std::unique_ptr<MoleculeKekuleScope> _kekuleScope;
         int _stereoKind;
     };
 }

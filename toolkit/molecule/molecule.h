@@ -262,6 +262,9 @@ namespace velmor
         void _removeAtoms(const Array<int>& indices, const int* mapping) final;
 
     private:
+        // Puts back the caches and bonds it saved, after writing a Kekule structure.
+        friend class MoleculeKekuleScope;
+
         struct _Atom
         {
             int number;

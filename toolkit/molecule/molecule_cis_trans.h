@@ -119,5 +119,7 @@ namespace velmor
 
         Array<CisTransBond> _bonds;
         int _parityCount = 0;
+
+        friend class MoleculeKekuleScope;
     };
 }

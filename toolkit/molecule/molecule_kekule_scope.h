@@ -1,0 +1,55 @@
+// MoleculeKekuleScope: writes the Kekule structure that Molecule::dearomatize would write into
+// a molecule for a while, then puts the molecule back exactly as it was (bond orders, cached
+// hydrogens, valences, radicals, cis-trans records, edit revision). Lets a reader of Kekule
+// bonds (the InChI adapter) skip copying the whole molecule; reused, it allocates once.
+#pragma once
+
+#include "base/array.h"
+#include "molecule/molecule.h"
+#include "molecule/molecule_cis_trans.h"
+
+namespace velmor
+{
+    struct AromaticityOptions;
+
+    class MoleculeKekuleScope
+    {
+    public:
+        MoleculeKekuleScope() = default;
+        ~MoleculeKekuleScope();
+
+        MoleculeKekuleScope(const MoleculeKekuleScope&) = delete;
+        MoleculeKekuleScope& operator=(const MoleculeKekuleScope&) = delete;
+
+        // Whether the molecule reads after apply exactly as a dearomatized copy of it would:
+        // a plain Molecule without holes in its numbering, R-groups, attachment points or
+        // dative bonds (a copy renumbers holes and rebuilds the dative model). Otherwise the
+        // caller dearomatizes a copy.
+        static bool fits(Molecule& mol);
+
+        // Molecule::dearomatize on mol, with the caches a fresh copy would start from; what
+        // it throws propagates (the molecule is put back on restore either way).
+        bool apply(Molecule& mol, const AromaticityOptions& options);
+        // Puts back the molecule of the last apply; does nothing when there is none.
+        void restore() noexcept;
+
+    private:
+        void _save(Molecule& mol);
+
+        Molecule* _mol = nullptr;
+        Array<Molecule::_Atom> _atoms;
+        Array<int> _bondOrders;
+        Array<int> _connectivity;
+        Array<int> _aromaticity;
+        Array<int> _implicitH;
+        Array<int> _totalH;
+        Array<int> _valence;
+        Array<int> _radicals;
+        Array<CisTransBond> _cisTrans;
+        int _cisTransParities = 0;
+        bool _aromatized = false;
+        int _hydrogensSettledRevision = -1;
+        int _editRevision = 0;
+        int _dativeRevision = -1;
+    };
+}
