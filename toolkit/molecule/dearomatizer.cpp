@@ -34,11 +34,15 @@ bool Dearomatizer::GraphMatchingFixed::isEdgeAllowed(int edge) const
     return !_fixedEdges.get(edge);
 }
 
-Dearomatizer::Dearomatizer(BaseMolecule& molecule, const int* externalConnectivity, const AromaticityOptions& options)
+Dearomatizer::Dearomatizer(BaseMolecule& molecule, const int* externalConnectivity, const AromaticityOptions& options,
+                           std::unique_ptr<BaseMolecule>* submoleculeStore)
     : _molecule(molecule), _options(options), _groups(molecule, options.ignore_superatoms), _groupCount(0),
-      _isQuery(molecule.isQueryMolecule()), _activeGroup(-1), _firstOnly(false), _accepted(false), _checkNeeded(false), _deferChecks(false), _storage(nullptr), _matching(molecule, _fixedVertices, _fixedEdges),
+      _isQuery(molecule.isQueryMolecule()), _activeGroup(-1), _firstOnly(false), _accepted(false), _checkNeeded(false), _deferChecks(false), _submoleculeStore(_isQuery ? nullptr : submoleculeStore), _storage(nullptr), _matching(molecule, _fixedVertices, _fixedEdges),
       _cancellation(getCancellationHandler())
 {
+    // The store only ever holds the concrete molecule that neu() gives a concrete molecule.
+    if (_submoleculeStore != nullptr)
+        _submolecule = std::move(*_submoleculeStore);
     _groupCount = _groups.findAromaticGroups(externalConnectivity);
 
     _fixedVertices.resize(molecule.vertexEnd());
@@ -57,7 +61,11 @@ Dearomatizer::Dearomatizer(BaseMolecule& molecule, const int* externalConnectivi
     }
 }
 
-Dearomatizer::~Dearomatizer() = default;
+Dearomatizer::~Dearomatizer()
+{
+    if (_submoleculeStore != nullptr)
+        *_submoleculeStore = std::move(_submolecule);
+}
 
 void Dearomatizer::enumerateDearomatizations(DearomatizationsStorage& storage)
 {

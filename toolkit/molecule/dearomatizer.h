@@ -23,7 +23,11 @@ namespace velmor
     {
     public:
         // externalConnectivity: per atom, may be null (see DearomatizationsGroups).
-        Dearomatizer(BaseMolecule& molecule, const int* externalConnectivity, const AromaticityOptions& options);
+        // submoleculeStore (may be null) lends the check's working molecule for this
+        // enumerator's life and gets it back after, so that repeated enumerations over
+        // concrete molecules build it once.
+        Dearomatizer(BaseMolecule& molecule, const int* externalConnectivity, const AromaticityOptions& options,
+                     std::unique_ptr<BaseMolecule>* submoleculeStore = nullptr);
         virtual ~Dearomatizer();
 
         Dearomatizer(const Dearomatizer&) = delete;
@@ -123,6 +127,7 @@ namespace velmor
         // The molecule bonds copied into the submolecule, in submolecule bond order.
         Array<int> _submoleculeEdges;
         std::unique_ptr<BaseMolecule> _submolecule;
+        std::unique_ptr<BaseMolecule>* _submoleculeStore;
         // Submolecule ring bonds: their molecule bond (-1 for a bond outside the group)
         // and their order before any structure was written into them.
         Array<int> _ringBonds;

@@ -77,9 +77,15 @@ void MoleculeDearomatizer::addDearomatizationConnectivity(int group, int structu
 
 bool MoleculeDearomatizer::dearomatizeMolecule(BaseMolecule& molecule, const AromaticityOptions& options)
 {
+    return dearomatizeMolecule(molecule, options, nullptr);
+}
+
+bool MoleculeDearomatizer::dearomatizeMolecule(BaseMolecule& molecule, const AromaticityOptions& options,
+                                               std::unique_ptr<BaseMolecule>* submoleculeStore)
+{
     DearomatizationsStorage storage;
     {
-        Dearomatizer dearomatizer(molecule, nullptr, options);
+        Dearomatizer dearomatizer(molecule, nullptr, options, submoleculeStore);
         dearomatizer.enumerateDearomatizations(storage);
     }
 

@@ -5,6 +5,8 @@
 // (BaseMolecule::restoreAromaticHydrogens, the SMILES loader).
 #pragma once
 
+#include <memory>
+
 #include "base/array.h"
 #include "molecule/aromaticity_options.h"
 
@@ -35,6 +37,9 @@ namespace velmor
         // False when some aromatic group has no Kekule structure (its bonds stay aromatic).
         // With the unique flag, NonUniqueDearomatizationException before any bond changes.
         static bool dearomatizeMolecule(BaseMolecule& molecule, const AromaticityOptions& options);
+        // The same, lending the enumerator a working molecule to keep (see Dearomatizer).
+        static bool dearomatizeMolecule(BaseMolecule& molecule, const AromaticityOptions& options,
+                                        std::unique_ptr<BaseMolecule>* submoleculeStore);
         // connectivity: per atom slot, the bond-order sum in the chosen structure (0 for
         // atoms outside the groups); false when some group has no structure. The unique
         // flag refuses a group whose structures with the most double bonds give some atom

@@ -4,6 +4,7 @@
 
 #include "molecule/aromaticity_options.h"
 #include "molecule/dative_model.h"
+#include "molecule/molecule_dearomatizer.h"
 
 namespace velmor
 {
@@ -55,7 +56,9 @@ namespace velmor
         mol._aromaticity.clear();
         mol._totalH.clear();
         mol._hydrogensSettledRevision = -1;
-        return mol.dearomatize(options);
+        // As Molecule::dearomatize, with the working molecule kept here.
+        mol.updateEditRevision();
+        return MoleculeDearomatizer::dearomatizeMolecule(mol, options, &_submolecule);
     }
 
     void MoleculeKekuleScope::restore() noexcept

@@ -4,6 +4,8 @@
 // bonds (the InChI adapter) skip copying the whole molecule; reused, it allocates once.
 #pragma once
 
+#include <memory>
+
 #include "base/array.h"
 #include "molecule/molecule.h"
 #include "molecule/molecule_cis_trans.h"
@@ -37,6 +39,8 @@ namespace velmor
         void _save(Molecule& mol);
 
         Molecule* _mol = nullptr;
+        // The dearomatizer's working molecule, kept from one apply to the next.
+        std::unique_ptr<BaseMolecule> _submolecule;
         Array<Molecule::_Atom> _atoms;
         Array<int> _bondOrders;
         Array<int> _connectivity;
