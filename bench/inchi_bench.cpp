@@ -1,8 +1,8 @@
 // InChIKeys per second on drug-like molecules (a sample of the ZINC 50k file), one core:
 // through the adapter (molecule to InChI to key), and the bare library calls on the same
 // input records prepared beforehand, so that the adapter's own share can be read off; the
-// same for the InChI texts alone, the adapter's input preparation alone (Kekule copy and
-// records) and its record filling alone.
+// same for the InChI texts alone, the adapter's input preparation alone (on a Kekule copy, as it
+// was done before, and in place, as it is done now) and its record filling alone.
 
 #include <benchmark/benchmark.h>
 #include <inchi_api.h>
@@ -15,6 +15,7 @@
 #include "descriptors/inchi_wrapper.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
+#include "molecule/molecule_kekule_scope.h"
 
 using namespace velmor;
 
@@ -99,6 +100,38 @@ namespace
                 }
                 Prepared record;
                 wrapper.generateInchiInput(kekule, record.input, record.atoms, record.stereo, nullptr);
+                benchmark::DoNotOptimize(record.atoms.ptr());
+            }
+            count += static_cast<int64_t>(molecules.size());
+        }
+        state.SetItemsProcessed(count);
+    }
+
+    // The adapter's own work before the library call as it is done now: the Kekule structure
+    // written into the molecule itself, the records, and the molecule put back.
+    void InchiAdapterInputInPlace(benchmark::State& state)
+    {
+        const auto& molecules = sample();
+        int64_t count = 0;
+        InchiWrapper wrapper;
+        MoleculeKekuleScope scope;
+        Prepared record;
+        for (auto _ : state)
+        {
+            for (const auto& mol : molecules)
+            {
+                AromaticityOptions options;
+                options.method = 1;
+                options.unique_dearomatization = true;
+                try
+                {
+                    scope.apply(*mol, options);
+                }
+                catch (const Exception&)
+                {
+                }
+                wrapper.generateInchiInput(*mol, record.input, record.atoms, record.stereo, nullptr);
+                scope.restore();
                 benchmark::DoNotOptimize(record.atoms.ptr());
             }
             count += static_cast<int64_t>(molecules.size());
@@ -248,5 +281,6 @@ BENCHMARK(InchiTextsBareLibraryCalls)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(InchiKeysThroughAdapter)->Unit(benchmark::kMillisecond);
 BENCHMARK(InchiAdapterInputOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(InchiAdapterInputInPlace)->Unit(benchmark::kMillisecond);
 BENCHMARK(InchiAdapterRecordsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(InchiKeysBareLibraryCalls)->Unit(benchmark::kMillisecond);
