@@ -138,9 +138,9 @@ namespace velmor
         };
 
         void _buildTables(const Graph& graph, const Filter& filter);
-        // All trees grown from one root, in a build for processors that multiply 32-bit
-        // lanes in one instruction, and in a plain one; the levels below are inlined into
-        // each, so every one of them is compiled for its processor.
+        // All trees grown from one root, built for processors with eight-lane arithmetic, for
+        // those that multiply 32-bit lanes in one instruction, and plain; the levels below
+        // are inlined into each, so every one of them is compiled for its processor.
         void _enumerateAvx2(int root);
         void _enumerateSse41(int root);
         void _enumeratePlain(int root);
@@ -158,6 +158,7 @@ namespace velmor
         // `distinct` gives the distinct final codes per variant; asked only for a new entry.
         template <int NV, typename Distinct> void _insert(Lanes hash, unsigned tally, const Distinct& distinct);
         void _flush();
+
         Tables _tables{};
         int _maxVertices = 0;
         Flush _flushTo = nullptr;
