@@ -294,6 +294,22 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
         _flush();
 }
 
+// A leaf hashed on its own: without a partner, or without eight-lane arithmetic.
+template <int NV>
+inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_reportSingle(const Quad* kept, int from,
+                                                                                            int edge, unsigned tally)
+{
+    _parent[NV - 1] = from;
+    _edge[NV - 2] = edge;
+    Quad code[NV];
+    _finish<NV>(kept, code);
+    Lanes hash = Lanes{0u, 0u, 0u, 0u};
+    VELMOR_UNROLL
+    for (int i = 0; i < NV; i++)
+        hash += code[i].v * (code[i].v + 6849u) + 29u;
+    _insert<NV>(hash, tally, [&]() { return distinctCodes<NV>(&code[0].v); });
+}
+
 template <int NV>
 inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_reportPair(
     const Quad* first, int firstFrom, int firstEdge, unsigned firstTally, const Quad* second, int secondFrom,
@@ -420,24 +436,19 @@ template <int NV> inline __attribute__((always_inline)) void MoleculeFingerprint
             pendingEdge = e;
             pendingTally = _tally + n.tally;
             hasPending = true;
+            // Split in two halves, eight lanes cost more than two single trees.
+            if (!_avx2)
+            {
+                _reportSingle<NV>(pending, pendingFrom, pendingEdge, pendingTally);
+                hasPending = false;
+            }
             continue;
         }
         _reportPair<NV>(pending, pendingFrom, pendingEdge, pendingTally, code, a, e, _tally + n.tally);
         hasPending = false;
     }
     if (hasPending)
-    {
-        // A leaf without a partner: the one-tree way.
-        _parent[pos] = pendingFrom;
-        _edge[pos - 1] = pendingEdge;
-        Quad code[NV];
-        _finish<NV>(pending, code);
-        Lanes hash = Lanes{0u, 0u, 0u, 0u};
-        VELMOR_UNROLL
-        for (int i = 0; i < NV; i++)
-            hash += code[i].v * (code[i].v + 6849u) + 29u;
-        _insert<NV>(hash, pendingTally, [&]() { return distinctCodes<NV>(&code[0].v); });
-    }
+        _reportSingle<NV>(pending, pendingFrom, pendingEdge, pendingTally);
 }
 
 // Candidates [begin, end) may join the current tree; the stack of candidates above `end`

@@ -148,10 +148,11 @@ namespace velmor
         // The tree sizes are template arguments: every loop over a tree unrolls, and no
         // level dispatches on its size at run time.
         template <int POS> void _grow(int begin, int end);
-        // The last level: its trees are hashed two at a time, in eight lanes.
+        // The last level: its trees are hashed two at a time where eight lanes are native.
         template <int NV> void _growLeaves(int begin, int end);
         template <int NV> void _finish(const Quad* kept, Quad* code) const;
         template <int NV> void _report();
+        template <int NV> void _reportSingle(const Quad* kept, int from, int edge, unsigned tally);
         template <int NV>
         void _reportPair(const Quad* first, int firstFrom, int firstEdge, unsigned firstTally, const Quad* second,
                          int secondFrom, int secondEdge, unsigned secondTally);
