@@ -97,7 +97,7 @@ namespace zolta
             for (int m = 0; m < _meta.mapBlocks; m++)
                 getMapBufferCache(m);
             for (int k = 0; k < _meta.fingerprintBlocks; k++)
-                getFpBufferCache(k);
+                _fpCache(k);
         }
         else
         {
@@ -144,6 +144,12 @@ namespace zolta
     }
 
     ZoltaPgBufferCacheFp& ZoltaPgSection::getFpBufferCache(int bit)
+    {
+        _flushPendingFingerprint();
+        return _fpCache(bit);
+    }
+
+    ZoltaPgBufferCacheFp& ZoltaPgSection::_fpCache(int bit)
     {
         ZoltaPgBufferCacheFp* cache = _fpCaches.getPtr(bit);
         if (cache == nullptr)
@@ -208,8 +214,11 @@ namespace zolta
         _meta.structureCount = c + 1;
         _writeSectionMetaInfo();
 
-        for (int i = record.begin(); i != record.end(); i = record.next(i))
-            getFpBufferCache(record.getBit(i)).setBit(c, true);
+        if (_building())
+            _gatherFingerprint(record, c);
+        else
+            for (int i = record.begin(); i != record.end(); i = record.next(i))
+                _fpCache(record.getBit(i)).setBit(c, true);
 
         const int m = layout::mapBlockIndex(c);
         const int e = layout::mapEntry(c);
@@ -240,6 +249,52 @@ namespace zolta
         // Set last: screening and bulk deletion start from the structure bitset, so a
         // structure whose storing failed part-way is never seen by them.
         _existCache->setBit(c, true);
+    }
+
+    void ZoltaPgSection::_gatherFingerprint(ZoltaPgSectionRecord& record, int structure)
+    {
+        const int run = PENDING_WORDS * 64;
+        const int first = structure - structure % run;
+        if (_pendingFirst != first)
+        {
+            _flushPendingFingerprint();
+            if (_pendingFp.size() == 0)
+                _pendingFp.expandFill(_meta.fingerprintBlocks * PENDING_WORDS, 0);
+            _pendingFirst = first;
+        }
+        const int word = (structure - first) / 64;
+        const uint64_t mask = uint64_t(1) << (structure % 64);
+        for (int i = record.begin(); i != record.end(); i = record.next(i))
+        {
+            const int bit = record.getBit(i);
+            // A bit beyond the fingerprint blocks fails as storing it at once would.
+            if (bit < 0 || bit >= _meta.fingerprintBlocks)
+                _fpCache(bit);
+            _pendingFp[bit * PENDING_WORDS + word] |= mask;
+        }
+    }
+
+    void ZoltaPgSection::_flushPendingFingerprint()
+    {
+        if (_pendingFirst < 0)
+            return;
+        const int first = _pendingFirst;
+        _pendingFirst = -1;
+        for (int k = 0; k < _meta.fingerprintBlocks; k++)
+        {
+            uint64_t* words = &_pendingFp[k * PENDING_WORDS];
+            ZoltaPgBufferCacheFp* cache = nullptr;
+            for (int w = 0; w < PENDING_WORDS; w++)
+            {
+                for (uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
+                {
+                    if (cache == nullptr)
+                        cache = &_fpCache(k);
+                    cache->setBit(first + w * 64 + __builtin_ctzll(bits), true);
+                }
+                words[w] = 0;
+            }
+        }
     }
 
     void ZoltaPgSection::_setCmfData(ZoltaPgSectionRecord& record, int entry)
@@ -357,6 +412,7 @@ namespace zolta
         for (int m = 0; m < _mapCaches.size(); m++)
             if (ZoltaPgBufferCacheMap* cache = _mapCaches.getPtr(m))
                 cache->sync();
+        _flushPendingFingerprint();
         for (int k = 0; k < _fpCaches.size(); k++)
             if (ZoltaPgBufferCacheFp* cache = _fpCaches.getPtr(k))
                 cache->sync();

@@ -64,6 +64,9 @@ namespace zolta
         void _setCmfData(ZoltaPgSectionRecord& record, int entry);
         void _setXyzData(ZoltaPgSectionRecord& record, int entry);
         void _ensureBitCountBuffers();
+        ZoltaPgBufferCacheFp& _fpCache(int bit);
+        void _gatherFingerprint(ZoltaPgSectionRecord& record, int structure);
+        void _flushPendingFingerprint();
         bool _building() const
         {
             return _state == BUILDING;
@@ -82,5 +85,15 @@ namespace zolta
         velmor::Array<int> _mapBlocks;
         velmor::Array<int> _binBlocks;
         velmor::PtrArray<ZoltaPgBuffer> _bitCountBuffers;
+
+        // While building, the fingerprint bits of a run of PENDING_WORDS x 64 consecutive
+        // structures wait here, PENDING_WORDS words per fingerprint bit, and reach the
+        // bitset caches one bit at a time: stored structure by structure, each of the
+        // hundreds of bits of a structure lands in another 8 KB bitset, a cache and TLB
+        // miss every time.
+        static constexpr int PENDING_WORDS = 8;
+        velmor::Array<uint64_t> _pendingFp;
+        // First structure of the waiting run; -1 when nothing waits.
+        int _pendingFirst = -1;
     };
 }
