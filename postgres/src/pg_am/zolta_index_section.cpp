@@ -322,8 +322,15 @@ namespace zolta
                 _addPendingBit(pending, record.getBit(i), word, mask);
             return;
         }
+        const unsigned int blocks = static_cast<unsigned int>(_meta.fingerprintBlocks);
         for (int i = 0; i < count; i++)
-            _addPendingBit(pending, bits[i], word, mask);
+        {
+            const int bit = bits[i];
+            if (static_cast<unsigned int>(bit) >= blocks)
+                _addPendingBit(pending, bit, word, mask);
+            else
+                pending[bit * PENDING_WORDS + word] |= mask;
+        }
     }
 
     void ZoltaPgSection::_addPendingBit(uint64_t* pending, int bit, int word, uint64_t mask)
