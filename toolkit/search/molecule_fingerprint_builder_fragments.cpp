@@ -255,46 +255,81 @@ void MoleculeFingerprintBuilder::_setFragmentVariantBits(const unsigned hash[4],
 void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintTreeEnumerator::Fragment* fragments,
                                                       int count)
 {
-    unsigned char* sim = _sim();
-    unsigned char* any = _any();
-    unsigned char* tau = _tau();
-    const int simBytes = 8 * _parameters.sim_qwords;
-    const int anyBytes = 8 * _parameters.any_qwords;
-    const int tauBytes = 8 * _parameters.tau_qwords;
+    // The parts and the seed cache in locals: the bit stores are char stores, which may
+    // alias any member.
+    unsigned char* const parts[3] = {_sim(), _any(), _tau()};
+    const int bytes[3] = {8 * _parameters.sim_qwords, 8 * _parameters.any_qwords, 8 * _parameters.tau_qwords};
+    uint64_t* const recent = &_recent_seeds[0][0];
+    MoleculeFingerprintOrdCounts& ordCounts = _ordhash_counts;
 
-    for (int i = 0; i < count; i++)
-    {
-        const MoleculeFingerprintTreeEnumerator::Fragment& f = fragments[i];
+    // _setFragmentBits on the locals.
+    auto setIdempotent = [&](int kind, unsigned seed, int bitCount) {
+        const uint64_t key = (static_cast<uint64_t>(seed) << 8) | static_cast<uint64_t>(bitCount);
+        uint64_t& slot = recent[kind * RECENT_SEEDS + ((seed ^ (seed >> 7) ^ (seed >> 17)) & (RECENT_SEEDS - 1))];
+        if (slot == key)
+            return;
+        slot = key;
+        MoleculeFingerprintBits::setBits(seed, parts[kind], bytes[kind], bitCount);
+    };
+
+    // One tree with the kinds of bits its variants set (`k`, per variant).
+    auto treeBits = [&](const MoleculeFingerprintTreeEnumerator::Fragment& f, const int* k)
+                        __attribute__((always_inline)) {
         const int nv = f.nv();
-        const int type = f.type();
-        const bool definite = f.atomsDefinite() && f.bondsDefinite();
         // Trees: sim bits up to 5 atoms, and no tree is a ring for the bit count.
         const int simOff = nv <= 5 ? 0 : MASK_SIM;
-        for (int variant = 0; variant < 4; variant++)
-        {
-            if (variant == MoleculeFingerprintFragmentHash::ATOMS_BONDS && !definite)
-                continue;
-            const int kinds = _variant_kinds[variant][type] & ~simOff;
-            if (kinds == 0)
-                continue;
+        const int fewBits = nv <= 4 ? 2 : 1;
+        auto variantBits = [&](int variant, int kind) __attribute__((always_inline)) {
+            kind &= ~simOff;
+            if (kind == 0)
+                return;
             const unsigned hash = f.hash[variant];
             int bits = 2;
-            if ((kinds & (MASK_ORD | MASK_ANY)) != 0)
-                bits = 2 * nv > 3 * f.different(variant) ? 5 : (nv <= 4 ? 2 : 1);
-            if ((kinds & MASK_SIM) != 0)
-                _setFragmentBits(0, hash, sim, simBytes, 1);
-            if ((kinds & MASK_ORD) != 0)
+            if ((kind & (MASK_ORD | MASK_ANY)) != 0)
+                bits = 2 * nv > 3 * f.different(variant) ? 5 : fewBits;
+            if ((kind & MASK_SIM) != 0)
+                setIdempotent(0, hash, 1);
+            if ((kind & MASK_ORD) != 0)
             {
-                _ordhash_counts.add(hash, bits, f.count);
+                ordCounts.add(hash, bits, f.count);
                 if (f.charged())
-                    _ordhash_counts.add(hash ^ CHARGED_FRAGMENT_SALT, bits, f.count);
+                    ordCounts.add(hash ^ CHARGED_FRAGMENT_SALT, bits, f.count);
             }
-            if ((kinds & MASK_ANY) != 0)
-                _setFragmentBits(1, hash, any, anyBytes, bits);
-            if ((kinds & MASK_TAU) != 0)
-                _setFragmentBits(2, hash, tau, tauBytes, 2);
+            if ((kind & MASK_ANY) != 0)
+                setIdempotent(1, hash, bits);
+            if ((kind & MASK_TAU) != 0)
+                setIdempotent(2, hash, 2);
+        };
+        if (f.atomsDefinite() && f.bondsDefinite())
+            variantBits(MoleculeFingerprintFragmentHash::ATOMS_BONDS, k[MoleculeFingerprintFragmentHash::ATOMS_BONDS]);
+        variantBits(MoleculeFingerprintFragmentHash::ATOMS, k[MoleculeFingerprintFragmentHash::ATOMS]);
+        variantBits(MoleculeFingerprintFragmentHash::BONDS, k[MoleculeFingerprintFragmentHash::BONDS]);
+        variantBits(MoleculeFingerprintFragmentHash::ANONYMOUS, k[MoleculeFingerprintFragmentHash::ANONYMOUS]);
+    };
+
+    int byType[3][4];
+    for (int type = 0; type < 3; type++)
+        for (int variant = 0; variant < 4; variant++)
+            byType[type][variant] = _variant_kinds[variant][type];
+    // The kinds of the full index fingerprint's trees of type 2, fixed at compile time so
+    // that the common case runs without a test per kind.
+    static constexpr int FULL[4] = {MASK_SIM | MASK_ORD, MASK_ANY | MASK_TAU, MASK_ANY, MASK_ANY | MASK_TAU};
+    bool full = true;
+    for (int variant = 0; variant < 4; variant++)
+        full = full && byType[2][variant] == FULL[variant];
+    if (full)
+    {
+        for (int i = 0; i < count; i++)
+        {
+            if (fragments[i].type() == 2)
+                treeBits(fragments[i], FULL);
+            else
+                treeBits(fragments[i], byType[fragments[i].type()]);
         }
+        return;
     }
+    for (int i = 0; i < count; i++)
+        treeBits(fragments[i], byType[fragments[i].type()]);
 }
 
 void MoleculeFingerprintBuilder::_initVariantKinds()

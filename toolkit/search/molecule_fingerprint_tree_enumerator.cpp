@@ -118,25 +118,16 @@ bool MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
     {
         if (!filter.valid(s))
             continue;
-        _root = s;
-        _nv = 1;
-        _vertex[0] = s;
-        _inTree[s] = 1;
-        _round1[0] = _initial[s];
-        _addedAt[0] = 0;
-        _tally = _vertexTally(s);
-        _report<1>();
-        if (_cancelled)
-            return false;
-        if (_maxVertices > 1)
-        {
-            int top = 0;
-            for (int k = _first[s]; k < _first[s + 1]; k++)
-                if (_neighbors[k].vertex > s)
-                    _candidates[top++] = Candidate{k, 0};
-            _grow<1>(0, top);
-        }
-        _inTree[s] = 0;
+#ifdef VELMOR_TREE_HASH_SSE41
+        if (_avx2)
+            _enumerateAvx2(s);
+        else if (_sse41)
+            _enumerateSse41(s);
+        else
+            _enumeratePlain(s);
+#else
+        _enumeratePlain(s);
+#endif
         if (_cancelled)
             return false;
     }
@@ -148,191 +139,81 @@ namespace
 {
     typedef unsigned Lanes4 __attribute__((vector_size(16)));
 
-    // The current tree for its remaining hash rounds: vertex i > 0 hangs from parent[i]
-    // through bond edge[i - 1].
-    struct TreeRounds
+    // The bond's contribution from the code p to the code across it: p * p + f * (p + 23),
+    // as p * (p + f) + 23 * f.
+    inline __attribute__((always_inline)) Lanes4 across(Lanes4 p, Lanes4 factor, Lanes4 offset)
     {
-        const Lanes4* round1;
-        const int* parent;
-        const int* edge;
-        const Lanes4* factor;
-        const Lanes4* offset;
-    };
-
-    // The hash and the distinct final codes per variant of a tree of NV atoms.
-    struct TreeHash
-    {
-        Lanes4 hash;
-        Lanes4 different;
-    };
-
-    // Rounds 2 to NV / 2 over the first-round codes, the fragment hash and (when asked) the
-    // distinct final codes. A fixed size unrolls every loop.
-    template <int NV> inline __attribute__((always_inline)) TreeHash finishTree(const TreeRounds& tree, bool distinct)
-    {
-        Lanes4 code[NV];
-        VELMOR_UNROLL
-        for (int i = 0; i < NV; i++)
-            code[i] = tree.round1[i];
-        VELMOR_UNROLL
-        for (int pass = 1; pass < NV / 2; pass++)
-        {
-            Lanes4 previous[NV];
-            VELMOR_UNROLL
-            for (int i = 0; i < NV; i++)
-                previous[i] = code[i];
-            VELMOR_UNROLL
-            for (int i = 1; i < NV; i++)
-            {
-                const int a = tree.parent[i];
-                const int e = tree.edge[i - 1];
-                const Lanes4 f = tree.factor[e];
-                const Lanes4 o = tree.offset[e];
-                const Lanes4 pa = previous[a];
-                const Lanes4 pb = previous[i];
-                code[a] += pb * (pb + f) + o;
-                code[i] += pa * (pa + f) + o;
-            }
-        }
-        TreeHash out;
-        out.hash = Lanes4{0u, 0u, 0u, 0u};
-        VELMOR_UNROLL
-        for (int i = 0; i < NV; i++)
-            out.hash += code[i] * (code[i] + 6849u) + 29u;
-        out.different = Lanes4{0u, 0u, 0u, 0u};
-        if (distinct)
-        {
-            out.different = Lanes4{1u, 1u, 1u, 1u};
-            VELMOR_UNROLL
-            for (int i = 1; i < NV; i++)
-            {
-                Lanes4 seen = Lanes4{0u, 0u, 0u, 0u};
-                VELMOR_UNROLL
-                for (int j = 0; j < i; j++)
-                    seen |= reinterpret_cast<Lanes4>(code[j] == code[i]);
-                out.different += (seen == 0u) & 1u;
-            }
-        }
-        return out;
+        return p * (p + factor) + offset;
     }
 
-    template <int NV> TreeHash finishTreePlain(const TreeRounds& tree, bool distinct)
-    {
-        return finishTree<NV>(tree, distinct);
-    }
-
-#ifdef VELMOR_TREE_HASH_SSE41
+    // Two trees side by side: the first in the low four lanes, the second in the high ones.
+    // Without eight-lane arithmetic the compiler splits each operation in two. No function
+    // takes or returns them, which would depend on the processor's calling convention.
     typedef unsigned Lanes8 __attribute__((vector_size(32)));
 
-    // A leaf that may join the current tree: the tree position it hangs from, its bond,
-    // the first-round change at that position and its own first-round codes.
-    struct Leaf
+    // Distinct codes among the NV final codes, per variant.
+    template <int NV> inline __attribute__((always_inline)) Lanes4 distinctCodes(const Lanes4* code)
     {
-        int from;
-        int edge;
-        Lanes4 delta;
-        Lanes4 round1;
-        unsigned tally;
-    };
-
-    __attribute__((target("avx2"))) inline __attribute__((always_inline)) Lanes8 join(Lanes4 low, Lanes4 high)
-    {
-        return Lanes8{low[0], low[1], low[2], low[3], high[0], high[1], high[2], high[3]};
-    }
-
-    __attribute__((target("avx2"))) inline __attribute__((always_inline)) Lanes4 lowHalf(Lanes8 v)
-    {
-        return Lanes4{v[0], v[1], v[2], v[3]};
-    }
-
-    __attribute__((target("avx2"))) inline __attribute__((always_inline)) Lanes4 highHalf(Lanes8 v)
-    {
-        return Lanes4{v[4], v[5], v[6], v[7]};
-    }
-
-    // finishTree for two trees of NV atoms that share their first NV - 1 atoms (the current
-    // tree) and differ in the leaf: the first in the low lanes, the second in the high ones.
-    template <int NV>
-    __attribute__((target("avx2"))) inline __attribute__((always_inline)) void finishLeafPair(const TreeRounds& tree, const Leaf& a, const Leaf& b,
-                                                              TreeHash& outA, TreeHash& outB)
-    {
-        constexpr int LEAF = NV - 1;
-        const Lanes4 zero = Lanes4{0u, 0u, 0u, 0u};
-        const Lanes8 lowMask = Lanes8{~0u, ~0u, ~0u, ~0u, 0u, 0u, 0u, 0u};
-        Lanes8 code[NV];
-        VELMOR_UNROLL
-        for (int i = 0; i < LEAF; i++)
-            code[i] = join(tree.round1[i], tree.round1[i]);
-        code[a.from] += join(a.delta, zero);
-        code[b.from] += join(zero, b.delta);
-        code[LEAF] = join(a.round1, b.round1);
-        const Lanes8 leafFactor = join(tree.factor[a.edge], tree.factor[b.edge]);
-        const Lanes8 leafOffset = join(tree.offset[a.edge], tree.offset[b.edge]);
-
-        VELMOR_UNROLL
-        for (int pass = 1; pass < NV / 2; pass++)
-        {
-            Lanes8 previous[NV];
-            VELMOR_UNROLL
-            for (int i = 0; i < NV; i++)
-                previous[i] = code[i];
-            VELMOR_UNROLL
-            for (int i = 1; i < LEAF; i++)
-            {
-                const int p = tree.parent[i];
-                const int e = tree.edge[i - 1];
-                const Lanes8 f = join(tree.factor[e], tree.factor[e]);
-                const Lanes8 o = join(tree.offset[e], tree.offset[e]);
-                const Lanes8 pa = previous[p];
-                const Lanes8 pb = previous[i];
-                code[p] += pb * (pb + f) + o;
-                code[i] += pa * (pa + f) + o;
-            }
-            const Lanes8 pa = join(lowHalf(previous[a.from]), highHalf(previous[b.from]));
-            const Lanes8 pb = previous[LEAF];
-            code[LEAF] += pa * (pa + leafFactor) + leafOffset;
-            const Lanes8 back = pb * (pb + leafFactor) + leafOffset;
-            code[a.from] += back & lowMask;
-            code[b.from] += back & ~lowMask;
-        }
-
-        Lanes8 hash = Lanes8{0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u};
-        VELMOR_UNROLL
-        for (int i = 0; i < NV; i++)
-            hash += code[i] * (code[i] + 6849u) + 29u;
-        Lanes8 different = Lanes8{1u, 1u, 1u, 1u, 1u, 1u, 1u, 1u};
+        Lanes4 different = Lanes4{1u, 1u, 1u, 1u};
         VELMOR_UNROLL
         for (int i = 1; i < NV; i++)
         {
-            Lanes8 seen = Lanes8{0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u};
+            Lanes4 seen = Lanes4{0u, 0u, 0u, 0u};
             VELMOR_UNROLL
             for (int j = 0; j < i; j++)
-                seen |= reinterpret_cast<Lanes8>(code[j] == code[i]);
+                seen |= reinterpret_cast<Lanes4>(code[j] == code[i]);
             different += (seen == 0u) & 1u;
         }
-        outA.hash = lowHalf(hash);
-        outB.hash = highHalf(hash);
-        outA.different = lowHalf(different);
-        outB.different = highHalf(different);
+        return different;
     }
+}
 
-    // Eight 32-bit lanes: two leaves at once.
-    template <int NV>
-    __attribute__((target("avx2"))) void finishLeafPairAvx2(const TreeRounds& tree, const Leaf& a, const Leaf& b,
-                                                            TreeHash& outA, TreeHash& outB)
+inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_enumerate(int s)
+{
+    _root = s;
+    _vertex[0] = s;
+    _inTree[s] = 1;
+    _round1[0] = _initial[s];
+    _round2[1][0] = _initial[s];
+    _degree[0] = 0;
+    _addedAt[0] = 0;
+    _tally = _vertexTally(s);
+    _report<1>();
+    if (!_cancelled && _maxVertices > 1)
     {
-        finishLeafPair<NV>(tree, a, b, outA, outB);
+        int top = 0;
+        for (int k = _first[s]; k < _first[s + 1]; k++)
+            if (_neighbors[k].vertex > s)
+                _candidates[top++] = Candidate{k, 0};
+        _grow<1>(0, top);
     }
-#endif
+    _inTree[s] = 0;
+}
 
-#ifdef VELMOR_TREE_HASH_SSE41
-    // The same integer arithmetic with the one-instruction 32-bit lane multiply.
-    template <int NV>
-    __attribute__((target("sse4.1"))) TreeHash finishTreeSse41(const TreeRounds& tree, bool distinct)
+// The final codes of the current tree of NV atoms from the codes of its kept rounds
+// (`kept`: the first round for 2 and 3 atoms, the second for more): trees of 2 and 3 atoms
+// are hashed after one round, of 4 and 5 after two, of 6 and 7 after three.
+template <int NV>
+inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_finish(const Quad* kept, Quad* code) const
+{
+    VELMOR_UNROLL
+    for (int i = 0; i < NV; i++)
+        code[i] = kept[i];
+    if constexpr (NV >= 6)
     {
-        return finishTree<NV>(tree, distinct);
+        const Quad* factor = _factor.data();
+        const Quad* offset = _offset.data();
+        VELMOR_UNROLL
+        for (int i = 1; i < NV; i++)
+        {
+            const int a = _parent[i];
+            const int e = _edge[i - 1];
+            const Lanes f = factor[e].v;
+            const Lanes o = offset[e].v;
+            code[a].v += across(kept[i].v, f, o);
+            code[i].v += across(kept[a].v, f, o);
+        }
     }
-#endif
 }
 
 // Inlined into the growth loop: it runs once per tree.
@@ -343,47 +224,21 @@ template <int NV> inline __attribute__((always_inline)) void MoleculeFingerprint
         _cancelled = true;
         return;
     }
-    _hashAndInsert<NV>();
+    Quad code[NV];
+    _finish<NV>(NV <= 3 ? _round1 : _round2[NV], code);
+    Lanes hash = Lanes{0u, 0u, 0u, 0u};
+    VELMOR_UNROLL
+    for (int i = 0; i < NV; i++)
+        hash += code[i].v * (code[i].v + 6849u) + 29u;
+    _insert<NV>(hash, _tally, [&]() { return distinctCodes<NV>(&code[0].v); });
 }
 
-template <int NV> inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_hashAndInsert()
-{
-    constexpr int nv = NV;
-    const int type = (_tally & TALLY_ADDED_MASK) != 0 ? 1 : 2;
-
-    // Distinct codes per variant, 3 bits each; only the bit counts of type 2 trees read them.
-    TreeHash tree;
-    if constexpr (NV == 1)
-    {
-        const Lanes c = _initial[_vertex[0]].v;
-        tree.hash = c * (c + 6849u) + 29u;
-        tree.different = Lanes{1u, 1u, 1u, 1u};
-    }
-    else
-    {
-        TreeRounds rounds;
-        rounds.round1 = &_round1[0].v;
-        rounds.parent = _parent;
-        rounds.edge = _edge;
-        rounds.factor = &_factor[0].v;
-        rounds.offset = &_offset[0].v;
-#ifdef VELMOR_TREE_HASH_SSE41
-        tree = _sse41 ? finishTreeSse41<NV>(rounds, type == 2) : finishTreePlain<NV>(rounds, type == 2);
-#else
-        tree = finishTreePlain<NV>(rounds, type == 2);
-#endif
-    }
-    _insert(tree.hash, tree.different, nv, _tally);
-}
-
-inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_insert(Lanes result, Lanes different,
-                                                                                      int nv, unsigned tally)
+template <int NV, typename Distinct>
+inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_insert(Lanes result, unsigned tally,
+                                                                                      const Distinct& distinct)
 {
     const int type = (tally & TALLY_ADDED_MASK) != 0 ? 1 : 2;
-    unsigned shape = 0;
-    if (type == 2)
-        shape = different[0] | (different[1] << 3) | (different[2] << 6) | (different[3] << 9);
-    shape |= static_cast<unsigned>(nv) << SHAPE_NV;
+    unsigned shape = static_cast<unsigned>(NV) << SHAPE_NV;
     shape |= static_cast<unsigned>(type) << SHAPE_TYPE;
     if ((tally & TALLY_CHARGED_MASK) != 0)
         shape |= SHAPE_CHARGED;
@@ -401,18 +256,34 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
     mix *= 0x2C1B3C6Du;
     mix ^= mix >> 12;
     int slot = static_cast<int>(mix & (SLOTS - 1));
+    constexpr unsigned DISTINCT_MASK = (1u << SHAPE_NV) - 1;
     for (;;)
     {
         const int taken = _slots[slot];
         if (taken == 0)
         {
-            _distinct[_distinctCount++] = Fragment{{h0, h1, h2, h3}, shape, 1};
+            // Distinct codes per variant, 3 bits each; only the bit counts of type 2 trees
+            // read them.
+            unsigned full = shape;
+            if (type == 2)
+            {
+                if constexpr (NV == 1)
+                {
+                    full |= 1u | (1u << 3) | (1u << 6) | (1u << 9);
+                }
+                else
+                {
+                    const Lanes different = distinct();
+                    full |= different[0] | (different[1] << 3) | (different[2] << 6) | (different[3] << 9);
+                }
+            }
+            _distinct[_distinctCount++] = Fragment{{h0, h1, h2, h3}, full, 1};
             _slots[slot] = _distinctCount;
             break;
         }
         Fragment& entry = _distinct[taken - 1];
-        if (entry.shape == shape && entry.hash[0] == h0 && entry.hash[1] == h1 && entry.hash[2] == h2 &&
-            entry.hash[3] == h3)
+        if ((entry.shape & ~DISTINCT_MASK) == shape && entry.hash[0] == h0 && entry.hash[1] == h1 &&
+            entry.hash[2] == h2 && entry.hash[3] == h3)
         {
             entry.count++;
             break;
@@ -423,23 +294,98 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
         _flush();
 }
 
-// The last level of _grow: the leaves that may join the current tree are hashed two at
-// a time where the processor has eight-lane arithmetic.
-template <int NV> void MoleculeFingerprintTreeEnumerator::_growLeaves(int begin, int end)
+// A leaf hashed on its own: without a partner, or without eight-lane arithmetic.
+template <int NV>
+inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_reportSingle(const Quad* kept, int from,
+                                                                                            int edge, unsigned tally)
 {
-#ifdef VELMOR_TREE_HASH_SSE41
+    _parent[NV - 1] = from;
+    _edge[NV - 2] = edge;
+    Quad code[NV];
+    _finish<NV>(kept, code);
+    Lanes hash = Lanes{0u, 0u, 0u, 0u};
+    VELMOR_UNROLL
+    for (int i = 0; i < NV; i++)
+        hash += code[i].v * (code[i].v + 6849u) + 29u;
+    _insert<NV>(hash, tally, [&]() { return distinctCodes<NV>(&code[0].v); });
+}
+
+template <int NV>
+inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_reportPair(
+    const Quad* first, int firstFrom, int firstEdge, unsigned firstTally, const Quad* second, int secondFrom,
+    int secondEdge, unsigned secondTally)
+{
+    constexpr int LEAF = NV - 1;
+    Lanes8 kept[NV];
+    VELMOR_UNROLL
+    for (int i = 0; i < NV; i++)
+        kept[i] = __builtin_shufflevector(first[i].v, second[i].v, 0, 1, 2, 3, 4, 5, 6, 7);
+    Lanes8 code[NV];
+    VELMOR_UNROLL
+    for (int i = 0; i < NV; i++)
+        code[i] = kept[i];
+    if constexpr (NV >= 6)
+    {
+        const Quad* factor = _factor.data();
+        const Quad* offset = _offset.data();
+        VELMOR_UNROLL
+        for (int i = 1; i < LEAF; i++)
+        {
+            const int a = _parent[i];
+            const int e = _edge[i - 1];
+            const Lanes8 f = __builtin_shufflevector(factor[e].v, factor[e].v, 0, 1, 2, 3, 4, 5, 6, 7);
+            const Lanes8 o = __builtin_shufflevector(offset[e].v, offset[e].v, 0, 1, 2, 3, 4, 5, 6, 7);
+            code[a] += kept[i] * (kept[i] + f) + o;
+            code[i] += kept[a] * (kept[a] + f) + o;
+        }
+        // The leaves hang from different positions.
+        const Lanes8 lowMask = Lanes8{~0u, ~0u, ~0u, ~0u, 0u, 0u, 0u, 0u};
+        const Lanes8 f = __builtin_shufflevector(factor[firstEdge].v, factor[secondEdge].v, 0, 1, 2, 3, 4, 5, 6, 7);
+        const Lanes8 o = __builtin_shufflevector(offset[firstEdge].v, offset[secondEdge].v, 0, 1, 2, 3, 4, 5, 6, 7);
+        const Lanes8 from = __builtin_shufflevector(kept[firstFrom], kept[secondFrom], 0, 1, 2, 3, 12, 13, 14, 15);
+        code[LEAF] += from * (from + f) + o;
+        const Lanes8 back = kept[LEAF] * (kept[LEAF] + f) + o;
+        code[firstFrom] += back & lowMask;
+        code[secondFrom] += back & ~lowMask;
+    }
+    Lanes8 hash = Lanes8{0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u};
+    VELMOR_UNROLL
+    for (int i = 0; i < NV; i++)
+        hash += code[i] * (code[i] + 6849u) + 29u;
+    _insert<NV>(__builtin_shufflevector(hash, hash, 0, 1, 2, 3), firstTally, [&]() {
+        Lanes4 half[NV];
+        VELMOR_UNROLL
+        for (int i = 0; i < NV; i++)
+            half[i] = __builtin_shufflevector(code[i], code[i], 0, 1, 2, 3);
+        return distinctCodes<NV>(half);
+    });
+    _insert<NV>(__builtin_shufflevector(hash, hash, 4, 5, 6, 7), secondTally, [&]() {
+        Lanes4 half[NV];
+        VELMOR_UNROLL
+        for (int i = 0; i < NV; i++)
+            half[i] = __builtin_shufflevector(code[i], code[i], 4, 5, 6, 7);
+        return distinctCodes<NV>(half);
+    });
+}
+
+// The last level of _grow: the leaves that may join the current tree are paired, and each
+// pair is finished and hashed at once.
+template <int NV> inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_growLeaves(int begin, int end)
+{
+    constexpr int pos = NV - 1;
     const Candidate* candidates = _candidates.data();
     const Neighbor* neighbors = _neighbors.data();
+    const Quad* initial = _initial.data();
+    const Quad* factor = _factor.data();
+    const Quad* offset = _offset.data();
     const bool* inTree = _inTree.get();
-    constexpr int nv = NV;
-    TreeRounds rounds;
-    rounds.round1 = &_round1[0].v;
-    rounds.parent = _parent;
-    rounds.edge = _edge;
-    rounds.factor = &_factor[0].v;
-    rounds.offset = &_offset[0].v;
+    const Quad* before = NV <= 3 ? _round1 : _round2[pos];
 
-    Leaf pending{};
+    Quad pending[NV];
+    Quad next[NV];
+    int pendingFrom = 0;
+    int pendingEdge = 0;
+    unsigned pendingTally = 0;
     bool hasPending = false;
     for (int i = begin; i < end; i++)
     {
@@ -455,56 +401,75 @@ template <int NV> void MoleculeFingerprintTreeEnumerator::_growLeaves(int begin,
             _cancelled = true;
             return;
         }
-        const Leaf leaf{c.from, n.edge, n.toVertex.v, _initial[n.vertex].v + n.toNeighbor.v, _tally + n.tally};
+
+        // The leaf's kept-round codes, as _grow keeps them for the next size.
+        const int a = c.from;
+        const int e = n.edge;
+        const Lanes oldFrom = _round1[a].v;
+        const Lanes newFrom = oldFrom + n.toVertex.v;
+        const Lanes own = initial[n.vertex].v + n.toNeighbor.v;
+        Quad* code = hasPending ? next : pending;
+        VELMOR_UNROLL
+        for (int k = 0; k < pos; k++)
+            code[k] = before[k];
+        if constexpr (NV <= 3)
+        {
+            code[a].v = newFrom;
+            code[pos].v = own;
+        }
+        else
+        {
+            const Lanes f = factor[e].v;
+            const Lanes o = offset[e].v;
+            code[pos].v = own + across(newFrom, f, o);
+            code[a].v += n.toVertex.v + across(own, f, o);
+            const int degree = _degree[a];
+            for (int k = 0; k < degree; k++)
+            {
+                const Lanes g = factor[_adjacentEdge[a][k]].v;
+                code[_adjacent[a][k]].v += newFrom * (newFrom + g) - oldFrom * (oldFrom + g);
+            }
+        }
         if (!hasPending)
         {
-            pending = leaf;
+            pendingFrom = a;
+            pendingEdge = e;
+            pendingTally = _tally + n.tally;
             hasPending = true;
+            // Split in two halves, eight lanes cost more than two single trees.
+            if (!_avx2)
+            {
+                _reportSingle<NV>(pending, pendingFrom, pendingEdge, pendingTally);
+                hasPending = false;
+            }
             continue;
         }
-        TreeHash first;
-        TreeHash second;
-        finishLeafPairAvx2<NV>(rounds, pending, leaf, first, second);
-        _insert(first.hash, first.different, nv, pending.tally);
-        _insert(second.hash, second.different, nv, leaf.tally);
+        _reportPair<NV>(pending, pendingFrom, pendingEdge, pendingTally, code, a, e, _tally + n.tally);
         hasPending = false;
     }
     if (hasPending)
-    {
-        // A leaf without a partner: the one-tree way.
-        const int pos = nv - 1;
-        const unsigned tally = _tally;
-        _round1[pending.from].v += pending.delta;
-        _round1[pos].v = pending.round1;
-        _parent[pos] = pending.from;
-        _edge[pos - 1] = pending.edge;
-        _tally = pending.tally;
-        _nv = nv;
-        _hashAndInsert<NV>();
-        _nv = pos;
-        _tally = tally;
-        _round1[pending.from].v -= pending.delta;
-    }
-#else
-    (void)begin;
-    (void)end;
-#endif
+        _reportSingle<NV>(pending, pendingFrom, pendingEdge, pendingTally);
 }
 
 // Candidates [begin, end) may join the current tree; the stack of candidates above `end`
 // is free. Depth is bounded by the tree size.
-template <int POS> void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
+template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_grow(int begin, int end)
 {
     // Locals: the stores below must not make the compiler reload the tables.
     const Candidate* candidates = _candidates.data();
     Candidate* free = _candidates.data();
     const Neighbor* neighbors = _neighbors.data();
     const int* first = _first.data();
+    const Quad* initial = _initial.data();
+    const Quad* factor = _factor.data();
+    const Quad* offset = _offset.data();
     bool* inTree = _inTree.get();
     const int root = _root;
     constexpr int pos = POS;
     const bool grows = pos + 1 < _maxVertices;
-    if (!grows && _avx2)
+    const Quad* before = _round2[pos];
+    Quad* after = _round2[pos + 1];
+    if (!grows)
     {
         _growLeaves<POS + 1>(begin, end);
         return;
@@ -523,16 +488,43 @@ template <int POS> void MoleculeFingerprintTreeEnumerator::_grow(int begin, int 
         if (added && _addedAt[c.from] > 0)
             continue;
 
+        const int a = c.from;
+        const int e = n.edge;
+        const Lanes f = factor[e].v;
+        const Lanes o = offset[e].v;
+        const Lanes oldFrom = _round1[a].v;
+        const Lanes newFrom = oldFrom + n.toVertex.v;
+        const Lanes own = initial[w].v + n.toNeighbor.v;
+        _round1[a].v = newFrom;
+        _round1[pos].v = own;
+
+        // The second round changes at the new atom, at the atom it hangs from, and at the
+        // other neighbours of that one, whose first-round neighbour code changed.
+        VELMOR_UNROLL
+        for (int k = 0; k < pos; k++)
+            after[k] = before[k];
+        after[pos].v = own + across(newFrom, f, o);
+        after[a].v += n.toVertex.v + across(own, f, o);
+        const int degree = _degree[a];
+        for (int k = 0; k < degree; k++)
+        {
+            const Lanes g = factor[_adjacentEdge[a][k]].v;
+            after[_adjacent[a][k]].v += newFrom * (newFrom + g) - oldFrom * (oldFrom + g);
+        }
+
         inTree[w] = true;
         _vertex[pos] = w;
-        _round1[c.from].v += n.toVertex.v;
-        _round1[pos].v = _initial[w].v + n.toNeighbor.v;
-        _parent[pos] = c.from;
-        _edge[pos - 1] = n.edge;
+        _parent[pos] = a;
+        _edge[pos - 1] = e;
+        _adjacent[a][degree] = pos;
+        _adjacentEdge[a][degree] = e;
+        _degree[a] = degree + 1;
+        _adjacent[pos][0] = a;
+        _adjacentEdge[pos][0] = e;
+        _degree[pos] = 1;
         _addedAt[pos] = added ? 1 : 0;
-        _addedAt[c.from] += added ? 1 : 0;
+        _addedAt[a] += added ? 1 : 0;
         _tally += n.tally;
-        _nv = pos + 1;
 
         _report<POS + 1>();
 
@@ -551,10 +543,10 @@ template <int POS> void MoleculeFingerprintTreeEnumerator::_grow(int begin, int 
             }
         }
 
-        _nv = pos;
         _tally -= n.tally;
-        _addedAt[c.from] -= added ? 1 : 0;
-        _round1[c.from].v -= n.toVertex.v;
+        _addedAt[a] -= added ? 1 : 0;
+        _degree[a] = degree;
+        _round1[a].v = oldFrom;
         inTree[w] = false;
         if (_cancelled)
             return;
@@ -571,4 +563,31 @@ void MoleculeFingerprintTreeEnumerator::_flush()
     }
     _distinctCount = 0;
     _pending = 0;
+}
+
+#ifdef VELMOR_TREE_HASH_SSE41
+__attribute__((target("avx2"), flatten)) void MoleculeFingerprintTreeEnumerator::_enumerateAvx2(int root)
+{
+    _enumerate(root);
+}
+
+__attribute__((target("sse4.1"), flatten)) void MoleculeFingerprintTreeEnumerator::_enumerateSse41(int root)
+{
+    _enumerate(root);
+}
+#else
+void MoleculeFingerprintTreeEnumerator::_enumerateAvx2(int root)
+{
+    _enumeratePlain(root);
+}
+
+void MoleculeFingerprintTreeEnumerator::_enumerateSse41(int root)
+{
+    _enumeratePlain(root);
+}
+#endif
+
+__attribute__((flatten)) void MoleculeFingerprintTreeEnumerator::_enumeratePlain(int root)
+{
+    _enumerate(root);
 }

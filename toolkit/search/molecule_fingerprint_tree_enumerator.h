@@ -1,9 +1,10 @@
 // MoleculeFingerprintTreeEnumerator: the tree fragments of the fingerprint builder (every
 // subtree of a few unhidden atoms, once each) with their hashes in the four code variants.
-// Trees are grown one bond at a time and the first hash round of every vertex is kept up
-// to date as they grow, so a tree costs only its remaining rounds; the hashes are exactly
-// those of MoleculeFingerprintFragmentHash. Trees that agree in everything the builder
-// reads are handed over once, with their number.
+// Trees are grown one bond at a time and the first two hash rounds of every vertex are
+// kept up to date as they grow (a new atom changes the second round only around the atom
+// it hangs from), so a tree costs at most one more round; the hashes are exactly those of
+// MoleculeFingerprintFragmentHash. Trees that agree in everything the builder reads are
+// handed over once, with their number; their distinct codes are counted only then.
 #pragma once
 
 #include <memory>
@@ -23,7 +24,9 @@ namespace velmor
         // One reported tree. The subgraph type is that of the tautomer super-structure's
         // rule: 2 without candidate bonds, 1 with candidate bonds on distinct atoms (trees
         // of type 0, and so every tree grown from them, are never reported). All but the
-        // hashes and the count are packed in `shape`, which the hash table compares whole.
+        // hashes and the count are packed in `shape`. The hash table compares the hashes
+        // and the shape without the distinct counts: trees of equal hashes in every variant
+        // have equal final codes, so the counts are taken from the first tree of a kind.
         struct Fragment
         {
             unsigned hash[4]; // per MoleculeFingerprintFragmentHash::Variant
@@ -135,13 +138,26 @@ namespace velmor
         };
 
         void _buildTables(const Graph& graph, const Filter& filter);
+        // All trees grown from one root, built for processors with eight-lane arithmetic, for
+        // those that multiply 32-bit lanes in one instruction, and plain; the levels below
+        // are inlined into each, so every one of them is compiled for its processor.
+        void _enumerateAvx2(int root);
+        void _enumerateSse41(int root);
+        void _enumeratePlain(int root);
+        void _enumerate(int root);
         // The tree sizes are template arguments: every loop over a tree unrolls, and no
         // level dispatches on its size at run time.
         template <int POS> void _grow(int begin, int end);
-        template <int NV> void _report();
-        template <int NV> void _hashAndInsert();
-        void _insert(Lanes hash, Lanes different, int nv, unsigned tally);
+        // The last level: its trees are hashed two at a time where eight lanes are native.
         template <int NV> void _growLeaves(int begin, int end);
+        template <int NV> void _finish(const Quad* kept, Quad* code) const;
+        template <int NV> void _report();
+        template <int NV> void _reportSingle(const Quad* kept, int from, int edge, unsigned tally);
+        template <int NV>
+        void _reportPair(const Quad* first, int firstFrom, int firstEdge, unsigned firstTally, const Quad* second,
+                         int secondFrom, int secondEdge, unsigned secondTally);
+        // `distinct` gives the distinct final codes per variant; asked only for a new entry.
+        template <int NV, typename Distinct> void _insert(Lanes hash, unsigned tally, const Distinct& distinct);
         void _flush();
 
         Tables _tables{};
@@ -161,15 +177,19 @@ namespace velmor
         std::unique_ptr<bool[]> _inTree; // bool: its stores alias no table
         std::vector<Candidate> _candidates;
 
-        // The current tree: atoms in order of addition, the first-round codes of each, and
-        // for each atom after the first the position it hangs from and the bond to it
-        // (_edge[i - 1] for atom i).
+        // The current tree: atoms in order of addition, the first-round codes of each, the
+        // second-round codes of the tree of each size on the way to it (_round2[n] for the
+        // first n atoms), for each atom after the first the position it hangs from and the
+        // bond to it (_edge[i - 1] for atom i), and the positions next to each atom.
         int _root = 0;
-        int _nv = 0;
         int _vertex[MAX_VERTICES];
         Quad _round1[MAX_VERTICES];
+        Quad _round2[MAX_VERTICES + 1][MAX_VERTICES];
         int _parent[MAX_VERTICES];
         int _edge[MAX_VERTICES];
+        int _adjacent[MAX_VERTICES][MAX_VERTICES];
+        int _adjacentEdge[MAX_VERTICES][MAX_VERTICES];
+        int _degree[MAX_VERTICES];
         int _addedAt[MAX_VERTICES]; // candidate bonds at each tree atom
         unsigned _tally = 0;
 
