@@ -5,7 +5,8 @@ namespace zolta
     ZoltaPgBufferCacheFp::ZoltaPgBufferCacheFp(int block, RelationData* index, bool newBlock, bool walMode,
                                                uint32_t reusableTailBoundary)
         : ZoltaPgBufferCache(block, index, newBlock, walMode, reusableTailBoundary),
-          _bits(ZoltaPgExternalBitset::SECTION_BITS)
+          // An existing block's bitset is a view of its page: no words of its own.
+          _bits(newBlock ? ZoltaPgExternalBitset::SECTION_BITS : 64)
     {
         if (newBlock)
         {

@@ -158,6 +158,7 @@ namespace zolta
     void ZoltaPgIndex::readMetaPage()
     {
         const uint32_t blocks = ZoltaPgBuffer::relationBlocks(_index);
+        _metaPageBlocks = 0;
         if (blocks == 0)
             throw Error("internal error: zolta index relation has no metapage");
         _metaBuffer.readBuffer(_index, META_BLOCK, ZoltaPgBuffer::BUFFER_ACCESS_READ);
@@ -173,6 +174,7 @@ namespace zolta
         _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
         read.check(blocks);
         _meta = read;
+        _metaPageBlocks = blocks;
 
         for (int i = 0; i < OFFSET_BLOCKS; i++)
             _offsetBuffers[i].reset();
@@ -260,7 +262,12 @@ namespace zolta
         }
         const int start = readLe32(payload + 4 * offsetWordOf(section));
         buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-        checkSectionStart(section, start, ZoltaPgBuffer::relationBlocks(_index));
+        // A reader checks the offsets against the size that its metapage was checked
+        // against: the sections it knows of lay within it, and asking the server again for
+        // every section opened costs a system call each.
+        const uint32_t blocks =
+            _state == READING && _metaPageBlocks > 0 ? _metaPageBlocks : ZoltaPgBuffer::relationBlocks(_index);
+        checkSectionStart(section, start, blocks);
         return start;
     }
 
@@ -398,7 +405,7 @@ namespace zolta
 
     void ZoltaPgIndex::andWithFingerprint(int section, int bit, ZoltaPgExternalBitset& bitset)
     {
-        getSection(section).getFpBufferCache(bit).andWith(bitset);
+        getSection(section).andWithFingerprint(bit, bitset);
     }
 
     void ZoltaPgIndex::readBitCounts(int section, velmor::Array<int>& counts)
@@ -457,14 +464,18 @@ namespace zolta
         // since: it is read again under the lock.
         if (_state != BUILDING)
             _meta.dictionaryBlocks = _readDictionaryCount();
-        velmor::Array<char> record;
+        // Every scan that matches reads the whole dictionary: each chunk goes from its page
+        // into out directly, through one buffer that holds one pin at a time.
+        ZoltaPgBuffer buffer;
         for (int k = 0; k < _meta.dictionaryBlocks; k++)
         {
-            ZoltaPgBufferCacheBin cache(_meta.dictionaryOffset + k, _index, false, true,
-                                        ZoltaPgBuffer::NO_REUSABLE_TAIL);
-            cache.readBin(0, record);
-            if (record.size() > 0)
-                out.concat(record);
+            const int block = _meta.dictionaryOffset + k;
+            buffer.readBuffer(_index, static_cast<uint32_t>(block), ZoltaPgBuffer::BUFFER_ACCESS_READ);
+            int length = 0;
+            const char* payload = buffer.getIndexData(length);
+            const int used = ZoltaPgBinLayout::usedSize(payload, length, block);
+            ZoltaPgBinLayout::appendRecord(payload + 4, used, 0, out);
+            buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
         }
     }
 }
