@@ -139,40 +139,6 @@ TEST(BinLayout, RecordsReadBackFromTheirPlaces)
     EXPECT_EQ(0, payload[ZoltaPgBinLayout::PAYLOAD - 1]);
 }
 
-// Chunks of a dictionary read where they lie: each record is appended to what was read
-// before; a place that holds no record appends nothing.
-TEST(BinLayout, AppendedRecordsFollowWhatWasReadBefore)
-{
-    struct Case
-    {
-        const char* name;
-        int32_t length;
-        int used;
-        int offset;
-        int appended;
-    };
-    const Case cases[] = {
-        {"whole record", 5, 9, 0, 5},
-        {"record running past the used bytes", 6, 9, 0, 0},
-        {"negative length", -1, 9, 0, 0},
-        {"offset without room for a length", 5, 9, 6, 0},
-        {"negative offset", 5, 9, -4, 0},
-        {"no used bytes", 5, 0, 0, 0},
-    };
-    for (const Case& c : cases)
-    {
-        char content[16] = {};
-        std::memcpy(content, &c.length, 4);
-        std::memcpy(content + 4, "abcdefgh", 8);
-        velmor::Array<char> out;
-        out.copy("xy", 2);
-        ZoltaPgBinLayout::appendRecord(content, c.used, c.offset, out);
-        ASSERT_EQ(2 + c.appended, out.size()) << c.name;
-        EXPECT_EQ('x', out[0]) << c.name;
-        EXPECT_EQ(0, std::memcmp(out.ptr() + 2, "abcdefgh", static_cast<size_t>(c.appended))) << c.name;
-    }
-}
-
 TEST(BinLayout, WholeBinRecordIsAtMostTheCapacity)
 {
     struct Case

@@ -82,20 +82,13 @@ namespace zolta
         void readRecord(const velmor::Array<char>& content, int offset, velmor::Array<char>& out)
         {
             out.clear();
-            appendRecord(content.ptr(), content.size(), offset, out);
-        }
-
-        void appendRecord(const char* content, int used, int offset, velmor::Array<char>& out)
-        {
             // Only places the cartridge wrote are read; anything else reads as no record.
-            if (offset < 0 || offset + 4 > used)
+            if (offset < 0 || offset + 4 > content.size())
                 return;
-            const int length = readLe32(content + offset);
-            if (length <= 0 || length > used - offset - 4)
+            const int length = readLe32(content.ptr() + offset);
+            if (length < 0 || length > content.size() - offset - 4)
                 return;
-            const int start = out.size();
-            out.resize(start + length);
-            std::memcpy(out.ptr() + start, content + offset + 4, static_cast<size_t>(length));
+            out.copy(content.ptr() + offset + 4, length);
         }
 
         void writePayload(char* payload, int payloadLength, const velmor::Array<char>& content)

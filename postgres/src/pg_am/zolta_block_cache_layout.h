@@ -82,9 +82,6 @@ namespace zolta
         void setRecord(velmor::Array<char>& content, const velmor::Array<char>& record);
         // Decodes the record at offset of content into out (empty when no record fits there).
         void readRecord(const velmor::Array<char>& content, int offset, velmor::Array<char>& out);
-        // The same decoding over used bytes of content where they lie (a page payload after
-        // its used size), appending the record to out.
-        void appendRecord(const char* content, int used, int offset, velmor::Array<char>& out);
         // The payload: used size, records, zero up to payloadLength.
         void writePayload(char* payload, int payloadLength, const velmor::Array<char>& content);
     }

@@ -464,18 +464,14 @@ namespace zolta
         // since: it is read again under the lock.
         if (_state != BUILDING)
             _meta.dictionaryBlocks = _readDictionaryCount();
-        // Every scan that matches reads the whole dictionary: each chunk goes from its page
-        // into out directly, through one buffer that holds one pin at a time.
-        ZoltaPgBuffer buffer;
+        velmor::Array<char> record;
         for (int k = 0; k < _meta.dictionaryBlocks; k++)
         {
-            const int block = _meta.dictionaryOffset + k;
-            buffer.readBuffer(_index, static_cast<uint32_t>(block), ZoltaPgBuffer::BUFFER_ACCESS_READ);
-            int length = 0;
-            const char* payload = buffer.getIndexData(length);
-            const int used = ZoltaPgBinLayout::usedSize(payload, length, block);
-            ZoltaPgBinLayout::appendRecord(payload + 4, used, 0, out);
-            buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+            ZoltaPgBufferCacheBin cache(_meta.dictionaryOffset + k, _index, false, true,
+                                        ZoltaPgBuffer::NO_REUSABLE_TAIL);
+            cache.readBin(0, record);
+            if (record.size() > 0)
+                out.concat(record);
         }
     }
 }
