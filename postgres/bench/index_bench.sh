@@ -12,6 +12,7 @@
 #                 over 50,000 molecules each checked query takes tens of seconds
 #   PROFILE=1     also prints the profiling table of one more run of each set
 #   SETS="frags leads pieces"   the query sets to run; ROWS=n, QUERIES=n cut the data for a trial
+#   THREADS="0 2" the nthreads values of the timed builds (the last one stays for the queries)
 #   CONDITION     the search condition with %L for the query (default the substructure operator)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -125,7 +126,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 echo "molecules: $("${psql[@]}" -Atc "SELECT count(*) FROM znp")"
 has_am="$("${psql[@]}" -Atc "SELECT count(*) FROM pg_am WHERE amname = 'zolta'")"
 [ "$has_am" = 1 ] || echo "no zolta access method in this build: the queries run without an index"
-for threads in 0 2; do
+for threads in ${THREADS:-0 2}; do
   [ "$has_am" = 1 ] || break
   build() {
     "${psql[@]}" -c "SET client_min_messages = warning" -c "DROP INDEX IF EXISTS znp_idx" \
