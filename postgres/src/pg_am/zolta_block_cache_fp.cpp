@@ -5,8 +5,7 @@ namespace zolta
     ZoltaPgBufferCacheFp::ZoltaPgBufferCacheFp(int block, RelationData* index, bool newBlock, bool walMode,
                                                uint32_t reusableTailBoundary)
         : ZoltaPgBufferCache(block, index, newBlock, walMode, reusableTailBoundary),
-          // An existing block's bitset is a view of its page: no words of its own.
-          _bits(newBlock ? ZoltaPgExternalBitset::SECTION_BITS : 64)
+          _bits(ZoltaPgExternalBitset::SECTION_BITS)
     {
         if (newBlock)
         {

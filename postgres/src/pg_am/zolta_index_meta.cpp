@@ -405,7 +405,7 @@ namespace zolta
 
     void ZoltaPgIndex::andWithFingerprint(int section, int bit, ZoltaPgExternalBitset& bitset)
     {
-        getSection(section).andWithFingerprint(bit, bitset);
+        getSection(section).getFpBufferCache(bit).andWith(bitset);
     }
 
     void ZoltaPgIndex::readBitCounts(int section, velmor::Array<int>& counts)

@@ -156,29 +156,6 @@ namespace zolta
         return *cache;
     }
 
-    void ZoltaPgSection::andWithFingerprint(int bit, ZoltaPgExternalBitset& target)
-    {
-        if (_state != READING)
-        {
-            getFpBufferCache(bit).andWith(target);
-            return;
-        }
-        _screenBuffer.readBuffer(_index, static_cast<uint32_t>(_fpBlocks[bit]), ZoltaPgBuffer::BUFFER_ACCESS_READ);
-        try
-        {
-            int length = 0;
-            char* payload = _screenBuffer.getIndexData(length);
-            _screenView.deserialize(payload, length, true);
-            target.andWith(_screenView);
-        }
-        catch (...)
-        {
-            _screenBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-            throw;
-        }
-        _screenBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-    }
-
     ZoltaPgBufferCacheMap& ZoltaPgSection::getMapBufferCache(int map)
     {
         ZoltaPgBufferCacheMap* cache = _mapCaches.getPtr(map);

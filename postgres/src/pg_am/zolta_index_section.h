@@ -49,10 +49,6 @@ namespace zolta
         void readSectionBitsCount(velmor::Array<int>& out);
 
         ZoltaPgBufferCacheFp& getFpBufferCache(int bit);
-        // target becomes target AND the fingerprint block of bit. A section opened for
-        // reading lays one reused view over each page in turn, so a screening scan pins
-        // one fingerprint block at a time, however many query bits it has.
-        void andWithFingerprint(int bit, ZoltaPgExternalBitset& target);
         ZoltaPgBufferCacheMap& getMapBufferCache(int map);
         ZoltaPgBufferCacheBin& getBinBufferCache(int bin);
 
@@ -86,8 +82,5 @@ namespace zolta
         velmor::Array<int> _mapBlocks;
         velmor::Array<int> _binBlocks;
         velmor::PtrArray<ZoltaPgBuffer> _bitCountBuffers;
-        // Read-side screening: the fingerprint page last ANDed and the view laid over it.
-        ZoltaPgBuffer _screenBuffer;
-        ZoltaPgExternalBitset _screenView;
     };
 }
