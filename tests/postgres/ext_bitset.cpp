@@ -301,3 +301,50 @@ TEST(ExternalBitset, DamagedImagesAreRefused)
         EXPECT_TRUE(bits.get(1));
     }
 }
+
+// A build lays whole words in: the result is the bitset the same bits set one by one give.
+TEST(ExternalBitset, OredWordsEqualTheirBitsSetOneByOne)
+{
+    struct Case
+    {
+        std::vector<int> before;
+        int first;
+        std::vector<uint64_t> words;
+        uint64_t wordsInUse;
+    };
+    const Case cases[] = {
+        {{}, 0, {}, 0},
+        {{}, 0, {0, 0, 0}, 0},
+        {{}, 0, {1}, 1},
+        {{}, 2, {0, uint64_t(1) << 63, 0}, 4},
+        {{6399}, 3, {5, 0}, 100},
+        {{70}, 0, {uint64_t(1) << 6}, 2},
+        // Words past the set's end are left out.
+        {{}, 999, {1, 1}, 1000},
+    };
+    for (const Case& c : cases)
+    {
+        ZoltaPgExternalBitset ored(64000);
+        ZoltaPgExternalBitset single(64000);
+        for (int b : c.before)
+        {
+            ored.set(b, true);
+            single.set(b, true);
+        }
+        ored.orWords(c.first, c.words.data(), static_cast<int>(c.words.size()));
+        for (size_t w = 0; w < c.words.size(); w++)
+            for (int b = 0; b < 64; b++)
+                if ((c.words[w] >> b) & 1)
+                {
+                    const int bit = (c.first + static_cast<int>(w)) * 64 + b;
+                    if (bit < 64000)
+                        single.set(bit, true);
+                }
+        EXPECT_EQ(c.wordsInUse, ored.wordsInUse()) << c.first;
+        int size = 0;
+        const char* orImage = ored.serialize(size);
+        const std::string oredBytes(orImage, static_cast<size_t>(size));
+        const char* singleImage = single.serialize(size);
+        EXPECT_EQ(std::string(singleImage, static_cast<size_t>(size)), oredBytes) << c.first;
+    }
+}

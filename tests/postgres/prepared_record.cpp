@@ -48,6 +48,10 @@ TEST(PreparedRecord, FingerprintBitsAreReadLeastSignificantFirstUpToTheBitCount)
         PexalPgFpData record;
         record.setFingerprint(c.bytes.data(), c.nbits);
         EXPECT_EQ(c.expected, setBits(record)) << c.nbits << " bits";
+        // The section takes the same bits as one array.
+        int count = -1;
+        const int* array = record.bitArray(count);
+        EXPECT_EQ(c.expected, std::vector<int>(array, array + count)) << c.nbits << " bits";
     }
 }
 

@@ -81,6 +81,18 @@ namespace zolta
         }
     }
 
+    void ZoltaPgExternalBitset::orWords(int first, const uint64_t* words, int count)
+    {
+        uint64_t inUse = *_wordsInUse;
+        for (int i = 0; i < count && first + i < _wordCount; i++)
+        {
+            _words[first + i] |= words[i];
+            if (_words[first + i] != 0 && inUse < static_cast<uint64_t>(first + i + 1))
+                inUse = static_cast<uint64_t>(first + i + 1);
+        }
+        *_wordsInUse = inUse;
+    }
+
     bool ZoltaPgExternalBitset::get(int bit) const
     {
         const uint64_t word = static_cast<uint64_t>(bit >> 6);

@@ -1,5 +1,7 @@
 #include "zolta_index_section.h"
 
+#include <cstring>
+
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_server.h"
 #include "zolta_index_meta_layout.h"
@@ -7,6 +9,19 @@
 namespace zolta
 {
     namespace layout = ZoltaPgSectionLayout;
+
+    namespace
+    {
+        // One allocation of exactly count zero words (tens of megabytes for a section's
+        // fingerprint blocks).
+        void zeroWords(velmor::Array<uint64_t>& words, int count)
+        {
+            words.clear();
+            words.reserve(count);
+            words.resize(count);
+            std::memset(words.ptr(), 0, sizeof(uint64_t) * static_cast<size_t>(count));
+        }
+    }
 
     ZoltaPgSection::ZoltaPgSection(RelationData* index, int state, int start, bool createNew, int mapBlocks,
                                    int fingerprintBlocks)
@@ -96,8 +111,7 @@ namespace zolta
         {
             for (int m = 0; m < _meta.mapBlocks; m++)
                 getMapBufferCache(m);
-            for (int k = 0; k < _meta.fingerprintBlocks; k++)
-                getFpBufferCache(k);
+            _createBuildFingerprintBlocks();
         }
         else
         {
@@ -145,6 +159,11 @@ namespace zolta
     }
 
     ZoltaPgBufferCacheFp& ZoltaPgSection::getFpBufferCache(int bit)
+    {
+        return _fpCache(bit);
+    }
+
+    ZoltaPgBufferCacheFp& ZoltaPgSection::_fpCache(int bit)
     {
         ZoltaPgBufferCacheFp* cache = _fpCaches.getPtr(bit);
         if (cache == nullptr)
@@ -209,8 +228,11 @@ namespace zolta
         _meta.structureCount = c + 1;
         _writeSectionMetaInfo();
 
-        for (int i = record.begin(); i != record.end(); i = record.next(i))
-            getFpBufferCache(record.getBit(i)).setBit(c, true);
+        if (_building())
+            _gatherFingerprint(record, c);
+        else
+            for (int i = record.begin(); i != record.end(); i = record.next(i))
+                _fpCache(record.getBit(i)).setBit(c, true);
 
         const int m = layout::mapBlockIndex(c);
         const int e = layout::mapEntry(c);
@@ -241,6 +263,106 @@ namespace zolta
         // Set last: screening and bulk deletion start from the structure bitset, so a
         // structure whose storing failed part-way is never seen by them.
         _existCache->setBit(c, true);
+    }
+
+    // The blocks are made as a new-block cache makes them (an empty bitset image, WAL
+    // off), but released at once: the section keeps the bits in _fpWords until close.
+    void ZoltaPgSection::_createBuildFingerprintBlocks()
+    {
+        ZoltaPgExternalBitset empty(ZoltaPgExternalBitset::SECTION_BITS);
+        empty.zeroFill();
+        int size = 0;
+        const char* image = empty.serialize(size);
+        _fpBuffer.setWalMode(false);
+        for (int k = 0; k < _meta.fingerprintBlocks; k++)
+        {
+            _fpBuffer.extendBuffer(_index, static_cast<uint32_t>(_fpBlocks[k]));
+            _fpBuffer.formIndexTuple(image, size);
+            _fpBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+        }
+        _fpBuffer.clear();
+    }
+
+    void ZoltaPgSection::_writeBuildFingerprintBlocks()
+    {
+        ZoltaPgExternalBitset bits(ZoltaPgExternalBitset::SECTION_BITS);
+        const int words = bits.wordCount();
+        for (int k = 0; k < _meta.fingerprintBlocks; k++)
+        {
+            bits.zeroFill();
+            if (_fpWords.size() > 0)
+                bits.orWords(0, &_fpWords[k * words], words);
+            int size = 0;
+            const char* image = bits.serialize(size);
+            _fpBuffer.readBuffer(_index, static_cast<uint32_t>(_fpBlocks[k]), ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
+            _fpBuffer.replaceIndexData(image, size);
+            _fpBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+        }
+        _fpBuffer.clear();
+    }
+
+    void ZoltaPgSection::_gatherFingerprint(ZoltaPgSectionRecord& record, int structure)
+    {
+        const int run = PENDING_WORDS * 64;
+        const int first = structure - structure % run;
+        if (_pendingFirst != first)
+        {
+            _flushPendingFingerprint();
+            if (_pendingFp.size() == 0)
+                zeroWords(_pendingFp, _meta.fingerprintBlocks * PENDING_WORDS);
+            _pendingFirst = first;
+        }
+        const int word = (structure - first) / 64;
+        const uint64_t mask = uint64_t(1) << (structure % 64);
+        uint64_t* pending = _pendingFp.ptr();
+        int count = 0;
+        const int* bits = record.bitArray(count);
+        if (bits == nullptr)
+        {
+            for (int i = record.begin(), end = record.end(); i != end; i = record.next(i))
+                _addPendingBit(pending, record.getBit(i), word, mask);
+            return;
+        }
+        const unsigned int blocks = static_cast<unsigned int>(_meta.fingerprintBlocks);
+        for (int i = 0; i < count; i++)
+        {
+            const int bit = bits[i];
+            if (static_cast<unsigned int>(bit) >= blocks)
+                _addPendingBit(pending, bit, word, mask);
+            else
+                pending[bit * PENDING_WORDS + word] |= mask;
+        }
+    }
+
+    void ZoltaPgSection::_addPendingBit(uint64_t* pending, int bit, int word, uint64_t mask)
+    {
+        // A bit beyond the fingerprint blocks fails as the slot of its cache does.
+        if (bit < 0 || bit >= _meta.fingerprintBlocks)
+            _fpCaches.getPtr(bit);
+        pending[bit * PENDING_WORDS + word] |= mask;
+    }
+
+    void ZoltaPgSection::_flushPendingFingerprint()
+    {
+        if (_pendingFirst < 0)
+            return;
+        const int words = layout::MAX_STRUCTURES / 64;
+        if (_fpWords.size() == 0)
+            zeroWords(_fpWords, _meta.fingerprintBlocks * words);
+        const int firstWord = _pendingFirst / 64;
+        const int take = words - firstWord < PENDING_WORDS ? words - firstWord : PENDING_WORDS;
+        _pendingFirst = -1;
+        uint64_t* pending = _pendingFp.ptr();
+        uint64_t* target = _fpWords.ptr();
+        for (int k = 0; k < _meta.fingerprintBlocks; k++)
+        {
+            uint64_t* from = pending + k * PENDING_WORDS;
+            uint64_t* to = target + k * words + firstWord;
+            for (int w = 0; w < take; w++)
+                to[w] |= from[w];
+            for (int w = 0; w < PENDING_WORDS; w++)
+                from[w] = 0;
+        }
     }
 
     void ZoltaPgSection::_setCmfData(ZoltaPgSectionRecord& record, int entry)
@@ -358,6 +480,11 @@ namespace zolta
         for (int m = 0; m < _mapCaches.size(); m++)
             if (ZoltaPgBufferCacheMap* cache = _mapCaches.getPtr(m))
                 cache->sync();
+        if (_building())
+        {
+            _flushPendingFingerprint();
+            _writeBuildFingerprintBlocks();
+        }
         for (int k = 0; k < _fpCaches.size(); k++)
             if (ZoltaPgBufferCacheFp* cache = _fpCaches.getPtr(k))
                 cache->sync();

@@ -64,6 +64,12 @@ namespace zolta
         void _setCmfData(ZoltaPgSectionRecord& record, int entry);
         void _setXyzData(ZoltaPgSectionRecord& record, int entry);
         void _ensureBitCountBuffers();
+        ZoltaPgBufferCacheFp& _fpCache(int bit);
+        void _createBuildFingerprintBlocks();
+        void _writeBuildFingerprintBlocks();
+        void _gatherFingerprint(ZoltaPgSectionRecord& record, int structure);
+        void _addPendingBit(uint64_t* pending, int bit, int word, uint64_t mask);
+        void _flushPendingFingerprint();
         bool _building() const
         {
             return _state == BUILDING;
@@ -82,5 +88,18 @@ namespace zolta
         velmor::Array<int> _mapBlocks;
         velmor::Array<int> _binBlocks;
         velmor::PtrArray<ZoltaPgBuffer> _bitCountBuffers;
+
+        // While building, the fingerprint blocks have no caches: the section keeps their
+        // words, 1000 per fingerprint bit (_fpWords, bit-major), and writes each block once
+        // at close. The bits of a run of PENDING_WORDS x 64 consecutive structures wait in
+        // _pendingFp, PENDING_WORDS words per fingerprint bit, before they are laid into
+        // _fpWords: stored structure by structure, each of the hundreds of bits of a
+        // structure would land 8 KB from the last, a cache and TLB miss every time.
+        static constexpr int PENDING_WORDS = 8;
+        velmor::Array<uint64_t> _fpWords;
+        velmor::Array<uint64_t> _pendingFp;
+        // First structure of the waiting run; -1 when nothing waits.
+        int _pendingFirst = -1;
+        ZoltaPgBuffer _fpBuffer;
     };
 }

@@ -20,6 +20,13 @@ namespace zolta
         virtual int end() = 0;
         virtual int next(int i) = 0;
         virtual int getBit(int i) = 0;
+        // The same bits as one ascending array, when the record keeps them so (count is
+        // then their number); null otherwise, and the iteration above is used.
+        virtual const int* bitArray(int& count)
+        {
+            count = 0;
+            return nullptr;
+        }
 
         virtual uint32_t heapBlock() const = 0;
         virtual uint16_t heapOffset() const = 0;

@@ -15,7 +15,9 @@ namespace zolta
     {
         constexpr const char* SHADOW_INSERT_COLUMNS =
             "(b_id, tid_map, mass, fragments, gross, cnt_C, cnt_N, cnt_O, cnt_P, cnt_S, cnt_H)";
+        constexpr const char* SHADOW_KINDS = "ttfisiiiiii";
         constexpr const char* HASH_INSERT_COLUMNS = "(b_id, ex_hash, f_count)";
+        constexpr const char* HASH_KINDS = "tii";
 
         // The counted-elements text is ", " and a count six times; a missing count is 0.
         void readCounts(const std::string& text, int (&counts)[PexalPgFpData::COUNTED_ELEMENTS])
@@ -122,7 +124,7 @@ namespace zolta
                                                    ZoltaPgShadowTable::MOLECULE_COLUMNS, _shadowTable);
         tables.hash = ZoltaPgShadowTable::create(_index, extensionSchema, "shadow", "hash",
                                                  ZoltaPgShadowTable::HASH_COLUMNS, _hashTable);
-        _openBatches(tables);
+        _openBatches(tables, true);
         return tables;
     }
 
@@ -130,37 +132,40 @@ namespace zolta
     {
         ZoltaPgShadowTable::qualifiedName(tables.shadow, _shadowTable);
         ZoltaPgShadowTable::qualifiedName(tables.hash, _hashTable);
-        _openBatches(tables);
+        _openBatches(tables, false);
     }
 
-    void PexalPgBuildEngine::_openBatches(const ZoltaPgShadowTables& tables)
+    void PexalPgBuildEngine::_openBatches(const ZoltaPgShadowTables& tables, bool created)
     {
         _owner = ZoltaPgShadowTable::owner(tables.shadow);
-        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS, _owner);
-        _hashRows.open(_hashTable.ptr(), HASH_INSERT_COLUMNS, _owner);
+        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS, SHADOW_KINDS, _owner, created ? tables.shadow : 0);
+        _hashRows.open(_hashTable.ptr(), HASH_INSERT_COLUMNS, HASH_KINDS, _owner, created ? tables.hash : 0);
     }
 
     void PexalPgBuildEngine::insertShadowRows(const ZoltaPgFpData& data)
     {
         const PexalPgFpData& molecule = static_cast<const PexalPgFpData&>(data);
-        velmor::Array<char> gross;
-        ZoltaPgCommon::quoteLiteral(molecule.gross.c_str(), gross);
         int counts[PexalPgFpData::COUNTED_ELEMENTS] = {};
         readCounts(molecule.countedElements, counts);
 
-        velmor::ArrayOutput& row = _shadowRows.beginRow();
-        row.printf("'(%d,%d)','(%u,%u)',%.6f,%d,%s", molecule.sectionNumber(), molecule.structureNumber(),
-                   molecule.heapBlock(), static_cast<unsigned>(molecule.heapOffset()),
-                   static_cast<double>(molecule.mass), molecule.fragments, gross.ptr());
+        const uint32_t section = static_cast<uint32_t>(molecule.sectionNumber());
+        const uint32_t structure = static_cast<uint32_t>(molecule.structureNumber());
+        _shadowRows.beginRow();
+        _shadowRows.addTid(section, structure);
+        _shadowRows.addTid(molecule.heapBlock(), molecule.heapOffset());
+        _shadowRows.addFloat(molecule.mass);
+        _shadowRows.addInt(molecule.fragments);
+        _shadowRows.addText(molecule.gross.c_str());
         for (int count : counts)
-            row.printf(",%d", count);
+            _shadowRows.addInt(count);
         _shadowRows.endRow();
 
         for (const auto& entry : molecule.hashes())
         {
-            velmor::ArrayOutput& hashRow = _hashRows.beginRow();
-            hashRow.printf("'(%d,%d)',%d,%d", molecule.sectionNumber(), molecule.structureNumber(),
-                           static_cast<int>(entry.first), entry.second);
+            _hashRows.beginRow();
+            _hashRows.addTid(section, structure);
+            _hashRows.addInt(static_cast<int>(entry.first));
+            _hashRows.addInt(entry.second);
             _hashRows.endRow();
         }
     }
@@ -169,6 +174,12 @@ namespace zolta
     {
         _shadowRows.flush();
         _hashRows.flush();
+    }
+
+    void PexalPgBuildEngine::closeShadowRows()
+    {
+        _shadowRows.close();
+        _hashRows.close();
     }
 
     void PexalPgBuildEngine::createShadowIndexes()

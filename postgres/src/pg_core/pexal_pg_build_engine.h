@@ -25,6 +25,7 @@ namespace zolta
         void openShadowTables(const ZoltaPgShadowTables& tables) override;
         void insertShadowRows(const ZoltaPgFpData& data) override;
         void flushShadowRows() override;
+        void closeShadowRows() override;
         void createShadowIndexes() override;
 
     protected:
@@ -36,7 +37,7 @@ namespace zolta
         }
 
     private:
-        void _openBatches(const ZoltaPgShadowTables& tables);
+        void _openBatches(const ZoltaPgShadowTables& tables, bool created);
 
         velmor::Array<char> _shadowTable;
         velmor::Array<char> _hashTable;

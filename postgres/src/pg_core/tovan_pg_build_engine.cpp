@@ -11,6 +11,7 @@ namespace zolta
     namespace
     {
         constexpr const char* SHADOW_INSERT_COLUMNS = "(b_id, tid_map, ex_hash)";
+        constexpr const char* SHADOW_KINDS = "tti";
     }
 
     TovanPgBuildEngine::TovanPgBuildEngine(unsigned int index, unsigned int owner) : ZoltaPgBuildEngine(index, owner)
@@ -76,7 +77,7 @@ namespace zolta
         tables.shadow = ZoltaPgShadowTable::create(_index, extensionSchema, nullptr, "shadow",
                                                    ZoltaPgShadowTable::REACTION_COLUMNS, _shadowTable);
         _owner = ZoltaPgShadowTable::owner(tables.shadow);
-        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS, _owner);
+        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS, SHADOW_KINDS, _owner, tables.shadow);
         return tables;
     }
 
@@ -84,21 +85,28 @@ namespace zolta
     {
         ZoltaPgShadowTable::qualifiedName(tables.shadow, _shadowTable);
         _owner = ZoltaPgShadowTable::owner(tables.shadow);
-        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS, _owner);
+        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS, SHADOW_KINDS, _owner);
     }
 
     void TovanPgBuildEngine::insertShadowRows(const ZoltaPgFpData& data)
     {
         const TovanPgFpData& reaction = static_cast<const TovanPgFpData&>(data);
-        velmor::ArrayOutput& row = _shadowRows.beginRow();
-        row.printf("'(%d,%d)','(%u,%u)',%d", reaction.sectionNumber(), reaction.structureNumber(),
-                   reaction.heapBlock(), static_cast<unsigned>(reaction.heapOffset()), reaction.hash);
+        _shadowRows.beginRow();
+        _shadowRows.addTid(static_cast<uint32_t>(reaction.sectionNumber()),
+                           static_cast<uint32_t>(reaction.structureNumber()));
+        _shadowRows.addTid(reaction.heapBlock(), reaction.heapOffset());
+        _shadowRows.addInt(reaction.hash);
         _shadowRows.endRow();
     }
 
     void TovanPgBuildEngine::flushShadowRows()
     {
         _shadowRows.flush();
+    }
+
+    void TovanPgBuildEngine::closeShadowRows()
+    {
+        _shadowRows.close();
     }
 
     void TovanPgBuildEngine::createShadowIndexes()

@@ -25,6 +25,7 @@ namespace zolta
         void openShadowTables(const ZoltaPgShadowTables& tables) override;
         void insertShadowRows(const ZoltaPgFpData& data) override;
         void flushShadowRows() override;
+        void closeShadowRows() override;
         void createShadowIndexes() override;
 
     protected:

@@ -196,7 +196,7 @@ namespace zolta
         _engine->getDictionary(dictionary, size);
         _index.writeDictionary(dictionary, size);
         _index.writeMetaPage();
-        _engine->flushShadowRows();
+        _engine->closeShadowRows();
         _engine->createShadowIndexes();
         _building = false;
     }

@@ -55,6 +55,9 @@ namespace zolta
         virtual void insertShadowRows(const ZoltaPgFpData& data) = 0;
         // Sends the rows gathered so far.
         virtual void flushShadowRows() = 0;
+        // Sends them and lets go of the tables: a build, before the tables get their
+        // indexes (rows after that go in as statements).
+        virtual void closeShadowRows() = 0;
         virtual void createShadowIndexes() = 0;
 
         void startIndexing(ZoltaPgConfig& config);

@@ -1,5 +1,7 @@
 #include "zolta_pg_fp_data.h"
 
+#include <cstring>
+
 namespace zolta
 {
     namespace
@@ -35,8 +37,12 @@ namespace zolta
         {
             const int take = byteCount - from < 8 ? byteCount - from : 8;
             uint64_t word = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            std::memcpy(&word, bytes + from, static_cast<size_t>(take));
+#else
             for (int k = take - 1; k >= 0; k--)
                 word = (word << 8) | static_cast<unsigned char>(bytes[from + k]);
+#endif
             while (word != 0)
             {
                 const int bit = from * 8 + __builtin_ctzll(word);

@@ -35,6 +35,11 @@ namespace zolta
         {
             return _bits[i];
         }
+        const int* bitArray(int& count) override
+        {
+            count = _bits.size();
+            return _bits.ptr();
+        }
 
         uint32_t heapBlock() const override
         {

@@ -1,20 +1,166 @@
 #include "zolta_pg_shadow_batch.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "pg_common/zolta_pg_common.h"
+#include "pg_common/zolta_pg_error.h"
+#include "pg_common/zolta_pg_guard.h"
+#include "pg_common/zolta_pg_server.h"
 #include "zolta_pg_shadow_table.h"
+
+extern "C"
+{
+#include "access/heapam.h"
+#include "access/table.h"
+#include "access/tableam.h"
+#include "catalog/pg_class.h"
+#include "executor/tuptable.h"
+#include "storage/itemptr.h"
+#include "utils/rel.h"
+}
+
+#undef printf
+#undef snprintf
+#undef strtof
 
 namespace zolta
 {
-    void ZoltaPgShadowBatch::open(const char* qualified, const char* columns, unsigned int owner)
+    struct ZoltaPgShadowBatch::Direct
     {
-        _owner = owner;
-        velmor::ArrayOutput prefix(_prefix);
-        prefix.printf("INSERT INTO %s %s VALUES ", qualified, columns);
-        _sql.clear();
-        _rows = 0;
+        Relation relation = nullptr;
+        BulkInsertState bulk = nullptr;
+        // The values of the rows of one batch.
+        MemoryContext rows = nullptr;
+        TupleTableSlot* slots[ROWS_PER_BATCH] = {};
+        TupleTableSlot* row = nullptr;
+    };
+
+    namespace
+    {
+        Oid kindType(char kind)
+        {
+            switch (kind)
+            {
+            case 't':
+                return TIDOID;
+            case 'i':
+                return INT4OID;
+            case 'f':
+                return FLOAT4OID;
+            default:
+                return TEXTOID;
+            }
+        }
+
+        // Whether an INSERT of the listed columns would store exactly the tuples that a
+        // direct write stores, and nothing else would see them on their way in.
+        bool takesDirectRows(Relation relation, const char* kinds)
+        {
+            if (relation->rd_rel->relkind != RELKIND_RELATION || relation->rd_rel->relhasindex ||
+                relation->trigdesc != nullptr || relation->rd_rules != nullptr || relation->rd_rel->relrowsecurity)
+                return false;
+            TupleDesc description = RelationGetDescr(relation);
+            const int listed = static_cast<int>(std::strlen(kinds));
+            if (description->natts < listed || description->constr != nullptr)
+                return false;
+            for (int i = 0; i < description->natts; i++)
+            {
+                Form_pg_attribute attribute = TupleDescAttr(description, i);
+                if (attribute->attisdropped || attribute->attgenerated != '\0')
+                    return false;
+                if (i < listed && attribute->atttypid != kindType(kinds[i]))
+                    return false;
+            }
+            return true;
+        }
     }
 
-    velmor::ArrayOutput& ZoltaPgShadowBatch::beginRow()
+    ZoltaPgShadowBatch::ZoltaPgShadowBatch() = default;
+
+    // Reached with the table still held only when the build failed: the server's abort
+    // would release the same, but the slots and the pin of the bulk state go back now.
+    ZoltaPgShadowBatch::~ZoltaPgShadowBatch()
     {
+        if (!_direct)
+            return;
+        Direct* direct = _direct.get();
+        ZOLTA_GUARD_BEGIN
+        {
+            for (TupleTableSlot* slot : direct->slots)
+                if (slot != nullptr)
+                    ExecDropSingleTupleTableSlot(slot);
+            if (direct->bulk != nullptr)
+                FreeBulkInsertState(direct->bulk);
+            if (direct->rows != nullptr)
+                MemoryContextDelete(direct->rows);
+            if (direct->relation != nullptr)
+                table_close(direct->relation, NoLock);
+        }
+        ZOLTA_GUARD_END_WARNING("internal error while releasing a shadow table: %s");
+    }
+
+    void ZoltaPgShadowBatch::open(const char* qualified, const char* columns, const char* kinds, unsigned int owner,
+                                  unsigned int direct)
+    {
+        close();
+        _owner = owner;
+        _prefix.clear();
+        velmor::ArrayOutput prefix(_prefix);
+        prefix.printf("INSERT INTO %s %s VALUES ", qualified, columns);
+        _kinds.copy(kinds, static_cast<int>(std::strlen(kinds)) + 1);
+        _sql.clear();
+        _rows = 0;
+        if (direct == 0)
+            return;
+
+        _direct.reset(new Direct());
+        Direct* state = _direct.get();
+        volatile bool taken = false;
+        ZOLTA_GUARD_BEGIN
+        {
+            state->relation = table_open(direct, RowExclusiveLock);
+            if (takesDirectRows(state->relation, kinds))
+            {
+                state->bulk = GetBulkInsertState();
+                state->rows = AllocSetContextCreate(CurrentMemoryContext, "zolta shadow rows", ALLOCSET_DEFAULT_SIZES);
+                taken = true;
+            }
+            else
+            {
+                table_close(state->relation, NoLock);
+                state->relation = nullptr;
+            }
+        }
+        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not open a shadow table: %s");
+        if (!taken)
+            _direct.reset();
+    }
+
+    void ZoltaPgShadowBatch::beginRow()
+    {
+        _column = 0;
+        if (_direct)
+        {
+            Direct* state = _direct.get();
+            TupleTableSlot** slot = &state->slots[_rows];
+            ZOLTA_GUARD_BEGIN
+            {
+                if (*slot == nullptr)
+                    *slot = MakeSingleTupleTableSlot(RelationGetDescr(state->relation),
+                                                     table_slot_callbacks(state->relation));
+                ExecClearTuple(*slot);
+                for (int i = 0; i < (*slot)->tts_tupleDescriptor->natts; i++)
+                {
+                    (*slot)->tts_values[i] = 0;
+                    (*slot)->tts_isnull[i] = true;
+                }
+            }
+            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not prepare a shadow table row: %s");
+            state->row = *slot;
+            return;
+        }
         if (_rows == 0)
         {
             _sql.clear();
@@ -23,14 +169,111 @@ namespace zolta
         else
             _output.writeChar(',');
         _output.writeChar('(');
-        return _output;
+    }
+
+    void ZoltaPgShadowBatch::_nextValue(char kind)
+    {
+        if (_column >= _kinds.size() - 1 || _kinds[_column] != kind)
+            throw ZoltaPgError("internal error: shadow table value %d is not of kind '%c'", _column, kind);
+        if (!_direct && _column > 0)
+            _output.writeChar(',');
+    }
+
+    void ZoltaPgShadowBatch::addTid(uint32_t block, uint32_t offset)
+    {
+        _nextValue('t');
+        if (!_direct)
+            _output.printf("'(%u,%u)'", block, offset);
+        else
+        {
+            Direct* state = _direct.get();
+            const int column = _column;
+            ZOLTA_GUARD_BEGIN
+            {
+                if (offset > 0xFFFF)
+                    elog(ERROR, "invalid tid offset %u", offset);
+                ItemPointer tid = static_cast<ItemPointer>(MemoryContextAlloc(state->rows, sizeof(ItemPointerData)));
+                ItemPointerSet(tid, block, static_cast<OffsetNumber>(offset));
+                state->row->tts_values[column] = PointerGetDatum(tid);
+                state->row->tts_isnull[column] = false;
+            }
+            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not form a shadow table row: %s");
+        }
+        _column++;
+    }
+
+    void ZoltaPgShadowBatch::addInt(int value)
+    {
+        _nextValue('i');
+        if (!_direct)
+            _output.printf("%d", value);
+        else
+        {
+            _direct->row->tts_values[_column] = Int32GetDatum(value);
+            _direct->row->tts_isnull[_column] = false;
+        }
+        _column++;
+    }
+
+    // A real travels as the six-decimal text that the statements carry, and is read back
+    // the way the server reads a real, so both paths store the same value.
+    void ZoltaPgShadowBatch::addFloat(float value)
+    {
+        _nextValue('f');
+        if (!_direct)
+            _output.printf("%.6f", static_cast<double>(value));
+        else
+        {
+            char text[512];
+            std::snprintf(text, sizeof(text), "%.6f", static_cast<double>(value));
+            _direct->row->tts_values[_column] = Float4GetDatum(std::strtof(text, nullptr));
+            _direct->row->tts_isnull[_column] = false;
+        }
+        _column++;
+    }
+
+    void ZoltaPgShadowBatch::addText(const char* value)
+    {
+        _nextValue('s');
+        if (!_direct)
+        {
+            ZoltaPgCommon::quoteLiteral(value, _scratch);
+            _output.printf("%s", _scratch.ptr());
+        }
+        else
+        {
+            Direct* state = _direct.get();
+            const int column = _column;
+            ZOLTA_GUARD_BEGIN
+            {
+                MemoryContext previous = MemoryContextSwitchTo(state->rows);
+                state->row->tts_values[column] = PointerGetDatum(cstring_to_text(value));
+                state->row->tts_isnull[column] = false;
+                MemoryContextSwitchTo(previous);
+            }
+            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not form a shadow table row: %s");
+        }
+        _column++;
     }
 
     void ZoltaPgShadowBatch::endRow()
     {
-        _output.writeChar(')');
+        if (_column != _kinds.size() - 1)
+            throw ZoltaPgError("internal error: shadow table row has %d values instead of %d", _column,
+                               _kinds.size() - 1);
+        if (_direct)
+        {
+            TupleTableSlot* row = _direct->row;
+            ZOLTA_GUARD_BEGIN
+            {
+                ExecStoreVirtualTuple(row);
+            }
+            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not form a shadow table row: %s");
+        }
+        else
+            _output.writeChar(')');
         _rows++;
-        if (_rows >= ROWS_PER_STATEMENT)
+        if (_rows >= ROWS_PER_BATCH)
             flush();
     }
 
@@ -38,9 +281,52 @@ namespace zolta
     {
         if (_rows == 0)
             return;
-        _output.writeChar(0);
+        const int rows = _rows;
         _rows = 0;
+        if (_direct)
+        {
+            Direct* state = _direct.get();
+            ZOLTA_GUARD_BEGIN
+            {
+                MemoryContext previous = MemoryContextSwitchTo(state->rows);
+                table_multi_insert(state->relation, state->slots, rows, GetCurrentCommandId(true), 0, state->bulk);
+                MemoryContextSwitchTo(previous);
+                for (int i = 0; i < rows; i++)
+                    ExecClearTuple(state->slots[i]);
+                MemoryContextReset(state->rows);
+            }
+            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not insert into a shadow table: %s");
+            return;
+        }
+        _output.writeChar(0);
         ZoltaPgShadowTable::executeAs(_owner, _sql.ptr());
         _sql.clear();
+    }
+
+    void ZoltaPgShadowBatch::close()
+    {
+        flush();
+        if (!_direct)
+            return;
+        Direct* state = _direct.get();
+        ZOLTA_GUARD_BEGIN
+        {
+            for (TupleTableSlot*& slot : state->slots)
+                if (slot != nullptr)
+                {
+                    ExecDropSingleTupleTableSlot(slot);
+                    slot = nullptr;
+                }
+            FreeBulkInsertState(state->bulk);
+            state->bulk = nullptr;
+            MemoryContextDelete(state->rows);
+            state->rows = nullptr;
+            table_close(state->relation, NoLock);
+            state->relation = nullptr;
+            // Later statements of the build (the tables' indexes) see the rows.
+            CommandCounterIncrement();
+        }
+        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not close a shadow table: %s");
+        _direct.reset();
     }
 }

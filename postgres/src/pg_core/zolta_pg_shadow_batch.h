@@ -1,7 +1,11 @@
-// ZoltaPgShadowBatch: rows for one shadow table, gathered into multi-row INSERT
-// statements, so that a build runs one statement per few hundred structures instead of
-// one per row.
+// ZoltaPgShadowBatch: rows for one shadow table, sent in batches. A build that has just
+// created the table writes them straight into its heap, many tuples at a time as COPY
+// does; otherwise (an insert into an existing index, whose tables carry their indexes)
+// they go out as multi-row INSERT statements, one per few hundred structures.
 #pragma once
+
+#include <cstdint>
+#include <memory>
 
 #include "base/array.h"
 #include "base/array_output.h"
@@ -11,23 +15,47 @@ namespace zolta
     class ZoltaPgShadowBatch
     {
     public:
-        // qualified: the table's "schema"."name"; columns: its column list in parentheses;
-        // owner: the role the statements run as (the tables' owner).
-        void open(const char* qualified, const char* columns, unsigned int owner);
+        ZoltaPgShadowBatch();
+        ~ZoltaPgShadowBatch();
 
-        // The row's values, comma-separated, without the parentheses.
-        velmor::ArrayOutput& beginRow();
-        // Flushes once the statement holds ROWS_PER_STATEMENT rows.
+        ZoltaPgShadowBatch(const ZoltaPgShadowBatch&) = delete;
+        ZoltaPgShadowBatch& operator=(const ZoltaPgShadowBatch&) = delete;
+
+        // qualified: the table's "schema"."name"; columns: its column list in parentheses;
+        // owner: the role the statements run as (the tables' owner). kinds: one letter per
+        // listed column, the kind of its values: 't' tid, 'i' integer, 'f' real, 's' text.
+        // direct: the table is the OID of a table this transaction has just created; its
+        // rows are then written into its heap as long as nothing (an index, a trigger, a
+        // rule, row security) would see the rows of an INSERT that a direct write skips.
+        void open(const char* qualified, const char* columns, const char* kinds, unsigned int owner,
+                  unsigned int direct = 0);
+
+        // One row: the values of the listed columns in their order, then endRow.
+        void beginRow();
+        void addTid(uint32_t block, uint32_t offset);
+        void addInt(int value);
+        void addFloat(float value);
+        void addText(const char* value);
+        // Flushes once the batch holds ROWS_PER_BATCH rows.
         void endRow();
         void flush();
+        // Flushes and lets go of the table; open may follow.
+        void close();
 
     private:
-        static constexpr int ROWS_PER_STATEMENT = 500;
+        static constexpr int ROWS_PER_BATCH = 500;
+        struct Direct;
+
+        void _nextValue(char kind);
 
         velmor::Array<char> _prefix;
+        velmor::Array<char> _kinds;
         velmor::Array<char> _sql;
         velmor::ArrayOutput _output{_sql};
+        velmor::Array<char> _scratch;
         int _rows = 0;
+        int _column = 0;
         unsigned int _owner = 0;
+        std::unique_ptr<Direct> _direct;
     };
 }
