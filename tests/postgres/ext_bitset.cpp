@@ -127,7 +127,9 @@ TEST(ExternalBitset, ChainedAndsKeepExactlyTheCommonBits)
         AND_EVERY,
         SET,
         CLEAR,
-        COPY_BACK
+        COPY_BACK,
+        // ORs in a word of all ones at word index value.
+        OR_WORD
     };
     struct Operation
     {
@@ -150,6 +152,8 @@ TEST(ExternalBitset, ChainedAndsKeepExactlyTheCommonBits)
         {"a cleared bit after a sparse AND stays cleared", 1,
          {{AND_EVERY, 1000}, {CLEAR, 2000}, {AND_EVERY, 2}, {AND_EVERY, 1}}},
         {"a copy after a sparse AND replaces the words", 1, {{AND_EVERY, 3000}, {COPY_BACK, 0}, {AND_EVERY, 3}}},
+        {"words ORed in after a sparse AND are ANDed by the next", 1,
+         {{AND_EVERY, 3000}, {OR_WORD, 500}, {OR_WORD, 999}, {AND_EVERY, 2}}},
         {"the last word alone", 63936, {{AND_EVERY, 1}, {AND_EVERY, 63936}}},
     };
     for (const Case& c : cases)
@@ -178,6 +182,13 @@ TEST(ExternalBitset, ChainedAndsKeepExactlyTheCommonBits)
             {
                 bits.set(o.value, o.step == SET);
                 expected[o.value] = o.step == SET;
+            }
+            else if (o.step == OR_WORD)
+            {
+                const uint64_t ones = ~uint64_t(0);
+                bits.orWords(o.value, &ones, 1);
+                for (int b = o.value * 64; b < o.value * 64 + 64; b++)
+                    expected[b] = true;
             }
             else
             {

@@ -83,6 +83,7 @@ namespace zolta
 
     void ZoltaPgExternalBitset::orWords(int first, const uint64_t* words, int count)
     {
+        _liveKnown = false;
         uint64_t inUse = *_wordsInUse;
         for (int i = 0; i < count && first + i < _wordCount; i++)
         {
