@@ -12,6 +12,7 @@
 #                 over 50,000 molecules each checked query takes tens of seconds
 #   PROFILE=1     also prints the profiling table of one more run of each set
 #   SETS="frags leads pieces"   the query sets to run; ROWS=n, QUERIES=n cut the data for a trial
+#   THREADS="0 2" the nthreads values of the timed builds (the last one stays for the queries)
 #   CONDITION     the search condition with %L for the query (default the substructure operator)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -65,21 +66,25 @@ done
 
 # One set, timed inside the server; a query that the core refuses counts as refused.
 "${psql[@]}" <<'EOF'
+-- The query texts are read before the clock starts and before sequential scans are
+-- disabled: a disabled scan of the query table would be costed so high that the server
+-- compiles it (JIT), tens of milliseconds that have nothing to do with the index.
 CREATE FUNCTION bench_run(queries regclass, cond text, OUT seconds float8, OUT hits bigint,
                           OUT ran int, OUT refused int, OUT first_refused text) LANGUAGE plpgsql AS $$
-DECLARE q record; n bigint; started timestamptz;
+DECLARE texts text[]; query text; n bigint; started timestamptz;
 BEGIN
   hits := 0; ran := 0; refused := 0;
+  EXECUTE format('SELECT array_agg(smiles ORDER BY id) FROM %s', queries) INTO texts;
   PERFORM set_config('enable_seqscan', 'off', true);
   started := clock_timestamp();
-  FOR q IN EXECUTE format('SELECT id, smiles FROM %s ORDER BY id', queries) LOOP
+  FOREACH query IN ARRAY coalesce(texts, '{}') LOOP
     BEGIN
-      EXECUTE 'SELECT count(*) FROM znp WHERE ' || format(cond, q.smiles) INTO n;
+      EXECUTE 'SELECT count(*) FROM znp WHERE ' || format(cond, query) INTO n;
       hits := hits + n;
       ran := ran + 1;
     EXCEPTION WHEN OTHERS THEN
       refused := refused + 1;
-      first_refused := coalesce(first_refused, q.smiles || ': ' || SQLERRM);
+      first_refused := coalesce(first_refused, query || ': ' || SQLERRM);
     END;
   END LOOP;
   seconds := extract(epoch FROM clock_timestamp() - started);
@@ -121,7 +126,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 echo "molecules: $("${psql[@]}" -Atc "SELECT count(*) FROM znp")"
 has_am="$("${psql[@]}" -Atc "SELECT count(*) FROM pg_am WHERE amname = 'zolta'")"
 [ "$has_am" = 1 ] || echo "no zolta access method in this build: the queries run without an index"
-for threads in 0 2; do
+for threads in ${THREADS:-0 2}; do
   [ "$has_am" = 1 ] || break
   build() {
     "${psql[@]}" -c "SET client_min_messages = warning" -c "DROP INDEX IF EXISTS znp_idx" \

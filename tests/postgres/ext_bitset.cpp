@@ -118,6 +118,105 @@ TEST(ExternalBitset, AndWithZeroesWordsBeyondTheOthersWordsInUse)
     EXPECT_EQ(2, a.bitsNumber());
 }
 
+// Chains of ANDs as screening runs them: a dense start, sets that turn sparse and back
+// (a set or copy between two ANDs), against a plain set of bits.
+TEST(ExternalBitset, ChainedAndsKeepExactlyTheCommonBits)
+{
+    enum Step
+    {
+        AND_EVERY,
+        SET,
+        CLEAR,
+        COPY_BACK,
+        // ORs in a word of all ones at word index value.
+        OR_WORD
+    };
+    struct Operation
+    {
+        Step step;
+        int value;
+    };
+    struct Case
+    {
+        const char* name;
+        int start;
+        std::vector<Operation> operations;
+    };
+    // AND_EVERY n: with the multiples of n; the start is the multiples of start.
+    const Case cases[] = {
+        {"dense to empty", 1, {{AND_EVERY, 2}, {AND_EVERY, 3}, {AND_EVERY, 7001}, {AND_EVERY, 5}}},
+        {"sparse stays sparse", 1, {{AND_EVERY, 997}, {AND_EVERY, 2}, {AND_EVERY, 3}, {AND_EVERY, 1}}},
+        {"a bit set after a sparse AND is ANDed by the next", 1,
+         {{AND_EVERY, 997}, {SET, 12346}, {AND_EVERY, 5}, {AND_EVERY, 1}}},
+        {"a bit set in a word that held none", 1, {{AND_EVERY, 6400}, {SET, 63999}, {SET, 65}, {AND_EVERY, 1}}},
+        {"a cleared bit after a sparse AND stays cleared", 1,
+         {{AND_EVERY, 1000}, {CLEAR, 2000}, {AND_EVERY, 2}, {AND_EVERY, 1}}},
+        {"a copy after a sparse AND replaces the words", 1, {{AND_EVERY, 3000}, {COPY_BACK, 0}, {AND_EVERY, 3}}},
+        {"words ORed in after a sparse AND are ANDed by the next", 1,
+         {{AND_EVERY, 3000}, {OR_WORD, 500}, {OR_WORD, 999}, {AND_EVERY, 2}}},
+        {"the last word alone", 63936, {{AND_EVERY, 1}, {AND_EVERY, 63936}}},
+    };
+    for (const Case& c : cases)
+    {
+        ZoltaPgExternalBitset bits(64000);
+        ZoltaPgExternalBitset saved(64000);
+        std::vector<bool> expected(64000, false);
+        for (int b = 0; b < 64000; b += c.start)
+        {
+            bits.set(b, true);
+            saved.set(b, true);
+            expected[b] = true;
+        }
+        for (const Operation& o : c.operations)
+        {
+            if (o.step == AND_EVERY)
+            {
+                ZoltaPgExternalBitset mask(64000);
+                for (int b = 0; b < 64000; b += o.value)
+                    mask.set(b, true);
+                bits.andWith(mask);
+                for (int b = 0; b < 64000; b++)
+                    expected[b] = expected[b] && b % o.value == 0;
+            }
+            else if (o.step == SET || o.step == CLEAR)
+            {
+                bits.set(o.value, o.step == SET);
+                expected[o.value] = o.step == SET;
+            }
+            else if (o.step == OR_WORD)
+            {
+                const uint64_t ones = ~uint64_t(0);
+                bits.orWords(o.value, &ones, 1);
+                for (int b = o.value * 64; b < o.value * 64 + 64; b++)
+                    expected[b] = true;
+            }
+            else
+            {
+                bits.copy(saved);
+                for (int b = 0; b < 64000; b++)
+                    expected[b] = b % c.start == 0;
+            }
+        }
+        int count = 0;
+        int last = -1;
+        for (int b = 0; b < 64000; b++)
+        {
+            ASSERT_EQ(expected[b], bits.get(b)) << c.name << " bit " << b;
+            if (expected[b])
+            {
+                count++;
+                last = b;
+            }
+        }
+        EXPECT_EQ(count, bits.bitsNumber()) << c.name;
+        EXPECT_EQ(last < 0 ? 0u : static_cast<uint64_t>(last / 64 + 1), bits.wordsInUse()) << c.name;
+        std::vector<int> walked;
+        for (int b = bits.nextSetBit(0); b >= 0; b = bits.nextSetBit(b + 1))
+            walked.push_back(b);
+        EXPECT_EQ(count, static_cast<int>(walked.size())) << c.name;
+    }
+}
+
 TEST(ExternalBitset, CopyBetweenDifferentWordCountsDoesNothing)
 {
     ZoltaPgExternalBitset small;

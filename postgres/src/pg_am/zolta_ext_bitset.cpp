@@ -44,6 +44,7 @@ namespace zolta
 
     void ZoltaPgExternalBitset::_initWords(int bits)
     {
+        _liveKnown = false;
         _wordsInUse = &_ownWordsInUse;
         _ownWordsInUse = 0;
         _wordCount = wordsFor(bits);
@@ -64,6 +65,7 @@ namespace zolta
 
     void ZoltaPgExternalBitset::set(int bit, bool value)
     {
+        _liveKnown = false;
         const uint64_t word = static_cast<uint64_t>(bit >> 6);
         const uint64_t mask = uint64_t(1) << (bit & 63);
         if (value)
@@ -81,6 +83,7 @@ namespace zolta
 
     void ZoltaPgExternalBitset::orWords(int first, const uint64_t* words, int count)
     {
+        _liveKnown = false;
         uint64_t inUse = *_wordsInUse;
         for (int i = 0; i < count && first + i < _wordCount; i++)
         {
@@ -127,15 +130,70 @@ namespace zolta
             --*_wordsInUse;
             _words[*_wordsInUse] = 0;
         }
-        for (uint64_t i = 0; i < *_wordsInUse; i++)
-            _words[i] &= other._words[i];
-        _recalculateWordsInUse();
+        const uint64_t inUse = *_wordsInUse;
+        // Screening leaves few candidates after the first query bits: then only the words
+        // that still hold one are visited, and of the other (a fingerprint page) only those
+        // are read.
+        if (_liveKnown)
+        {
+            int kept = 0;
+            const int live = _liveWords.size();
+            for (int k = 0; k < live; k++)
+            {
+                const int i = _liveWords[k];
+                if (static_cast<uint64_t>(i) >= inUse)
+                    break;
+                const uint64_t word = _words[i] & other._words[i];
+                _words[i] = word;
+                if (word != 0)
+                    _liveWords[kept++] = i;
+            }
+            _liveWords.resize(kept);
+            *_wordsInUse = kept > 0 ? static_cast<uint64_t>(_liveWords[kept - 1]) + 1 : 0;
+            return;
+        }
+        // Dense: a cache line (8 words) without a candidate is skipped whole, the others
+        // are ANDed without a branch per word.
+        int nonZero = 0;
+        uint64_t i = 0;
+        for (; i + 8 <= inUse; i += 8)
+        {
+            uint64_t* words = _words + i;
+            const uint64_t* with = other._words + i;
+            if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) == 0)
+                continue;
+            for (int k = 0; k < 8; k++)
+            {
+                const uint64_t word = words[k] & with[k];
+                words[k] = word;
+                nonZero += word != 0;
+            }
+        }
+        for (; i < inUse; i++)
+        {
+            const uint64_t word = _words[i] & other._words[i];
+            _words[i] = word;
+            nonZero += word != 0;
+        }
+        uint64_t used = inUse;
+        while (used > 0 && _words[used - 1] == 0)
+            used--;
+        *_wordsInUse = used;
+        if (nonZero > SPARSE_WORDS)
+            return;
+        _liveWords.clear();
+        _liveWords.reserve(SPARSE_WORDS);
+        for (uint64_t w = 0; w < *_wordsInUse; w++)
+            if (_words[w] != 0)
+                _liveWords.push(static_cast<int>(w));
+        _liveKnown = true;
     }
 
     void ZoltaPgExternalBitset::copy(const ZoltaPgExternalBitset& other)
     {
         if (other._wordCount != _wordCount)
             return;
+        _liveKnown = false;
         _bitCount = other._bitCount;
         *_wordsInUse = *other._wordsInUse;
         std::memmove(_words, other._words, sizeof(uint64_t) * static_cast<size_t>(_wordCount));
@@ -143,6 +201,7 @@ namespace zolta
 
     void ZoltaPgExternalBitset::clear()
     {
+        _liveKnown = false;
         while (*_wordsInUse > 0)
         {
             --*_wordsInUse;
@@ -152,6 +211,7 @@ namespace zolta
 
     void ZoltaPgExternalBitset::zeroFill()
     {
+        _liveKnown = false;
         std::memset(_words, 0, sizeof(uint64_t) * static_cast<size_t>(_wordCount));
         _recalculateWordsInUse();
     }
@@ -188,6 +248,7 @@ namespace zolta
         if (inUse > static_cast<uint64_t>(words))
             throw velmor::Exception("invalid zolta bitset words-in-use value %llu for %d words",
                                     static_cast<unsigned long long>(inUse), words);
+        _liveKnown = false;
         _bitCount = static_cast<int>(bits);
         _wordCount = words;
         // External mode relies on the page payload being 8-byte aligned, which the index

@@ -69,5 +69,10 @@ namespace zolta
         uint64_t* _words = nullptr;
         velmor::Array<uint64_t> _ownWords;
         velmor::Array<uint64_t> _serialized;
+        // After an AND that left at most SPARSE_WORDS non-zero words: those words, ascending,
+        // for the next AND. Any other change of the set forgets them.
+        static constexpr int SPARSE_WORDS = 128;
+        velmor::Array<int> _liveWords;
+        bool _liveKnown = false;
     };
 }

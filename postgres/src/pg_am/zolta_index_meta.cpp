@@ -158,6 +158,7 @@ namespace zolta
     void ZoltaPgIndex::readMetaPage()
     {
         const uint32_t blocks = ZoltaPgBuffer::relationBlocks(_index);
+        _metaPageBlocks = 0;
         if (blocks == 0)
             throw Error("internal error: zolta index relation has no metapage");
         _metaBuffer.readBuffer(_index, META_BLOCK, ZoltaPgBuffer::BUFFER_ACCESS_READ);
@@ -173,6 +174,7 @@ namespace zolta
         _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
         read.check(blocks);
         _meta = read;
+        _metaPageBlocks = blocks;
 
         for (int i = 0; i < OFFSET_BLOCKS; i++)
             _offsetBuffers[i].reset();
@@ -260,7 +262,12 @@ namespace zolta
         }
         const int start = readLe32(payload + 4 * offsetWordOf(section));
         buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-        checkSectionStart(section, start, ZoltaPgBuffer::relationBlocks(_index));
+        // A reader checks the offsets against the size that its metapage was checked
+        // against: the sections it knows of lay within it, and asking the server again for
+        // every section opened costs a system call each.
+        const uint32_t blocks =
+            _state == READING && _metaPageBlocks > 0 ? _metaPageBlocks : ZoltaPgBuffer::relationBlocks(_index);
+        checkSectionStart(section, start, blocks);
         return start;
     }
 

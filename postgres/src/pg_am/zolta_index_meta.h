@@ -110,5 +110,7 @@ namespace zolta
         std::unique_ptr<ZoltaPgBuffer> _offsetBuffers[ZoltaPgIndexLayout::OFFSET_BLOCKS];
         std::unique_ptr<ZoltaPgSection> _currentSection;
         int _currentSectionNumber = -1;
+        // The relation's size when the metapage was last read and checked, 0 before.
+        uint32_t _metaPageBlocks = 0;
     };
 }

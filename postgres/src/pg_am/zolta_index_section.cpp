@@ -134,16 +134,17 @@ namespace zolta
         _fpCaches.expand(_meta.fingerprintBlocks);
         _mapCaches.expand(_meta.mapBlocks);
         _binCaches.expand(_meta.binBlocks);
-        _mapBlocks.clear();
-        _fpBlocks.clear();
-        _binBlocks.clear();
+        // Sized once: a section has thousands of fingerprint blocks, and every scan opens one.
+        _mapBlocks.resize(_meta.mapBlocks);
+        _fpBlocks.resize(_meta.fingerprintBlocks);
+        _binBlocks.resize(_meta.binBlocks);
         int block = layout::mapBlock(_start, 0);
         for (int m = 0; m < _meta.mapBlocks; m++)
-            _mapBlocks.push(block++);
+            _mapBlocks[m] = block++;
         for (int k = 0; k < _meta.fingerprintBlocks; k++)
-            _fpBlocks.push(block++);
+            _fpBlocks[k] = block++;
         for (int j = 0; j < _meta.binBlocks; j++)
-            _binBlocks.push(block++);
+            _binBlocks[j] = block++;
     }
 
     void ZoltaPgSection::_writeSectionMetaInfo()
