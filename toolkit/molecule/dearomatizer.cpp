@@ -97,6 +97,8 @@ void Dearomatizer::_fillStorage(DearomatizationsStorage& storage)
     _candidateBits.clear();
     _candidateStart.clear();
     _candidateCount.clear();
+    _candidateStart.reserve(_groupCount);
+    _candidateCount.reserve(_groupCount);
     for (int g = 0; g < _groupCount; g++)
     {
         _candidateStart.push(_candidateBits.size());
@@ -165,6 +167,7 @@ bool Dearomatizer::_checkSingleCandidateGroups()
         return false;
 
     _sharedAtoms.clear();
+    _sharedAtoms.reserve(_molecule.vertexCount());
     _sharedFilter.clear();
     _sharedFilter.resize(atomEnd);
     for (int v = 0; v < atomEnd; v++)
@@ -201,6 +204,7 @@ bool Dearomatizer::_checkSingleCandidateGroups()
     // joins two groups; the aromatizer judges every ring of one such piece by that piece
     // alone. Otherwise each group keeps its own copy.
     _submoleculeEdges.clear();
+    _submoleculeEdges.reserve(_molecule.edgeCount());
     for (int e = _molecule.edgeBegin(); e != bondEnd; e = _molecule.edgeNext(e))
     {
         const Edge& edge = _molecule.getEdge(e);
@@ -223,6 +227,8 @@ bool Dearomatizer::_checkSingleCandidateGroups()
     // Each group's ring bonds take the order of its one matching.
     _ringBonds.clear();
     _ringBondSource.clear();
+    _ringBonds.reserve(_submoleculeEdges.size());
+    _ringBondSource.reserve(_submoleculeEdges.size());
     bool anyRing = false;
     for (int e = sub.edgeBegin(); e != sub.edgeEnd(); e = sub.edgeNext(e))
     {
