@@ -200,13 +200,11 @@ namespace velmor
                 _kekule->clone(mol, nullptr, nullptr);
                 source = _kekule.get();
             }
-            if (!_kekuleScope)
-                _kekuleScope = std::make_unique<MoleculeKekuleScope>();
-            KekuleRestore restore{*_kekuleScope};
+            KekuleRestore restore{_kekuleScope};
             try
             {
                 if (inPlace)
-                    _kekuleScope->apply(mol, arom);
+                    _kekuleScope.apply(mol, arom);
                 else
                     source->dearomatize(arom);
             }

@@ -8,6 +8,7 @@
 #include "base/array.h"
 #include "base/exception.h"
 #include "descriptors/inchi_output.h"
+#include "molecule/molecule_kekule_scope.h"
 
 struct tagINCHI_Input;
 
@@ -15,7 +16,6 @@ namespace velmor
 {
     class BaseMolecule;
     class Molecule;
-    class MoleculeKekuleScope;
 
     class InchiWrapper
     {
@@ -128,7 +128,8 @@ namespace velmor
         // made again for each call into the same molecule, and the in-place structure's
         // saved state: their arrays keep their memory from one molecule to the next.
         std::unique_ptr<Molecule> _kekule;
-        std::unique_ptr<MoleculeKekuleScope> _kekuleScope;
+        // Held in place: a wrapper made for one molecule allocates nothing for it.
+        MoleculeKekuleScope _kekuleScope;
         int _stereoKind;
     };
 }
