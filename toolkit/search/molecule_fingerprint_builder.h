@@ -188,9 +188,10 @@ namespace velmor
         bool _all_bonds_definite = true;
 
         // Per kind of idempotent fragment bits: seed << 8 | count last set in each slot
-        // (0: none; counts are never 0).
+        // (0: none; counts are never 0). Kind 3 is the any bits of a count together with the
+        // tau bits of the same seed, which the tree variants without bond codes set as one.
         static constexpr int RECENT_SEEDS = 256;
-        uint64_t _recent_seeds[3][RECENT_SEEDS] = {};
+        uint64_t _recent_seeds[4][RECENT_SEEDS] = {};
 
         // (fragment hash, bit count) -> number of fragments.
         MoleculeFingerprintOrdCounts _ordhash_counts;

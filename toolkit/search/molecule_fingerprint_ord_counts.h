@@ -29,8 +29,9 @@ namespace velmor
             _reset(INITIAL_SLOTS);
         }
 
-        // `times` fragments of the pair at once.
-        void add(unsigned hash, int bits, int times = 1)
+        // `times` fragments of the pair at once. Inlined: the tree bits call it once per
+        // distinct tree.
+        inline __attribute__((always_inline)) void add(unsigned hash, int bits, int times = 1)
         {
             if (_size == 0)
                 clear();

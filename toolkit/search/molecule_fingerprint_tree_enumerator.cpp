@@ -42,20 +42,27 @@ void MoleculeFingerprintTreeEnumerator::_buildTables(const Graph& graph, const F
         _offset[e].v = _factor[e].v * 23u;
     }
 
+    // The filter once per atom: its test is a call.
+    _inTree.reset(new bool[atoms > 0 ? atoms : 1]());
+    bool* valid = _inTree.get();
+    for (int v = graph.vertexBegin(); v != graph.vertexEnd(); v = graph.vertexNext(v))
+        valid[v] = filter.valid(v);
+
     _first.assign(atoms + 1, 0);
     _neighbors.clear();
+    _neighbors.reserve(2 * static_cast<size_t>(graph.edgeCount()));
     int maxDegree = 0;
     for (int v = 0; v < atoms; v++)
     {
         _first[v] = static_cast<int>(_neighbors.size());
-        if (!graph.hasVertex(v) || !filter.valid(v))
+        if (!valid[v])
             continue;
         const Vertex& vertex = graph.getVertex(v);
         const Lanes own = _initial[v].v;
         for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
         {
             const int w = vertex.neiVertex(i);
-            if (!filter.valid(w))
+            if (!valid[w])
                 continue;
             const int e = vertex.neiEdge(i);
             const Lanes f = _factor[e].v;
@@ -77,8 +84,8 @@ void MoleculeFingerprintTreeEnumerator::_buildTables(const Graph& graph, const F
         maxDegree = std::max(maxDegree, static_cast<int>(_neighbors.size()) - _first[v]);
     }
     _first[atoms] = static_cast<int>(_neighbors.size());
+    std::fill(valid, valid + atoms, false);
 
-    _inTree.reset(new bool[atoms > 0 ? atoms : 1]());
     // Every tree atom adds at most its degree in candidates.
     _candidates.resize(static_cast<size_t>(_maxVertices) * maxDegree + 1);
 }
