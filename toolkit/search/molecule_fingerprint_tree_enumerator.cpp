@@ -178,7 +178,6 @@ namespace
 inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_enumerate(int s)
 {
     _root = s;
-    _vertex[0] = s;
     _inTree[s] = 1;
     _round1[0] = _initial[s];
     _round2[1][0] = _initial[s];
@@ -258,11 +257,10 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
     const unsigned h1 = result[1];
     const unsigned h2 = result[2];
     const unsigned h3 = result[3];
-    unsigned mix = h0 ^ (h1 * 0x85EBCA6Bu) ^ (h2 * 0xC2B2AE35u) ^ (h3 * 0x27D4EB2Fu) ^ (shape * 0x165667B1u);
-    mix ^= mix >> 15;
-    mix *= 0x2C1B3C6Du;
-    mix ^= mix >> 12;
-    int slot = static_cast<int>(mix & (SLOTS - 1));
+    // The atom-coded hashes already mix the whole tree; the slot is the top bits of one
+    // multiply.
+    const unsigned mix = (h0 ^ (h1 * 0x85EBCA6Bu) ^ shape) * 0x2C1B3C6Du;
+    int slot = static_cast<int>(mix >> (32 - SLOT_BITS));
     constexpr unsigned DISTINCT_MASK = (1u << SHAPE_NV) - 1;
     for (;;)
     {
@@ -286,6 +284,11 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
             }
             _distinct[_distinctCount++] = Fragment{{h0, h1, h2, h3}, full, 1};
             _slots[slot] = _distinctCount;
+            if (_distinctCount == MAX_DISTINCT)
+            {
+                _flush();
+                return;
+            }
             break;
         }
         Fragment& entry = _distinct[taken - 1];
@@ -297,7 +300,7 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
         }
         slot = (slot + 1) & (SLOTS - 1);
     }
-    if (++_pending == FLUSH_TREES || _distinctCount == MAX_DISTINCT)
+    if (++_pending == FLUSH_TREES)
         _flush();
 }
 
@@ -520,7 +523,6 @@ template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprin
         }
 
         inTree[w] = true;
-        _vertex[pos] = w;
         _parent[pos] = a;
         _edge[pos - 1] = e;
         _adjacent[a][degree] = pos;
