@@ -329,14 +329,16 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
             slot = key;
             const int anyBits = 8 * bytes[1];
             const int tauBits = 8 * bytes[2];
-            unsigned state = seed;
-            for (int b = 0; b < bitCount || b < 2; b++)
+            // Tau takes the first two states; the any count is 1, 2 or 5.
+            unsigned state = MoleculeFingerprintBits::nextState(seed);
+            MoleculeFingerprintBits::setBit(parts[1], MoleculeFingerprintBits::bitIndex(state, anyBits));
+            MoleculeFingerprintBits::setBit(parts[2], MoleculeFingerprintBits::bitIndex(state, tauBits));
+            state = MoleculeFingerprintBits::nextState(state);
+            MoleculeFingerprintBits::setBit(parts[2], MoleculeFingerprintBits::bitIndex(state, tauBits));
+            for (int b = 1; b < bitCount; b++)
             {
+                MoleculeFingerprintBits::setBit(parts[1], MoleculeFingerprintBits::bitIndex(state, anyBits));
                 state = MoleculeFingerprintBits::nextState(state);
-                if (b < bitCount)
-                    MoleculeFingerprintBits::setBit(parts[1], MoleculeFingerprintBits::bitIndex(state, anyBits));
-                if (b < 2)
-                    MoleculeFingerprintBits::setBit(parts[2], MoleculeFingerprintBits::bitIndex(state, tauBits));
             }
         };
         for (int i = 0; i < count; i++)

@@ -63,7 +63,7 @@ namespace velmor
         }
 
     private:
-        static constexpr size_t INITIAL_SLOTS = 1024; // a power of two
+        static constexpr size_t INITIAL_SLOTS = 2048; // a power of two
 
         static size_t _slot(uint64_t key)
         {
