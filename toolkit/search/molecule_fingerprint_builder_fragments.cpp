@@ -265,7 +265,7 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
     // _setFragmentBits on the locals.
     auto setIdempotent = [&](int kind, unsigned seed, int bitCount) {
         const uint64_t key = (static_cast<uint64_t>(seed) << 8) | static_cast<uint64_t>(bitCount);
-        uint64_t& slot = recent[kind * RECENT_SEEDS + ((seed ^ (seed >> 7) ^ (seed >> 17)) & (RECENT_SEEDS - 1))];
+        uint64_t& slot = recent[kind * RECENT_SEEDS + _recentSlot(seed)];
         if (slot == key)
             return;
         slot = key;
@@ -323,7 +323,7 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
         // same states from the seed.
         auto setAnyTau = [&](unsigned seed, int bitCount) __attribute__((always_inline)) {
             const uint64_t key = (static_cast<uint64_t>(seed) << 8) | static_cast<uint64_t>(bitCount);
-            uint64_t& slot = recent[3 * RECENT_SEEDS + ((seed ^ (seed >> 7) ^ (seed >> 17)) & (RECENT_SEEDS - 1))];
+            uint64_t& slot = recent[3 * RECENT_SEEDS + _recentSlot(seed)];
             if (slot == key)
                 return;
             slot = key;

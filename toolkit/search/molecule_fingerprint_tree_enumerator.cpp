@@ -146,6 +146,29 @@ namespace
 {
     typedef unsigned Lanes4 __attribute__((vector_size(16)));
 
+    // The shape bits of a tree without its size, per four tally flags (bit 0 charged, 1 an
+    // indefinite atom, 2 an indefinite bond, 3 a candidate bond).
+    struct ShapeOfFlags
+    {
+        unsigned shape[16];
+        constexpr ShapeOfFlags() : shape()
+        {
+            using E = MoleculeFingerprintTreeEnumerator;
+            for (unsigned flags = 0; flags < 16; flags++)
+            {
+                unsigned value = ((flags & 8u) != 0 ? 1u : 2u) << E::SHAPE_TYPE;
+                if ((flags & 1u) != 0)
+                    value |= E::SHAPE_CHARGED;
+                if ((flags & 2u) == 0)
+                    value |= E::SHAPE_ATOMS_DEFINITE;
+                if ((flags & 4u) == 0)
+                    value |= E::SHAPE_BONDS_DEFINITE;
+                shape[flags] = value;
+            }
+        }
+    };
+    constexpr ShapeOfFlags SHAPE_OF_FLAGS;
+
     // The bond's contribution from the code p to the code across it: p * p + f * (p + 23),
     // as p * (p + f) + 23 * f.
     inline __attribute__((always_inline)) Lanes4 across(Lanes4 p, Lanes4 factor, Lanes4 offset)
@@ -243,15 +266,13 @@ template <int NV, typename Distinct>
 inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_insert(Lanes result, unsigned tally,
                                                                                       const Distinct& distinct)
 {
-    const int type = (tally & TALLY_ADDED_MASK) != 0 ? 1 : 2;
-    unsigned shape = static_cast<unsigned>(NV) << SHAPE_NV;
-    shape |= static_cast<unsigned>(type) << SHAPE_TYPE;
-    if ((tally & TALLY_CHARGED_MASK) != 0)
-        shape |= SHAPE_CHARGED;
-    if ((tally & TALLY_INDEFINITE_ATOM_MASK) == 0)
-        shape |= SHAPE_ATOMS_DEFINITE;
-    if ((tally & TALLY_INDEFINITE_BOND_MASK) == 0)
-        shape |= SHAPE_BONDS_DEFINITE;
+    // The high bit of each tally byte that is not zero (no byte exceeds 7), gathered into
+    // four bits by one multiply whose partial products never overlap: charged, indefinite
+    // atom, indefinite bond, candidate bond.
+    const unsigned nonzero = ((((tally & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | tally) & 0x80808080u) >> 7;
+    const unsigned flags = ((nonzero * 0x204081u) >> 21) & 15u;
+    const int type = (flags & 8u) != 0 ? 1 : 2;
+    const unsigned shape = SHAPE_OF_FLAGS.shape[flags] | (static_cast<unsigned>(NV) << SHAPE_NV);
 
     const unsigned h0 = result[0];
     const unsigned h1 = result[1];
