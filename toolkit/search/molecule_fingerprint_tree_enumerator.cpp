@@ -84,6 +84,9 @@ void MoleculeFingerprintTreeEnumerator::_buildTables(const Graph& graph, const F
         maxDegree = std::max(maxDegree, static_cast<int>(_neighbors.size()) - _first[v]);
     }
     _first[atoms] = static_cast<int>(_neighbors.size());
+    _neighborVertex.resize(_neighbors.size());
+    for (size_t k = 0; k < _neighbors.size(); k++)
+        _neighborVertex[k] = _neighbors[k].vertex;
     std::fill(valid, valid + atoms, false);
 
     // Every tree atom adds at most its degree in candidates.
@@ -490,6 +493,7 @@ template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprin
     const Candidate* candidates = _candidates.data();
     Candidate* free = _candidates.data();
     const Neighbor* neighbors = _neighbors.data();
+    const int* neighborVertex = _neighborVertex.data();
     const int* first = _first.data();
     const Quad* initial = _initial.data();
     const Quad* factor = _factor.data();
@@ -565,7 +569,7 @@ template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprin
                 int top = end;
                 for (int k = first[w]; k < first[w + 1]; k++)
                 {
-                    const int x = neighbors[k].vertex;
+                    const int x = neighborVertex[k];
                     if (x > root && !inTree[x])
                         free[top++] = Candidate{k, pos};
                 }

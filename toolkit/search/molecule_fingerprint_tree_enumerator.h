@@ -171,6 +171,7 @@ namespace velmor
         // _first[v + 1].
         std::vector<int> _first;
         std::vector<Neighbor> _neighbors;
+        std::vector<int> _neighborVertex; // _neighbors[k].vertex, packed for the candidate scans
         std::vector<Quad> _initial; // per atom: the codes before any round
         std::vector<Quad> _factor;  // per bond: bond code + 1721 (1721 where bonds are off)
         std::vector<Quad> _offset;  // per bond: 23 * factor
