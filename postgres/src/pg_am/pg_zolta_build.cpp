@@ -72,12 +72,12 @@ extern "C"
                               ZoltaPgRelationOptions::maximum(i), AccessExclusiveLock);
 #if defined(__GLIBC__)
         // Every index scan loads the index's compression dictionary into a session of its
-        // own and frees it at the end: about a megabyte of arrays. A new backend's C library
-        // hands blocks of that size back to the system at once (maps above 128 KB, trims
-        // the heap above 256 KB), so each scan faulted the same pages in again, which cost
+        // own and frees it at the end: about a megabyte of arrays. With its starting
+        // thresholds the C library maps blocks of that size afresh and gives the top of the
+        // heap back to the system, so each scan faulted the same pages in again, which cost
         // more than the search. The thresholds are set where the library's own adjustment
-        // ends up after its first large block (32 MB, trimming above twice that), so only
-        // the first scan of a backend pays for its memory.
+        // ends (mapping from 32 MB, trimming above twice that), so that only the first
+        // scans of a backend pay for their memory.
         mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
         mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 #endif
