@@ -272,6 +272,45 @@ TEST(OsMessageExchange, SenderReturnsOnlyAfterTheMessageWasRead)
     EXPECT_EQ(data, &payload);
 }
 
+// Messages answered at once (taken while the receiver still polls) and after a pause
+// (taken by a sleeping receiver) arrive intact and in order, with what the sender wrote
+// before it sent.
+TEST(OsMessageExchange, CarriesEveryMessageOfAPingPongWhetherTheReceiverPollsOrSleeps)
+{
+    for (const bool polling : {false, true})
+    {
+        OsMessageExchange there;
+        OsMessageExchange back;
+        there.setPolling(polling);
+        back.setPolling(polling);
+        constexpr int MESSAGES = 2000;
+        std::vector<int> written(MESSAGES, 0);
+        std::thread echo([&] {
+            for (int i = 0; i < MESSAGES; i++)
+            {
+                int code = -1;
+                void* data = nullptr;
+                there.receive(code, &data);
+                const int* slot = static_cast<const int*>(data);
+                back.send(code == i && *slot == i * 7 ? 1 : 0, nullptr);
+            }
+        });
+        int good = 0;
+        for (int i = 0; i < MESSAGES; i++)
+        {
+            if (i % 500 == 0)
+                sleepMs(5);
+            written[i] = i * 7;
+            there.send(i, &written[i]);
+            int answer = 0;
+            back.receive(answer, nullptr);
+            good += answer;
+        }
+        echo.join();
+        EXPECT_EQ(good, MESSAGES) << polling;
+    }
+}
+
 TEST(OsCommandDispatcher, WorkerCountFollowsTheHardware)
 {
     struct Case

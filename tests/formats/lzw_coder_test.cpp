@@ -390,6 +390,9 @@ TEST(LzwCoderTest, PersistedDictionaryRoundTrips)
 
 TEST(LzwCoderTest, CorruptStoredDictionaryIsRefused)
 {
+    LzwDict source(256, 16);
+    encodeRecords(source, {{1, 2, 3, 1, 2, 3, 1, 2, 3}, {4, 5, 4, 5}});
+    const Bytes inUse = dictBytes(source, true);
     const Bytes valid = storedDict(256, 259, 2, 16, {{65, 66}, {257, 67}}, 2);
     Bytes truncated = valid;
     truncated.resize(20);
@@ -453,6 +456,17 @@ TEST(LzwCoderTest, CorruptStoredDictionaryIsRefused)
         {
             EXPECT_EQ(error, "") << c.name;
         }
+
+        // Over a dictionary in use the same refusal leaves one whose tables agree: searching
+        // it stays inside them (the sanitizer build checks every read).
+        LzwDict used;
+        Array<char> good = arrayOf(inUse);
+        BufferScanner goodScanner(good);
+        used.load(goodScanner);
+        BufferScanner again(data);
+        EXPECT_EQ(errorOf([&] { used.load(again); }), error) << c.name;
+        for (int prefix = 0; prefix < 300; prefix++)
+            used.dictSearch(prefix, 67, used.hashFunction(prefix, 67));
     }
 }
 

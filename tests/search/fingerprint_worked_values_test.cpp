@@ -95,6 +95,12 @@ TEST(FingerprintWorkedValues, LastStateTakesTheLastBitOfItsPart)
         {0u, 512, 0},
         {0x7FFFFFFFu, 512, 255},
         {0x80000000u, 512, 256},
+        // nbits * state an exact multiple of 2^32 - 1, and one state below it.
+        {286331153u, 960, 64},
+        {286331152u, 960, 63},
+        {858993459u, 640, 128},
+        {858993458u, 640, 127},
+        {0xFFFFFFFEu, 960, 959},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MoleculeFingerprintBits::bitIndex(c.state, c.nbits), c.index) << c.state;

@@ -149,6 +149,10 @@ namespace velmor
         }
 
         _runSessionId = _SIDManager::getInst().getSessionId();
+        // The workers and this thread poll the channels only while each has a processor.
+        const bool polling = nthreads + 1 <= osAvailableProcessorCount();
+        _requestChannel.setPolling(polling);
+        _commandChannel.setPolling(polling);
         _startWorkersAndServe(nthreads);
     }
 

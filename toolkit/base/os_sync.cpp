@@ -1,28 +1,85 @@
 #include "base/os_sync.h"
 
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace velmor
 {
-    OsSemaphore::OsSemaphore(int initial, int max)
+    namespace
+    {
+        // How long a waiter polls before it sleeps.
+        constexpr std::chrono::microseconds SPIN_TIME(40);
+
+        inline void relax()
+        {
+#if defined(__x86_64__) || defined(__i386__)
+            _mm_pause();
+#endif
+        }
+    }
+
+    OsSemaphore::OsSemaphore(int initial, int max) : _sleepers(0), _polling(false)
     {
         _max = max > 0 ? max : 1;
-        _count = initial < 0 ? 0 : (initial > _max ? _max : initial);
+        _count.store(initial < 0 ? 0 : (initial > _max ? _max : initial), std::memory_order_relaxed);
     }
 
     void OsSemaphore::Post()
     {
         std::lock_guard<std::mutex> guard(_mutex);
-        if (_count < _max)
+        const int count = _count.load(std::memory_order_relaxed);
+        if (count < _max)
         {
-            _count++;
-            _cond.notify_one();
+            // Release: what the poster wrote before is visible to the thread that takes it.
+            _count.store(count + 1, std::memory_order_release);
+            if (_sleepers > 0)
+                _cond.notify_one();
         }
+    }
+
+    bool OsSemaphore::_tryTake()
+    {
+        int count = _count.load(std::memory_order_relaxed);
+        while (count > 0)
+            if (_count.compare_exchange_weak(count, count - 1, std::memory_order_acquire, std::memory_order_relaxed))
+                return true;
+        return false;
     }
 
     void OsSemaphore::Wait()
     {
+        if (_tryTake())
+            return;
+        if (_polling.load(std::memory_order_relaxed) && _poll())
+            return;
         std::unique_lock<std::mutex> guard(_mutex);
-        _cond.wait(guard, [this] { return _count > 0; });
-        _count--;
+        _sleepers++;
+        _cond.wait(guard, [this] { return _tryTake(); });
+        _sleepers--;
+    }
+
+    void OsSemaphore::setPolling(bool polling)
+    {
+        _polling.store(polling, std::memory_order_relaxed);
+    }
+
+    bool OsSemaphore::_poll()
+    {
+        const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
+        for (;;)
+        {
+            for (int i = 0; i < 64; i++)
+            {
+                if (_count.load(std::memory_order_relaxed) > 0 && _tryTake())
+                    return true;
+                relax();
+            }
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+        }
     }
 
     OsMessageExchange::OsMessageExchange() : _full(0, 1), _taken(0, 1), _code(0), _data(nullptr)
@@ -36,6 +93,12 @@ namespace velmor
         _data = data;
         _full.Post();
         _taken.Wait();
+    }
+
+    void OsMessageExchange::setPolling(bool polling)
+    {
+        _full.setPolling(polling);
+        _taken.setPolling(polling);
     }
 
     void OsMessageExchange::receive(int& code, void** data)

@@ -3,6 +3,7 @@
 // threads talk, and sf::safe_hide_obj, an object reachable only through a held lock.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <shared_mutex>
@@ -21,13 +22,27 @@ namespace velmor
 
         // At the ceiling a post is dropped.
         void Post();
+        // With polling on, looks at the count for a few microseconds before it sleeps.
         void Wait();
 
+        // Off by default. Worth it only while every thread that takes part has a core of its
+        // own: the dispatcher's hand-offs are mostly answered within the polling time, and
+        // a sleeping thread costs a wake-up through the scheduler on every message; a
+        // polling thread that shares its core delays the very thread it waits for.
+        void setPolling(bool polling);
+
     private:
+        bool _tryTake();
+        // True once it took the count within the polling time.
+        bool _poll();
+
         std::mutex _mutex;
         std::condition_variable _cond;
-        int _count;
+        // Raised only under the mutex; taken by Wait with or without it.
+        std::atomic<int> _count;
         int _max;
+        int _sleepers; // under the mutex
+        std::atomic<bool> _polling;
     };
 
     // Carries one message (a code and an untyped pointer) at a time. A sender returns only
@@ -43,6 +58,9 @@ namespace velmor
         void send(int code, void* data);
         // `data` may be null when the receiver does not need the pointer.
         void receive(int& code, void** data);
+
+        // Polling of both semaphores (OsSemaphore::setPolling); set while no thread uses it.
+        void setPolling(bool polling);
 
     private:
         OsSemaphore _full;

@@ -1,5 +1,8 @@
 #include "formats/lzw_dict.h"
 
+#include <climits>
+
+#include "base/buffer_scanner.h"
 #include "base/output.h"
 #include "base/scanner.h"
 
@@ -155,10 +158,23 @@ void LzwDict::load(Scanner& in)
     // entries and their chains, and index scans load it for every search. Running short of
     // bytes re-reads at that place through the scanner, which fails as it always has.
     const long long base = in.tell();
+    // A memory scanner's bytes are parsed where they lie.
     Array<char> rest;
-    in.readAll(rest);
-    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(rest.ptr());
-    const int available = rest.size();
+    const unsigned char* bytes = nullptr;
+    int available = 0;
+    auto* const memory = dynamic_cast<BufferScanner*>(&in);
+    const long long length = memory != nullptr ? in.length() : -1;
+    if (length >= base && length - base <= INT_MAX)
+    {
+        bytes = reinterpret_cast<const unsigned char*>(memory->curptr());
+        available = static_cast<int>(length - base);
+    }
+    else
+    {
+        in.readAll(rest);
+        bytes = reinterpret_cast<const unsigned char*>(rest.ptr());
+        available = rest.size();
+    }
     int pos = 0;
     auto readInt = [&]() {
         if (available - pos < 4)
@@ -181,28 +197,40 @@ void LzwDict::load(Scanner& in)
         return bytes[pos++];
     };
 
-    Array<_Entry> entries;
-    entries.reserve(count);
-    for (int i = 0; i < count; i++)
+    // The entries are read into place; a damaged dictionary leaves this one uninitialised
+    // rather than half replaced.
+    int nextElement = 0;
+    try
     {
-        const int prefix = readInt();
-        const unsigned char last = readByte();
-        // A prefix below the entry's own code (and never the unused code) keeps every
-        // expansion finite.
-        if (prefix < 0 || prefix == alphabetSize || prefix >= alphabetSize + 1 + i)
-            throw Error("entry %d has the invalid prefix %d", i, prefix);
-        entries.push(_Entry{static_cast<uint16_t>(prefix), NONE, last});
+        _entries.clear();
+        _entries.reserve(count);
+        for (int i = 0; i < count; i++)
+        {
+            const int prefix = readInt();
+            const unsigned char last = readByte();
+            // A prefix below the entry's own code (and never the unused code) keeps every
+            // expansion finite.
+            if (prefix < 0 || prefix == alphabetSize || prefix >= alphabetSize + 1 + i)
+                throw Error("entry %d has the invalid prefix %d", i, prefix);
+            _entries.push(_Entry{static_cast<uint16_t>(prefix), NONE, last});
+        }
+        nextElement = readInt();
+        if (nextElement != count)
+            throw Error("next element %d does not follow %d entries", nextElement, count);
     }
-    const int nextElement = readInt();
-    if (nextElement != count)
-        throw Error("next element %d does not follow %d entries", nextElement, count);
+    catch (...)
+    {
+        _entries.clear();
+        _resetTables();
+        reset();
+        throw;
+    }
 
     _alphabetSize = alphabetSize;
     _nextFreeCode = nextCode;
     _bitCodeSize = bitCodeSize;
     _codeLimit = codeLimit;
     _nextElement = nextElement;
-    _entries.copy(entries);
     _resetTables();
 
     // Each entry may stand in the buckets once, so no chain can loop.

@@ -17,9 +17,11 @@ namespace velmor
         // part and takes its last bit instead.
         static int bitIndex(unsigned state, int nbits)
         {
-            if (state == 0xFFFFFFFFu)
-                return nbits - 1;
-            return static_cast<int>(static_cast<unsigned long long>(nbits) * state / 4294967295ull);
+            // With x = q (2^32 - 1) + r, x >> 32 is q or q - 1, and (x + (x >> 32) + 1) >> 32
+            // is q in both cases (q < 2^32). Only the last state reaches q = nbits.
+            const unsigned long long x = static_cast<unsigned long long>(nbits) * state;
+            const int q = static_cast<int>((x + (x >> 32) + 1) >> 32);
+            return q < nbits ? q : nbits - 1;
         }
 
         static void setBit(unsigned char* part, int index)

@@ -127,11 +127,16 @@ namespace velmor
         void _setFragmentBits(int kind, unsigned seed, unsigned char* part, int bytes, int count)
         {
             const uint64_t key = (static_cast<uint64_t>(seed) << 8) | static_cast<uint64_t>(count);
-            uint64_t& slot = _recent_seeds[kind][(seed ^ (seed >> 7) ^ (seed >> 17)) & (RECENT_SEEDS - 1)];
+            uint64_t& slot = _recent_seeds[kind][_recentSlot(seed)];
             if (slot == key)
                 return;
             slot = key;
             MoleculeFingerprintBits::setBits(seed, part, bytes, count);
+        }
+        // The slot of a seed in the recent-seeds table: the top bits of one multiply.
+        static unsigned _recentSlot(unsigned seed)
+        {
+            return (seed * 0x9E3779B1u) >> (32 - RECENT_SEED_BITS);
         }
         void _calcExtraBits(BaseMolecule& mol);
 
@@ -188,9 +193,11 @@ namespace velmor
         bool _all_bonds_definite = true;
 
         // Per kind of idempotent fragment bits: seed << 8 | count last set in each slot
-        // (0: none; counts are never 0).
-        static constexpr int RECENT_SEEDS = 256;
-        uint64_t _recent_seeds[3][RECENT_SEEDS] = {};
+        // (0: none; counts are never 0). Kind 3 is the any bits of a count together with the
+        // tau bits of the same seed, which the tree variants without bond codes set as one.
+        static constexpr int RECENT_SEED_BITS = 8;
+        static constexpr int RECENT_SEEDS = 1 << RECENT_SEED_BITS;
+        uint64_t _recent_seeds[4][RECENT_SEEDS] = {};
 
         // (fragment hash, bit count) -> number of fragments.
         MoleculeFingerprintOrdCounts _ordhash_counts;

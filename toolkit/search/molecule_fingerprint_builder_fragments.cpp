@@ -265,7 +265,7 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
     // _setFragmentBits on the locals.
     auto setIdempotent = [&](int kind, unsigned seed, int bitCount) {
         const uint64_t key = (static_cast<uint64_t>(seed) << 8) | static_cast<uint64_t>(bitCount);
-        uint64_t& slot = recent[kind * RECENT_SEEDS + ((seed ^ (seed >> 7) ^ (seed >> 17)) & (RECENT_SEEDS - 1))];
+        uint64_t& slot = recent[kind * RECENT_SEEDS + _recentSlot(seed)];
         if (slot == key)
             return;
         slot = key;
@@ -319,12 +319,55 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
         full = full && byType[2][variant] == FULL[variant];
     if (full)
     {
+        // The any bits of a count and the tau bits of one seed at once: both follow the
+        // same states from the seed.
+        auto setAnyTau = [&](unsigned seed, int bitCount) __attribute__((always_inline)) {
+            const uint64_t key = (static_cast<uint64_t>(seed) << 8) | static_cast<uint64_t>(bitCount);
+            uint64_t& slot = recent[3 * RECENT_SEEDS + _recentSlot(seed)];
+            if (slot == key)
+                return;
+            slot = key;
+            const int anyBits = 8 * bytes[1];
+            const int tauBits = 8 * bytes[2];
+            // Tau takes the first two states; the any count is 1, 2 or 5.
+            unsigned state = MoleculeFingerprintBits::nextState(seed);
+            MoleculeFingerprintBits::setBit(parts[1], MoleculeFingerprintBits::bitIndex(state, anyBits));
+            MoleculeFingerprintBits::setBit(parts[2], MoleculeFingerprintBits::bitIndex(state, tauBits));
+            state = MoleculeFingerprintBits::nextState(state);
+            MoleculeFingerprintBits::setBit(parts[2], MoleculeFingerprintBits::bitIndex(state, tauBits));
+            for (int b = 1; b < bitCount; b++)
+            {
+                MoleculeFingerprintBits::setBit(parts[1], MoleculeFingerprintBits::bitIndex(state, anyBits));
+                state = MoleculeFingerprintBits::nextState(state);
+            }
+        };
         for (int i = 0; i < count; i++)
         {
-            if (fragments[i].type() == 2)
-                treeBits(fragments[i], FULL);
-            else
-                treeBits(fragments[i], byType[fragments[i].type()]);
+            const MoleculeFingerprintTreeEnumerator::Fragment& f = fragments[i];
+            if (f.type() != 2)
+            {
+                treeBits(f, byType[f.type()]);
+                continue;
+            }
+            using Hash = MoleculeFingerprintFragmentHash;
+            const int nv = f.nv();
+            const int fewBits = nv <= 4 ? 2 : 1;
+            auto bitsOf = [&](int variant) __attribute__((always_inline)) {
+                return 2 * nv > 3 * f.different(variant) ? 5 : fewBits;
+            };
+            if (f.atomsDefinite() && f.bondsDefinite())
+            {
+                const unsigned hash = f.hash[Hash::ATOMS_BONDS];
+                if (nv <= 5)
+                    setIdempotent(0, hash, 1);
+                const int bits = bitsOf(Hash::ATOMS_BONDS);
+                ordCounts.add(hash, bits, f.count);
+                if (f.charged())
+                    ordCounts.add(hash ^ CHARGED_FRAGMENT_SALT, bits, f.count);
+            }
+            setAnyTau(f.hash[Hash::ATOMS], bitsOf(Hash::ATOMS));
+            setIdempotent(1, f.hash[Hash::BONDS], bitsOf(Hash::BONDS));
+            setAnyTau(f.hash[Hash::ANONYMOUS], bitsOf(Hash::ANONYMOUS));
         }
         return;
     }

@@ -29,8 +29,9 @@ namespace velmor
             _reset(INITIAL_SLOTS);
         }
 
-        // `times` fragments of the pair at once.
-        void add(unsigned hash, int bits, int times = 1)
+        // `times` fragments of the pair at once. Inlined: the tree bits call it once per
+        // distinct tree.
+        inline __attribute__((always_inline)) void add(unsigned hash, int bits, int times = 1)
         {
             if (_size == 0)
                 clear();
@@ -62,7 +63,7 @@ namespace velmor
         }
 
     private:
-        static constexpr size_t INITIAL_SLOTS = 1024; // a power of two
+        static constexpr size_t INITIAL_SLOTS = 2048; // a power of two
 
         static size_t _slot(uint64_t key)
         {

@@ -42,20 +42,27 @@ void MoleculeFingerprintTreeEnumerator::_buildTables(const Graph& graph, const F
         _offset[e].v = _factor[e].v * 23u;
     }
 
+    // The filter once per atom: its test is a call.
+    _inTree.reset(new bool[atoms > 0 ? atoms : 1]());
+    bool* valid = _inTree.get();
+    for (int v = graph.vertexBegin(); v != graph.vertexEnd(); v = graph.vertexNext(v))
+        valid[v] = filter.valid(v);
+
     _first.assign(atoms + 1, 0);
     _neighbors.clear();
+    _neighbors.reserve(2 * static_cast<size_t>(graph.edgeCount()));
     int maxDegree = 0;
     for (int v = 0; v < atoms; v++)
     {
         _first[v] = static_cast<int>(_neighbors.size());
-        if (!graph.hasVertex(v) || !filter.valid(v))
+        if (!valid[v])
             continue;
         const Vertex& vertex = graph.getVertex(v);
         const Lanes own = _initial[v].v;
         for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
         {
             const int w = vertex.neiVertex(i);
-            if (!filter.valid(w))
+            if (!valid[w])
                 continue;
             const int e = vertex.neiEdge(i);
             const Lanes f = _factor[e].v;
@@ -77,8 +84,11 @@ void MoleculeFingerprintTreeEnumerator::_buildTables(const Graph& graph, const F
         maxDegree = std::max(maxDegree, static_cast<int>(_neighbors.size()) - _first[v]);
     }
     _first[atoms] = static_cast<int>(_neighbors.size());
+    _neighborVertex.resize(_neighbors.size());
+    for (size_t k = 0; k < _neighbors.size(); k++)
+        _neighborVertex[k] = _neighbors[k].vertex;
+    std::fill(valid, valid + atoms, false);
 
-    _inTree.reset(new bool[atoms > 0 ? atoms : 1]());
     // Every tree atom adds at most its degree in candidates.
     _candidates.resize(static_cast<size_t>(_maxVertices) * maxDegree + 1);
 }
@@ -139,6 +149,29 @@ namespace
 {
     typedef unsigned Lanes4 __attribute__((vector_size(16)));
 
+    // The shape bits of a tree without its size, per four tally flags (bit 0 charged, 1 an
+    // indefinite atom, 2 an indefinite bond, 3 a candidate bond).
+    struct ShapeOfFlags
+    {
+        unsigned shape[16];
+        constexpr ShapeOfFlags() : shape()
+        {
+            using E = MoleculeFingerprintTreeEnumerator;
+            for (unsigned flags = 0; flags < 16; flags++)
+            {
+                unsigned value = ((flags & 8u) != 0 ? 1u : 2u) << E::SHAPE_TYPE;
+                if ((flags & 1u) != 0)
+                    value |= E::SHAPE_CHARGED;
+                if ((flags & 2u) == 0)
+                    value |= E::SHAPE_ATOMS_DEFINITE;
+                if ((flags & 4u) == 0)
+                    value |= E::SHAPE_BONDS_DEFINITE;
+                shape[flags] = value;
+            }
+        }
+    };
+    constexpr ShapeOfFlags SHAPE_OF_FLAGS;
+
     // The bond's contribution from the code p to the code across it: p * p + f * (p + 23),
     // as p * (p + f) + 23 * f.
     inline __attribute__((always_inline)) Lanes4 across(Lanes4 p, Lanes4 factor, Lanes4 offset)
@@ -171,7 +204,6 @@ namespace
 inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_enumerate(int s)
 {
     _root = s;
-    _vertex[0] = s;
     _inTree[s] = 1;
     _round1[0] = _initial[s];
     _round2[1][0] = _initial[s];
@@ -237,25 +269,22 @@ template <int NV, typename Distinct>
 inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_insert(Lanes result, unsigned tally,
                                                                                       const Distinct& distinct)
 {
-    const int type = (tally & TALLY_ADDED_MASK) != 0 ? 1 : 2;
-    unsigned shape = static_cast<unsigned>(NV) << SHAPE_NV;
-    shape |= static_cast<unsigned>(type) << SHAPE_TYPE;
-    if ((tally & TALLY_CHARGED_MASK) != 0)
-        shape |= SHAPE_CHARGED;
-    if ((tally & TALLY_INDEFINITE_ATOM_MASK) == 0)
-        shape |= SHAPE_ATOMS_DEFINITE;
-    if ((tally & TALLY_INDEFINITE_BOND_MASK) == 0)
-        shape |= SHAPE_BONDS_DEFINITE;
+    // The high bit of each tally byte that is not zero (no byte exceeds 7), gathered into
+    // four bits by one multiply whose partial products never overlap: charged, indefinite
+    // atom, indefinite bond, candidate bond.
+    const unsigned nonzero = ((((tally & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | tally) & 0x80808080u) >> 7;
+    const unsigned flags = ((nonzero * 0x204081u) >> 21) & 15u;
+    const int type = (flags & 8u) != 0 ? 1 : 2;
+    const unsigned shape = SHAPE_OF_FLAGS.shape[flags] | (static_cast<unsigned>(NV) << SHAPE_NV);
 
     const unsigned h0 = result[0];
     const unsigned h1 = result[1];
     const unsigned h2 = result[2];
     const unsigned h3 = result[3];
-    unsigned mix = h0 ^ (h1 * 0x85EBCA6Bu) ^ (h2 * 0xC2B2AE35u) ^ (h3 * 0x27D4EB2Fu) ^ (shape * 0x165667B1u);
-    mix ^= mix >> 15;
-    mix *= 0x2C1B3C6Du;
-    mix ^= mix >> 12;
-    int slot = static_cast<int>(mix & (SLOTS - 1));
+    // The atom-coded hashes already mix the whole tree; the slot is the top bits of one
+    // multiply.
+    const unsigned mix = (h0 ^ (h1 * 0x85EBCA6Bu) ^ shape) * 0x2C1B3C6Du;
+    int slot = static_cast<int>(mix >> (32 - SLOT_BITS));
     constexpr unsigned DISTINCT_MASK = (1u << SHAPE_NV) - 1;
     for (;;)
     {
@@ -279,6 +308,11 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
             }
             _distinct[_distinctCount++] = Fragment{{h0, h1, h2, h3}, full, 1};
             _slots[slot] = _distinctCount;
+            if (_distinctCount == MAX_DISTINCT)
+            {
+                _flush();
+                return;
+            }
             break;
         }
         Fragment& entry = _distinct[taken - 1];
@@ -290,7 +324,7 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
         }
         slot = (slot + 1) & (SLOTS - 1);
     }
-    if (++_pending == FLUSH_TREES || _distinctCount == MAX_DISTINCT)
+    if (++_pending == FLUSH_TREES)
         _flush();
 }
 
@@ -459,6 +493,7 @@ template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprin
     const Candidate* candidates = _candidates.data();
     Candidate* free = _candidates.data();
     const Neighbor* neighbors = _neighbors.data();
+    const int* neighborVertex = _neighborVertex.data();
     const int* first = _first.data();
     const Quad* initial = _initial.data();
     const Quad* factor = _factor.data();
@@ -513,7 +548,6 @@ template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprin
         }
 
         inTree[w] = true;
-        _vertex[pos] = w;
         _parent[pos] = a;
         _edge[pos - 1] = e;
         _adjacent[a][degree] = pos;
@@ -535,7 +569,7 @@ template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprin
                 int top = end;
                 for (int k = first[w]; k < first[w + 1]; k++)
                 {
-                    const int x = neighbors[k].vertex;
+                    const int x = neighborVertex[k];
                     if (x > root && !inTree[x])
                         free[top++] = Candidate{k, pos};
                 }

@@ -171,18 +171,18 @@ namespace velmor
         // _first[v + 1].
         std::vector<int> _first;
         std::vector<Neighbor> _neighbors;
+        std::vector<int> _neighborVertex; // _neighbors[k].vertex, packed for the candidate scans
         std::vector<Quad> _initial; // per atom: the codes before any round
         std::vector<Quad> _factor;  // per bond: bond code + 1721 (1721 where bonds are off)
         std::vector<Quad> _offset;  // per bond: 23 * factor
         std::unique_ptr<bool[]> _inTree; // bool: its stores alias no table
         std::vector<Candidate> _candidates;
 
-        // The current tree: atoms in order of addition, the first-round codes of each, the
+        // The current tree: the first-round codes of its atoms in order of addition, the
         // second-round codes of the tree of each size on the way to it (_round2[n] for the
         // first n atoms), for each atom after the first the position it hangs from and the
         // bond to it (_edge[i - 1] for atom i), and the positions next to each atom.
         int _root = 0;
-        int _vertex[MAX_VERTICES];
         Quad _round1[MAX_VERTICES];
         Quad _round2[MAX_VERTICES + 1][MAX_VERTICES];
         int _parent[MAX_VERTICES];
@@ -193,7 +193,8 @@ namespace velmor
         int _addedAt[MAX_VERTICES]; // candidate bonds at each tree atom
         unsigned _tally = 0;
 
-        static constexpr int SLOTS = 1024;        // a power of two
+        static constexpr int SLOT_BITS = 10;
+        static constexpr int SLOTS = 1 << SLOT_BITS;
         static constexpr int MAX_DISTINCT = 512;  // flushed beyond: the table stays half free
         static constexpr int FLUSH_TREES = 65536;
         // The distinct trees in order of first use, handed over as they are; the slot table

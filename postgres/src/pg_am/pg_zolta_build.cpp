@@ -1,5 +1,5 @@
 // The zolta access method: the magic block and _PG_init, which registers the relation
-// options; the handler with its routine table; the options, cost and validate callbacks;
+// options and sets the C library's heap thresholds; the handler with its routine table; the options, cost and validate callbacks;
 // and the build, empty-build, insert, bulk-delete and vacuum-cleanup callbacks, which run
 // the build driver. No C++ object with a destructor lives in a frame that a server error
 // can leave: each C++ body runs inside the error bridge, which reports only once every
@@ -8,6 +8,9 @@
 
 #include <cstddef>
 #include <memory>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "pg_common/zolta_pg_relation_options.h"
 #include "pg_common/zolta_pg_report.h"
@@ -67,6 +70,17 @@ extern "C"
             add_int_reloption(zolta::relationOptionKind, ZoltaPgRelationOptions::name(i), "",
                               ZoltaPgRelationOptions::notGiven(i), ZoltaPgRelationOptions::minimum(i),
                               ZoltaPgRelationOptions::maximum(i), AccessExclusiveLock);
+#if defined(__GLIBC__)
+        // Every index scan loads the index's compression dictionary into a session of its
+        // own and frees it at the end: about a megabyte of arrays. With its starting
+        // thresholds the C library maps blocks of that size afresh and gives the top of the
+        // heap back to the system, so each scan faulted the same pages in again, which cost
+        // more than the search. The thresholds are set where the library's own adjustment
+        // ends (mapping from 32 MB, trimming above twice that), so that only the first
+        // scans of a backend pay for their memory.
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
     }
 }
 

@@ -21,8 +21,9 @@ namespace zolta
     // stays current for the life of the cache.
     void ZoltaPgBufferCacheBin::_readBinCache()
     {
-        if (_newBlock || _buffer.isValid())
+        if (_newBlock || (_loaded && _buffer.isValid()))
             return;
+        _loaded = false;
         try
         {
             int length = 0;
@@ -30,6 +31,7 @@ namespace zolta
             const int used = ZoltaPgBinLayout::usedSize(payload, length, _block);
             _content.copy(payload + 4, used);
             _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+            _loaded = true;
         }
         catch (...)
         {
@@ -54,8 +56,26 @@ namespace zolta
 
     void ZoltaPgBufferCacheBin::readBin(int offset, velmor::Array<char>& out)
     {
-        _readBinCache();
-        ZoltaPgBinLayout::readRecord(_content, offset, out);
+        if (_newBlock || (_loaded && _buffer.isValid()))
+        {
+            ZoltaPgBinLayout::readRecord(_content, offset, out);
+            return;
+        }
+        // A scan reads one or two records of most blocks it visits: they are taken from the
+        // page under its share lock instead of copying the whole block first.
+        try
+        {
+            int length = 0;
+            const char* payload = _openPayload(ZoltaPgBuffer::BUFFER_ACCESS_READ, length);
+            const int used = ZoltaPgBinLayout::usedSize(payload, length, _block);
+            ZoltaPgBinLayout::readRecord(payload + 4, used, offset, out);
+            _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+        }
+        catch (...)
+        {
+            _buffer.clear();
+            throw;
+        }
     }
 
     uint16_t ZoltaPgBufferCacheBin::addBin(const velmor::Array<char>& record)

@@ -29,5 +29,7 @@ namespace zolta
         void _writeBinCache();
 
         velmor::Array<char> _content;
+        // Whether _content holds the block's records (existing-block mode).
+        bool _loaded = false;
     };
 }

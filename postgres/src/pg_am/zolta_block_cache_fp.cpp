@@ -5,7 +5,9 @@ namespace zolta
     ZoltaPgBufferCacheFp::ZoltaPgBufferCacheFp(int block, RelationData* index, bool newBlock, bool walMode,
                                                uint32_t reusableTailBoundary)
         : ZoltaPgBufferCache(block, index, newBlock, walMode, reusableTailBoundary),
-          _bits(ZoltaPgExternalBitset::SECTION_BITS)
+          // An existing block's bits are read where they lie on the page: no words of its own,
+          // which every scan would otherwise allocate and clear for each query bit.
+          _bits(newBlock ? ZoltaPgExternalBitset::SECTION_BITS : 0)
     {
         if (newBlock)
         {

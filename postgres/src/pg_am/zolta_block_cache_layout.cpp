@@ -81,14 +81,19 @@ namespace zolta
 
         void readRecord(const velmor::Array<char>& content, int offset, velmor::Array<char>& out)
         {
+            readRecord(content.ptr(), content.size(), offset, out);
+        }
+
+        void readRecord(const char* content, int used, int offset, velmor::Array<char>& out)
+        {
             out.clear();
             // Only places the cartridge wrote are read; anything else reads as no record.
-            if (offset < 0 || offset + 4 > content.size())
+            if (offset < 0 || offset + 4 > used)
                 return;
-            const int length = readLe32(content.ptr() + offset);
-            if (length < 0 || length > content.size() - offset - 4)
+            const int length = readLe32(content + offset);
+            if (length < 0 || length > used - offset - 4)
                 return;
-            out.copy(content.ptr() + offset + 4, length);
+            out.copy(content + offset + 4, length);
         }
 
         void writePayload(char* payload, int payloadLength, const velmor::Array<char>& content)

@@ -82,6 +82,8 @@ namespace zolta
         void setRecord(velmor::Array<char>& content, const velmor::Array<char>& record);
         // Decodes the record at offset of content into out (empty when no record fits there).
         void readRecord(const velmor::Array<char>& content, int offset, velmor::Array<char>& out);
+        // The same over used bytes of a record area that lies elsewhere (a page payload).
+        void readRecord(const char* content, int used, int offset, velmor::Array<char>& out);
         // The payload: used size, records, zero up to payloadLength.
         void writePayload(char* payload, int payloadLength, const velmor::Array<char>& content);
     }
