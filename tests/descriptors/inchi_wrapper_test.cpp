@@ -476,3 +476,50 @@ TEST(InchiWrapper, StereoRecordsReadBackToTheSamePyramid)
         EXPECT_EQ(back.stereocenters.getType(centre), 4);
     }
 }
+
+// The wrapper's texts are those of its last call, also when the next call fails or reads a
+// text back, and whatever molecule came before.
+TEST(InchiWrapper, KeepsTheTextsOfTheLastCall)
+{
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        const char* secondOptions;
+        bool secondFails;
+    };
+    const Case cases[] = {
+        {"CCO", "c1ccccc1", nullptr, false},
+        {"c1ccccc1", "CCO", "-FixedH", false},
+        // A refused option leaves the log and AuxInfo of the call before.
+        {"CCO", "CCN", "-Bogus", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.second);
+        Molecule first;
+        Molecule second;
+        loadSmiles(c.first, first);
+        loadSmiles(c.second, second);
+        InchiWrapper alone;
+        Array<char> text;
+        alone.saveMoleculeIntoInchi(c.secondFails ? first : second, text, c.secondFails ? nullptr : c.secondOptions);
+        const std::string log = alone.log();
+        const std::string aux = alone.auxInfo();
+
+        InchiWrapper wrapper;
+        wrapper.saveMoleculeIntoInchi(first, text);
+        if (c.secondFails)
+            EXPECT_THROW(wrapper.saveMoleculeIntoInchi(second, text, c.secondOptions), InchiWrapper::Error);
+        else
+            wrapper.saveMoleculeIntoInchi(second, text, c.secondOptions);
+        EXPECT_EQ(wrapper.log(), log);
+        EXPECT_EQ(wrapper.auxInfo(), aux);
+
+        // Reading a text back replaces the log but keeps the AuxInfo of the last InChI made.
+        Molecule back;
+        wrapper.loadMoleculeFromInchi("InChI=1S/CH4/h1H4", back);
+        EXPECT_EQ(wrapper.auxInfo(), aux);
+        EXPECT_EQ(std::string(wrapper.warning()), "");
+    }
+}

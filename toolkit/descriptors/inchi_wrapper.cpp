@@ -19,17 +19,6 @@ namespace velmor
     {
         constexpr const char* DEFAULT_OPTIONS = "/WarnOnEmptyStructure";
 
-        // Frees what GetINCHI allocated when the scope ends, also on failure; declared after
-        // the lock guard, so it runs while the lock is still held.
-        struct GeneratedOutput
-        {
-            inchi_Output output{};
-            ~GeneratedOutput()
-            {
-                FreeINCHI(&output);
-            }
-        };
-
         // Puts the caller's molecule back however the record filling ends.
         struct KekuleRestore
         {
@@ -72,22 +61,57 @@ namespace velmor
 
     InchiWrapper::InchiWrapper() : _stereoKind(1)
     {
-        clear();
     }
 
-    InchiWrapper::~InchiWrapper() = default;
+    InchiWrapper::~InchiWrapper()
+    {
+        if (_generated.inchi == nullptr && _generated.auxInfo == nullptr && _generated.message == nullptr &&
+            _generated.log == nullptr)
+            return;
+        std::lock_guard<std::mutex> guard(InchiLibraryLock::mutex());
+        _freeGenerated(_generated);
+    }
 
     void InchiWrapper::clear()
     {
-        _setOptionText(_optionText, DEFAULT_OPTIONS);
-        _setText(_warningText, "");
-        _setText(_logText, "");
-        _setText(_auxInfoText, "");
+        _optionsSet = false;
+        _optionText.clear();
+        _warning = "";
+        _log = "";
+        _auxInfo = "";
+        _releaseGenerated();
     }
 
-    void InchiWrapper::_setText(Array<char>& target, const char* text)
+    void InchiWrapper::_freeGenerated(_GeneratedTexts& texts)
+    {
+        inchi_Output output{};
+        output.szInChI = texts.inchi;
+        output.szAuxInfo = texts.auxInfo;
+        output.szMessage = texts.message;
+        output.szLog = texts.log;
+        FreeINCHI(&output);
+        texts = _GeneratedTexts();
+    }
+
+    void InchiWrapper::_releaseGenerated()
+    {
+        if (_generated.inchi == nullptr && _generated.auxInfo == nullptr && _generated.message == nullptr &&
+            _generated.log == nullptr)
+            return;
+        if (_warning == _generated.message)
+            _setText(_warningText, _warning, _generated.message);
+        if (_log == _generated.log)
+            _setText(_logText, _log, _generated.log);
+        if (_auxInfo == _generated.auxInfo)
+            _setText(_auxInfoText, _auxInfo, _generated.auxInfo);
+        std::lock_guard<std::mutex> guard(InchiLibraryLock::mutex());
+        _freeGenerated(_generated);
+    }
+
+    void InchiWrapper::_setText(Array<char>& target, const char*& current, const char* text)
     {
         target.readString(text, true);
+        current = target.ptr();
     }
 
     void InchiWrapper::_setOptionText(Array<char>& target, const char* text)
@@ -98,21 +122,44 @@ namespace velmor
                 target[i] = '/';
     }
 
-    void InchiWrapper::_toLibraryOptions(Array<char>& text)
+    void InchiWrapper::_toLibraryOptions(char* text)
     {
-        for (int i = 0; i < text.size(); i++)
+        for (int i = 0; text[i] != 0; i++)
             if (text[i] == '/' && (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t'))
                 text[i] = '-';
+    }
+
+    char* InchiWrapper::_defaultLibraryOptions(const char* stored)
+    {
+        const size_t length = std::strlen(stored);
+        if (length >= sizeof(_defaultOptions))
+        {
+            _callOptionText.readString(stored, true);
+            _toLibraryOptions(_callOptionText.ptr());
+            return _callOptionText.ptr();
+        }
+        std::memcpy(_defaultOptions, stored, length + 1);
+        _toLibraryOptions(_defaultOptions);
+        return _defaultOptions;
+    }
+
+    const char* InchiWrapper::options() const
+    {
+        return _optionsSet ? _optionText.ptr() : DEFAULT_OPTIONS;
     }
 
     void InchiWrapper::setOptions(const char* options)
     {
         _setOptionText(_optionText, options != nullptr ? options : "");
+        _optionsSet = true;
     }
 
     void InchiWrapper::getOptions(Array<char>& value) const
     {
-        value.copy(_optionText);
+        if (_optionsSet)
+            value.copy(_optionText);
+        else
+            value.readString(DEFAULT_OPTIONS, true);
     }
 
     void InchiWrapper::_validate(BaseMolecule& mol)
@@ -153,13 +200,11 @@ namespace velmor
                 _kekule->clone(mol, nullptr, nullptr);
                 source = _kekule.get();
             }
-            if (!_kekuleScope)
-                _kekuleScope = std::make_unique<MoleculeKekuleScope>();
-            KekuleRestore restore{*_kekuleScope};
+            KekuleRestore restore{_kekuleScope};
             try
             {
                 if (inPlace)
-                    _kekuleScope->apply(mol, arom);
+                    _kekuleScope.apply(mol, arom);
                 else
                     source->dearomatize(arom);
             }
@@ -177,12 +222,20 @@ namespace velmor
             generateInchiInput(mol, input, _atomRecords, _stereoRecords, options);
 
         std::lock_guard<std::mutex> guard(InchiLibraryLock::mutex());
-        GeneratedOutput result;
-        const int code = GetINCHI(&input, &result.output);
-        const inchi_Output& out = result.output;
+        // The previous call's texts are given back once the new ones are in place; what the
+        // new call does not replace is copied first.
+        _GeneratedTexts previous = _generated;
+        inchi_Output out{};
+        const int code = GetINCHI(&input, &out);
+        _generated.inchi = out.szInChI;
+        _generated.auxInfo = out.szAuxInfo;
+        _generated.message = out.szMessage;
+        _generated.log = out.szLog;
 
         if (out.szMessage != nullptr)
-            _setText(_warningText, out.szMessage);
+            _warning = out.szMessage;
+        bool unrecognized = false;
+        std::string line;
         if (out.szLog != nullptr)
         {
             static const char UNRECOGNIZED[] = "Unrecognized option:";
@@ -192,13 +245,27 @@ namespace velmor
                 size_t length = end != nullptr ? static_cast<size_t>(end - out.szLog) : std::strlen(out.szLog);
                 if (length > 0)
                     length--;
-                const std::string line(out.szLog, length);
-                throw Error("Velmor-InChI: %s.", line.c_str());
+                line.assign(out.szLog, length);
+                unrecognized = true;
             }
-            _setText(_logText, out.szLog);
+            else
+                _log = out.szLog;
         }
-        if (out.szAuxInfo != nullptr)
-            _setText(_auxInfoText, out.szAuxInfo);
+        if (!unrecognized && out.szAuxInfo != nullptr)
+            _auxInfo = out.szAuxInfo;
+        if (previous.inchi != nullptr || previous.auxInfo != nullptr || previous.message != nullptr ||
+            previous.log != nullptr)
+        {
+            if (_warning == previous.message)
+                _setText(_warningText, _warning, previous.message);
+            if (_log == previous.log)
+                _setText(_logText, _log, previous.log);
+            if (_auxInfo == previous.auxInfo)
+                _setText(_auxInfoText, _auxInfo, previous.auxInfo);
+            _freeGenerated(previous);
+        }
+        if (unrecognized)
+            throw Error("Velmor-InChI: %s.", line.c_str());
         if (code != inchi_Ret_OKAY && code != inchi_Ret_WARNING)
             throw Error("Velmor-InChI: InChI generation failed: %s. Code: %d.",
                         out.szMessage != nullptr ? out.szMessage : "", code);
@@ -288,8 +355,8 @@ namespace velmor
         Array<char> text;
         text.readString(inchi, true);
         Array<char> options;
-        options.copy(_optionText);
-        _toLibraryOptions(options);
+        options.readString(this->options(), true);
+        _toLibraryOptions(options.ptr());
 
         std::lock_guard<std::mutex> guard(InchiLibraryLock::mutex());
         ParsedStructure result;
@@ -300,9 +367,9 @@ namespace velmor
         const inchi_OutputStruct& out = result.output;
 
         if (out.szMessage != nullptr)
-            _setText(_warningText, out.szMessage);
+            _setText(_warningText, _warning, out.szMessage);
         if (out.szLog != nullptr)
-            _setText(_logText, out.szLog);
+            _setText(_logText, _log, out.szLog);
         if (code == inchi_Ret_EOF)
             throw Error("Wrong InChI format");
         if (code != inchi_Ret_OKAY && code != inchi_Ret_WARNING)

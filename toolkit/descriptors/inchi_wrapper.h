@@ -8,6 +8,7 @@
 #include "base/array.h"
 #include "base/exception.h"
 #include "descriptors/inchi_output.h"
+#include "molecule/molecule_kekule_scope.h"
 
 struct tagINCHI_Input;
 
@@ -15,7 +16,6 @@ namespace velmor
 {
     class BaseMolecule;
     class Molecule;
-    class MoleculeKekuleScope;
 
     class InchiWrapper
     {
@@ -59,22 +59,20 @@ namespace velmor
         // Lets MoleculeAutoLoader read InChI texts (it cannot include this area).
         static void installAutoLoaderReader();
 
+        // The texts of the last call; they stay valid until the next call or the wrapper's end.
         const char* warning() const
         {
-            return _warningText.ptr();
+            return _warning;
         }
         const char* log() const
         {
-            return _logText.ptr();
+            return _log;
         }
         const char* auxInfo() const
         {
-            return _auxInfoText.ptr();
+            return _auxInfo;
         }
-        const char* options() const
-        {
-            return _optionText.ptr();
-        }
+        const char* options() const;
 
     private:
         static void _validate(BaseMolecule& mol);
@@ -83,19 +81,45 @@ namespace velmor
         // beyond the formula's atoms in the connection, hydrogen or stereo layers. Such
         // texts are refused before it sees them.
         static bool _isSafeForLibrary(const char* inchi);
-        static void _setText(Array<char>& target, const char* text);
+        // The texts of a generated InChI as the library allocated them (its output record's
+        // fields): the wrapper's texts are read from here in place rather than copied.
+        struct _GeneratedTexts
+        {
+            char* inchi = nullptr;
+            char* auxInfo = nullptr;
+            char* message = nullptr;
+            char* log = nullptr;
+        };
+
+        // Copies text into target and makes current point at the copy.
+        static void _setText(Array<char>& target, const char*& current, const char* text);
+        // The text of the last generation goes away: what still points into it is copied.
+        void _releaseGenerated();
+        static void _freeGenerated(_GeneratedTexts& texts);
+        // The library's option text of a call without options of its own, in _defaultOptions.
+        char* _defaultLibraryOptions(const char* stored);
         static void _setOptionText(Array<char>& target, const char* text);
         // Options are kept with '/' before each switch; the Linux build of the library reads
         // only '-' there (it skips '/' switches silently), so it is handed a converted copy.
-        static void _toLibraryOptions(Array<char>& text);
+        static void _toLibraryOptions(char* text);
         void _fillAtoms(Molecule& mol, Array<int>& numbers, Array<tagInchiAtom>& atoms);
-        void _fillStereo(Molecule& mol, const Array<int>& numbers, Array<tagINCHIStereo0D>& stereo, bool ownOptions);
+        // The enhanced-stereo switch ("/SRac", "/SRel") the records call for, or null.
+        static const char* _fillStereo(Molecule& mol, const Array<int>& numbers, Array<tagINCHIStereo0D>& stereo);
 
+        // Until set, a wrapper reads the default options; nothing is allocated for them.
+        bool _optionsSet = false;
         Array<char> _warningText;
         Array<char> _logText;
         Array<char> _auxInfoText;
+        const char* _warning = "";
+        const char* _log = "";
+        const char* _auxInfo = "";
+        _GeneratedTexts _generated;
         Array<char> _optionText;
         Array<char> _callOptionText;
+        // The library's option text for the default options and the enhanced-stereo switches,
+        // which fit here, so a call with them allocates nothing for it.
+        char _defaultOptions[32] = {};
         // Kept between calls so that a wrapper serving many molecules allocates them once.
         Array<int> _atomNumbers;
         Array<tagInchiAtom> _atomRecords;
@@ -104,7 +128,8 @@ namespace velmor
         // made again for each call into the same molecule, and the in-place structure's
         // saved state: their arrays keep their memory from one molecule to the next.
         std::unique_ptr<Molecule> _kekule;
-        std::unique_ptr<MoleculeKekuleScope> _kekuleScope;
+        // Held in place: a wrapper made for one molecule allocates nothing for it.
+        MoleculeKekuleScope _kekuleScope;
         int _stereoKind;
     };
 }

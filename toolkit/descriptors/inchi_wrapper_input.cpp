@@ -59,24 +59,35 @@ namespace velmor
                         MAX_ATOMS);
 
         _fillAtoms(mol, _atomNumbers, atoms);
-        _fillStereo(mol, _atomNumbers, stereo, options != nullptr);
+        const char* groupSwitch = _fillStereo(mol, _atomNumbers, stereo);
 
+        // A call's own options are taken as they are. Without them the call works on a copy of
+        // the wrapper's options, so that the enhanced-stereo switch (which replaces them, as
+        // the library reads one option set) never outlives the call.
+        char* libraryOptions = nullptr;
         if (options != nullptr)
+        {
             _setOptionText(_callOptionText, options);
-        _toLibraryOptions(_callOptionText);
+            _toLibraryOptions(_callOptionText.ptr());
+            libraryOptions = _callOptionText.ptr();
+        }
+        else
+            libraryOptions = _defaultLibraryOptions(groupSwitch != nullptr ? groupSwitch : this->options());
 
         std::memset(&input, 0, sizeof(input));
         input.atom = atoms.ptr();
         input.stereo0D = stereo.size() > 0 ? stereo.ptr() : nullptr;
         input.num_atoms = static_cast<AT_NUM>(atoms.size());
         input.num_stereo0D = static_cast<AT_NUM>(stereo.size());
-        input.szOptions = _callOptionText.ptr();
+        input.szOptions = libraryOptions;
     }
 
     void InchiWrapper::_fillAtoms(Molecule& mol, Array<int>& numbers, Array<tagInchiAtom>& atoms)
     {
-        numbers.clear();
-        numbers.expandFill(mol.vertexEnd(), -1);
+        // Sized in one step: growing it element by element was a run of reallocations.
+        numbers.resize(mol.vertexEnd());
+        for (int v = 0; v < numbers.size(); v++)
+            numbers[v] = -1;
         int count = 0;
         for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
             numbers[v] = count++;
@@ -135,14 +146,10 @@ namespace velmor
         }
     }
 
-    void InchiWrapper::_fillStereo(Molecule& mol, const Array<int>& numbers, Array<tagINCHIStereo0D>& stereo,
-                                   bool ownOptions)
+    const char* InchiWrapper::_fillStereo(Molecule& mol, const Array<int>& numbers, Array<tagINCHIStereo0D>& stereo)
     {
         stereo.clear();
-        // Without options of its own the call works on a copy of the wrapper's options, so
-        // that the enhanced-stereo switch below never outlives the call.
-        if (!ownOptions)
-            _callOptionText.copy(_optionText);
+        const char* groupSwitch = nullptr;
 
         for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
         {
@@ -174,10 +181,10 @@ namespace velmor
             mol.stereocenters.get(atom, type, group, pyramid);
             if (type == 1)
                 continue;
-            if (!ownOptions && type == 2)
-                _setOptionText(_callOptionText, "/SRac");
-            else if (!ownOptions && type == 3)
-                _setOptionText(_callOptionText, "/SRel");
+            if (type == 2)
+                groupSwitch = "/SRac";
+            else if (type == 3)
+                groupSwitch = "/SRel";
 
             inchi_Stereo0D& record = stereo.push();
             std::memset(&record, 0, sizeof(record));
@@ -197,5 +204,6 @@ namespace velmor
                 record.parity = INCHI_PARITY_EVEN;
             }
         }
+        return groupSwitch;
     }
 }

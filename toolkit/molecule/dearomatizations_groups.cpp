@@ -61,6 +61,9 @@ int DearomatizationsGroups::findAromaticGroups(const int* externalConnectivity)
         _singleBondFlag[v] = 0;
     }
     _groupCount = 0;
+    // Every atom is pushed at most once.
+    _stack.clear();
+    _stack.reserve(_molecule.vertexCount());
 
     for (int v = _molecule.vertexBegin(); v != _molecule.vertexEnd(); v = _molecule.vertexNext(v))
     {
@@ -258,6 +261,12 @@ void DearomatizationsGroups::collectGroupData(int group, int flags, AromaticGrou
     data.bonds.clear();
     data.vertices.clear();
     data.heteroatoms.clear();
+    // Room for the largest group at once: growing by pushes was a run of reallocations for
+    // every group of every molecule.
+    data.bonds.reserve(_molecule.edgeCount());
+    data.vertices.reserve(_molecule.vertexCount());
+    if (flags & GET_HETERATOMS_INDICES)
+        data.heteroatoms.reserve(_molecule.vertexCount());
     data.bondsPosition.resize(_molecule.edgeEnd());
     if (flags & GET_VERTICES_FILTER)
     {

@@ -17,27 +17,26 @@ namespace
     constexpr int SUBMOLECULE_SKIP_ALL = 1023;
 }
 
-Dearomatizer::GraphMatchingFixed::GraphMatchingFixed(BaseMolecule& molecule, const Dbitset& fixedVertices,
-                                                     const Dbitset& fixedEdges)
-    : GraphPerfectMatching(molecule, USE_EDGES_MAPPING | USE_VERTICES_SET), _fixedVertices(fixedVertices),
-      _fixedEdges(fixedEdges)
+Dearomatizer::GraphMatchingFixed::GraphMatchingFixed(BaseMolecule& molecule, const Array<unsigned char>& fixed)
+    : GraphPerfectMatching(molecule, USE_EDGES_MAPPING | USE_VERTICES_SET), _fixed(fixed),
+      _edgeOffset(molecule.vertexEnd())
 {
 }
 
 bool Dearomatizer::GraphMatchingFixed::isVertexAllowed(int vertex) const
 {
-    return !_fixedVertices.get(vertex);
+    return _fixed[vertex] == 0;
 }
 
 bool Dearomatizer::GraphMatchingFixed::isEdgeAllowed(int edge) const
 {
-    return !_fixedEdges.get(edge);
+    return _fixed[_edgeOffset + edge] == 0;
 }
 
 Dearomatizer::Dearomatizer(BaseMolecule& molecule, const int* externalConnectivity, const AromaticityOptions& options,
                            std::unique_ptr<BaseMolecule>* submoleculeStore)
     : _molecule(molecule), _options(options), _groups(molecule, options.ignore_superatoms), _groupCount(0),
-      _isQuery(molecule.isQueryMolecule()), _activeGroup(-1), _firstOnly(false), _accepted(false), _checkNeeded(false), _deferChecks(false), _submoleculeStore(_isQuery ? nullptr : submoleculeStore), _storage(nullptr), _matching(molecule, _fixedVertices, _fixedEdges),
+      _isQuery(molecule.isQueryMolecule()), _activeGroup(-1), _firstOnly(false), _accepted(false), _checkNeeded(false), _deferChecks(false), _submoleculeStore(_isQuery ? nullptr : submoleculeStore), _storage(nullptr), _edgeOffset(molecule.vertexEnd()), _matching(molecule, _fixed),
       _cancellation(getCancellationHandler())
 {
     // The store only ever holds the concrete molecule that neu() gives a concrete molecule.
@@ -45,19 +44,20 @@ Dearomatizer::Dearomatizer(BaseMolecule& molecule, const int* externalConnectivi
         _submolecule = std::move(*_submoleculeStore);
     _groupCount = _groups.findAromaticGroups(externalConnectivity);
 
-    _fixedVertices.resize(molecule.vertexEnd());
+    _fixed.resize(_edgeOffset + molecule.edgeEnd());
+    for (int i = 0; i < _fixed.size(); i++)
+        _fixed[i] = 0;
     for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
     {
         if (molecule.getAtomAromaticity(v) == 2)
-            _fixedVertices.set(v);
+            _fixed[v] = 1;
     }
 
-    _fixedEdges.resize(molecule.edgeEnd());
     for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
     {
         const bool aromatic = _isQuery ? molecule.possibleAromaticBond(e) : molecule.getBondOrder(e) == 4;
         if (!aromatic)
-            _fixedEdges.set(e);
+            _fixed[_edgeOffset + e] = 1;
     }
 }
 
@@ -97,6 +97,8 @@ void Dearomatizer::_fillStorage(DearomatizationsStorage& storage)
     _candidateBits.clear();
     _candidateStart.clear();
     _candidateCount.clear();
+    _candidateStart.reserve(_groupCount);
+    _candidateCount.reserve(_groupCount);
     for (int g = 0; g < _groupCount; g++)
     {
         _candidateStart.push(_candidateBits.size());
@@ -165,6 +167,7 @@ bool Dearomatizer::_checkSingleCandidateGroups()
         return false;
 
     _sharedAtoms.clear();
+    _sharedAtoms.reserve(_molecule.vertexCount());
     _sharedFilter.clear();
     _sharedFilter.resize(atomEnd);
     for (int v = 0; v < atomEnd; v++)
@@ -201,6 +204,7 @@ bool Dearomatizer::_checkSingleCandidateGroups()
     // joins two groups; the aromatizer judges every ring of one such piece by that piece
     // alone. Otherwise each group keeps its own copy.
     _submoleculeEdges.clear();
+    _submoleculeEdges.reserve(_molecule.edgeCount());
     for (int e = _molecule.edgeBegin(); e != bondEnd; e = _molecule.edgeNext(e))
     {
         const Edge& edge = _molecule.getEdge(e);
@@ -223,6 +227,8 @@ bool Dearomatizer::_checkSingleCandidateGroups()
     // Each group's ring bonds take the order of its one matching.
     _ringBonds.clear();
     _ringBondSource.clear();
+    _ringBonds.reserve(_submoleculeEdges.size());
+    _ringBondSource.reserve(_submoleculeEdges.size());
     bool anyRing = false;
     for (int e = sub.edgeBegin(); e != sub.edgeEnd(); e = sub.edgeNext(e))
     {
@@ -278,10 +284,10 @@ void Dearomatizer::_setUpGroup(int group)
     for (int i = 0; i < _groupData.vertices.size(); i++)
     {
         const int v = _groupData.vertices[i];
-        _fixedVertices.set(v, !_groups.canTakeDoubleBond(v));
+        _fixed[v] = _groups.canTakeDoubleBond(v) ? 0 : 1;
     }
     for (int i = 0; i < _groupData.heteroatoms.size(); i++)
-        _fixedVertices.set(_groupData.heteroatoms[i]);
+        _fixed[_groupData.heteroatoms[i]] = 1;
 
     _matching.reset();
     _matching.setEdgesMappingPtr(_groupData.bondsPosition.ptr());
@@ -368,14 +374,14 @@ void Dearomatizer::_enumerateGroup(int group)
         if (switchedOn[t] == 0)
         {
             switchedOn[t] = 1;
-            _fixedVertices.reset(atom);
+            _fixed[atom] = 0;
         }
         else
         {
             switchedOn[t] = 0;
             if (_matching.isVertexInMatching(atom))
                 _matching.removeVertexFromMatching(atom);
-            _fixedVertices.set(atom);
+            _fixed[atom] = 1;
         }
     }
 }

@@ -42,18 +42,19 @@ namespace velmor
         // The most states of one group's heteroatom walk.
         static constexpr long long MAX_GROUP_STATES = 1 << 16;
 
-        // A perfect matching that leaves out the fixed vertices and fixed edges.
+        // A perfect matching that leaves out the fixed vertices and fixed edges: fixed holds a
+        // flag per atom slot, then one per bond slot.
         class GraphMatchingFixed : public GraphPerfectMatching
         {
         public:
-            GraphMatchingFixed(BaseMolecule& molecule, const Dbitset& fixedVertices, const Dbitset& fixedEdges);
+            GraphMatchingFixed(BaseMolecule& molecule, const Array<unsigned char>& fixed);
 
             bool isVertexAllowed(int vertex) const override;
             bool isEdgeAllowed(int edge) const override;
 
         private:
-            const Dbitset& _fixedVertices;
-            const Dbitset& _fixedEdges;
+            const Array<unsigned char>& _fixed;
+            int _edgeOffset;
         };
 
         void _fillStorage(DearomatizationsStorage& storage);
@@ -134,8 +135,10 @@ namespace velmor
         Array<int> _ringBondSource;
         Array<int> _ringBondOrder;
         DearomatizationsStorage* _storage;
-        Dbitset _fixedVertices;
-        Dbitset _fixedEdges;
+        // Per atom slot whether it is fixed, then per bond slot (from _edgeOffset): one block
+        // for both, as the matching reads them.
+        Array<unsigned char> _fixed;
+        int _edgeOffset;
         GraphMatchingFixed _matching;
         Array<unsigned char> _structure;
         std::shared_ptr<CancellationHandler> _cancellation;

@@ -1,5 +1,10 @@
 #include "molecule/molecule_kekule_scope.h"
 
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <type_traits>
 #include <typeinfo>
 
 #include "molecule/aromaticity_options.h"
@@ -28,17 +33,57 @@ namespace velmor
         return true;
     }
 
+    namespace
+    {
+        // Every saved element type fits this alignment.
+        constexpr size_t SPAN_ALIGNMENT = alignof(std::max_align_t);
+
+        size_t alignedBytes(size_t bytes)
+        {
+            return (bytes + SPAN_ALIGNMENT - 1) / SPAN_ALIGNMENT * SPAN_ALIGNMENT;
+        }
+
+        template <typename T> size_t savedBytes(const Array<T>& source)
+        {
+            return alignedBytes(sizeof(T) * static_cast<size_t>(source.size()));
+        }
+    }
+
+    template <typename T> void MoleculeKekuleScope::_put(const Array<T>& source, int index, size_t& offset)
+    {
+        static_assert(std::is_trivially_copyable<T>::value, "saved arrays are copied bytewise");
+        _Span& span = _spans[index];
+        span.offset = offset;
+        span.count = source.size();
+        if (span.count > 0)
+            std::memcpy(_saved.ptr() + offset, source.ptr(), sizeof(T) * static_cast<size_t>(span.count));
+        offset += savedBytes(source);
+    }
+
+    template <typename T> void MoleculeKekuleScope::_take(Array<T>& target, int index) const
+    {
+        const _Span& span = _spans[index];
+        target.copy(reinterpret_cast<const T*>(_saved.ptr() + span.offset), span.count);
+    }
+
     void MoleculeKekuleScope::_save(Molecule& mol)
     {
-        _atoms.copy(mol._atoms);
-        _bondOrders.copy(mol._bondOrders);
-        _connectivity.copy(mol._connectivity);
-        _aromaticity.copy(mol._aromaticity);
-        _implicitH.copy(mol._implicitH);
-        _totalH.copy(mol._totalH);
-        _valence.copy(mol._valence);
-        _radicals.copy(mol._radicals);
-        _cisTrans.copy(mol.cisTrans._bonds);
+        const size_t total = savedBytes(mol._atoms) + savedBytes(mol._bondOrders) + savedBytes(mol._connectivity) +
+                             savedBytes(mol._aromaticity) + savedBytes(mol._implicitH) + savedBytes(mol._totalH) +
+                             savedBytes(mol._valence) + savedBytes(mol._radicals) + savedBytes(mol.cisTrans._bonds);
+        if (total > static_cast<size_t>(std::numeric_limits<int>::max()))
+            throw std::bad_alloc();
+        _saved.resizeDiscard(static_cast<int>(total));
+        size_t offset = 0;
+        _put(mol._atoms, SAVED_ATOMS, offset);
+        _put(mol._bondOrders, SAVED_BOND_ORDERS, offset);
+        _put(mol._connectivity, SAVED_CONNECTIVITY, offset);
+        _put(mol._aromaticity, SAVED_AROMATICITY, offset);
+        _put(mol._implicitH, SAVED_IMPLICIT_H, offset);
+        _put(mol._totalH, SAVED_TOTAL_H, offset);
+        _put(mol._valence, SAVED_VALENCE, offset);
+        _put(mol._radicals, SAVED_RADICALS, offset);
+        _put(mol.cisTrans._bonds, SAVED_CIS_TRANS, offset);
         _cisTransParities = mol.cisTrans._parityCount;
         _aromatized = mol._aromatized;
         _hydrogensSettledRevision = mol._hydrogensSettledRevision;
@@ -68,15 +113,15 @@ namespace velmor
         Molecule& mol = *_mol;
         _mol = nullptr;
         // Every array only grew since the save, so copying back never allocates.
-        mol._atoms.copy(_atoms);
-        mol._bondOrders.copy(_bondOrders);
-        mol._connectivity.copy(_connectivity);
-        mol._aromaticity.copy(_aromaticity);
-        mol._implicitH.copy(_implicitH);
-        mol._totalH.copy(_totalH);
-        mol._valence.copy(_valence);
-        mol._radicals.copy(_radicals);
-        mol.cisTrans._bonds.copy(_cisTrans);
+        _take(mol._atoms, SAVED_ATOMS);
+        _take(mol._bondOrders, SAVED_BOND_ORDERS);
+        _take(mol._connectivity, SAVED_CONNECTIVITY);
+        _take(mol._aromaticity, SAVED_AROMATICITY);
+        _take(mol._implicitH, SAVED_IMPLICIT_H);
+        _take(mol._totalH, SAVED_TOTAL_H);
+        _take(mol._valence, SAVED_VALENCE);
+        _take(mol._radicals, SAVED_RADICALS);
+        _take(mol.cisTrans._bonds, SAVED_CIS_TRANS);
         mol.cisTrans._parityCount = _cisTransParities;
         mol._aromatized = _aromatized;
         mol._hydrogensSettledRevision = _hydrogensSettledRevision;

@@ -36,20 +36,35 @@ namespace velmor
         void restore() noexcept;
 
     private:
+        // The saved arrays, in this order, share one block: a fresh scope allocates once.
+        enum
+        {
+            SAVED_ATOMS,
+            SAVED_BOND_ORDERS,
+            SAVED_CONNECTIVITY,
+            SAVED_AROMATICITY,
+            SAVED_IMPLICIT_H,
+            SAVED_TOTAL_H,
+            SAVED_VALENCE,
+            SAVED_RADICALS,
+            SAVED_CIS_TRANS,
+            SAVED_ARRAYS
+        };
+        struct _Span
+        {
+            size_t offset = 0;
+            int count = 0;
+        };
+
         void _save(Molecule& mol);
+        template <typename T> void _put(const Array<T>& source, int index, size_t& offset);
+        template <typename T> void _take(Array<T>& target, int index) const;
 
         Molecule* _mol = nullptr;
         // The dearomatizer's working molecule, kept from one apply to the next.
         std::unique_ptr<BaseMolecule> _submolecule;
-        Array<Molecule::_Atom> _atoms;
-        Array<int> _bondOrders;
-        Array<int> _connectivity;
-        Array<int> _aromaticity;
-        Array<int> _implicitH;
-        Array<int> _totalH;
-        Array<int> _valence;
-        Array<int> _radicals;
-        Array<CisTransBond> _cisTrans;
+        Array<unsigned char> _saved;
+        _Span _spans[SAVED_ARRAYS];
         int _cisTransParities = 0;
         bool _aromatized = false;
         int _hydrogensSettledRevision = -1;
