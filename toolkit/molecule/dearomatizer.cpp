@@ -99,6 +99,14 @@ void Dearomatizer::_fillStorage(DearomatizationsStorage& storage)
     _candidateCount.clear();
     _candidateStart.reserve(_groupCount);
     _candidateCount.reserve(_groupCount);
+    // Room for one structure per group, the usual case.
+    if (_deferChecks)
+    {
+        int oneEach = 0;
+        for (int g = 0; g < _groupCount; g++)
+            oneEach += bitGetSize(storage.getGroupBondCount(g));
+        _candidateBits.reserve(oneEach);
+    }
     for (int g = 0; g < _groupCount; g++)
     {
         _candidateStart.push(_candidateBits.size());
@@ -342,7 +350,7 @@ void Dearomatizer::_buildSubmolecule()
 void Dearomatizer::_enumerateGroup(int group)
 {
     const Array<int>& heteroatoms = _groupData.heteroatoms;
-    Array<unsigned char> switchedOn;
+    Array<unsigned char>& switchedOn = _switchedOn;
     switchedOn.resize(heteroatoms.size());
     for (int i = 0; i < switchedOn.size(); i++)
         switchedOn[i] = 0;
@@ -389,19 +397,22 @@ void Dearomatizer::_enumerateGroup(int group)
 void Dearomatizer::_acceptMatching(int group)
 {
     const Array<int>& bonds = _groupData.bonds;
-    _structure.resize(bitGetSize(bonds.size()));
-    for (int i = 0; i < _structure.size(); i++)
-        _structure[i] = 0;
+    const int size = bitGetSize(bonds.size());
+    // A deferred structure is written straight behind the group's earlier ones.
+    Array<unsigned char>& target = _deferChecks ? _candidateBits : _structure;
+    const int start = _deferChecks ? _candidateBits.size() : 0;
+    target.resize(start + size);
+    unsigned char* bits = target.ptr() + start;
+    for (int i = 0; i < size; i++)
+        bits[i] = 0;
     for (int k = 0; k < bonds.size(); k++)
     {
         if (_matching.isEdgeMatching(bonds[k]))
-            bitSetBit(_structure.ptr(), k, 1);
+            bitSetBit(bits, k, 1);
     }
 
     if (_deferChecks)
     {
-        for (int i = 0; i < _structure.size(); i++)
-            _candidateBits.push(_structure[i]);
         _candidateCount[group]++;
         return;
     }

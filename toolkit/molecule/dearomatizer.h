@@ -141,6 +141,8 @@ namespace velmor
         int _edgeOffset;
         GraphMatchingFixed _matching;
         Array<unsigned char> _structure;
+        // Per heteroatom of the walked group whether it is switched on; kept across groups.
+        Array<unsigned char> _switchedOn;
         std::shared_ptr<CancellationHandler> _cancellation;
     };
 }
