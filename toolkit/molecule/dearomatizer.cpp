@@ -162,9 +162,19 @@ bool Dearomatizer::_checkSingleCandidateGroups()
     const int atomEnd = _molecule.vertexEnd();
     const int bondEnd = _molecule.edgeEnd();
 
+    // Verdicts, then the benzenoid check's orders, atom kinds and settled bonds.
+    _sharedBytes.resize(_groupCount + bondEnd + atomEnd + bondEnd);
+    _sharedVerdict = _sharedBytes.ptr();
+    _sharedOrders = _sharedVerdict + _groupCount;
+    _plainAtoms = _sharedOrders + bondEnd;
+    _settledBonds = _plainAtoms + atomEnd;
+    for (int v = 0; v < atomEnd; v++)
+        _plainAtoms[v] = 0;
+    _sharedInts.resize(atomEnd + bondEnd);
+    _sharedFilter = _sharedInts.ptr();
+    _sharedPosition = _sharedFilter + atomEnd;
+
     // Atoms of the groups with exactly one matching; their aromatic bonds by position.
-    _sharedVerdict.clear();
-    _sharedVerdict.resize(_groupCount);
     int singles = 0;
     for (int g = 0; g < _groupCount; g++)
     {
@@ -176,8 +186,6 @@ bool Dearomatizer::_checkSingleCandidateGroups()
 
     _sharedAtoms.clear();
     _sharedAtoms.reserve(_molecule.vertexCount());
-    _sharedFilter.clear();
-    _sharedFilter.resize(atomEnd);
     for (int v = 0; v < atomEnd; v++)
         _sharedFilter[v] = -1;
     for (int v = _molecule.vertexBegin(); v != atomEnd; v = _molecule.vertexNext(v))
@@ -190,8 +198,6 @@ bool Dearomatizer::_checkSingleCandidateGroups()
         }
     }
 
-    _sharedPosition.clear();
-    _sharedPosition.resize(bondEnd);
     for (int e = 0; e < bondEnd; e++)
         _sharedPosition[e] = -1;
     for (int g = 0; g < _groupCount; g++)
