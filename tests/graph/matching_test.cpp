@@ -293,6 +293,47 @@ TEST(GrayCodeWalker, VisitsCodesInReflectedOrder)
     }
 }
 
+// Walks of many bits keep their focus pointers elsewhere than short ones; each begins with
+// the whole walk of fewer bits, flipped bit for flipped bit.
+TEST(GrayCodeWalker, LongWalksBeginWithTheShortWalk)
+{
+    struct Case
+    {
+        int n;
+        bool keepCode;
+    };
+    const Case cases[] = {{31, false}, {32, false}, {40, false}, {40, true}, {64, false}};
+    const int shortBits = 12;
+    std::vector<int> expected;
+    {
+        GrayCodeWalker walker(shortBits, false);
+        for (walker.next(); !walker.isDone(); walker.next())
+            expected.push_back(walker.getChangedBit());
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.n);
+        GrayCodeWalker walker(c.n, c.keepCode);
+        std::vector<int> seen;
+        for (size_t i = 0; i <= expected.size(); i++)
+        {
+            walker.next();
+            ASSERT_FALSE(walker.isDone());
+            seen.push_back(walker.getChangedBit());
+        }
+        // The step after the short walk flips the next bit up.
+        EXPECT_EQ(seen.back(), shortBits);
+        seen.pop_back();
+        EXPECT_EQ(seen, expected);
+        if (c.keepCode)
+        {
+            // Bits shortBits - 1 and shortBits are set after that step, all others clear.
+            for (int i = 0; i < c.n; i++)
+                EXPECT_EQ(bitGetBit(walker.getCode(), i), i == shortBits - 1 || i == shortBits ? 1 : 0) << i;
+        }
+    }
+}
+
 TEST(GrayCodeWalker, KeptCodeVisitsEverySettingOnce)
 {
     {

@@ -39,6 +39,9 @@ GraphPerfectMatching::GraphPerfectMatching(const Graph& graph, int flags)
     _vertices.resize(graph.vertexEnd());
     for (int v = 0; v < _vertices.size(); v++)
         _vertices[v] = VertexRecord{0, 0};
+    // A path under search is simple: sized once here, neither buffer grows step by step.
+    _path.reserve(graph.vertexEnd() + 1);
+    _search.reserve(graph.vertexEnd() + 1);
 }
 
 GraphPerfectMatching::~GraphPerfectMatching() = default;

@@ -6,21 +6,29 @@
 
 using namespace velmor;
 
-GrayCodeWalker::GrayCodeWalker(int n, bool keepCode) : _keepCode(keepCode), _changedBit(-1)
+GrayCodeWalker::GrayCodeWalker(int n, bool keepCode)
+    : _bits(n), _focus(_inlineFocus), _keepCode(keepCode), _changedBit(-1)
 {
-    _focus.resize(n + 1);
+    if (n > INLINE_BITS)
+    {
+        _longFocus.resize(n + 1);
+        _focus = _longFocus.ptr();
+    }
     for (int j = 0; j <= n; j++)
         _focus[j] = j;
-    _code.resize(bitGetSize(n));
-    if (_code.size() > 0)
-        std::memset(_code.ptr(), 0, _code.size());
+    if (keepCode)
+    {
+        _code.resize(bitGetSize(n));
+        if (_code.size() > 0)
+            std::memset(_code.ptr(), 0, _code.size());
+    }
 }
 
 // Loopless step with focus pointers (Bitner, Ehrlich and Reingold): f[0] names the bit to
 // flip; the pointers above it are then shifted so that the next call is constant time too.
 void GrayCodeWalker::next()
 {
-    const int n = _focus.size() - 1;
+    const int n = _bits;
     if (n == 0)
     {
         _changedBit = -2;

@@ -26,7 +26,15 @@ namespace velmor
         const unsigned char* getCode() const;
 
     private:
-        Array<int> _focus;
+        // Focus pointers of walks up to this many bits live in the walker itself: the
+        // dearomatizer makes one walker per aromatic group, and its walks are short.
+        static constexpr int INLINE_BITS = 31;
+
+        int _bits;
+        int* _focus;
+        int _inlineFocus[INLINE_BITS + 1];
+        Array<int> _longFocus;
+        // Allocated only with keepCode.
         Array<unsigned char> _code;
         bool _keepCode;
         int _changedBit;

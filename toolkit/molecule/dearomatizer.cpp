@@ -99,6 +99,14 @@ void Dearomatizer::_fillStorage(DearomatizationsStorage& storage)
     _candidateCount.clear();
     _candidateStart.reserve(_groupCount);
     _candidateCount.reserve(_groupCount);
+    // Room for one structure per group, the usual case.
+    if (_deferChecks)
+    {
+        int oneEach = 0;
+        for (int g = 0; g < _groupCount; g++)
+            oneEach += bitGetSize(storage.getGroupBondCount(g));
+        _candidateBits.reserve(oneEach);
+    }
     for (int g = 0; g < _groupCount; g++)
     {
         _candidateStart.push(_candidateBits.size());
@@ -154,9 +162,19 @@ bool Dearomatizer::_checkSingleCandidateGroups()
     const int atomEnd = _molecule.vertexEnd();
     const int bondEnd = _molecule.edgeEnd();
 
+    // Verdicts, then the benzenoid check's orders, atom kinds and settled bonds.
+    _sharedBytes.resize(_groupCount + bondEnd + atomEnd + bondEnd);
+    _sharedVerdict = _sharedBytes.ptr();
+    _sharedOrders = _sharedVerdict + _groupCount;
+    _plainAtoms = _sharedOrders + bondEnd;
+    _settledBonds = _plainAtoms + atomEnd;
+    for (int v = 0; v < atomEnd; v++)
+        _plainAtoms[v] = 0;
+    _sharedInts.resize(atomEnd + bondEnd);
+    _sharedFilter = _sharedInts.ptr();
+    _sharedPosition = _sharedFilter + atomEnd;
+
     // Atoms of the groups with exactly one matching; their aromatic bonds by position.
-    _sharedVerdict.clear();
-    _sharedVerdict.resize(_groupCount);
     int singles = 0;
     for (int g = 0; g < _groupCount; g++)
     {
@@ -168,8 +186,6 @@ bool Dearomatizer::_checkSingleCandidateGroups()
 
     _sharedAtoms.clear();
     _sharedAtoms.reserve(_molecule.vertexCount());
-    _sharedFilter.clear();
-    _sharedFilter.resize(atomEnd);
     for (int v = 0; v < atomEnd; v++)
         _sharedFilter[v] = -1;
     for (int v = _molecule.vertexBegin(); v != atomEnd; v = _molecule.vertexNext(v))
@@ -182,8 +198,6 @@ bool Dearomatizer::_checkSingleCandidateGroups()
         }
     }
 
-    _sharedPosition.clear();
-    _sharedPosition.resize(bondEnd);
     for (int e = 0; e < bondEnd; e++)
         _sharedPosition[e] = -1;
     for (int g = 0; g < _groupCount; g++)
@@ -342,7 +356,7 @@ void Dearomatizer::_buildSubmolecule()
 void Dearomatizer::_enumerateGroup(int group)
 {
     const Array<int>& heteroatoms = _groupData.heteroatoms;
-    Array<unsigned char> switchedOn;
+    Array<unsigned char>& switchedOn = _switchedOn;
     switchedOn.resize(heteroatoms.size());
     for (int i = 0; i < switchedOn.size(); i++)
         switchedOn[i] = 0;
@@ -389,19 +403,22 @@ void Dearomatizer::_enumerateGroup(int group)
 void Dearomatizer::_acceptMatching(int group)
 {
     const Array<int>& bonds = _groupData.bonds;
-    _structure.resize(bitGetSize(bonds.size()));
-    for (int i = 0; i < _structure.size(); i++)
-        _structure[i] = 0;
+    const int size = bitGetSize(bonds.size());
+    // A deferred structure is written straight behind the group's earlier ones.
+    Array<unsigned char>& target = _deferChecks ? _candidateBits : _structure;
+    const int start = _deferChecks ? _candidateBits.size() : 0;
+    target.resize(start + size);
+    unsigned char* bits = target.ptr() + start;
+    for (int i = 0; i < size; i++)
+        bits[i] = 0;
     for (int k = 0; k < bonds.size(); k++)
     {
         if (_matching.isEdgeMatching(bonds[k]))
-            bitSetBit(_structure.ptr(), k, 1);
+            bitSetBit(bits, k, 1);
     }
 
     if (_deferChecks)
     {
-        for (int i = 0; i < _structure.size(); i++)
-            _candidateBits.push(_structure[i]);
         _candidateCount[group]++;
         return;
     }

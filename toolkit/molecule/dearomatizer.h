@@ -104,17 +104,21 @@ namespace velmor
         Array<int> _candidateCount;
         // The shared check: per group whether its matching passed; per atom its group in
         // the shared submolecule (-1 outside); per bond its bit in its group's structure.
-        Array<char> _sharedVerdict;
-        Array<int> _sharedFilter;
+        char* _sharedVerdict = nullptr;
+        int* _sharedFilter = nullptr;
         Array<int> _sharedAtoms;
-        Array<int> _sharedPosition;
+        int* _sharedPosition = nullptr;
         // Per bond of the shared submolecule: whether the perception made it aromatic.
         Array<char> _sharedAromatic;
         // Per atom of the shared check: 1 when it can give one pi electron to a settled ring
         // (one double bond), 2 when it can give its lone pair, 0 otherwise.
-        Array<char> _plainAtoms;
-        Array<char> _sharedOrders;
-        Array<char> _settledBonds;
+        char* _plainAtoms = nullptr;
+        char* _sharedOrders = nullptr;
+        char* _settledBonds = nullptr;
+        // The shared check's per-group, per-atom and per-bond arrays above live in these two
+        // blocks, laid out once per check: a fresh dearomatizer allocates two blocks, not seven.
+        Array<char> _sharedBytes;
+        Array<int> _sharedInts;
         // Rings up to the size of the naphthalene and indole perimeters.
         static constexpr int MAX_SETTLED_RING = 10;
         int _ringPath[MAX_SETTLED_RING];
@@ -141,6 +145,8 @@ namespace velmor
         int _edgeOffset;
         GraphMatchingFixed _matching;
         Array<unsigned char> _structure;
+        // Per heteroatom of the walked group whether it is switched on; kept across groups.
+        Array<unsigned char> _switchedOn;
         std::shared_ptr<CancellationHandler> _cancellation;
     };
 }

@@ -21,8 +21,6 @@ using namespace velmor;
 void Dearomatizer::_fillSharedOrders()
 {
     const int bondEnd = _molecule.edgeEnd();
-    _sharedOrders.clear();
-    _sharedOrders.resize(bondEnd);
     for (int e = 0; e < bondEnd; e++)
         _sharedOrders[e] = -1;
     for (int e = _molecule.edgeBegin(); e != bondEnd; e = _molecule.edgeNext(e))
@@ -155,11 +153,8 @@ void Dearomatizer::_settleBenzenoidGroups()
 {
     DearomatizationsStorage& storage = *_storage;
     Molecule& mol = _molecule.asMolecule();
-    const int atomEnd = mol.vertexEnd();
 
     _fillSharedOrders();
-    _plainAtoms.clear();
-    _plainAtoms.resize(atomEnd);
     for (int i = 0; i < _sharedAtoms.size(); i++)
     {
         const int v = _sharedAtoms[i];
@@ -198,9 +193,7 @@ void Dearomatizer::_settleBenzenoidGroups()
             _plainAtoms[v] = 2;
     }
 
-    _settledBonds.clear();
-    _settledBonds.resize(mol.edgeEnd());
-    for (int e = 0; e < _settledBonds.size(); e++)
+    for (int e = 0; e < mol.edgeEnd(); e++)
         _settledBonds[e] = 0;
 
     bool anySettled = false;
