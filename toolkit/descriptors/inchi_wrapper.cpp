@@ -65,8 +65,7 @@ namespace velmor
 
     InchiWrapper::~InchiWrapper()
     {
-        if (_generated.inchi == nullptr && _generated.auxInfo == nullptr && _generated.message == nullptr &&
-            _generated.log == nullptr)
+        if (_generated.empty())
             return;
         std::lock_guard<std::mutex> guard(InchiLibraryLock::mutex());
         _freeGenerated(_generated);
@@ -93,17 +92,21 @@ namespace velmor
         texts = _GeneratedTexts();
     }
 
+    void InchiWrapper::_keepTextsOf(const _GeneratedTexts& texts)
+    {
+        if (_warning == texts.message)
+            _setText(_warningText, _warning, texts.message);
+        if (_log == texts.log)
+            _setText(_logText, _log, texts.log);
+        if (_auxInfo == texts.auxInfo)
+            _setText(_auxInfoText, _auxInfo, texts.auxInfo);
+    }
+
     void InchiWrapper::_releaseGenerated()
     {
-        if (_generated.inchi == nullptr && _generated.auxInfo == nullptr && _generated.message == nullptr &&
-            _generated.log == nullptr)
+        if (_generated.empty())
             return;
-        if (_warning == _generated.message)
-            _setText(_warningText, _warning, _generated.message);
-        if (_log == _generated.log)
-            _setText(_logText, _log, _generated.log);
-        if (_auxInfo == _generated.auxInfo)
-            _setText(_auxInfoText, _auxInfo, _generated.auxInfo);
+        _keepTextsOf(_generated);
         std::lock_guard<std::mutex> guard(InchiLibraryLock::mutex());
         _freeGenerated(_generated);
     }
@@ -253,15 +256,9 @@ namespace velmor
         }
         if (!unrecognized && out.szAuxInfo != nullptr)
             _auxInfo = out.szAuxInfo;
-        if (previous.inchi != nullptr || previous.auxInfo != nullptr || previous.message != nullptr ||
-            previous.log != nullptr)
+        if (!previous.empty())
         {
-            if (_warning == previous.message)
-                _setText(_warningText, _warning, previous.message);
-            if (_log == previous.log)
-                _setText(_logText, _log, previous.log);
-            if (_auxInfo == previous.auxInfo)
-                _setText(_auxInfoText, _auxInfo, previous.auxInfo);
+            _keepTextsOf(previous);
             _freeGenerated(previous);
         }
         if (unrecognized)

@@ -89,12 +89,19 @@ namespace velmor
             char* auxInfo = nullptr;
             char* message = nullptr;
             char* log = nullptr;
+
+            bool empty() const
+            {
+                return inchi == nullptr && auxInfo == nullptr && message == nullptr && log == nullptr;
+            }
         };
 
         // Copies text into target and makes current point at the copy.
         static void _setText(Array<char>& target, const char*& current, const char* text);
         // The text of the last generation goes away: what still points into it is copied.
         void _releaseGenerated();
+        // Copies the wrapper's texts that still point into texts.
+        void _keepTextsOf(const _GeneratedTexts& texts);
         static void _freeGenerated(_GeneratedTexts& texts);
         // The library's option text of a call without options of its own, in _defaultOptions.
         char* _defaultLibraryOptions(const char* stored);
