@@ -252,6 +252,29 @@ TEST(OsSemaphore, ClampsCountAndCeilingAndDropsPostsAtTheCeiling)
     EXPECT_TRUE(waitBlocks(negative));
 }
 
+// Polling takers race the posters for the count: every post is taken once, none twice.
+TEST(OsSemaphore, PollingTakersAndPostersKeepTheCount)
+{
+    constexpr int PER_THREAD = 20000;
+    OsSemaphore semaphore(0, 1 << 30);
+    semaphore.setPolling(true);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; t++)
+    {
+        threads.emplace_back([&] {
+            for (int i = 0; i < PER_THREAD; i++)
+                semaphore.Post();
+        });
+        threads.emplace_back([&] {
+            for (int i = 0; i < PER_THREAD; i++)
+                semaphore.Wait();
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_TRUE(waitBlocks(semaphore));
+}
+
 TEST(OsMessageExchange, SenderReturnsOnlyAfterTheMessageWasRead)
 {
     OsMessageExchange channel;

@@ -30,14 +30,16 @@ namespace velmor
     void OsSemaphore::Post()
     {
         std::lock_guard<std::mutex> guard(_mutex);
-        const int count = _count.load(std::memory_order_relaxed);
-        if (count < _max)
-        {
-            // Release: what the poster wrote before is visible to the thread that takes it.
-            _count.store(count + 1, std::memory_order_release);
-            if (_sleepers > 0)
-                _cond.notify_one();
-        }
+        // A polling waiter may take the count meanwhile, so the raise is one exchange.
+        // Release: what the poster wrote before is visible to the thread that takes it.
+        int count = _count.load(std::memory_order_relaxed);
+        while (count < _max)
+            if (_count.compare_exchange_weak(count, count + 1, std::memory_order_release, std::memory_order_relaxed))
+            {
+                if (_sleepers > 0)
+                    _cond.notify_one();
+                return;
+            }
     }
 
     bool OsSemaphore::_tryTake()

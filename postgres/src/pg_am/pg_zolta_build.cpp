@@ -1,9 +1,9 @@
 // The zolta access method: the magic block and _PG_init, which registers the relation
-// options and sets the C library's heap thresholds; the handler with its routine table; the options, cost and validate callbacks;
-// and the build, empty-build, insert, bulk-delete and vacuum-cleanup callbacks, which run
-// the build driver. No C++ object with a destructor lives in a frame that a server error
-// can leave: each C++ body runs inside the error bridge, which reports only once every
-// destructor has run.
+// options and sets the C library's heap thresholds; the handler with its routine table;
+// the options, cost and validate callbacks; and the build, empty-build, insert,
+// bulk-delete and vacuum-cleanup callbacks, which run the build driver. No C++ object with
+// a destructor lives in a frame that a server error can leave: each C++ body runs inside
+// the error bridge, which reports only once every destructor has run.
 #include "pg_zolta_build.h"
 
 #include <cstddef>

@@ -464,7 +464,7 @@ namespace zolta
         // since: it is read again under the lock.
         if (_state != BUILDING)
             _meta.dictionaryBlocks = _readDictionaryCount();
-        out.reserve(ZoltaPgIndexLayout::DICTIONARY_MAX);
+        out.reserve(_meta.dictionaryBlocks * ZoltaPgIndexLayout::DICTIONARY_CHUNK);
         velmor::Array<char> record;
         for (int k = 0; k < _meta.dictionaryBlocks; k++)
         {
