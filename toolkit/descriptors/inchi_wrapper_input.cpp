@@ -34,17 +34,19 @@ namespace velmor
             }
         }
 
-        int implicitHydrogens(Molecule& mol, int atom)
+        // aromaticity and connectivity as the record filling read them from the atom's bonds.
+        int implicitHydrogens(Molecule& mol, int atom, int aromaticity, int connectivity)
         {
             const int number = mol.getAtomNumber(atom);
             if (number == 16 && mol.getAtomValence_NoThrow(atom, -1) == 4)
                 return mol.getImplicitH_NoThrow(atom, -1);
             // The cheap tests first: shouldWriteHCount looks at the whole neighbourhood.
-            const bool plainAromaticCarbon = number == 6 && mol.getAtomAromaticity(atom) == 1 &&
-                                             mol.getAtomCharge(atom) == 0 && mol.getAtomRadical_NoThrow(atom, 0) == 0;
+            const bool plainAromaticCarbon = number == 6 && aromaticity == 1 && mol.getAtomCharge(atom) == 0 &&
+                                             mol.getAtomRadical_NoThrow(atom, 0) == 0;
             if (plainAromaticCarbon)
                 return -1;
-            if (mol.isExplicitValenceSet(atom) || mol.isImplicitHSet(atom) || Molecule::shouldWriteHCount(mol, atom))
+            if (mol.isExplicitValenceSet(atom) || mol.isImplicitHSet(atom) ||
+                Molecule::shouldWriteHCountFor(mol, atom, aromaticity, connectivity))
                 return mol.getImplicitH_NoThrow(atom, -1);
             return -1;
         }
@@ -97,6 +99,7 @@ namespace velmor
         if (count > 0)
             std::memset(atoms.ptr(), 0, sizeof(inchi_Atom) * count);
 
+        const bool attachments = mol.attachmentPointCount() > 0;
         for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
         {
             inchi_Atom& record = atoms[numbers[v]];
@@ -120,6 +123,10 @@ namespace velmor
             if (vertex.degree() > MAX_NEIGHBOURS)
                 throw Error("atom %d has %d neighbours; InChI takes at most %d", v, vertex.degree(), MAX_NEIGHBOURS);
             int k = 0;
+            // The atom's aromaticity and bond connectivity, read here rather than by walking
+            // the bonds again for the hydrogen count.
+            bool aromatic = false;
+            int connectivity = 0;
             for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i), k++)
             {
                 const int neighbour = vertex.neiVertex(i);
@@ -127,6 +134,8 @@ namespace velmor
                 const int order = mol.getBondOrder(bond);
                 if (order < 1 || order > 4)
                     throw Error("unexpected bond order %d", order);
+                aromatic = aromatic || order == Molecule::BOND_AROMATIC;
+                connectivity += order;
                 record.neighbor[k] = static_cast<AT_NUM>(numbers[neighbour]);
                 record.bond_type[k] = static_cast<S_CHAR>(order);
                 record.bond_stereo[k] = static_cast<S_CHAR>(stereoCode(mol, v, bond));
@@ -142,7 +151,11 @@ namespace velmor
                 record.radical = 0;
             }
             record.charge = static_cast<S_CHAR>(mol.getAtomCharge(v));
-            record.num_iso_H[0] = static_cast<S_CHAR>(implicitHydrogens(mol, v));
+            if (aromatic)
+                connectivity = -1;
+            else if (attachments)
+                connectivity = mol.getAtomConnectivity_noImplH(v);
+            record.num_iso_H[0] = static_cast<S_CHAR>(implicitHydrogens(mol, v, aromatic ? 1 : 2, connectivity));
         }
     }
 

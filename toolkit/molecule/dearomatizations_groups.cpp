@@ -38,7 +38,8 @@ DearomatizationsGroups::DearomatizationsGroups(BaseMolecule& molecule, bool skip
     }
 }
 
-int DearomatizationsGroups::_aromaticityOrder(int bond)
+// Asked for every bond of every pass over the bonds: kept inline.
+inline int DearomatizationsGroups::_aromaticityOrder(int bond)
 {
     const int order = _molecule.getBondOrder(bond);
     // A query bond of open order counts as aromatic when it may be; one that may not
@@ -61,6 +62,7 @@ int DearomatizationsGroups::findAromaticGroups(const int* externalConnectivity)
         _singleBondFlag[v] = 0;
     }
     _groupCount = 0;
+    _listsRevision = -1;
     // Every atom is pushed at most once.
     _stack.clear();
     _stack.reserve(_molecule.vertexCount());
@@ -200,7 +202,8 @@ void DearomatizationsGroups::_computeAtomFlags(int v, const int* externalConnect
     }
     else if (externalConnectivity == nullptr)
     {
-        if (molecule.asMolecule().isNitrogenV5(v))
+        // Only a neutral nitrogen can be one; the question itself walks the bonds again.
+        if (number == ELEMENT_N && molecule.getAtomCharge(v) == 0 && molecule.asMolecule().isNitrogenV5(v))
         {
             maxConnectivity = 5;
             decided = true;
@@ -304,6 +307,18 @@ void DearomatizationsGroups::collectGroupData(int group, int flags, AromaticGrou
 
     for (int e = 0; e < data.bondsPosition.size(); e++)
         data.bondsPosition[e] = -1;
+    // The lists written to the storage hold the same bonds in the same order, as long as no
+    // bond changed since.
+    if (_listsRevision >= 0 && _listsRevision == _molecule.getEditRevision() && group >= 0 && group < _groupCount)
+    {
+        for (int k = _listStart[group]; k < _listStart[group + 1]; k++)
+        {
+            const int e = _listBonds[k];
+            data.bondsPosition[e] = data.bonds.size();
+            data.bonds.push(e);
+        }
+        return;
+    }
     for (int e = _molecule.edgeBegin(); e != _molecule.edgeEnd(); e = _molecule.edgeNext(e))
     {
         if (_aromaticityOrder(e) != 4 || _groupIndex[_molecule.getEdge(e).beg] != group)
@@ -353,21 +368,18 @@ void DearomatizationsGroups::writeGroupsToStorage(DearomatizationsStorage& stora
         if (group >= 0 && group < _groupCount && _aromaticityOrder(e) == 4)
             bonds[_nextPosition[group]++] = e;
     }
+
+    _listBonds.copy(bonds);
+    _listStart.resize(_groupCount + 1);
+    for (int g = 0; g < _groupCount; g++)
+        _listStart[g] = storage.getGroup(g).bondOffset;
+    _listStart[_groupCount] = total;
+    _listsRevision = _molecule.getEditRevision();
 }
 
 int DearomatizationsGroups::getGroupCount() const
 {
     return _groupCount;
-}
-
-int DearomatizationsGroups::getGroupIndex(int atom) const
-{
-    return _groupIndex[atom];
-}
-
-bool DearomatizationsGroups::canTakeDoubleBond(int atom) const
-{
-    return _doubleBondFlag[atom] != 0;
 }
 
 bool DearomatizationsGroups::canKeepSingleBonds(int atom) const

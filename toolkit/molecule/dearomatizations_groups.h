@@ -40,8 +40,14 @@ namespace velmor
 
         int getGroupCount() const;
         // -1 for an atom outside every group.
-        int getGroupIndex(int atom) const;
-        bool canTakeDoubleBond(int atom) const;
+        int getGroupIndex(int atom) const
+        {
+            return _groupIndex[atom];
+        }
+        bool canTakeDoubleBond(int atom) const
+        {
+            return _doubleBondFlag[atom] != 0;
+        }
         bool canKeepSingleBonds(int atom) const;
 
     private:
@@ -63,5 +69,11 @@ namespace velmor
         Array<int> _stack;
         // writeGroupsToStorage: per group, where its next bond goes.
         Array<int> _nextPosition;
+        // The aromatic bonds of the groups as last written to a storage (group g's from
+        // _listStart[g] to _listStart[g + 1]), valid at the molecule's edit revision
+        // _listsRevision (-1: none): collectGroupData reads them instead of every bond.
+        Array<int> _listBonds;
+        Array<int> _listStart;
+        int _listsRevision = -1;
     };
 }

@@ -246,6 +246,9 @@ namespace velmor
         static bool shouldWriteHCount(Molecule& molecule, int atom);
         // hydrogensToIgnore: hydrogens drawn as separate atoms, left out of the comparison.
         static bool shouldWriteHCountEx(Molecule& molecule, int atom, int hydrogensToIgnore);
+        // shouldWriteHCount for a caller that has walked the atom's bonds already: aromaticity
+        // and bondConnectivity as getAtomAromaticity and getAtomConnectivity_noImplH give them.
+        static bool shouldWriteHCountFor(Molecule& molecule, int atom, int aromaticity, int bondConnectivity);
 
         // ---------------------------------------------------------------- dative bonds
         bool _atomHasDativeBond(int atom);
@@ -286,6 +289,9 @@ namespace velmor
             return _atoms.at(atom);
         }
         void _writeNewAtom(int atom, int number);
+        // walked: the caller gives the aromaticity and bond connectivity it has read.
+        static bool _shouldWriteHCount(Molecule& molecule, int atom, int hydrogensToIgnore, bool walked,
+                                       int walkedAromaticity, int walkedConnectivity);
         // Merge helpers: the whole-molecule copy onto the same indices, and one template atom.
         bool _isIdentityCopy(const Molecule& other, const Array<int>& vertices, const Array<int>* edges,
                              const Array<int>& mapping) const;

@@ -312,7 +312,10 @@ int Molecule::getAtomValence(int atom)
     if (cached >= 0)
         return cached;
 
-    if (isNitrogenV5(atom))
+    // Asked once: for an atom with an aromatic bond the cache cannot hold it, so every
+    // question walks the bonds again.
+    const int connectivity = getAtomConnectivity_noImplH(atom);
+    if (isNitrogenV5ForConnectivity(atom, connectivity))
     {
         store(_valence, atom, 4);
         return 4;
@@ -321,7 +324,6 @@ int Molecule::getAtomValence(int atom)
     const _Atom& record = _atom(atom);
     const int number = record.number;
     const int charge = record.charge;
-    const int connectivity = getAtomConnectivity_noImplH(atom);
 
     if (connectivity < 0)
     {
@@ -492,6 +494,17 @@ bool Molecule::shouldWriteHCount(Molecule& molecule, int atom)
 
 bool Molecule::shouldWriteHCountEx(Molecule& molecule, int atom, int hydrogensToIgnore)
 {
+    return _shouldWriteHCount(molecule, atom, hydrogensToIgnore, false, 0, 0);
+}
+
+bool Molecule::shouldWriteHCountFor(Molecule& molecule, int atom, int aromaticity, int bondConnectivity)
+{
+    return _shouldWriteHCount(molecule, atom, 0, true, aromaticity, bondConnectivity);
+}
+
+bool Molecule::_shouldWriteHCount(Molecule& molecule, int atom, int hydrogensToIgnore, bool walked,
+                                  int walkedAromaticity, int walkedConnectivity)
+{
     if (molecule.isPseudoAtom(atom) || molecule.isRSite(atom) || molecule.isTemplateAtom(atom))
         return false;
     // getAtomRadical answers a known radical straight from its cache.
@@ -502,7 +515,8 @@ bool Molecule::shouldWriteHCountEx(Molecule& molecule, int atom, int hydrogensTo
     const int number = molecule.getAtomNumber(atom);
     const int charge = molecule.getAtomCharge(atom);
 
-    if (molecule.getAtomAromaticity(atom) == 1)
+    const int aromaticity = walked ? walkedAromaticity : molecule.getAtomAromaticity(atom);
+    if (aromaticity == 1)
     {
         if (!((number == 6 || number == 8) && charge == 0))
             return true;
@@ -518,7 +532,7 @@ bool Molecule::shouldWriteHCountEx(Molecule& molecule, int atom, int hydrogensTo
     const int given = hydrogens < 0 ? hydrogens : hydrogens + hydrogensToIgnore;
     // The hydrogen count above has asked for the connectivity already and cached it
     // unless it is -1 (an aromatic bond); asking again changes nothing.
-    const int bondConnectivity = molecule.getAtomConnectivity_noImplH(atom);
+    const int bondConnectivity = walked ? walkedConnectivity : molecule.getAtomConnectivity_noImplH(atom);
 
     int expected;
     if (molecule.isNitrogenV5ForConnectivity(atom, bondConnectivity))
