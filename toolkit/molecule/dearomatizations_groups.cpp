@@ -66,6 +66,9 @@ int DearomatizationsGroups::findAromaticGroups(const int* externalConnectivity)
     // Every atom is pushed at most once.
     _stack.clear();
     _stack.reserve(_molecule.vertexCount());
+    // Every atom is asked below (and again by the Dearomatizer).
+    if (!_isQuery)
+        _molecule.asMolecule().settleAtomAromaticity();
 
     for (int v = _molecule.vertexBegin(); v != _molecule.vertexEnd(); v = _molecule.vertexNext(v))
     {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bit_array.h"
 #include "molecule/dative_model.h"
 #include "molecule/element.h"
 
@@ -754,6 +755,68 @@ void Molecule::setBondOrder(int bond, int order, bool keepConnectivity)
 
     _aromatized = false;
     updateEditRevision();
+}
+
+void Molecule::setKekuleBondOrders(const int* bonds, const unsigned char* bits, int count)
+{
+    // Every written bond is aromatic while its ends are judged, so without a dative bond
+    // anywhere an end whose hydrogens and valence are known keeps them, as
+    // _validateVertexConnectivity would find after walking its bonds.
+    bool dative = false;
+    for (int e = edgeBegin(); e != edgeEnd() && !dative; e = edgeNext(e))
+        dative = getBondOrder(e) == BOND_DATIVE;
+    for (int k = 0; k < count; k++)
+    {
+        const int bond = bonds[k];
+        const int order = bitGetBit(bits, k) ? 2 : 1;
+        if (dative || _bondOrders.at(bond) != BOND_AROMATIC || getBondOrder(bond) != BOND_AROMATIC)
+        {
+            setBondOrder(bond, order, true);
+            continue;
+        }
+        const Edge& edge = getEdge(bond);
+        const int ends[2] = {edge.beg, edge.end};
+        for (int atom : ends)
+        {
+            const int number = _atom(atom).number;
+            const bool kept = atom < _connectivity.size() && atom < _implicitH.size() && _implicitH[atom] >= 0 &&
+                              atom < _valence.size() && _valence[atom] >= 0 && number != ELEM_PSEUDO &&
+                              number != ELEM_RSITE && number != ELEM_TEMPLATE;
+            if (kept)
+            {
+                _connectivity[atom] = -1;
+                updateEditRevision();
+            }
+            else
+                _validateVertexConnectivity(atom, true);
+        }
+        _aromaticity.clear();
+        _bondOrders[bond] = order;
+        if (order != 2)
+            cisTrans.setParity(bond, 0);
+        _aromatized = false;
+        updateEditRevision();
+    }
+}
+
+void Molecule::settleAtomAromaticity()
+{
+    if (_aromaticity.size() != 0)
+        return;
+    const int atomEnd = vertexEnd();
+    _aromaticity.resize(atomEnd);
+    for (int v = 0; v < atomEnd; v++)
+        _aromaticity[v] = -1;
+    for (int v = vertexBegin(); v != atomEnd; v = vertexNext(v))
+        _aromaticity[v] = 2;
+    for (int e = edgeBegin(); e != edgeEnd(); e = edgeNext(e))
+    {
+        if (getBondOrder(e) != BOND_AROMATIC)
+            continue;
+        const Edge& edge = getEdge(e);
+        _aromaticity[edge.beg] = 1;
+        _aromaticity[edge.end] = 1;
+    }
 }
 
 void Molecule::setBondOrder_Silent(int bond, int order)

@@ -130,6 +130,9 @@ namespace velmor
         int getAtomSubstCount(int atom) final;
         int getAtomRingBondsCount(int atom) final;
         bool isSaturatedAtom(int atom) final;
+        // Fills an empty aromaticity cache for every atom in one pass over the bonds, for a
+        // caller about to ask every atom; a cache already in use is left as it is.
+        void settleAtomAromaticity();
         int getAtomAromaticity(int atom) final
         {
             if (atom < _aromaticity.size() && _aromaticity[atom] >= 0)
@@ -174,6 +177,9 @@ namespace velmor
         // keepConnectivity (aromatic bonds only) keeps the end atoms' hydrogens and valence.
         void setBondOrder(int bond, int order, bool keepConnectivity = false);
         void setBondOrder_Silent(int bond, int order);
+        // setBondOrder(bonds[k], bit k of bits ? 2 : 1, true) for k = 0 .. count - 1, in order:
+        // the Kekule structure of an aromatic group written over its bonds.
+        void setKekuleBondOrders(const int* bonds, const unsigned char* bits, int count);
 
         int getBondOrder(int bond) const override
         {

@@ -19,6 +19,11 @@ void MoleculeDearomatizer::applyDearomatization(int group, int structure)
     const unsigned char* bits = _storage.getGroupDearomatization(group, structure);
     const int* bonds = _storage.getGroupBonds(group);
     const int count = _storage.getGroupBondCount(group);
+    if (!_molecule.isQueryMolecule())
+    {
+        _molecule.asMolecule().setKekuleBondOrders(bonds, bits, count);
+        return;
+    }
     for (int k = 0; k < count; k++)
         _molecule.replaceBondOrder(bonds[k], bitGetBit(bits, k) ? 2 : 1, true);
 }
