@@ -68,14 +68,21 @@ void MoleculeFingerprintBuilder::_makeFingerprint_calcOrdSim(BaseMolecule& graph
             throw Error("Fingerprint calculation has been cancelled: %s", _cancellation->cancelledRequestMessage());
     }
 
-    if (_parameters.ord_qwords <= 0)
-        return;
-    _ordhash_counts.forEach([this](unsigned hash, int bits, int fragments) {
+    if (_parameters.ord_qwords > 0)
+        _setOrdBits();
+}
+
+void MoleculeFingerprintBuilder::_setOrdBits()
+{
+    // In locals: the bit stores may alias any member.
+    unsigned char* const ord = _ord();
+    const int bytes = 8 * _parameters.ord_qwords;
+    _ordhash_counts.forEach([ord, bytes](unsigned hash, int bits, int fragments) {
         // bitLog2Dword inline: fragments >= 1.
         int count = bits + (32 - __builtin_clz(static_cast<uint32_t>(fragments))) - 1;
         if (count > 8)
             count = 8;
-        _setBits(hash, _ord(), 8 * _parameters.ord_qwords, count);
+        MoleculeFingerprintBits::setWordBits(hash, ord, bytes, count);
     });
 }
 
@@ -269,7 +276,7 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
         if (slot == key)
             return;
         slot = key;
-        MoleculeFingerprintBits::setBits(seed, parts[kind], bytes[kind], bitCount);
+        MoleculeFingerprintBits::setWordBits(seed, parts[kind], bytes[kind], bitCount);
     };
 
     // One tree with the kinds of bits its variants set (`k`, per variant).
@@ -331,13 +338,13 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
             const int tauBits = 8 * bytes[2];
             // Tau takes the first two states; the any count is 1, 2 or 5.
             unsigned state = MoleculeFingerprintBits::nextState(seed);
-            MoleculeFingerprintBits::setBit(parts[1], MoleculeFingerprintBits::bitIndex(state, anyBits));
-            MoleculeFingerprintBits::setBit(parts[2], MoleculeFingerprintBits::bitIndex(state, tauBits));
+            MoleculeFingerprintBits::setWordBit(parts[1], MoleculeFingerprintBits::bitIndex(state, anyBits));
+            MoleculeFingerprintBits::setWordBit(parts[2], MoleculeFingerprintBits::bitIndex(state, tauBits));
             state = MoleculeFingerprintBits::nextState(state);
-            MoleculeFingerprintBits::setBit(parts[2], MoleculeFingerprintBits::bitIndex(state, tauBits));
+            MoleculeFingerprintBits::setWordBit(parts[2], MoleculeFingerprintBits::bitIndex(state, tauBits));
             for (int b = 1; b < bitCount; b++)
             {
-                MoleculeFingerprintBits::setBit(parts[1], MoleculeFingerprintBits::bitIndex(state, anyBits));
+                MoleculeFingerprintBits::setWordBit(parts[1], MoleculeFingerprintBits::bitIndex(state, anyBits));
                 state = MoleculeFingerprintBits::nextState(state);
             }
         };
