@@ -20,16 +20,7 @@ namespace velmor
         // part and takes its last bit instead. nbits is even (parts are whole bytes).
         static int bitIndex(unsigned state, int nbits)
         {
-            // nbits * state / (2^32 - 1) = nbits * state * (2^32 + 1) / (2^64 - 1). With
-            // N = nbits * state = q (2^32 - 1) + r, N (2^32 + 1) + nbits - 1 is
-            // q 2^64 + r (2^32 + 1) - q + nbits - 1, whose top 64 bits are q: the remainder
-            // part lies in [0, 2^64) for r > 0, and for r = 0 as long as q < nbits - 1; q =
-            // nbits - 1 with r = 0 would need the even nbits to divide the odd 2^32 - 1. The
-            // last state (q = nbits, r = 0) leaves -1 and so reads nbits - 1. One widening
-            // multiply and a carry instead of the division's correction and the clamp.
-            const unsigned long long scale = (static_cast<unsigned long long>(nbits) << 32) + static_cast<unsigned>(nbits);
-            const unsigned __int128 x = static_cast<unsigned __int128>(scale) * state + static_cast<unsigned>(nbits - 1);
-            return static_cast<int>(x >> 64);
+            return static_cast<int>(_scaledIndex(state, _scale(nbits), static_cast<unsigned>(nbits - 1)));
         }
 
         static void setBit(unsigned char* part, int index)
@@ -57,28 +48,52 @@ namespace velmor
         // its shift needs no mask.
         static void setWordBit(unsigned char* part, int index)
         {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            const unsigned bit = static_cast<unsigned>(index);
-            unsigned char* word = part + 8 * (bit >> 6);
-            uint64_t value;
-            std::memcpy(&value, word, sizeof(value));
-            value |= uint64_t{1} << (bit & 63);
-            std::memcpy(word, &value, sizeof(value));
-#else
-            setBit(part, index);
-#endif
+            _setWordBit(part, static_cast<unsigned>(index));
         }
 
         // setBits for a part of whole 8-byte words.
         static void setWordBits(unsigned seed, unsigned char* part, int bytes, int count)
         {
             const int nbits = 8 * bytes;
+            const uint64_t scale = _scale(nbits);
+            const uint64_t last = static_cast<unsigned>(nbits - 1);
             unsigned state = seed;
             for (int i = 0; i < count; i++)
             {
                 state = nextState(state);
-                setWordBit(part, bitIndex(state, nbits));
+                _setWordBit(part, _scaledIndex(state, scale, last));
             }
+        }
+
+    private:
+        // nbits * state / (2^32 - 1) = nbits * state * (2^32 + 1) / (2^64 - 1). With
+        // N = nbits * state = q (2^32 - 1) + r, N (2^32 + 1) + nbits - 1 is
+        // q 2^64 + r (2^32 + 1) - q + nbits - 1, whose top 64 bits are q: the remainder part
+        // lies in [0, 2^64) for r > 0, and for r = 0 as long as q < nbits - 1; q = nbits - 1
+        // with r = 0 would need the even nbits to divide the odd 2^32 - 1. The last state
+        // (q = nbits, r = 0) leaves -1 and so reads nbits - 1. One widening multiply and a
+        // carry instead of the division's correction and the clamp.
+        static uint64_t _scale(int nbits)
+        {
+            return (static_cast<uint64_t>(nbits) << 32) + static_cast<unsigned>(nbits);
+        }
+        static uint64_t _scaledIndex(unsigned state, uint64_t scale, uint64_t last)
+        {
+            const unsigned __int128 x = static_cast<unsigned __int128>(scale) * state + last;
+            return static_cast<uint64_t>(x >> 64);
+        }
+
+        static void _setWordBit(unsigned char* part, uint64_t bit)
+        {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            unsigned char* word = part + 8 * (bit >> 6);
+            uint64_t value;
+            std::memcpy(&value, word, sizeof(value));
+            value |= uint64_t{1} << (bit & 63);
+            std::memcpy(word, &value, sizeof(value));
+#else
+            setBit(part, static_cast<int>(bit));
+#endif
         }
     };
 }

@@ -1,7 +1,8 @@
 // MoleculeFingerprintOrdCounts: the fingerprint builder's tally of ord fragments, keyed by
 // (fragment hash, bit count). An open-addressing table over a dense list of the pairs, sized
-// up front for a drug-like record: every fragment of every record passes through it, so
-// inserts seldom allocate, and the ord bits are set from the list without a table scan.
+// up front from the record's atoms: every fragment of every record passes through it, so
+// inserts seldom allocate, the table stays small enough for the cache, and the ord bits are
+// set from the list without a table scan.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +28,26 @@ namespace velmor
                 std::memset(_slots.get(), 0, _size * sizeof(int));
         }
 
+        // Sizes the table on first use for a graph of `atoms` atoms; later calls are ignored.
+        void expect(int atoms)
+        {
+            if (_size != 0)
+                return;
+            // A drug-like record has about 14 distinct ord pairs per atom and seldom more than
+            // 24; starting there spares the rehashing of every doubling on the way, and the
+            // table is kept at most half full.
+            size_t size = MIN_SLOTS;
+            while (size < MAX_EXPECTED_SLOTS && size < 48 * static_cast<size_t>(atoms > 0 ? atoms : 0))
+                size *= 2;
+            _allocate(size);
+        }
+
         // `times` fragments of the pair at once. Inlined: the tree bits call it once per
         // distinct tree.
         inline __attribute__((always_inline)) void add(unsigned hash, int bits, int times = 1)
         {
             if (_size == 0)
-                _allocate(INITIAL_SLOTS);
+                _allocate(MIN_SLOTS);
             const uint64_t key = (static_cast<uint64_t>(hash) << 32) | static_cast<uint32_t>(bits);
             const size_t mask = _size - 1;
             int* slots = _slots.get();
@@ -67,9 +82,9 @@ namespace velmor
         }
 
     private:
-        // A drug-like record has a few hundred ord fragments: starting at that size spares
-        // the rehashing of every doubling on the way.
-        static constexpr size_t INITIAL_SLOTS = 2048; // a power of two
+        // Powers of two.
+        static constexpr size_t MIN_SLOTS = 256;
+        static constexpr size_t MAX_EXPECTED_SLOTS = 1 << 16;
 
         static size_t _slot(uint64_t key)
         {
