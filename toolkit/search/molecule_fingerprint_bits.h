@@ -20,7 +20,7 @@ namespace velmor
         // part and takes its last bit instead. nbits is even (parts are whole bytes).
         static int bitIndex(unsigned state, int nbits)
         {
-            return static_cast<int>(_scaledIndex(state, _scale(nbits), static_cast<unsigned>(nbits - 1)));
+            return static_cast<int>(_index(state, static_cast<unsigned>(nbits)));
         }
 
         static void setBit(unsigned char* part, int index)
@@ -54,14 +54,12 @@ namespace velmor
         // setBits for a part of whole 8-byte words.
         static void setWordBits(unsigned seed, unsigned char* part, int bytes, int count)
         {
-            const int nbits = 8 * bytes;
-            const uint64_t scale = _scale(nbits);
-            const uint64_t last = static_cast<unsigned>(nbits - 1);
+            const unsigned nbits = 8u * static_cast<unsigned>(bytes);
             unsigned state = seed;
             for (int i = 0; i < count; i++)
             {
                 state = nextState(state);
-                _setWordBit(part, _scaledIndex(state, scale, last));
+                _setWordBit(part, _index(state, nbits));
             }
         }
 
@@ -71,16 +69,12 @@ namespace velmor
         // q 2^64 + r (2^32 + 1) - q + nbits - 1, whose top 64 bits are q: the remainder part
         // lies in [0, 2^64) for r > 0, and for r = 0 as long as q < nbits - 1; q = nbits - 1
         // with r = 0 would need the even nbits to divide the odd 2^32 - 1. The last state
-        // (q = nbits, r = 0) leaves -1 and so reads nbits - 1. One widening multiply and a
-        // carry instead of the division's correction and the clamp.
-        static uint64_t _scale(int nbits)
+        // (q = nbits, r = 0) leaves -1 and so reads nbits - 1. The top bits of
+        // N 2^32 + (N + nbits - 1) are taken in two 32-bit steps, without a clamp.
+        static uint64_t _index(unsigned state, unsigned nbits)
         {
-            return (static_cast<uint64_t>(nbits) << 32) + static_cast<unsigned>(nbits);
-        }
-        static uint64_t _scaledIndex(unsigned state, uint64_t scale, uint64_t last)
-        {
-            const unsigned __int128 x = static_cast<unsigned __int128>(scale) * state + last;
-            return static_cast<uint64_t>(x >> 64);
+            const uint64_t n = static_cast<uint64_t>(nbits) * state;
+            return (n + ((n + nbits - 1) >> 32)) >> 32;
         }
 
         static void _setWordBit(unsigned char* part, uint64_t bit)
