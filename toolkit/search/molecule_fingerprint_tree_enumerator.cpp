@@ -208,8 +208,8 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_e
     _inTree[s] = 1;
     _round1[0] = _initial[s];
     _round2[1][0] = _initial[s];
-    _degree[0] = 0;
-    _addedAt[0] = 0;
+    _adjacent[0] = 0;
+    _addedAt = 0;
     _flags = _vertexFlags(s);
     _report<1>();
     if (!_cancelled && _maxVertices > 1)
@@ -438,7 +438,7 @@ template <int NV> inline __attribute__((always_inline)) void MoleculeFingerprint
         if (inTree[n.vertex])
             continue;
         const bool added = (n.flags & FLAG_ADDED_BOND) != 0;
-        if (added && _addedAt[c.from] > 0)
+        if (added && ((_addedAt >> c.from) & 1u) != 0)
             continue;
         leaves++;
 
@@ -465,11 +465,11 @@ template <int NV> inline __attribute__((always_inline)) void MoleculeFingerprint
             code[a].v += n.toVertex.v + across(own, f, o);
             // new * (new + g) - old * (old + g) = (new - old) * (new + old + g).
             const Lanes both = newFrom + oldFrom;
-            const int degree = _degree[a];
-            for (int k = 0; k < degree; k++)
+            for (unsigned m = _adjacent[a]; m != 0; m &= m - 1)
             {
-                const Lanes g = factor[_adjacentEdge[a][k]].v;
-                code[_adjacent[a][k]].v += n.toVertex.v * (both + g);
+                const int k = __builtin_ctz(m);
+                const Lanes g = factor[_edge[std::max(a, k) - 1]].v;
+                code[k].v += n.toVertex.v * (both + g);
             }
         }
         if (!hasPending)
@@ -531,7 +531,7 @@ template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprin
         const bool added = (n.flags & FLAG_ADDED_BOND) != 0;
         // An atom with two candidate bonds makes the tree, and every tree grown from it,
         // one that sets no bits.
-        if (added && _addedAt[c.from] > 0)
+        if (added && ((_addedAt >> c.from) & 1u) != 0)
             continue;
 
         const int a = c.from;
@@ -553,24 +553,22 @@ template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprin
         after[a].v += n.toVertex.v + across(own, f, o);
         // new * (new + g) - old * (old + g) = (new - old) * (new + old + g).
         const Lanes both = newFrom + oldFrom;
-        const int degree = _degree[a];
-        for (int k = 0; k < degree; k++)
+        const unsigned adjacent = _adjacent[a];
+        for (unsigned m = adjacent; m != 0; m &= m - 1)
         {
-            const Lanes g = factor[_adjacentEdge[a][k]].v;
-            after[_adjacent[a][k]].v += n.toVertex.v * (both + g);
+            const int k = __builtin_ctz(m);
+            const Lanes g = factor[_edge[std::max(a, k) - 1]].v;
+            after[k].v += n.toVertex.v * (both + g);
         }
 
         inTree[w] = true;
         _parent[pos] = a;
         _edge[pos - 1] = e;
-        _adjacent[a][degree] = pos;
-        _adjacentEdge[a][degree] = e;
-        _degree[a] = degree + 1;
-        _adjacent[pos][0] = a;
-        _adjacentEdge[pos][0] = e;
-        _degree[pos] = 1;
-        _addedAt[pos] = added ? 1 : 0;
-        _addedAt[a] += added ? 1 : 0;
+        _adjacent[a] = adjacent | (1u << pos);
+        _adjacent[pos] = 1u << a;
+        const unsigned addedBefore = _addedAt;
+        if (added)
+            _addedAt |= (1u << pos) | (1u << a);
         const unsigned flagsBefore = _flags;
         _flags |= n.flags;
 
@@ -592,8 +590,8 @@ template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprin
         }
 
         _flags = flagsBefore;
-        _addedAt[a] -= added ? 1 : 0;
-        _degree[a] = degree;
+        _addedAt = addedBefore;
+        _adjacent[a] = adjacent;
         _round1[a].v = oldFrom;
         inTree[w] = false;
         if (_cancelled)

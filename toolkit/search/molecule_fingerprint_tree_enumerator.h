@@ -183,10 +183,10 @@ namespace velmor
         Quad _round2[MAX_VERTICES + 1][MAX_VERTICES];
         int _parent[MAX_VERTICES];
         int _edge[MAX_VERTICES];
-        int _adjacent[MAX_VERTICES][MAX_VERTICES];
-        int _adjacentEdge[MAX_VERTICES][MAX_VERTICES];
-        int _degree[MAX_VERTICES];
-        int _addedAt[MAX_VERTICES]; // candidate bonds at each tree atom
+        // The positions next to each position, a bit each; the bond between two of them is
+        // that of the later one: _edge[max(i, j) - 1].
+        unsigned _adjacent[MAX_VERTICES];
+        unsigned _addedAt = 0; // the positions with a candidate bond, a bit each
         unsigned _flags = 0;
 
         static constexpr int SLOT_BITS = 10;
