@@ -1,8 +1,17 @@
 #include "graph/graph_cycle_enumerator.h"
 
+#include <climits>
+
 #include "graph/filter.h"
 
 using namespace velmor;
+
+namespace
+{
+    // The entry number of a filtered-out vertex: the walk reads it as entered, and no entered
+    // vertex comes after it, so it is neither a root nor the end of a non-tree edge.
+    constexpr int FILTERED_OUT = INT_MAX;
+}
 
 GraphCycleEnumerator::GraphCycleEnumerator(Graph& graph)
     : min_length(0), max_length(graph.vertexCount()), context(nullptr), vertex_filter(nullptr),
@@ -14,6 +23,17 @@ bool GraphCycleEnumerator::process()
 {
     _buildAdjacency();
     _walkForest();
+
+    // The vertices of a path are distinct, and a path longer than max_length is not
+    // extended: the path storage is sized once, and the search works on its blocks.
+    int pathCapacity = _graph.vertexCount();
+    if (max_length >= 1 && max_length < pathCapacity)
+        pathCapacity = max_length + 1;
+    if (pathCapacity < 2)
+        pathCapacity = 2;
+    _pathVertices.resize(pathCapacity);
+    _pathEdges.resize(pathCapacity);
+    _positions.resize(pathCapacity);
 
     // Each cycle is found with the last of its non-tree edges: the search for a non-tree
     // edge runs before that edge joins the tree graph, so it only sees the edges before it.
@@ -51,6 +71,8 @@ void GraphCycleEnumerator::_buildAdjacency()
         states[v] = VertexState{size, size, 0, 0};
         if (vertex_filter == nullptr || vertex_filter->valid(v))
             size += _graph.getVertex(v).degree();
+        else
+            states[v].entry = FILTERED_OUT;
     }
     for (; next < end; next++)
         states[next] = VertexState{size, size, 0, 0};
@@ -75,33 +97,34 @@ void GraphCycleEnumerator::_walkForest()
 {
     const int end = _graph.vertexEnd();
     VertexState* states = _vertices.ptr();
+    Neighbor* tree = _tree.ptr();
     _extEdges.clear();
-    _stack.clear();
-    _stack.reserve(_graph.vertexCount());
+    // Every vertex is pushed at most once, and the stack holds one path of the forest.
+    _stack.resize(_graph.vertexCount());
+    Frame* stack = _stack.ptr();
     int counter = 0;
 
     for (int root = _graph.vertexBegin(); root != end; root = _graph.vertexNext(root))
     {
-        if (states[root].entry != 0 || (vertex_filter != nullptr && !vertex_filter->valid(root)))
+        if (states[root].entry != 0)
             continue;
         states[root].entry = ++counter;
         const Vertex& rootVertex = _graph.getVertex(root);
-        _stack.push(Frame{&rootVertex, root, rootVertex.neiBegin(), -1});
+        int depth = 0;
+        stack[depth++] = Frame{&rootVertex, root, rootVertex.neiBegin(), -1};
 
-        while (_stack.size() > 0)
+        while (depth > 0)
         {
-            Frame& top = _stack.top();
+            Frame& top = stack[depth - 1];
             if (top.position == top.vertex->neiEnd())
             {
-                _stack.pop();
+                depth--;
                 continue;
             }
             const int position = top.position;
             top.position = top.vertex->neiNext(position);
 
             const int w = top.vertex->neiVertex(position);
-            if (vertex_filter != nullptr && !vertex_filter->valid(w))
-                continue;
             const int u = top.index;
             const int e = top.vertex->neiEdge(position);
             if (states[w].entry != 0)
@@ -111,68 +134,70 @@ void GraphCycleEnumerator::_walkForest()
                 continue;
             }
 
-            _addTreeEdge(u, w, e);
+            tree[states[u].treeEnd++] = Neighbor{w, e};
+            tree[states[w].treeEnd++] = Neighbor{u, e};
             states[w].entry = ++counter;
-            // `top` may dangle once the stack grows.
             const Vertex& vertex = _graph.getVertex(w);
-            _stack.push(Frame{&vertex, w, vertex.neiBegin(), u});
+            stack[depth++] = Frame{&vertex, w, vertex.neiBegin(), u};
         }
     }
 }
 
 // Depth-first extension of the path [extBeg, extEnd] through the tree graph, kept on an
 // explicit stack: a ring system of thousands of vertices must not grow the call stack.
+// The path arrays are handed to the callback at their current length; their blocks hold
+// the longest path (process() sizes them).
 bool GraphCycleEnumerator::_pathSearch(int extBeg, int extEnd, int extEdge)
 {
     VertexState* states = _vertices.ptr();
     const Neighbor* tree = _tree.ptr();
+    int* path = _pathVertices.ptr();
+    int* edges = _pathEdges.ptr();
+    // Per path vertex from the second on (positions[i - 1] for path[i]): its next tree
+    // neighbour slot.
+    int* positions = _positions.ptr();
 
-    _pathVertices.clear();
-    _pathEdges.clear();
-    _positions.clear();
-
-    _pathVertices.push(extBeg);
-    _pathVertices.push(extEnd);
-    _pathEdges.push(extEdge);
+    int length = 2;
+    path[0] = extBeg;
+    path[1] = extEnd;
+    edges[0] = extEdge;
     states[extBeg].onPath = 1;
     states[extEnd].onPath = 1;
 
     // A vertex on a path longer than max_length is not expanded: its position starts at the end.
-    auto firstPosition = [&](int v) { return _pathVertices.size() > max_length ? states[v].treeEnd : states[v].begin; };
+    auto firstPosition = [&](int v) { return length > max_length ? states[v].treeEnd : states[v].begin; };
 
-    _positions.push(firstPosition(extEnd));
+    positions[0] = firstPosition(extEnd);
 
     bool stopped = false;
 
-    while (_positions.size() > 0)
+    for (;;)
     {
-        const int u = _pathVertices.top();
-        const int position = _positions.top();
+        const int u = path[length - 1];
+        const int position = positions[length - 2];
 
         if (position == states[u].treeEnd)
         {
-            _positions.pop();
-            if (_pathVertices.size() > 2)
-            {
-                states[u].onPath = 0;
-                _pathVertices.pop();
-                _pathEdges.pop();
-            }
+            if (length == 2)
+                break;
+            states[u].onPath = 0;
+            length--;
             continue;
         }
 
-        _positions.top() = position + 1;
+        positions[length - 2] = position + 1;
 
         const Neighbor next = tree[position];
         const int t = next.vertex;
 
-        if (_pathVertices.size() > 2 && t == _pathVertices[0])
+        if (length > 2 && t == extBeg)
         {
-            if (min_length == 0 || _pathVertices.size() >= min_length)
+            if (min_length == 0 || length >= min_length)
             {
-                _pathEdges.push(next.edge);
+                edges[length - 1] = next.edge;
+                _pathVertices.resize(length);
+                _pathEdges.resize(length);
                 const bool proceed = cb_handle_cycle == nullptr || cb_handle_cycle(_graph, _pathVertices, _pathEdges, context);
-                _pathEdges.pop();
                 if (!proceed)
                 {
                     stopped = true;
@@ -182,14 +207,14 @@ bool GraphCycleEnumerator::_pathSearch(int extBeg, int extEnd, int extEdge)
         }
         else if (states[t].onPath == 0 && (cb_check_vertex == nullptr || cb_check_vertex(_graph, t, context)))
         {
-            _pathEdges.push(next.edge);
-            _pathVertices.push(t);
+            edges[length - 1] = next.edge;
+            path[length++] = t;
             states[t].onPath = 1;
-            _positions.push(firstPosition(t));
+            positions[length - 2] = firstPosition(t);
         }
     }
 
-    for (int i = 0; i < _pathVertices.size(); i++)
-        states[_pathVertices[i]].onPath = 0;
+    for (int i = 0; i < length; i++)
+        states[path[i]].onPath = 0;
     return stopped;
 }

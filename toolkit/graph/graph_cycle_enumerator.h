@@ -88,9 +88,10 @@ namespace velmor
         Array<Frame> _stack;
         Array<ExtEdge> _extEdges; // non-tree edges in the order the walk meets them
 
-        // Path of the current search; the callbacks receive the first two.
+        // Path of the current search, sized once per process(); the callbacks receive the
+        // first two at the length of the path.
         Array<int> _pathVertices;
         Array<int> _pathEdges;
-        Array<int> _positions; // per path vertex from the second on: next tree neighbour slot
+        Array<int> _positions; // per path vertex from the second on: its next tree neighbour slot
     };
 }

@@ -25,13 +25,9 @@ namespace velmor
     {
         const Graph& graph = *_graph;
         const int end = graph.vertexEnd();
-        int vertexCount = 0;
-        int total = 0;
-        for (int v = graph.vertexBegin(); v != end; v = graph.vertexNext(v))
-        {
-            vertexCount++;
-            total += graph.getVertex(v).degree();
-        }
+        // Every edge has two ends in the neighbour lists.
+        const int vertexCount = graph.vertexCount();
+        const int total = 2 * graph.edgeCount();
         const int size = end + 1 + 2 * total + vertexCount;
         _data.clear();
         _data.reserve(size);

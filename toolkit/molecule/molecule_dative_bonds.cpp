@@ -10,10 +10,12 @@ using namespace velmor;
 
 bool Molecule::_atomHasDativeBond(int atom)
 {
+    // Every valence question asks this first, so the stored orders are read without the
+    // virtual call: no derived class reports a stored order as dative or the reverse.
     const Vertex& vertex = getVertex(atom);
     for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
     {
-        if (getBondOrder(vertex.neiEdge(i)) == BOND_DATIVE)
+        if (Molecule::getBondOrder(vertex.neiEdge(i)) == BOND_DATIVE)
             return true;
     }
     return false;

@@ -17,7 +17,6 @@ MoleculeFingerprintBuilder::MoleculeFingerprintBuilder(BaseMolecule& mol, const 
     : _mol(mol), _parameters(parameters), _cancellation(getCancellationHandler())
 {
     _total_fingerprint.resize(parameters.fingerprintSize());
-    _ordhash_counts.clear();
 }
 
 MoleculeFingerprintBuilder::~MoleculeFingerprintBuilder()

@@ -117,13 +117,11 @@ namespace velmor
         static void _handleTrees(void* context, const MoleculeFingerprintTreeEnumerator::Fragment* fragments,
                                  int count);
         void _addOrdHashBits(unsigned hash, int bitsCount, int times = 1);
-        void _setBits(unsigned seed, unsigned char* part, int bytes, int count)
-        {
-            MoleculeFingerprintBits::setBits(seed, part, bytes, count);
-        }
-        // _setBits for the idempotent fragment bits of the sim, any and tau parts: a seed
-        // and count set recently in the same part (kind 0 sim, 1 any, 2 tau) are skipped,
-        // since many fragments of a record share a hash in their anonymous variants.
+        // The ord part from the tally of ord fragments.
+        void _setOrdBits();
+        // Sets the idempotent fragment bits of the sim, any and tau parts: a seed and count
+        // set recently in the same part (kind 0 sim, 1 any, 2 tau) are skipped, since many
+        // fragments of a record share a hash in their anonymous variants.
         void _setFragmentBits(int kind, unsigned seed, unsigned char* part, int bytes, int count)
         {
             const uint64_t key = (static_cast<uint64_t>(seed) << 8) | static_cast<uint64_t>(count);
@@ -131,7 +129,7 @@ namespace velmor
             if (slot == key)
                 return;
             slot = key;
-            MoleculeFingerprintBits::setBits(seed, part, bytes, count);
+            MoleculeFingerprintBits::setWordBits(seed, part, bytes, count);
         }
         // The slot of a seed in the recent-seeds table: the top bits of one multiply.
         static unsigned _recentSlot(unsigned seed)

@@ -18,6 +18,20 @@ namespace
 {
     // Mixed into the hash of a fragment holding a charged atom for its second set of ord bits.
     constexpr unsigned CHARGED_FRAGMENT_SALT = 0x526E7E24u;
+
+    // The ord and any bit count of a tree variant by atoms and distinct codes: 5 when
+    // 2 nv > 3 different, else 2 up to 4 atoms and 1 above.
+    struct TreeBitsTable
+    {
+        unsigned rows[8][8];
+        constexpr TreeBitsTable() : rows()
+        {
+            for (int nv = 0; nv < 8; nv++)
+                for (int different = 0; different < 8; different++)
+                    rows[nv][different] = 2 * nv > 3 * different ? 5 : (nv <= 4 ? 2 : 1);
+        }
+    };
+    constexpr TreeBitsTable TREE_BITS;
 }
 
 void MoleculeFingerprintBuilder::_makeFingerprint_calcOrdSim(BaseMolecule& graph)
@@ -30,6 +44,8 @@ void MoleculeFingerprintBuilder::_makeFingerprint_calcOrdSim(BaseMolecule& graph
 
     _initHashCalculations(graph);
     _initVariantKinds();
+    if (!skip_ord && _parameters.ord_qwords > 0)
+        _ordhash_counts.expect(graph.vertexCount());
 
     const bool onlySim = skip_ord && skip_tau && skip_any_atoms && skip_any_atoms_bonds && skip_any_bonds;
     const int maxSize = onlySim ? 6 : 8;
@@ -68,14 +84,21 @@ void MoleculeFingerprintBuilder::_makeFingerprint_calcOrdSim(BaseMolecule& graph
             throw Error("Fingerprint calculation has been cancelled: %s", _cancellation->cancelledRequestMessage());
     }
 
-    if (_parameters.ord_qwords <= 0)
-        return;
-    _ordhash_counts.forEach([this](unsigned hash, int bits, int fragments) {
+    if (_parameters.ord_qwords > 0)
+        _setOrdBits();
+}
+
+void MoleculeFingerprintBuilder::_setOrdBits()
+{
+    // In locals: the bit stores may alias any member.
+    unsigned char* const ord = _ord();
+    const int bytes = 8 * _parameters.ord_qwords;
+    _ordhash_counts.forEach([ord, bytes](unsigned hash, int bits, int fragments) {
         // bitLog2Dword inline: fragments >= 1.
         int count = bits + (32 - __builtin_clz(static_cast<uint32_t>(fragments))) - 1;
         if (count > 8)
             count = 8;
-        _setBits(hash, _ord(), 8 * _parameters.ord_qwords, count);
+        MoleculeFingerprintBits::setWordBits(hash, ord, bytes, count);
     });
 }
 
@@ -269,7 +292,7 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
         if (slot == key)
             return;
         slot = key;
-        MoleculeFingerprintBits::setBits(seed, parts[kind], bytes[kind], bitCount);
+        MoleculeFingerprintBits::setWordBits(seed, parts[kind], bytes[kind], bitCount);
     };
 
     // One tree with the kinds of bits its variants set (`k`, per variant).
@@ -319,6 +342,7 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
         full = full && byType[2][variant] == FULL[variant];
     if (full)
     {
+        const int simBits = 8 * bytes[0];
         // The any bits of a count and the tau bits of one seed at once: both follow the
         // same states from the seed.
         auto setAnyTau = [&](unsigned seed, int bitCount) __attribute__((always_inline)) {
@@ -331,13 +355,13 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
             const int tauBits = 8 * bytes[2];
             // Tau takes the first two states; the any count is 1, 2 or 5.
             unsigned state = MoleculeFingerprintBits::nextState(seed);
-            MoleculeFingerprintBits::setBit(parts[1], MoleculeFingerprintBits::bitIndex(state, anyBits));
-            MoleculeFingerprintBits::setBit(parts[2], MoleculeFingerprintBits::bitIndex(state, tauBits));
+            MoleculeFingerprintBits::setWordBit(parts[1], MoleculeFingerprintBits::bitIndex(state, anyBits));
+            MoleculeFingerprintBits::setWordBit(parts[2], MoleculeFingerprintBits::bitIndex(state, tauBits));
             state = MoleculeFingerprintBits::nextState(state);
-            MoleculeFingerprintBits::setBit(parts[2], MoleculeFingerprintBits::bitIndex(state, tauBits));
+            MoleculeFingerprintBits::setWordBit(parts[2], MoleculeFingerprintBits::bitIndex(state, tauBits));
             for (int b = 1; b < bitCount; b++)
             {
-                MoleculeFingerprintBits::setBit(parts[1], MoleculeFingerprintBits::bitIndex(state, anyBits));
+                MoleculeFingerprintBits::setWordBit(parts[1], MoleculeFingerprintBits::bitIndex(state, anyBits));
                 state = MoleculeFingerprintBits::nextState(state);
             }
         };
@@ -351,15 +375,20 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
             }
             using Hash = MoleculeFingerprintFragmentHash;
             const int nv = f.nv();
-            const int fewBits = nv <= 4 ? 2 : 1;
+            // The bit count of a variant from the tree's atoms and the variant's distinct
+            // codes, both 3-bit fields of the shape.
+            const unsigned* row = TREE_BITS.rows[nv];
             auto bitsOf = [&](int variant) __attribute__((always_inline)) {
-                return 2 * nv > 3 * f.different(variant) ? 5 : fewBits;
+                return static_cast<int>(row[(f.shape >> (3 * variant)) & 7u]);
             };
             if (f.atomsDefinite() && f.bondsDefinite())
             {
                 const unsigned hash = f.hash[Hash::ATOMS_BONDS];
+                // Set at once: distinct trees of the table seldom share their fully coded
+                // hash, so the recent seeds would only miss.
                 if (nv <= 5)
-                    setIdempotent(0, hash, 1);
+                    MoleculeFingerprintBits::setWordBit(parts[0], MoleculeFingerprintBits::bitIndex(
+                                                                      MoleculeFingerprintBits::nextState(hash), simBits));
                 const int bits = bitsOf(Hash::ATOMS_BONDS);
                 ordCounts.add(hash, bits, f.count);
                 if (f.charged())

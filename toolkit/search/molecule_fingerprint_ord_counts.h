@@ -1,13 +1,13 @@
 // MoleculeFingerprintOrdCounts: the fingerprint builder's tally of ord fragments, keyed by
 // (fragment hash, bit count). An open-addressing table over a dense list of the pairs, sized
-// up front for a drug-like record: every fragment of every record passes through it, so
-// inserts seldom allocate, and the ord bits are set from the list without a table scan.
+// up front from the record's atoms: every fragment of every record passes through it, so
+// inserts seldom allocate, the table stays small enough for the cache, and the ord bits are
+// set from the list without a table scan.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace velmor
 {
@@ -20,13 +20,26 @@ namespace velmor
             int count;
         };
 
-        // A drug-like record has a few hundred ord fragments: starting at that size spares
-        // the rehashing of every doubling on the way.
+        // Forgets every pair; the storage is kept.
         void clear()
         {
-            _entries.clear();
-            _entries.reserve(INITIAL_SLOTS / 2);
-            _reset(INITIAL_SLOTS);
+            _count = 0;
+            if (_size != 0)
+                std::memset(_slots.get(), 0, _size * sizeof(int));
+        }
+
+        // Sizes the table on first use for a graph of `atoms` atoms; later calls are ignored.
+        void expect(int atoms)
+        {
+            if (_size != 0)
+                return;
+            // A drug-like record has about 14 distinct ord pairs per atom and seldom more than
+            // 24; starting there spares the rehashing of every doubling on the way, and the
+            // table is kept at most half full.
+            size_t size = MIN_SLOTS;
+            while (size < MAX_EXPECTED_SLOTS && size < 48 * static_cast<size_t>(atoms > 0 ? atoms : 0))
+                size *= 2;
+            _allocate(size);
         }
 
         // `times` fragments of the pair at once. Inlined: the tree bits call it once per
@@ -34,11 +47,11 @@ namespace velmor
         inline __attribute__((always_inline)) void add(unsigned hash, int bits, int times = 1)
         {
             if (_size == 0)
-                clear();
+                _allocate(MIN_SLOTS);
             const uint64_t key = (static_cast<uint64_t>(hash) << 32) | static_cast<uint32_t>(bits);
             const size_t mask = _size - 1;
             int* slots = _slots.get();
-            Entry* entries = _entries.data();
+            Entry* entries = _entries.get();
             size_t slot = _slot(key) & mask;
             for (; slots[slot] != 0; slot = (slot + 1) & mask)
             {
@@ -49,55 +62,65 @@ namespace velmor
                     return;
                 }
             }
-            _entries.push_back(Entry{key, times});
-            slots[slot] = static_cast<int>(_entries.size());
-            if (_entries.size() * 2 > _size)
+            // Field by field: an entry built aside and copied in would be stored narrow and
+            // reloaded wide, which stalls the store forwarding of the next probe.
+            Entry& entry = entries[_count];
+            entry.key = key;
+            entry.count = times;
+            slots[slot] = ++_count;
+            if (static_cast<size_t>(_count) * 2 > _size)
                 _grow();
         }
 
         // The pairs in order of first addition; the ord bits they set do not depend on it.
         template <typename Visit> void forEach(Visit visit) const
         {
-            for (const Entry& entry : _entries)
-                visit(static_cast<unsigned>(entry.key >> 32), static_cast<int>(entry.key & 0xFFFFFFFFu), entry.count);
+            const Entry* entries = _entries.get();
+            for (int i = 0; i < _count; i++)
+                visit(static_cast<unsigned>(entries[i].key >> 32), static_cast<int>(entries[i].key & 0xFFFFFFFFu),
+                      entries[i].count);
         }
 
     private:
-        static constexpr size_t INITIAL_SLOTS = 2048; // a power of two
+        // Powers of two.
+        static constexpr size_t MIN_SLOTS = 256;
+        static constexpr size_t MAX_EXPECTED_SLOTS = 1 << 16;
 
         static size_t _slot(uint64_t key)
         {
             return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40);
         }
 
-        // An all-free slot table of `size` slots; the storage is kept when the size is unchanged.
-        void _reset(size_t size)
+        // Free slots and room for the entries that fit before the table is half full, plus
+        // the one whose addition passes the half and grows it.
+        void _allocate(size_t size)
         {
-            if (size != _size)
-            {
-                _slots.reset(new int[size]);
-                _size = size;
-            }
-            std::memset(_slots.get(), 0, _size * sizeof(int));
+            _slots.reset(new int[size]());
+            _size = size;
+            std::unique_ptr<Entry[]> entries(new Entry[size / 2 + 1]);
+            if (_count > 0)
+                std::memcpy(entries.get(), _entries.get(), static_cast<size_t>(_count) * sizeof(Entry));
+            _entries = std::move(entries);
         }
 
         void _grow()
         {
-            _reset(2 * _size);
+            _allocate(2 * _size);
             const size_t mask = _size - 1;
             int* slots = _slots.get();
-            for (size_t i = 0; i < _entries.size(); i++)
+            for (int i = 0; i < _count; i++)
             {
                 size_t slot = _slot(_entries[i].key) & mask;
                 while (slots[slot] != 0)
                     slot = (slot + 1) & mask;
-                slots[slot] = static_cast<int>(i + 1);
+                slots[slot] = i + 1;
             }
         }
 
         // Slot -> entry index + 1; 0 marks a free slot.
         std::unique_ptr<int[]> _slots;
         size_t _size = 0;
-        std::vector<Entry> _entries;
+        std::unique_ptr<Entry[]> _entries;
+        int _count = 0;
     };
 }

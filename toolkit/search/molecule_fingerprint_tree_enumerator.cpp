@@ -74,11 +74,11 @@ void MoleculeFingerprintTreeEnumerator::_buildTables(const Graph& graph, const F
             n.toNeighbor.v = own * (own + f) + o;
             n.vertex = w;
             n.edge = e;
-            n.tally = _vertexTally(w);
+            n.flags = _vertexFlags(w);
             if (!_tables.bondDefinite[e])
-                n.tally += TALLY_INDEFINITE_BOND;
+                n.flags |= FLAG_INDEFINITE_BOND;
             if (_tables.addedBonds != nullptr && _tables.addedBonds[e] != 0)
-                n.tally += TALLY_ADDED_BOND;
+                n.flags |= FLAG_ADDED_BOND;
             _neighbors.push_back(n);
         }
         maxDegree = std::max(maxDegree, static_cast<int>(_neighbors.size()) - _first[v]);
@@ -149,7 +149,7 @@ namespace
 {
     typedef unsigned Lanes4 __attribute__((vector_size(16)));
 
-    // The shape bits of a tree without its size, per four tally flags (bit 0 charged, 1 an
+    // The shape bits of a tree without its size, per its four flags (bit 0 charged, 1 an
     // indefinite atom, 2 an indefinite bond, 3 a candidate bond).
     struct ShapeOfFlags
     {
@@ -187,7 +187,8 @@ namespace
     // Distinct codes among the NV final codes, per variant.
     template <int NV> inline __attribute__((always_inline)) Lanes4 distinctCodes(const Lanes4* code)
     {
-        Lanes4 different = Lanes4{1u, 1u, 1u, 1u};
+        // A code seen before adds all ones: minus one.
+        Lanes4 different = Lanes4{NV, NV, NV, NV};
         VELMOR_UNROLL
         for (int i = 1; i < NV; i++)
         {
@@ -195,7 +196,7 @@ namespace
             VELMOR_UNROLL
             for (int j = 0; j < i; j++)
                 seen |= reinterpret_cast<Lanes4>(code[j] == code[i]);
-            different += (seen == 0u) & 1u;
+            different += seen;
         }
         return different;
     }
@@ -207,9 +208,9 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_e
     _inTree[s] = 1;
     _round1[0] = _initial[s];
     _round2[1][0] = _initial[s];
-    _degree[0] = 0;
-    _addedAt[0] = 0;
-    _tally = _vertexTally(s);
+    _adjacent[0] = 0;
+    _addedAt = 0;
+    _flags = _vertexFlags(s);
     _report<1>();
     if (!_cancelled && _maxVertices > 1)
     {
@@ -262,39 +263,39 @@ template <int NV> inline __attribute__((always_inline)) void MoleculeFingerprint
     VELMOR_UNROLL
     for (int i = 0; i < NV; i++)
         hash += code[i].v * (code[i].v + 6849u) + 29u;
-    _insert<NV>(hash, _tally, [&]() { return distinctCodes<NV>(&code[0].v); });
+    _insert<NV>(hash, _flags, [&]() { return distinctCodes<NV>(&code[0].v); });
+    if (++_pending == FLUSH_TREES)
+        _flush();
 }
 
 template <int NV, typename Distinct>
-inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_insert(Lanes result, unsigned tally,
+inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_insert(Lanes result, unsigned flags,
                                                                                       const Distinct& distinct)
 {
-    // The high bit of each tally byte that is not zero (no byte exceeds 7), gathered into
-    // four bits by one multiply whose partial products never overlap: charged, indefinite
-    // atom, indefinite bond, candidate bond.
-    const unsigned nonzero = ((((tally & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | tally) & 0x80808080u) >> 7;
-    const unsigned flags = ((nonzero * 0x204081u) >> 21) & 15u;
-    const int type = (flags & 8u) != 0 ? 1 : 2;
     const unsigned shape = SHAPE_OF_FLAGS.shape[flags] | (static_cast<unsigned>(NV) << SHAPE_NV);
-
-    const unsigned h0 = result[0];
-    const unsigned h1 = result[1];
-    const unsigned h2 = result[2];
-    const unsigned h3 = result[3];
+    // The four hashes as two words: compared and stored two at a time.
+    typedef unsigned long long Words __attribute__((vector_size(16)));
+    const Words words = reinterpret_cast<Words>(result);
+    const unsigned long long low = words[0];
+    const unsigned long long high = words[1];
+    const unsigned h0 = static_cast<unsigned>(low);
+    const unsigned h1 = static_cast<unsigned>(low >> 32);
     // The atom-coded hashes already mix the whole tree; the slot is the top bits of one
     // multiply.
     const unsigned mix = (h0 ^ (h1 * 0x85EBCA6Bu) ^ shape) * 0x2C1B3C6Du;
     int slot = static_cast<int>(mix >> (32 - SLOT_BITS));
     constexpr unsigned DISTINCT_MASK = (1u << SHAPE_NV) - 1;
+    int* slots = _slots.get();
+    Fragment* fragments = _distinct.get();
     for (;;)
     {
-        const int taken = _slots[slot];
+        const int taken = slots[slot];
         if (taken == 0)
         {
             // Distinct codes per variant, 3 bits each; only the bit counts of type 2 trees
             // read them.
             unsigned full = shape;
-            if (type == 2)
+            if ((flags & FLAG_ADDED_BOND) == 0)
             {
                 if constexpr (NV == 1)
                 {
@@ -306,32 +307,34 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
                     full |= different[0] | (different[1] << 3) | (different[2] << 6) | (different[3] << 9);
                 }
             }
-            _distinct[_distinctCount++] = Fragment{{h0, h1, h2, h3}, full, 1};
-            _slots[slot] = _distinctCount;
+            Fragment& entry = fragments[_distinctCount++];
+            std::memcpy(&entry.hash[0], &low, sizeof(low));
+            std::memcpy(&entry.hash[2], &high, sizeof(high));
+            entry.shape = full;
+            entry.count = 1;
+            slots[slot] = _distinctCount;
             if (_distinctCount == MAX_DISTINCT)
-            {
                 _flush();
-                return;
-            }
-            break;
+            return;
         }
-        Fragment& entry = _distinct[taken - 1];
-        if ((entry.shape & ~DISTINCT_MASK) == shape && entry.hash[0] == h0 && entry.hash[1] == h1 &&
-            entry.hash[2] == h2 && entry.hash[3] == h3)
+        Fragment& entry = fragments[taken - 1];
+        unsigned long long storedLow;
+        unsigned long long storedHigh;
+        std::memcpy(&storedLow, &entry.hash[0], sizeof(storedLow));
+        std::memcpy(&storedHigh, &entry.hash[2], sizeof(storedHigh));
+        if ((entry.shape & ~DISTINCT_MASK) == shape && ((storedLow ^ low) | (storedHigh ^ high)) == 0)
         {
             entry.count++;
-            break;
+            return;
         }
         slot = (slot + 1) & (SLOTS - 1);
     }
-    if (++_pending == FLUSH_TREES)
-        _flush();
 }
 
 // A leaf hashed on its own: without a partner, or without eight-lane arithmetic.
 template <int NV>
 inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_reportSingle(const Quad* kept, int from,
-                                                                                            int edge, unsigned tally)
+                                                                                            int edge, unsigned flags)
 {
     _parent[NV - 1] = from;
     _edge[NV - 2] = edge;
@@ -341,13 +344,13 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_r
     VELMOR_UNROLL
     for (int i = 0; i < NV; i++)
         hash += code[i].v * (code[i].v + 6849u) + 29u;
-    _insert<NV>(hash, tally, [&]() { return distinctCodes<NV>(&code[0].v); });
+    _insert<NV>(hash, flags, [&]() { return distinctCodes<NV>(&code[0].v); });
 }
 
 template <int NV>
 inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_reportPair(
-    const Quad* first, int firstFrom, int firstEdge, unsigned firstTally, const Quad* second, int secondFrom,
-    int secondEdge, unsigned secondTally)
+    const Quad* first, int firstFrom, int firstEdge, unsigned firstFlags, const Quad* second, int secondFrom,
+    int secondEdge, unsigned secondFlags)
 {
     constexpr int LEAF = NV - 1;
     Lanes8 kept[NV];
@@ -386,14 +389,14 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_r
     VELMOR_UNROLL
     for (int i = 0; i < NV; i++)
         hash += code[i] * (code[i] + 6849u) + 29u;
-    _insert<NV>(__builtin_shufflevector(hash, hash, 0, 1, 2, 3), firstTally, [&]() {
+    _insert<NV>(__builtin_shufflevector(hash, hash, 0, 1, 2, 3), firstFlags, [&]() {
         Lanes4 half[NV];
         VELMOR_UNROLL
         for (int i = 0; i < NV; i++)
             half[i] = __builtin_shufflevector(code[i], code[i], 0, 1, 2, 3);
         return distinctCodes<NV>(half);
     });
-    _insert<NV>(__builtin_shufflevector(hash, hash, 4, 5, 6, 7), secondTally, [&]() {
+    _insert<NV>(__builtin_shufflevector(hash, hash, 4, 5, 6, 7), secondFlags, [&]() {
         Lanes4 half[NV];
         VELMOR_UNROLL
         for (int i = 0; i < NV; i++)
@@ -414,27 +417,30 @@ template <int NV> inline __attribute__((always_inline)) void MoleculeFingerprint
     const Quad* offset = _offset.data();
     const bool* inTree = _inTree.get();
     const Quad* before = NV <= 3 ? _round1 : _round2[pos];
+    // Polled once for the leaves of a tree: they are few, and cheap.
+    if (_cancellation != nullptr && _cancellation->isCancelled())
+    {
+        _cancelled = true;
+        return;
+    }
 
     Quad pending[NV];
     Quad next[NV];
     int pendingFrom = 0;
     int pendingEdge = 0;
-    unsigned pendingTally = 0;
+    unsigned pendingFlags = 0;
     bool hasPending = false;
+    int leaves = 0;
     for (int i = begin; i < end; i++)
     {
         const Candidate c = candidates[i];
         const Neighbor& n = neighbors[c.neighbor];
         if (inTree[n.vertex])
             continue;
-        const bool added = (n.tally & TALLY_ADDED_MASK) != 0;
-        if (added && _addedAt[c.from] > 0)
+        const bool added = (n.flags & FLAG_ADDED_BOND) != 0;
+        if (added && ((_addedAt >> c.from) & 1u) != 0)
             continue;
-        if (_cancellation != nullptr && _cancellation->isCancelled())
-        {
-            _cancelled = true;
-            return;
-        }
+        leaves++;
 
         // The leaf's kept-round codes, as _grow keeps them for the next size.
         const int a = c.from;
@@ -457,32 +463,37 @@ template <int NV> inline __attribute__((always_inline)) void MoleculeFingerprint
             const Lanes o = offset[e].v;
             code[pos].v = own + across(newFrom, f, o);
             code[a].v += n.toVertex.v + across(own, f, o);
-            const int degree = _degree[a];
-            for (int k = 0; k < degree; k++)
+            // new * (new + g) - old * (old + g) = (new - old) * (new + old + g).
+            const Lanes both = newFrom + oldFrom;
+            for (unsigned m = _adjacent[a]; m != 0; m &= m - 1)
             {
-                const Lanes g = factor[_adjacentEdge[a][k]].v;
-                code[_adjacent[a][k]].v += newFrom * (newFrom + g) - oldFrom * (oldFrom + g);
+                const int k = __builtin_ctz(m);
+                const Lanes g = factor[_edge[std::max(a, k) - 1]].v;
+                code[k].v += n.toVertex.v * (both + g);
             }
         }
         if (!hasPending)
         {
             pendingFrom = a;
             pendingEdge = e;
-            pendingTally = _tally + n.tally;
+            pendingFlags = _flags | n.flags;
             hasPending = true;
             // Split in two halves, eight lanes cost more than two single trees.
             if (!_avx2)
             {
-                _reportSingle<NV>(pending, pendingFrom, pendingEdge, pendingTally);
+                _reportSingle<NV>(pending, pendingFrom, pendingEdge, pendingFlags);
                 hasPending = false;
             }
             continue;
         }
-        _reportPair<NV>(pending, pendingFrom, pendingEdge, pendingTally, code, a, e, _tally + n.tally);
+        _reportPair<NV>(pending, pendingFrom, pendingEdge, pendingFlags, code, a, e, _flags | n.flags);
         hasPending = false;
     }
     if (hasPending)
-        _reportSingle<NV>(pending, pendingFrom, pendingEdge, pendingTally);
+        _reportSingle<NV>(pending, pendingFrom, pendingEdge, pendingFlags);
+    _pending += leaves;
+    if (_pending >= FLUSH_TREES)
+        _flush();
 }
 
 // Candidates [begin, end) may join the current tree; the stack of candidates above `end`
@@ -517,10 +528,10 @@ template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprin
         const int w = n.vertex;
         if (inTree[w])
             continue;
-        const bool added = (n.tally & TALLY_ADDED_MASK) != 0;
+        const bool added = (n.flags & FLAG_ADDED_BOND) != 0;
         // An atom with two candidate bonds makes the tree, and every tree grown from it,
         // one that sets no bits.
-        if (added && _addedAt[c.from] > 0)
+        if (added && ((_addedAt >> c.from) & 1u) != 0)
             continue;
 
         const int a = c.from;
@@ -540,25 +551,26 @@ template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprin
             after[k] = before[k];
         after[pos].v = own + across(newFrom, f, o);
         after[a].v += n.toVertex.v + across(own, f, o);
-        const int degree = _degree[a];
-        for (int k = 0; k < degree; k++)
+        // new * (new + g) - old * (old + g) = (new - old) * (new + old + g).
+        const Lanes both = newFrom + oldFrom;
+        const unsigned adjacent = _adjacent[a];
+        for (unsigned m = adjacent; m != 0; m &= m - 1)
         {
-            const Lanes g = factor[_adjacentEdge[a][k]].v;
-            after[_adjacent[a][k]].v += newFrom * (newFrom + g) - oldFrom * (oldFrom + g);
+            const int k = __builtin_ctz(m);
+            const Lanes g = factor[_edge[std::max(a, k) - 1]].v;
+            after[k].v += n.toVertex.v * (both + g);
         }
 
         inTree[w] = true;
         _parent[pos] = a;
         _edge[pos - 1] = e;
-        _adjacent[a][degree] = pos;
-        _adjacentEdge[a][degree] = e;
-        _degree[a] = degree + 1;
-        _adjacent[pos][0] = a;
-        _adjacentEdge[pos][0] = e;
-        _degree[pos] = 1;
-        _addedAt[pos] = added ? 1 : 0;
-        _addedAt[a] += added ? 1 : 0;
-        _tally += n.tally;
+        _adjacent[a] = adjacent | (1u << pos);
+        _adjacent[pos] = 1u << a;
+        const unsigned addedBefore = _addedAt;
+        if (added)
+            _addedAt |= (1u << pos) | (1u << a);
+        const unsigned flagsBefore = _flags;
+        _flags |= n.flags;
 
         _report<POS + 1>();
 
@@ -577,9 +589,9 @@ template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprin
             }
         }
 
-        _tally -= n.tally;
-        _addedAt[a] -= added ? 1 : 0;
-        _degree[a] = degree;
+        _flags = flagsBefore;
+        _addedAt = addedBefore;
+        _adjacent[a] = adjacent;
         _round1[a].v = oldFrom;
         inTree[w] = false;
         if (_cancelled)

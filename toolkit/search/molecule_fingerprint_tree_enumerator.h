@@ -87,8 +87,9 @@ namespace velmor
         typedef void (*Flush)(void* context, const Fragment* fragments, int count);
 
         // Trees of 1 to maxVertices (at most MAX_VERTICES) atoms that pass the filter. The
-        // handler (null: none) is polled once per tree; false when it said cancelled, and
-        // then not every tree was handed over.
+        // handler (null: none) is polled once per tree grown by a bond and once per set of
+        // leaves of a tree; false when it said cancelled, and then not every tree was
+        // handed over.
         bool process(const Graph& graph, const Filter& filter, const Tables& tables, int maxVertices, Flush flush,
                      void* context, CancellationHandler* cancellation);
 
@@ -101,34 +102,29 @@ namespace velmor
             Lanes v;
         };
 
-        // Counts over the current tree's atoms and bonds, a byte each (trees are small).
+        // What the current tree holds, or-ed over its atoms and bonds.
         enum : unsigned
         {
-            TALLY_CHARGED = 1u,
-            TALLY_INDEFINITE_ATOM = 1u << 8,
-            TALLY_INDEFINITE_BOND = 1u << 16,
-            TALLY_ADDED_BOND = 1u << 24,
-            TALLY_CHARGED_MASK = 0xFFu,
-            TALLY_INDEFINITE_ATOM_MASK = 0xFF00u,
-            TALLY_INDEFINITE_BOND_MASK = 0xFF0000u,
-            TALLY_ADDED_MASK = 0xFF000000u
+            FLAG_CHARGED = 1u,
+            FLAG_INDEFINITE_ATOM = 2u,
+            FLAG_INDEFINITE_BOND = 4u,
+            FLAG_ADDED_BOND = 8u
         };
 
         // A neighbour of a vertex, with the first-round contributions of the bond between
-        // them to each end, and what the neighbour and the bond add to the tally.
+        // them to each end, and the flags the neighbour and the bond add to a tree.
         struct Neighbor
         {
             Quad toVertex; // into the owning vertex, from the neighbour
             Quad toNeighbor;
             int vertex;
             int edge;
-            unsigned tally;
+            unsigned flags;
         };
 
-        unsigned _vertexTally(int v) const
+        unsigned _vertexFlags(int v) const
         {
-            return (_tables.charges[v] != 0 ? TALLY_CHARGED : 0u) |
-                   (_tables.atomDefinite[v] ? 0u : TALLY_INDEFINITE_ATOM);
+            return (_tables.charges[v] != 0 ? FLAG_CHARGED : 0u) | (_tables.atomDefinite[v] ? 0u : FLAG_INDEFINITE_ATOM);
         }
 
         struct Candidate
@@ -152,12 +148,12 @@ namespace velmor
         template <int NV> void _growLeaves(int begin, int end);
         template <int NV> void _finish(const Quad* kept, Quad* code) const;
         template <int NV> void _report();
-        template <int NV> void _reportSingle(const Quad* kept, int from, int edge, unsigned tally);
+        template <int NV> void _reportSingle(const Quad* kept, int from, int edge, unsigned flags);
         template <int NV>
-        void _reportPair(const Quad* first, int firstFrom, int firstEdge, unsigned firstTally, const Quad* second,
-                         int secondFrom, int secondEdge, unsigned secondTally);
+        void _reportPair(const Quad* first, int firstFrom, int firstEdge, unsigned firstFlags, const Quad* second,
+                         int secondFrom, int secondEdge, unsigned secondFlags);
         // `distinct` gives the distinct final codes per variant; asked only for a new entry.
-        template <int NV, typename Distinct> void _insert(Lanes hash, unsigned tally, const Distinct& distinct);
+        template <int NV, typename Distinct> void _insert(Lanes hash, unsigned flags, const Distinct& distinct);
         void _flush();
 
         Tables _tables{};
@@ -187,11 +183,11 @@ namespace velmor
         Quad _round2[MAX_VERTICES + 1][MAX_VERTICES];
         int _parent[MAX_VERTICES];
         int _edge[MAX_VERTICES];
-        int _adjacent[MAX_VERTICES][MAX_VERTICES];
-        int _adjacentEdge[MAX_VERTICES][MAX_VERTICES];
-        int _degree[MAX_VERTICES];
-        int _addedAt[MAX_VERTICES]; // candidate bonds at each tree atom
-        unsigned _tally = 0;
+        // The positions next to each position, a bit each; the bond between two of them is
+        // that of the later one: _edge[max(i, j) - 1].
+        unsigned _adjacent[MAX_VERTICES];
+        unsigned _addedAt = 0; // the positions with a candidate bond, a bit each
+        unsigned _flags = 0;
 
         static constexpr int SLOT_BITS = 10;
         static constexpr int SLOTS = 1 << SLOT_BITS;

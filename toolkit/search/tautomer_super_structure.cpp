@@ -42,23 +42,6 @@ namespace
 
 namespace
 {
-    // The stored order of a bond; the super-structure's own override reads candidate bonds
-    // as order-less, and the source has none.
-    void countDoubleBonds(Molecule& mol, int atom, int& doubleCount, int& aromaticCount)
-    {
-        doubleCount = 0;
-        aromaticCount = 0;
-        const Vertex& vertex = mol.getVertex(atom);
-        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
-        {
-            const int order = mol.Molecule::getBondOrder(vertex.neiEdge(i));
-            if (order == 2 || order == 3)
-                doubleCount++;
-            else if (order == 4)
-                aromaticCount++;
-        }
-    }
-
     // The path test of _findMinDistance over the search's parent bonds from target back to
     // source.
     bool isRefusedPath(Molecule& mol, int source, int target, const int* parentEdge)
@@ -94,10 +77,11 @@ namespace
         return false;
     }
 
-    // The carbon rule of _collectAtomProperties, which reads no hydrogens.
-    bool isCandidateCarbon(Molecule& mol, int atom, int doubleCount, int aromaticCount)
+    // The carbon rule of _collectAtomProperties, which reads no hydrogens, over the double
+    // (or triple) and aromatic bond counts of every atom.
+    bool isCandidateCarbon(Molecule& mol, int atom, const int* doubles, const int* aromatics)
     {
-        if (!(doubleCount == 1 || aromaticCount > 0) || mol.getAtomNumber(atom) != 6)
+        if (!(doubles[atom] == 1 || aromatics[atom] > 0) || mol.getAtomNumber(atom) != 6)
             return false;
         const Vertex& vertex = mol.getVertex(atom);
         int heteroatoms = 0;
@@ -112,10 +96,7 @@ namespace
             const int number = mol.getAtomNumber(neighbour);
             if (number != 8 && number != 7)
                 continue;
-            int neighbourDouble;
-            int neighbourAromatic;
-            countDoubleBonds(mol, neighbour, neighbourDouble, neighbourAromatic);
-            if (neighbourDouble <= 1)
+            if (doubles[neighbour] <= 1)
                 return true;
         }
         return false;
@@ -128,47 +109,74 @@ bool TautomerSuperStructure::mayAddBonds(Molecule& source)
     // cannot be counted is taken), and distances do not depend on the atom order of the
     // copy.
     const int slots = source.vertexEnd();
-    Array<char> heteroatom;
-    fillArray(heteroatom, slots, static_cast<char>(0));
-    Array<int> carbons;
+    // One block for the tables of the test, most molecules being decided before the search:
+    // per atom its double (or triple) and aromatic bond counts and whether it is a
+    // heteroatom of the rule, the carbons of the rule, and the search's distances, parent
+    // bonds and queue.
+    Array<int> block;
+    block.resize(7 * slots);
+    int* const doubles = block.ptr();
+    int* const aromatics = doubles + slots;
+    int* const heteroatom = aromatics + slots;
+    int* const carbons = heteroatom + slots;
+    int* const distance = carbons + slots;
+    int* const parentEdge = distance + slots;
+    int* const queue = parentEdge + slots;
+    for (int i = 0; i < 3 * slots; i++)
+        doubles[i] = 0;
+
+    for (int bond = source.edgeBegin(); bond != source.edgeEnd(); bond = source.edgeNext(bond))
+    {
+        // The stored order: the source has no candidate bonds.
+        const int order = source.Molecule::getBondOrder(bond);
+        const Edge& edge = source.getEdge(bond);
+        if (order == 2 || order == 3)
+        {
+            doubles[edge.beg]++;
+            doubles[edge.end]++;
+        }
+        else if (order == 4)
+        {
+            aromatics[edge.beg]++;
+            aromatics[edge.end]++;
+        }
+    }
+
+    int carbonCount = 0;
     bool anyHeteroatom = false;
     // The copy lists every atom's bonds in ascending order; where the source does too, its
     // breadth-first search takes the same paths as the one of the build.
     bool sameOrder = true;
     for (int atom = source.vertexBegin(); atom != source.vertexEnd(); atom = source.vertexNext(atom))
     {
-        const Vertex& vertex = source.getVertex(atom);
-        int previous = -1;
-        for (int i = vertex.neiBegin(); i != vertex.neiEnd() && sameOrder; i = vertex.neiNext(i))
+        if (sameOrder)
         {
-            sameOrder = vertex.neiEdge(i) > previous;
-            previous = vertex.neiEdge(i);
+            const Vertex& vertex = source.getVertex(atom);
+            int previous = -1;
+            for (int i = vertex.neiBegin(); i != vertex.neiEnd() && sameOrder; i = vertex.neiNext(i))
+            {
+                sameOrder = vertex.neiEdge(i) > previous;
+                previous = vertex.neiEdge(i);
+            }
         }
-        int doubleCount;
-        int aromaticCount;
-        countDoubleBonds(source, atom, doubleCount, aromaticCount);
-        if (doubleCount == 0 && isAcceptingElement(source.getAtomNumber(atom)) &&
-            (aromaticCount > 0 || mayCarryHydrogen(source, atom)))
+        if (doubles[atom] == 0 && isAcceptingElement(source.getAtomNumber(atom)) &&
+            (aromatics[atom] > 0 || mayCarryHydrogen(source, atom)))
         {
             heteroatom[atom] = 1;
             anyHeteroatom = true;
         }
-        if (isCandidateCarbon(source, atom, doubleCount, aromaticCount))
-            carbons.push(atom);
+        if (isCandidateCarbon(source, atom, doubles, aromatics))
+            carbons[carbonCount++] = atom;
     }
-    if (!anyHeteroatom || carbons.size() == 0)
+    if (!anyHeteroatom || carbonCount == 0)
         return false;
 
     if (!sameOrder)
         return true;
 
-    Array<int> distance;
-    fillArray(distance, slots, UNREACHED);
-    Array<int> parentEdge;
-    parentEdge.resize(slots);
-    Array<int> queue;
-    queue.resize(slots);
-    for (int c = 0; c < carbons.size(); c++)
+    for (int i = 0; i < slots; i++)
+        distance[i] = UNREACHED;
+    for (int c = 0; c < carbonCount; c++)
     {
         int head = 0;
         int tail = 0;
@@ -190,7 +198,7 @@ bool TautomerSuperStructure::mayAddBonds(Molecule& source)
                 parentEdge[neighbour] = vertex.neiEdge(i);
                 queue[tail++] = neighbour;
                 if (distance[neighbour] >= 4 && heteroatom[neighbour] &&
-                    !isRefusedPath(source, carbons[c], neighbour, parentEdge.ptr()))
+                    !isRefusedPath(source, carbons[c], neighbour, parentEdge))
                     found = true;
             }
         }
