@@ -289,54 +289,63 @@ void Molecule::_validateVertexConnectivity(int atom, bool keep)
 {
     if (keep)
     {
-        // Rewriting the aromatic bonds of a ring one at a time meets each atom once per
-        // bond: while an aromatic bond remains and the counts are known from the first
-        // meeting (no dative bond to re-judge them), the values below come out as stored.
-        if (_keptValuesStand(atom))
-        {
-            _connectivity[atom] = -1;
-            updateEditRevision();
-            return;
-        }
-        coverWithUnknown(_connectivity, atom);
-        _connectivity[atom] = calcAtomConnectivity_noImplH(atom);
-        // Pseudo-atoms, R-sites and template atoms have no hydrogen rule: asking would
-        // throw halfway through the bond change.
-        const bool hasRule = !isPseudoAtom(atom) && !isRSite(atom) && !isTemplateAtom(atom);
-        const int hydrogens = hasRule ? getImplicitH_NoThrow(atom, -1) : -1;
-        coverWithUnknown(_implicitH, atom);
-        _implicitH[atom] = hydrogens;
-        const int valence = getAtomValence_NoThrow(atom, -1);
-        coverWithUnknown(_valence, atom);
-        _valence[atom] = valence;
+        _keepVertexConnectivity(atom, _keptValuesStand(atom));
+        return;
     }
-    else
+    forget(_connectivity, atom);
+    if (atom < _implicitH.size())
     {
-        forget(_connectivity, atom);
-        if (atom < _implicitH.size())
-        {
-            _implicitH[atom] = -1;
-            _atom(atom).explicitImplH = false;
-        }
-        forget(_totalH, atom);
-        if (atom < _valence.size())
-        {
-            _valence[atom] = -1;
-            _atom(atom).explicitValence = false;
-        }
-        if (atom < _radicals.size() && _radicals[atom] <= 0)
-            _radicals[atom] = -1;
+        _implicitH[atom] = -1;
+        _atom(atom).explicitImplH = false;
     }
+    forget(_totalH, atom);
+    if (atom < _valence.size())
+    {
+        _valence[atom] = -1;
+        _atom(atom).explicitValence = false;
+    }
+    if (atom < _radicals.size() && _radicals[atom] <= 0)
+        _radicals[atom] = -1;
     updateEditRevision();
 }
 
-bool Molecule::_keptValuesStand(int atom)
+void Molecule::_keepVertexConnectivity(int atom, bool valuesStand)
+{
+    // Rewriting the aromatic bonds of a ring one at a time meets each atom once per bond:
+    // while an aromatic bond remains and the counts are known from the first meeting (no
+    // dative bond to re-judge them), the values below come out as stored.
+    if (valuesStand)
+    {
+        _connectivity[atom] = -1;
+        updateEditRevision();
+        return;
+    }
+    coverWithUnknown(_connectivity, atom);
+    _connectivity[atom] = calcAtomConnectivity_noImplH(atom);
+    // Pseudo-atoms, R-sites and template atoms have no hydrogen rule: asking would throw
+    // halfway through the bond change.
+    const bool hasRule = !isPseudoAtom(atom) && !isRSite(atom) && !isTemplateAtom(atom);
+    const int hydrogens = hasRule ? getImplicitH_NoThrow(atom, -1) : -1;
+    coverWithUnknown(_implicitH, atom);
+    _implicitH[atom] = hydrogens;
+    const int valence = getAtomValence_NoThrow(atom, -1);
+    coverWithUnknown(_valence, atom);
+    _valence[atom] = valence;
+    updateEditRevision();
+}
+
+bool Molecule::_valuesKnown(int atom)
 {
     if (atom >= _connectivity.size() || atom >= _implicitH.size() || _implicitH[atom] < 0 ||
         atom >= _valence.size() || _valence[atom] < 0)
         return false;
     const int number = _atom(atom).number;
-    if (number == ELEM_PSEUDO || number == ELEM_RSITE || number == ELEM_TEMPLATE)
+    return number != ELEM_PSEUDO && number != ELEM_RSITE && number != ELEM_TEMPLATE;
+}
+
+bool Molecule::_keptValuesStand(int atom)
+{
+    if (!_valuesKnown(atom))
         return false;
     bool aromatic = false;
     const Vertex& vertex = getVertex(atom);
@@ -745,7 +754,11 @@ void Molecule::setBondOrder(int bond, int order, bool keepConnectivity)
 
     _validateVertexConnectivity(edge.beg, keepConnectivity);
     _validateVertexConnectivity(edge.end, keepConnectivity);
+    _writeBondOrder(bond, oldOrder, order);
+}
 
+void Molecule::_writeBondOrder(int bond, int oldOrder, int order)
+{
     if (oldOrder == BOND_AROMATIC || order == BOND_AROMATIC)
         _aromaticity.clear();
 
@@ -775,27 +788,9 @@ void Molecule::setKekuleBondOrders(const int* bonds, const unsigned char* bits, 
             continue;
         }
         const Edge& edge = getEdge(bond);
-        const int ends[2] = {edge.beg, edge.end};
-        for (int atom : ends)
-        {
-            const int number = _atom(atom).number;
-            const bool kept = atom < _connectivity.size() && atom < _implicitH.size() && _implicitH[atom] >= 0 &&
-                              atom < _valence.size() && _valence[atom] >= 0 && number != ELEM_PSEUDO &&
-                              number != ELEM_RSITE && number != ELEM_TEMPLATE;
-            if (kept)
-            {
-                _connectivity[atom] = -1;
-                updateEditRevision();
-            }
-            else
-                _validateVertexConnectivity(atom, true);
-        }
-        _aromaticity.clear();
-        _bondOrders[bond] = order;
-        if (order != 2)
-            cisTrans.setParity(bond, 0);
-        _aromatized = false;
-        updateEditRevision();
+        _keepVertexConnectivity(edge.beg, _valuesKnown(edge.beg));
+        _keepVertexConnectivity(edge.end, _valuesKnown(edge.end));
+        _writeBondOrder(bond, BOND_AROMATIC, order);
     }
 }
 

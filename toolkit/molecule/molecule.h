@@ -306,8 +306,14 @@ namespace velmor
 
         // The reset and keep steps of one atom's caches (both bump the edit revision).
         void _validateVertexConnectivity(int atom, bool keep);
+        // The keep step, told whether the values the atom holds stand.
+        void _keepVertexConnectivity(int atom, bool valuesStand);
+        // Whether the atom's connectivity, hydrogens and valence are known and it has a rule.
+        bool _valuesKnown(int atom);
         // Whether the keep step would store the values the atom holds already.
         bool _keptValuesStand(int atom);
+        // The stored order and what depends on it, once the ends are seen to.
+        void _writeBondOrder(int bond, int oldOrder, int order);
         // Drops the derived values of an atom that do not hold an explicit value.
         void _invalidateVertexCache(int atom);
 
