@@ -99,6 +99,25 @@ TEST(FingerprintFragments, SimBitsComeFromSmallRingsAndTrees)
     }
 }
 
+TEST(FingerprintFragments, ASecondRunGivesTheSameBits)
+{
+    // The ord tally and the recent seeds belong to one run: kept, they doubled the ord counts
+    // and left out bits of the cleared parts.
+    const char* smiles[] = {"c1ccccc1CC(=O)O", "CC(C)(C)c1ccc(O)cc1", "C1CC2CCC1CC2"};
+    const MoleculeFingerprintParameters p = parameters(true, 25, 15, 10, 8);
+    for (const char* text : smiles)
+    {
+        auto mol = molecule(text);
+        AromaticityOptions options;
+        mol->aromatize(options);
+        MoleculeFingerprintBuilder builder(*mol, p);
+        builder.process();
+        const std::string first = hex(builder.get(), p.fingerprintSize());
+        builder.process();
+        EXPECT_EQ(hex(builder.get(), p.fingerprintSize()), first) << text;
+    }
+}
+
 TEST(FingerprintFragments, HydrogensTakePartInNoFragment)
 {
     struct Case

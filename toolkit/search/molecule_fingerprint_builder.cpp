@@ -27,6 +27,10 @@ void MoleculeFingerprintBuilder::process()
 {
     if (_total_fingerprint.size() > 0)
         std::memset(_total_fingerprint.ptr(), 0, _total_fingerprint.size());
+    // A second run starts from nothing as well: the tally and the recent seeds of the first
+    // would double its ord counts and skip bits it set in the cleared parts.
+    _ordhash_counts.clear();
+    std::memset(_recent_seeds, 0, sizeof(_recent_seeds));
     _makeFingerprint(_mol);
 }
 

@@ -195,7 +195,7 @@ namespace velmor
         // tau bits of the same seed, which the tree variants without bond codes set as one.
         static constexpr int RECENT_SEED_BITS = 8;
         static constexpr int RECENT_SEEDS = 1 << RECENT_SEED_BITS;
-        uint64_t _recent_seeds[4][RECENT_SEEDS] = {};
+        uint64_t _recent_seeds[4][RECENT_SEEDS]; // cleared by process()
 
         // (fragment hash, bit count) -> number of fragments.
         MoleculeFingerprintOrdCounts _ordhash_counts;
