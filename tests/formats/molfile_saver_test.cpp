@@ -434,6 +434,30 @@ TEST(MolfileSaverTest, WritesV2000BondColumns)
         EXPECT_EQ(text[9 + k], bondLines[k]);
 }
 
+// The bond block of neither dialect has a type 0: a zero-order bond (as CML reads it) is
+// written as a hydrogen or coordination bond, so the file reads back.
+TEST(MolfileSaverTest, WritesZeroOrderBondsReadably)
+{
+    for (int mode : {1, 2})
+    {
+        Molecule mol;
+        build(mol, {{26, 0, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0}, {6, 2, 0, 0, 0, 0}}, {{0, 1, 0}, {0, 2, 0}});
+        const std::string text = save(mol, mode);
+        if (mode == 1)
+        {
+            const std::vector<std::string> written = lines(text);
+            ASSERT_GE(written.size(), 9u);
+            EXPECT_EQ(written[7], "  1  2 10  0  0  0  0");
+            EXPECT_EQ(written[8], "  1  3  9  0  0  0  0");
+        }
+        Molecule back;
+        loadMolfile(back, text.c_str());
+        ASSERT_EQ(back.edgeCount(), 2);
+        EXPECT_EQ(back.getBondOrder(0), Molecule::BOND_HYDROGEN);
+        EXPECT_EQ(back.getBondOrder(1), Molecule::BOND_DATIVE);
+    }
+}
+
 TEST(MolfileSaverTest, WritesV2000AttachmentAndRSiteLines)
 {
     Molecule mol;

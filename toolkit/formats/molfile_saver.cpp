@@ -470,6 +470,12 @@ namespace velmor
         _resetUndo();
     }
 
+    int MolfileSaver::_zeroOrderBondType(BaseMolecule& mol, int bond)
+    {
+        const Edge& edge = mol.getEdge(bond);
+        return (mol.getAtomNumber(edge.beg) == 1 || mol.getAtomNumber(edge.end) == 1) ? 10 : 9;
+    }
+
     bool MolfileSaver::_hasNeighborEitherBond(BaseMolecule& mol, int bond)
     {
         const Edge& edge = mol.getEdge(bond);

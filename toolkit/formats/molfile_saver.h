@@ -72,6 +72,9 @@ namespace velmor
         void _handleCIP(BaseMolecule& mol);
         void _removeImplicitHGroups(BaseMolecule& mol, Array<int>& groups);
         static bool _hasNeighborEitherBond(BaseMolecule& mol, int bond);
+        // The Molfile type of a bond of order 0, which neither dialect has: a hydrogen bond
+        // (10) when either end is hydrogen, a coordination bond (9) otherwise.
+        static int _zeroOrderBondType(BaseMolecule& mol, int bond);
         static bool _checkAttPointOrder(BaseMolecule& mol, int atom);
 
         // Options, set by the caller before saving.

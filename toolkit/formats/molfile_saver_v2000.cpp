@@ -257,7 +257,11 @@ namespace velmor
             bond_numbers[i] = ++bondNumber;
 
             int type = mol.getBondOrder(i);
-            if (type < 0)
+            // The V2000 bond block has no type 0 either (its readers refuse it), so a
+            // zero-order bond is written as in V3000.
+            if (type == 0)
+                type = _zeroOrderBondType(mol, i);
+            else if (type < 0)
             {
                 const int queryType = qmol != nullptr ? QueryMolecule::getQueryBondType(qmol->getBond(i)) : -1;
                 if (queryType < 5 || queryType > 8)

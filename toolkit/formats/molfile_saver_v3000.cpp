@@ -454,7 +454,7 @@ namespace velmor
             bond_numbers[i] = ++bondNumber;
             int type = mol.getBondOrder(i);
             if (type == 0)
-                type = (mol.getAtomNumber(edge.beg) == 1 || mol.getAtomNumber(edge.end) == 1) ? 10 : 9;
+                type = _zeroOrderBondType(mol, i);
             else if (type < 0)
             {
                 const int queryType = qmol != nullptr ? QueryMolecule::getQueryBondType(qmol->getBond(i)) : -1;
