@@ -184,6 +184,8 @@ namespace velmor
         Array<int> _bond_code_table;
         // Per atom and bond: whether its kind is fixed (the definite tests of a fragment).
         Array<char> _atom_definite;
+        // Per atom: 1 for the hydrogens, which the fragments leave out (the filter's marks).
+        Array<int> _atom_hidden;
         Array<char> _bond_definite;
         // Per bond: a candidate bond of the super-structure (empty without one).
         Array<char> _added_bond_table;

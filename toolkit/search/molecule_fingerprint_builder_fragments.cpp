@@ -7,6 +7,7 @@
 #include "graph/filter.h"
 #include "graph/graph_cycle_enumerator.h"
 #include "molecule/base_molecule.h"
+#include "molecule/molecule.h"
 #include "search/molecule_fingerprint_builder.h"
 #include "search/molecule_fingerprint_bits.h"
 #include "search/query_molecule.h"
@@ -36,13 +37,9 @@ namespace
 
 void MoleculeFingerprintBuilder::_makeFingerprint_calcOrdSim(BaseMolecule& graph)
 {
-    Filter filter;
-    filter.initAll(graph.vertexEnd());
-    for (int atom = graph.vertexBegin(); atom != graph.vertexEnd(); atom = graph.vertexNext(atom))
-        if (graph.possibleAtomNumber(atom, 1))
-            filter.hide(atom);
-
     _initHashCalculations(graph);
+    // Hydrogens take no part in the fragments.
+    Filter filter(_atom_hidden.ptr(), Filter::EQ, 0);
     _initVariantKinds();
     if (!skip_ord && _parameters.ord_qwords > 0)
         _ordhash_counts.expect(graph.vertexCount());
@@ -107,7 +104,6 @@ void MoleculeFingerprintBuilder::_initHashCalculations(BaseMolecule& graph)
     _graph = &graph;
 
     const bool isQuery = graph.isQueryMolecule();
-    QueryMolecule* queryGraph = isQuery ? &graph.asQueryMolecule() : nullptr;
     TautomerSuperStructure* superStructure = _tau_super_structure.get() == &graph ? _tau_super_structure.get() : nullptr;
 
     const int atoms = graph.vertexEnd();
@@ -116,40 +112,90 @@ void MoleculeFingerprintBuilder::_initHashCalculations(BaseMolecule& graph)
     _atom_code_table.resize(atoms);
     _atom_charge_table.resize(atoms);
     _atom_definite.resize(atoms);
+    _atom_hidden.resize(atoms);
+    int* const codes = _atom_code_table.ptr();
+    int* const charges = _atom_charge_table.ptr();
+    char* const definite = _atom_definite.ptr();
+    int* const hidden = _atom_hidden.ptr();
+    // Unused indices are never part of a fragment.
     for (int a = 0; a < atoms; a++)
     {
-        _atom_code_table[a] = 0;
-        _atom_charge_table[a] = 0;
-        _atom_definite[a] = 1;
+        codes[a] = 0;
+        charges[a] = 0;
+        definite[a] = 1;
+        hidden[a] = 0;
     }
-    for (int a = graph.vertexBegin(); a != graph.vertexEnd(); a = graph.vertexNext(a))
+    if (isQuery)
     {
-        _atom_code_table[a] = graph.atomCode(a);
-        const int charge = graph.getAtomCharge(a);
-        _atom_charge_table[a] = charge == -100 ? 0 : charge;
-        _atom_definite[a] = graph.getAtomNumber(a) != -1;
-        if (!_atom_definite[a])
-            _all_atoms_definite = false;
+        for (int a = graph.vertexBegin(); a != graph.vertexEnd(); a = graph.vertexNext(a))
+        {
+            codes[a] = graph.atomCode(a);
+            const int charge = graph.getAtomCharge(a);
+            charges[a] = charge == -100 ? 0 : charge;
+            definite[a] = graph.getAtomNumber(a) != -1;
+            if (!definite[a])
+                _all_atoms_definite = false;
+            hidden[a] = graph.possibleAtomNumber(a, 1) ? 1 : 0;
+        }
+    }
+    else
+    {
+        // Through the concrete class, whose atom reads are final and inline: the
+        // super-structure overrides none of them. A molecule's atoms all have a number.
+        Molecule& mol = graph.asMolecule();
+        for (int a = mol.vertexBegin(); a != mol.vertexEnd(); a = mol.vertexNext(a))
+        {
+            const int number = mol.getAtomNumber(a);
+            // atomCode() reads the labels of the three kinds of special atoms.
+            codes[a] = number == Molecule::ELEM_PSEUDO || number == Molecule::ELEM_RSITE ||
+                               number == Molecule::ELEM_TEMPLATE
+                           ? mol.atomCode(a)
+                           : number;
+            const int charge = mol.getAtomCharge(a);
+            charges[a] = charge == -100 ? 0 : charge;
+            definite[a] = number != -1;
+            if (number == -1)
+                _all_atoms_definite = false;
+            hidden[a] = number == 1 ? 1 : 0;
+        }
     }
 
     const int bonds = graph.edgeEnd();
     _bond_code_table.resize(bonds);
     _bond_definite.resize(bonds);
+    int* const bondCodes = _bond_code_table.ptr();
+    char* const bondDefinite = _bond_definite.ptr();
     for (int b = 0; b < bonds; b++)
     {
-        _bond_code_table[b] = 0;
-        _bond_definite[b] = 1;
+        bondCodes[b] = 0;
+        bondDefinite[b] = 1;
     }
-    for (int b = graph.edgeBegin(); b != graph.edgeEnd(); b = graph.edgeNext(b))
+    if (isQuery)
     {
-        const int order = graph.getBondOrder(b);
-        _bond_code_table[b] = graph.bondCode(b);
-        bool definite = order != -1;
-        if (definite && queryGraph != nullptr && queryGraph->aromaticity.canBeAromatic(b) && order != 4)
-            definite = false;
-        _bond_definite[b] = definite;
-        if (!definite)
-            _all_bonds_definite = false;
+        QueryMolecule& query = graph.asQueryMolecule();
+        for (int b = graph.edgeBegin(); b != graph.edgeEnd(); b = graph.edgeNext(b))
+        {
+            const int order = graph.getBondOrder(b);
+            bondCodes[b] = graph.bondCode(b);
+            const bool known = order != -1 && !(query.aromaticity.canBeAromatic(b) && order != 4);
+            bondDefinite[b] = known;
+            if (!known)
+                _all_bonds_definite = false;
+        }
+    }
+    else
+    {
+        // The bond code of a molecule is its order; only the super-structure's candidate
+        // bonds read otherwise than the stored order.
+        Molecule& mol = graph.asMolecule();
+        for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
+        {
+            const int order = superStructure != nullptr ? superStructure->getBondOrder(b) : mol.Molecule::getBondOrder(b);
+            bondCodes[b] = order;
+            bondDefinite[b] = order != -1;
+            if (order == -1)
+                _all_bonds_definite = false;
+        }
     }
     _added_bond_table.clear();
     if (superStructure != nullptr && _tau_bonds_added)
