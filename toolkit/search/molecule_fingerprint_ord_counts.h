@@ -25,7 +25,7 @@ namespace velmor
         {
             _count = 0;
             if (_size != 0)
-                std::memset(_slots.get(), 0, _size * sizeof(int));
+                std::memset(_slots, 0, _size * sizeof(int));
         }
 
         // Sizes the table on first use for a graph of `atoms` atoms; later calls are ignored.
@@ -50,8 +50,8 @@ namespace velmor
                 _allocate(MIN_SLOTS);
             const uint64_t key = (static_cast<uint64_t>(hash) << 32) | static_cast<uint32_t>(bits);
             const size_t mask = _size - 1;
-            int* slots = _slots.get();
-            Entry* entries = _entries.get();
+            int* slots = _slots;
+            Entry* entries = _entries;
             size_t slot = _slot(key) & mask;
             for (; slots[slot] != 0; slot = (slot + 1) & mask)
             {
@@ -75,7 +75,7 @@ namespace velmor
         // The pairs in order of first addition; the ord bits they set do not depend on it.
         template <typename Visit> void forEach(Visit visit) const
         {
-            const Entry* entries = _entries.get();
+            const Entry* entries = _entries;
             for (int i = 0; i < _count; i++)
                 visit(static_cast<unsigned>(entries[i].key >> 32), static_cast<int>(entries[i].key & 0xFFFFFFFFu),
                       entries[i].count);
@@ -92,22 +92,28 @@ namespace velmor
         }
 
         // Free slots and room for the entries that fit before the table is half full, plus
-        // the one whose addition passes the half and grows it.
+        // the one whose addition passes the half and grows it, in one block: the slots
+        // (whole words, size being a power of two from MIN_SLOTS) and then the entries.
         void _allocate(size_t size)
         {
-            _slots.reset(new int[size]());
-            _size = size;
-            std::unique_ptr<Entry[]> entries(new Entry[size / 2 + 1]);
+            const size_t slotWords = size * sizeof(int) / sizeof(uint64_t);
+            const size_t entryWords = (size / 2 + 1) * sizeof(Entry) / sizeof(uint64_t);
+            std::unique_ptr<uint64_t[]> block(new uint64_t[slotWords + entryWords]);
+            std::memset(block.get(), 0, slotWords * sizeof(uint64_t));
+            Entry* entries = reinterpret_cast<Entry*>(block.get() + slotWords);
             if (_count > 0)
-                std::memcpy(entries.get(), _entries.get(), static_cast<size_t>(_count) * sizeof(Entry));
-            _entries = std::move(entries);
+                std::memcpy(entries, _entries, static_cast<size_t>(_count) * sizeof(Entry));
+            _block = std::move(block);
+            _slots = reinterpret_cast<int*>(_block.get());
+            _entries = entries;
+            _size = size;
         }
 
         void _grow()
         {
             _allocate(2 * _size);
             const size_t mask = _size - 1;
-            int* slots = _slots.get();
+            int* slots = _slots;
             for (int i = 0; i < _count; i++)
             {
                 size_t slot = _slot(_entries[i].key) & mask;
@@ -117,10 +123,11 @@ namespace velmor
             }
         }
 
-        // Slot -> entry index + 1; 0 marks a free slot.
-        std::unique_ptr<int[]> _slots;
+        std::unique_ptr<uint64_t[]> _block;
+        // Slot -> entry index + 1; 0 marks a free slot. Both point into the block.
+        int* _slots = nullptr;
         size_t _size = 0;
-        std::unique_ptr<Entry[]> _entries;
+        Entry* _entries = nullptr;
         int _count = 0;
     };
 }
