@@ -66,37 +66,37 @@ namespace
     }
 
     // An atom whose hydrogens cannot be counted may carry some.
-    bool mayCarryHydrogen(Molecule& mol, int atom)
+    // The atom's neighbours are given from begin to end.
+    bool mayCarryHydrogen(Molecule& mol, int atom, const int* begin, const int* end)
     {
         if (mol.getImplicitH_NoThrow(atom, 1) > 0)
             return true;
-        const Vertex& vertex = mol.getVertex(atom);
-        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
-            if (mol.getAtomNumber(vertex.neiVertex(i)) == 1)
+        for (const int* n = begin; n != end; n++)
+            if (mol.getAtomNumber(*n) == 1)
                 return true;
         return false;
     }
 
     // The carbon rule of _collectAtomProperties, which reads no hydrogens, over the double
-    // (or triple) and aromatic bond counts of every atom.
-    bool isCandidateCarbon(Molecule& mol, int atom, const int* doubles, const int* aromatics)
+    // (or triple) and aromatic bond counts of every atom, for a carbon whose neighbours are
+    // given from begin to end.
+    bool isCandidateCarbon(Molecule& mol, int atom, const int* doubles, const int* aromatics, const int* begin,
+                           const int* end)
     {
-        if (!(doubles[atom] == 1 || aromatics[atom] > 0) || mol.getAtomNumber(atom) != 6)
+        if (!(doubles[atom] == 1 || aromatics[atom] > 0))
             return false;
-        const Vertex& vertex = mol.getVertex(atom);
         int heteroatoms = 0;
-        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
-            if (isAcceptingElement(mol.getAtomNumber(vertex.neiVertex(i))))
+        for (const int* n = begin; n != end; n++)
+            if (isAcceptingElement(mol.getAtomNumber(*n)))
                 heteroatoms++;
         if (heteroatoms != 1)
             return false;
-        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+        for (const int* n = begin; n != end; n++)
         {
-            const int neighbour = vertex.neiVertex(i);
-            const int number = mol.getAtomNumber(neighbour);
+            const int number = mol.getAtomNumber(*n);
             if (number != 8 && number != 7)
                 continue;
-            if (doubles[neighbour] <= 1)
+            if (doubles[*n] <= 1)
                 return true;
         }
         return false;
@@ -109,12 +109,16 @@ bool TautomerSuperStructure::mayAddBonds(Molecule& source)
     // cannot be counted is taken), and distances do not depend on the atom order of the
     // copy.
     const int slots = source.vertexEnd();
+    // A molecule has no loop bonds: every bond is listed at both of its ends.
+    const int ends = 2 * source.edgeCount();
     // One block for the tables of the test, most molecules being decided before the search:
     // per atom its double (or triple) and aromatic bond counts and whether it is a
-    // heteroatom of the rule, the carbons of the rule, and the search's distances, parent
-    // bonds and queue.
+    // heteroatom of the rule, the carbons of the rule, the search's distances, parent bonds
+    // and queue, and the neighbours and bonds of every atom in graph order (atom a's from
+    // first[a] to first[a + 1]), read by the checks and the searches instead of the graph's
+    // linked lists.
     Array<int> block;
-    block.resize(7 * slots);
+    block.resize(8 * slots + 1 + 2 * ends);
     int* const doubles = block.ptr();
     int* const aromatics = doubles + slots;
     int* const heteroatom = aromatics + slots;
@@ -122,6 +126,9 @@ bool TautomerSuperStructure::mayAddBonds(Molecule& source)
     int* const distance = carbons + slots;
     int* const parentEdge = distance + slots;
     int* const queue = parentEdge + slots;
+    int* const first = queue + slots;
+    int* const neighbours = first + slots + 1;
+    int* const bonds = neighbours + ends;
     for (int i = 0; i < 3 * slots; i++)
         doubles[i] = 0;
 
@@ -142,30 +149,45 @@ bool TautomerSuperStructure::mayAddBonds(Molecule& source)
         }
     }
 
-    int carbonCount = 0;
-    bool anyHeteroatom = false;
     // The copy lists every atom's bonds in ascending order; where the source does too, its
     // breadth-first search takes the same paths as the one of the build.
     bool sameOrder = true;
+    int listed = 0;
+    int unused = 0;
     for (int atom = source.vertexBegin(); atom != source.vertexEnd(); atom = source.vertexNext(atom))
     {
-        if (sameOrder)
+        for (; unused < atom; unused++)
+            first[unused] = listed;
+        unused = atom + 1;
+        first[atom] = listed;
+        const Vertex& vertex = source.getVertex(atom);
+        int previous = -1;
+        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
         {
-            const Vertex& vertex = source.getVertex(atom);
-            int previous = -1;
-            for (int i = vertex.neiBegin(); i != vertex.neiEnd() && sameOrder; i = vertex.neiNext(i))
-            {
-                sameOrder = vertex.neiEdge(i) > previous;
-                previous = vertex.neiEdge(i);
-            }
+            const int bond = vertex.neiEdge(i);
+            sameOrder = sameOrder && bond > previous;
+            previous = bond;
+            neighbours[listed] = vertex.neiVertex(i);
+            bonds[listed] = bond;
+            listed++;
         }
-        if (doubles[atom] == 0 && isAcceptingElement(source.getAtomNumber(atom)) &&
-            (aromatics[atom] > 0 || mayCarryHydrogen(source, atom)))
+    }
+    for (; unused <= slots; unused++)
+        first[unused] = listed;
+
+    int carbonCount = 0;
+    bool anyHeteroatom = false;
+    for (int atom = source.vertexBegin(); atom != source.vertexEnd(); atom = source.vertexNext(atom))
+    {
+        const int number = source.getAtomNumber(atom);
+        if (doubles[atom] == 0 && isAcceptingElement(number) &&
+            (aromatics[atom] > 0 || mayCarryHydrogen(source, atom, neighbours + first[atom], neighbours + first[atom + 1])))
         {
             heteroatom[atom] = 1;
             anyHeteroatom = true;
         }
-        if (isCandidateCarbon(source, atom, doubles, aromatics))
+        if (number == 6 && isCandidateCarbon(source, atom, doubles, aromatics, neighbours + first[atom],
+                                             neighbours + first[atom + 1]))
             carbons[carbonCount++] = atom;
     }
     if (!anyHeteroatom || carbonCount == 0)
@@ -186,19 +208,18 @@ bool TautomerSuperStructure::mayAddBonds(Molecule& source)
         while (head < tail && !found)
         {
             const int atom = queue[head++];
-            if (distance[atom] == 5)
+            const int next = distance[atom] + 1;
+            if (next == 6)
                 break;
-            const Vertex& vertex = source.getVertex(atom);
-            for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+            for (int i = first[atom]; i < first[atom + 1]; i++)
             {
-                const int neighbour = vertex.neiVertex(i);
+                const int neighbour = neighbours[i];
                 if (distance[neighbour] != UNREACHED)
                     continue;
-                distance[neighbour] = distance[atom] + 1;
-                parentEdge[neighbour] = vertex.neiEdge(i);
+                distance[neighbour] = next;
+                parentEdge[neighbour] = bonds[i];
                 queue[tail++] = neighbour;
-                if (distance[neighbour] >= 4 && heteroatom[neighbour] &&
-                    !isRefusedPath(source, carbons[c], neighbour, parentEdge))
+                if (next >= 4 && heteroatom[neighbour] && !isRefusedPath(source, carbons[c], neighbour, parentEdge))
                     found = true;
             }
         }
