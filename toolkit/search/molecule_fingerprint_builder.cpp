@@ -150,12 +150,14 @@ void MoleculeFingerprintBuilder::_calcExtraBits(BaseMolecule& mol)
     int charged = 0;
     int isotopic = 0;
 
+    // A molecule's atom reads are final in the concrete class: no call per atom.
+    Molecule* const plain = mol.isQueryMolecule() ? nullptr : &mol.asMolecule();
     for (int atom = mol.vertexBegin(); atom != mol.vertexEnd(); atom = mol.vertexNext(atom))
     {
-        if (mol.possibleAtomNumber(atom, 1))
+        const int number = plain != nullptr ? plain->getAtomNumber(atom) : mol.getAtomNumber(atom);
+        if (plain != nullptr ? number == 1 : mol.possibleAtomNumber(atom, 1))
             continue;
 
-        const int number = mol.getAtomNumber(atom);
         if (number == 6)
             carbons++;
         else if (number == 7)
@@ -173,11 +175,11 @@ void MoleculeFingerprintBuilder::_calcExtraBits(BaseMolecule& mol)
 
         if (!skip_ext_charge)
         {
-            const int charge = mol.getAtomCharge(atom);
+            const int charge = plain != nullptr ? plain->getAtomCharge(atom) : mol.getAtomCharge(atom);
             if (charge != 0 && charge != -100)
                 charged++;
         }
-        if (mol.getAtomIsotope(atom) > 0)
+        if ((plain != nullptr ? plain->getAtomIsotope(atom) : mol.getAtomIsotope(atom)) > 0)
             isotopic++;
     }
 
