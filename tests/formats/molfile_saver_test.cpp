@@ -555,7 +555,8 @@ TEST(MolfileSaverTest, WritesV2000SGroupLines)
     setText(sup.label, "CH2 CH2");
     setText(sup.class_name, "CHEM");
     sup.display_option.set(0);
-    for (const char* id : {"1", "Al"})
+    // A line break in a name is written as a blank: it would end the line.
+    for (const char* id : {"1", "Al", "5\n"})
     {
         Superatom::_AttachmentPoint& point = sup.attachment_points.at(sup.attachment_points.add());
         point.atom = 1;
@@ -593,7 +594,7 @@ TEST(MolfileSaverTest, WritesV2000SGroupLines)
         "M  SMT   1 \"CH2 CH2\"",
         "M  SCL   1 CHEM",
         "M  SDS EXP  1   1",
-        "M  SAP   1  2   2   0  1   2   0 Al",
+        "M  SAP   1  3   2   0  1   2   0 Al   2   0 5 ",
         "M  SAL   2  1   4",
         "M  SDT   2 a field name that is thirty-fi" + std::string(39, ' '),
         "M  SDD   2     0.0000    0.0000    AA    ALL  1       1  ",
