@@ -458,6 +458,27 @@ TEST(MolfileSaverTest, WritesZeroOrderBondsReadably)
     }
 }
 
+// A wedge needs coordinates to mean anything: with every atom at the origin (a SMILES with
+// a wedge field and no coordinates) the reader could not build its stereocentre, so the
+// wedge is left out and the file reads back.
+TEST(MolfileSaverTest, LeavesOutWedgesWithoutCoordinates)
+{
+    for (int mode : {1, 2})
+    {
+        Molecule mol;
+        loadMolfile(mol, kStereocentreMolfile);
+        ASSERT_TRUE(mol.stereocenters.exists(0));
+        for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+            mol.setAtomXyz(v, 0, 0, 0);
+        mol.setBondDirection(0, 1);
+        const std::string text = save(mol, mode);
+        EXPECT_EQ(text.find(mode == 1 ? "  1  2  1  1" : "M  V30 1 1 1 2 CFG"), std::string::npos) << text;
+        Molecule back;
+        loadMolfile(back, text.c_str());
+        EXPECT_EQ(back.getBondDirection(0), 0);
+    }
+}
+
 TEST(MolfileSaverTest, WritesV2000AttachmentAndRSiteLines)
 {
     Molecule mol;
