@@ -41,6 +41,7 @@ void MoleculeFingerprintBuilder::_makeFingerprint_calcOrdSim(BaseMolecule& graph
     // Hydrogens take no part in the fragments.
     Filter filter(_atom_hidden.ptr(), Filter::EQ, 0);
     _initVariantKinds();
+    // Before the first ord fragment: only the variants of these switches add to the tally.
     if (!skip_ord && _parameters.ord_qwords > 0)
         _ordhash_counts.expect(graph.vertexCount());
 

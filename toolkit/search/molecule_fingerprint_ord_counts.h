@@ -42,12 +42,10 @@ namespace velmor
             _allocate(size);
         }
 
-        // `times` fragments of the pair at once. Inlined: the tree bits call it once per
-        // distinct tree.
+        // `times` fragments of the pair at once, after expect(). Inlined: the tree bits call
+        // it once per distinct tree, so it does not look for a missing table.
         inline __attribute__((always_inline)) void add(unsigned hash, int bits, int times = 1)
         {
-            if (_size == 0)
-                _allocate(MIN_SLOTS);
             const uint64_t key = (static_cast<uint64_t>(hash) << 32) | static_cast<uint32_t>(bits);
             const size_t mask = _size - 1;
             int* slots = _slots;
