@@ -145,14 +145,19 @@ namespace velmor
         // level dispatches on its size at run time.
         template <int POS> void _grow(int begin, int end);
         // The last level: its trees are hashed two at a time where eight lanes are native.
-        template <int NV> void _growLeaves(int begin, int end);
+        // `withParent`: the current tree is not reported yet, and is hashed with the first leaf.
+        template <int NV> void _growLeaves(int begin, int end, bool withParent);
         template <int NV> void _finish(const Quad* kept, Quad* code) const;
+        // Polled, hashed and counted towards the next flush.
         template <int NV> void _report();
+        // Hashed and recorded only.
+        template <int NV> void _reportTree();
         template <int NV> void _reportSingle(const Quad* kept, int from, int edge, unsigned flags);
         template <int NV>
         void _reportPair(const Quad* first, int firstFrom, int firstEdge, unsigned firstFlags, const Quad* second,
                          int secondFrom, int secondEdge, unsigned secondFlags);
         // `distinct` gives the distinct final codes per variant; asked only for a new entry.
+        template <int NV> void _reportWithParent(const Quad* leaf, int leafFrom, int leafEdge, unsigned leafFlags);
         template <int NV, typename Distinct> void _insert(Lanes hash, unsigned flags, const Distinct& distinct);
         void _flush();
 
