@@ -114,9 +114,13 @@ bool MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
     {
         // The entries are written when taken.
         _distinct.reset(new Fragment[MAX_DISTINCT]);
-        _slots.reset(new int[SLOTS]);
+        _slots.reset(new unsigned short[SLOTS]());
     }
-    std::memset(_slots.get(), 0, SLOTS * sizeof(int));
+    else if (!_slotsClear)
+    {
+        std::memset(_slots.get(), 0, SLOTS * sizeof(_slots[0]));
+    }
+    _slotsClear = false;
     _distinctCount = 0;
     for (int i = 0; i < MAX_VERTICES; i++)
         _round1[i].v = Lanes{0u, 0u, 0u, 0u};
@@ -141,7 +145,9 @@ bool MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
         if (_cancelled)
             return false;
     }
-    _flush();
+    // The last entries' slots are cleared only by a later run, which may never come.
+    _slotsClear = _distinctCount == 0;
+    _handOver();
     return true;
 }
 
@@ -290,7 +296,8 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
     const unsigned mix = (h0 ^ (h1 * 0x85EBCA6Bu) ^ shape) * 0x2C1B3C6Du;
     int slot = static_cast<int>(mix >> (32 - SLOT_BITS));
     constexpr unsigned DISTINCT_MASK = (1u << SHAPE_NV) - 1;
-    int* slots = _slots.get();
+    static_assert(MAX_DISTINCT <= 0xFFFF, "a slot holds an entry index + 1 in 16 bits");
+    unsigned short* slots = _slots.get();
     Fragment* fragments = _distinct.get();
     for (;;)
     {
@@ -317,7 +324,7 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
             std::memcpy(&entry.hash[2], &high, sizeof(high));
             entry.shape = full;
             entry.count = 1;
-            slots[slot] = _distinctCount;
+            slots[slot] = static_cast<unsigned short>(_distinctCount);
             if (_distinctCount == MAX_DISTINCT)
                 _flush();
             return;
@@ -704,11 +711,14 @@ template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprin
 void MoleculeFingerprintTreeEnumerator::_flush()
 {
     if (_distinctCount > 0)
-    {
-        if (_flushTo != nullptr)
-            _flushTo(_context, _distinct.get(), _distinctCount);
-        std::memset(_slots.get(), 0, SLOTS * sizeof(int));
-    }
+        std::memset(_slots.get(), 0, SLOTS * sizeof(_slots[0]));
+    _handOver();
+}
+
+void MoleculeFingerprintTreeEnumerator::_handOver()
+{
+    if (_distinctCount > 0 && _flushTo != nullptr)
+        _flushTo(_context, _distinct.get(), _distinctCount);
     _distinctCount = 0;
     _pending = 0;
 }
