@@ -504,7 +504,6 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_g
     unsigned pendingFlags = 0;
     bool hasPending = false;
     int leaves = 0;
-
     for (int i = begin; i < end; i++)
     {
         const Candidate c = candidates[i];
