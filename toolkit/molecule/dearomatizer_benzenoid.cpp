@@ -6,9 +6,9 @@
 // bonds, else the one of its remaining bonds), so when its only double bond there is a ring
 // bond it gets the pi label 1; a neutral N, O or S whose copied bonds are all single ring
 // bonds, with a hydrogen or third bond for nitrogen, gets 2. A ring of such atoms whose
-// doubles alternate, with at most one lone pair and 4n + 2 electrons, passes the
-// double-bond test of every atom and is found by the cycle walk (at most 22 atoms), so all
-// its bonds come out aromatic. A group whose every aromatic bond lies on one such ring
+// doubles alternate and whose electrons add up to 4n + 2 passes the double-bond test of
+// every atom and is found by the cycle walk (at most 22 atoms), so all its bonds come out
+// aromatic: the perception asks nothing else of a ring. A group whose every aromatic bond lies on one such ring
 // passes the check whatever its other rings do, without its copy being made.
 //
 // A neutral carbon with two single ring bonds and a double bond to an oxygen that has no
@@ -16,6 +16,10 @@
 // hydrogen count there is zero; the C=O bond is a bridge of the copy, which method 1 accepts
 // as an outgoing double bond: the perception gives the carbon 0 pi electrons and lets it
 // pass the double-bond test, and the ring around it counts the electrons of the others.
+//
+// A nitrogen of charge +1 (pyridinium, imidazolium) with one double bond there and at most
+// three copied bonds has a hydrogen count there too (its own, or the one of four bonds to
+// a cation); the perception labels it 1 by its ring double bond alone, as it does carbon.
 
 #include "base/bit_array.h"
 #include "molecule/dearomatizations_storage.h"
@@ -70,7 +74,7 @@ bool Dearomatizer::_ringIsHueckel(int length)
     }
     // One electron per double-bonded atom, two per lone pair, none per carbonyl carbon: 4n + 2.
     const int electrons = length - carbonyls + donors;
-    return donors <= 1 && electrons >= 6 && (electrons - 2) % 4 == 0;
+    return electrons >= 6 && (electrons - 2) % 4 == 0;
 }
 
 bool Dearomatizer::_onSettledRing(int group, int bond, int first, int second)
@@ -182,7 +186,9 @@ void Dearomatizer::_settleBenzenoidGroups()
         const int v = _sharedAtoms[i];
         const int g = _sharedFilter[v];
         const int number = mol.getAtomNumber(v);
-        bool plain = (number == 6 || number == 7 || number == 8 || number == 16) && mol.getAtomCharge(v) == 0 &&
+        const int charge = mol.getAtomCharge(v);
+        const bool cation = number == 7 && charge == 1;
+        bool plain = (number == 6 || number == 7 || number == 8 || number == 16) && (charge == 0 || cation) &&
                      !mol.isExplicitValenceSet(v) && mol.getStoredRadical(v) == 0;
         int doubles = 0;
         int copied = 0;
@@ -212,7 +218,12 @@ void Dearomatizer::_settleBenzenoidGroups()
         _plainAtoms[v] = 0;
         if (!plain)
             continue;
-        if (carbonyls > 0)
+        if (cation)
+        {
+            if (doubles == 1 && copied <= 3)
+                _plainAtoms[v] = 1;
+        }
+        else if (carbonyls > 0)
         {
             if (carbonyls == 1 && doubles == 0 && copied == 3 && number == 6 && _options.method == 1)
                 _plainAtoms[v] = 3;
