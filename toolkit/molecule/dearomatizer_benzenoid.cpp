@@ -208,7 +208,7 @@ void Dearomatizer::_settleBenzenoidGroups()
             const int order = _sharedOrders[bond];
             if (order != 0)
                 copied++;
-            if (order == 2 && _isTerminalCarbonyl(v, k))
+            if (order == 2 && number == 6 && _isTerminalCarbonyl(v, k))
                 carbonyls++;
             else if (order == 2)
                 doubles++;
