@@ -321,7 +321,11 @@ int Molecule::getAtomValence(int atom)
 
     // Asked once: for an atom with an aromatic bond the cache cannot hold it, so every
     // question walks the bonds again.
-    const int connectivity = getAtomConnectivity_noImplH(atom);
+    return _computeAtomValence(atom, getAtomConnectivity_noImplH(atom));
+}
+
+int Molecule::_computeAtomValence(int atom, int connectivity)
+{
     if (isNitrogenV5ForConnectivity(atom, connectivity))
     {
         store(_valence, atom, 4);
