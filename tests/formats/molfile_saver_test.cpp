@@ -458,6 +458,27 @@ TEST(MolfileSaverTest, WritesZeroOrderBondsReadably)
     }
 }
 
+// A wedge needs coordinates to mean anything: with every atom at the origin (a SMILES with
+// a wedge field and no coordinates) the reader could not build its stereocentre, so the
+// wedge is left out and the file reads back.
+TEST(MolfileSaverTest, LeavesOutWedgesWithoutCoordinates)
+{
+    for (int mode : {1, 2})
+    {
+        Molecule mol;
+        loadMolfile(mol, kStereocentreMolfile);
+        ASSERT_TRUE(mol.stereocenters.exists(0));
+        for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+            mol.setAtomXyz(v, 0, 0, 0);
+        mol.setBondDirection(0, 1);
+        const std::string text = save(mol, mode);
+        EXPECT_EQ(text.find(mode == 1 ? "  1  2  1  1" : "M  V30 1 1 1 2 CFG"), std::string::npos) << text;
+        Molecule back;
+        loadMolfile(back, text.c_str());
+        EXPECT_EQ(back.getBondDirection(0), 0);
+    }
+}
+
 TEST(MolfileSaverTest, WritesV2000AttachmentAndRSiteLines)
 {
     Molecule mol;
@@ -555,7 +576,8 @@ TEST(MolfileSaverTest, WritesV2000SGroupLines)
     setText(sup.label, "CH2 CH2");
     setText(sup.class_name, "CHEM");
     sup.display_option.set(0);
-    for (const char* id : {"1", "Al"})
+    // A line break in a name is written as a blank: it would end the line.
+    for (const char* id : {"1", "Al", "5\n"})
     {
         Superatom::_AttachmentPoint& point = sup.attachment_points.at(sup.attachment_points.add());
         point.atom = 1;
@@ -593,7 +615,7 @@ TEST(MolfileSaverTest, WritesV2000SGroupLines)
         "M  SMT   1 \"CH2 CH2\"",
         "M  SCL   1 CHEM",
         "M  SDS EXP  1   1",
-        "M  SAP   1  2   2   0  1   2   0 Al",
+        "M  SAP   1  3   2   0  1   2   0 Al   2   0 5 ",
         "M  SAL   2  1   4",
         "M  SDT   2 a field name that is thirty-fi" + std::string(39, ' '),
         "M  SDD   2     0.0000    0.0000    AA    ALL  1       1  ",

@@ -481,6 +481,54 @@ TEST(SmilesExtendedBlock, RGroupFieldWithoutLogicEndsBeforeNextField)
     EXPECT_TRUE(mol.isAtomHighlighted(1));
 }
 
+// The reader counts braces to find a fragment's end: a fragment text that leaves them
+// unbalanced (from a pseudo-atom label) is refused rather than written unreadably.
+TEST(SmilesExtendedBlock, RGroupFragmentWithUnbalancedBracesIsRefused)
+{
+    struct Case
+    {
+        const char* fragment;
+        bool refused;
+    } cases[] = {{"C{", true}, {"C}", true}, {"C}{", true}, {"C{C}", false}};
+    for (const Case& c : cases)
+    {
+        Molecule mol;
+        buildChain(mol, 2);
+        mol.resetAtom(0, Molecule::ELEM_RSITE);
+        mol.allowRGroupOnRSite(0, 1);
+        buildChain(mol.rgroups.getRGroup(1).addFragment(BaseMolecule::poolFactoryLike(mol)).asMolecule(), 1);
+        std::string text;
+        StringOutput out(text);
+        Array<int> atoms = identity(mol.vertexEnd());
+        Array<int> bonds = identity(mol.edgeEnd());
+        SmilesExtendedBlockWriter writer(out, mol, atoms, bonds);
+        const std::string fragment = c.fragment;
+        writer.save_fragment = [&fragment](BaseMolecule&, Output& output) { output.writeString(fragment.c_str()); };
+        std::string message = "no error";
+        try
+        {
+            writer.writeBlock();
+        }
+        catch (Exception& e)
+        {
+            message = e.message();
+        }
+        EXPECT_EQ(c.refused ? "SMILES saver: unbalanced braces in an R-group fragment" : "no error", message)
+            << c.fragment;
+    }
+}
+
+// A later label that makes the atom an R-site replaces the alias an earlier field gave, as
+// a label replaces an element: an R-site keeping an alias would not be written readably.
+TEST(SmilesExtendedBlock, RSiteLabelReplacesEarlierAlias)
+{
+    Molecule mol;
+    buildChain(mol, 2);
+    readBlock("|$;Me$$;_R2$|", mol);
+    EXPECT_TRUE(mol.isRSite(1));
+    EXPECT_FALSE(mol.isAlias(1));
+}
+
 TEST(SmilesExtendedBlock, QueryCountsRoundTrip)
 {
     QueryMolecule mol;

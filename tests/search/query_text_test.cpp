@@ -81,6 +81,11 @@ namespace
         {"and(or(el6,el7),ch0)", 0, 0, SMILES, "[#6,#7;+0]"},
         {"or(and(el6,ch1),el7)", 0, 0, SMILES, "[#6&+,#7]"},
         {"and(el6,rad2,val4,ch1)", 0, 0, SMILES, "[#6;+]"},
+        // nothing left once radicals and valences are skipped: any atom, never "[]"
+        {"and(rad2,rad1)", 0, 0, SMILES, "[*]"},
+        {"or(rad2,val4)", 0, 0, SMILES, "[*]"},
+        {"or(rad2,el6)", 0, 0, SMILES, "[#6]"},
+        {"or(and(rad2),el6)", 0, 0, SMILES, "[*,#6]"},
         {"none", 0, 0, SMILES, "[*]"},
         {"pseudo:Ab", 0, 0, SMILES, "[*]"},
         {"any", 0, 0, SMILES, "[*,H]"},

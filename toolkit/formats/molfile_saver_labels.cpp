@@ -152,6 +152,11 @@ namespace velmor
 
     bool MolfileSaver::_isWedgeRead(BaseMolecule& mol, int bond)
     {
+        // Without coordinates every atom sits at the origin: a reader cannot place an up or
+        // down wedge, and the stereocentre it marks would fail to build.
+        const int direction = mol.getBondDirection(bond);
+        if ((direction == 1 || direction == 2) && !BaseMolecule::hasCoord(mol))
+            return false;
         // A query reader keeps every direction.
         if (mol.isQueryMolecule())
             return true;

@@ -237,6 +237,11 @@ namespace velmor
                         char field[3] = {' ', ' ', 0};
                         const size_t length = std::min<size_t>(std::strlen(id), 2);
                         std::memcpy(field + (2 - length), id, length);
+                        // A line break in the name would end the line early, as in the
+                        // data fields.
+                        for (char& c : field)
+                            if (c == '\n' || c == '\r')
+                                c = ' ';
                         out.printf(" %3d %3d %.*s", atom_numbers[point.atom], leaving, 2, field);
                     }
                     out.writeCR();

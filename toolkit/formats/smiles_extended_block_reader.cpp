@@ -654,6 +654,9 @@ namespace velmor
                 _qmol->resetAtom(atom, std::make_unique<QAtom>(QueryMolecule::OP_ATOM_RSITE, 0));
             else
                 _mol->resetAtom(atom, Molecule::ELEM_RSITE);
+            // An alias from an earlier field named the element this label replaces.
+            if (_bmol.isAlias(atom))
+                _bmol.removeAlias(atom);
             _bmol.allowRGroupOnRSite(atom, rgroup);
 
             // Further items "_R<n>" of the same entry, separated by ",".

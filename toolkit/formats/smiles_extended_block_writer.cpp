@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/array_output.h"
 #include "base/output.h"
 #include "formats/query_counts.h"
 #include "molecule/base_molecule.h"
@@ -436,6 +437,22 @@ namespace velmor
 
     // ---------------------------------------------------------------- R-groups
 
+    // The reader finds the end of a fragment by counting braces, so a fragment whose text
+    // (a pseudo-atom label, say) leaves them unbalanced would swallow what follows it.
+    void SmilesExtendedBlockWriter::_checkFragmentBraces(const Array<char>& text)
+    {
+        int depth = 0;
+        for (int i = 0; i < text.size(); i++)
+        {
+            if (text[i] == '{')
+                depth++;
+            else if (text[i] == '}' && --depth < 0)
+                break;
+        }
+        if (depth != 0)
+            throw Error("unbalanced braces in an R-group fragment");
+    }
+
     void SmilesExtendedBlockWriter::_writeRGroups()
     {
         MoleculeRGroups& rgroups = _bmol.rgroups;
@@ -467,10 +484,14 @@ namespace velmor
                 if (!first)
                     _output.writeChar(',');
                 first = false;
-                _output.writeChar('{');
                 if (!save_fragment)
                     throw Error("no writer for R-group fragments");
-                save_fragment(rgroup.fragments.at(f), _output);
+                Array<char> text;
+                ArrayOutput fragmentOutput(text);
+                save_fragment(rgroup.fragments.at(f), fragmentOutput);
+                _checkFragmentBraces(text);
+                _output.writeChar('{');
+                _output.write(text.ptr(), text.size());
                 _output.writeChar('}');
             }
             if (rgroup.if_then > 0 || rgroup.rest_h != 0 || rgroup.occurrence.size() > 0)

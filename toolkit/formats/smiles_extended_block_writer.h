@@ -72,6 +72,7 @@ namespace velmor
         void _startListItem(bool& started, const char* prefix);
         void _writeStereogroups();
         void _writeRGroups();
+        static void _checkFragmentBraces(const Array<char>& text);
         void _writeSGroups();
         void _writeSGroupAtoms(const SGroup& sgroup);
         void _writeSGroupText(const Array<char>& text);

@@ -293,7 +293,8 @@ void QueryMolecule::writeSmartsAtom(Output& out, Atom* atom, int aam, int chiral
         break;
     case OP_AND:
     {
-        long long position = out.tell();
+        const long long start = out.tell();
+        long long position = start;
         char symbol[11] = {0};
         bool haveSymbol = false;
         bool haveAromaticity = false;
@@ -338,20 +339,30 @@ void QueryMolecule::writeSmartsAtom(Output& out, Atom* atom, int aam, int chiral
         // The element leaf that would carry the map number was folded into the symbol.
         if (symbolWritten && depth == 0 && aam > 0)
             out.printf(":%d", aam);
+        // Only skipped constraints (radicals, valences): none is left, which "[]" would
+        // not say to a reader.
+        if (out.tell() == start)
+            out.writeString("*");
         break;
     }
     case OP_OR:
+    {
+        const long long start = out.tell();
         for (int i = 0; i < atom->children.size(); i++)
         {
             Atom* c = atom->child(i);
             if (isSkippedInSmarts(c))
                 continue;
-            // Under NOT the alternatives become a run of negated terms.
-            if (i > 0)
+            // Under NOT the alternatives become a run of negated terms. A skipped first
+            // alternative leaves no separator before the next.
+            if (out.tell() > start)
                 out.writeString(has_not_parent ? "!" : ",");
             writeSmartsAtom(out, c, aam, chirality, depth + 1, true, has_not_parent, source_format);
         }
+        if (out.tell() == start)
+            out.writeString("*");
         break;
+    }
     case OP_NOT:
     {
         Atom* c = atom->child(0);
