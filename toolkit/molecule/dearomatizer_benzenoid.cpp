@@ -8,8 +8,9 @@
 // bonds, with a hydrogen or third bond for nitrogen, gets 2. A ring of such atoms whose
 // doubles alternate and whose electrons add up to 4n + 2 passes the double-bond test of
 // every atom and is found by the cycle walk (at most 22 atoms), so all its bonds come out
-// aromatic: the perception asks nothing else of a ring. A group whose every aromatic bond lies on one such ring
-// passes the check whatever its other rings do, without its copy being made.
+// aromatic: the perception asks nothing else of a ring, however many lone pairs it holds. A
+// group whose every aromatic bond lies on one such ring passes the check whatever its other
+// rings do, without its copy being made.
 //
 // A neutral carbon with two single ring bonds and a double bond to an oxygen that has no
 // other bond (the C=O of a pyridone or a quinolone) keeps all three bonds in the copy, so its
