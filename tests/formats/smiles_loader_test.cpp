@@ -10,6 +10,7 @@
 #include "molecule/element.h"
 #include "molecule/molecule.h"
 #include "molecule/sgroup.h"
+#include "search/query_molecule.h"
 
 using namespace velmor;
 
@@ -291,6 +292,26 @@ TEST(SmilesLoaderSyntax, ReadsNameMapNumbersAndRSites)
     Molecule bracket_star;
     load("[*]C", bracket_star);
     EXPECT_TRUE(bracket_star.isRSite(0));
+
+    // As SMARTS, "[*:n]" is an R-site too, but a star among other constraints is a mapped
+    // atom that keeps them (the SMARTS writer gives "[*;!#6:4]" for a mapped Q atom).
+    struct Case
+    {
+        const char* smarts;
+        bool rsite;
+        int aam;
+        bool carbon; // whether the first atom may still be a carbon
+    } cases[] = {{"[*:3]C", true, 0, true}, {"[*;!#6:4]C", false, 4, false}, {"[*;R:2]C", false, 2, true}};
+    for (const Case& c : cases)
+    {
+        BufferScanner scanner(c.smarts);
+        SmilesLoader loader(scanner);
+        QueryMolecule query;
+        loader.loadSMARTS(query);
+        EXPECT_EQ(c.rsite, query.isRSite(0)) << c.smarts;
+        EXPECT_EQ(c.aam, query.aamArray[0]) << c.smarts;
+        EXPECT_EQ(c.carbon, query.possibleAtomNumber(0, 6)) << c.smarts;
+    }
 }
 
 TEST(SmilesLoaderSyntax, LoaderIsReusableAfterAFailedLoad)

@@ -64,7 +64,9 @@ void SmilesLoader::_loadParsedMolecule()
                 if (desc.label == 121 && desc.rsite_number != 0)
                     _bmol->allowRGroupOnRSite(i, desc.rsite_number);
             }
-            else if (!desc.star)
+            // Only "[*:n]" names an R-site; a star among other constraints ("[*;R:n]")
+            // is a mapped atom like any other, whose constraints stay.
+            else if (!desc.star || desc.label != 121)
                 aam[i] = desc.aam;
             else
             {

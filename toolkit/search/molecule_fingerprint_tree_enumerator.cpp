@@ -114,9 +114,13 @@ bool MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
     {
         // The entries are written when taken.
         _distinct.reset(new Fragment[MAX_DISTINCT]);
-        _slots.reset(new int[SLOTS]);
+        _slots.reset(new unsigned short[SLOTS]());
     }
-    std::memset(_slots.get(), 0, SLOTS * sizeof(int));
+    else if (!_slotsClear)
+    {
+        std::memset(_slots.get(), 0, SLOTS * sizeof(_slots[0]));
+    }
+    _slotsClear = false;
     _distinctCount = 0;
     for (int i = 0; i < MAX_VERTICES; i++)
         _round1[i].v = Lanes{0u, 0u, 0u, 0u};
@@ -141,7 +145,9 @@ bool MoleculeFingerprintTreeEnumerator::process(const Graph& graph, const Filter
         if (_cancelled)
             return false;
     }
-    _flush();
+    // The last entries' slots are cleared only by a later run, which may never come.
+    _slotsClear = _distinctCount == 0;
+    _handOver();
     return true;
 }
 
@@ -257,6 +263,13 @@ template <int NV> inline __attribute__((always_inline)) void MoleculeFingerprint
         _cancelled = true;
         return;
     }
+    _reportTree<NV>();
+    if (++_pending == FLUSH_TREES)
+        _flush();
+}
+
+template <int NV> inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_reportTree()
+{
     Quad code[NV];
     _finish<NV>(NV <= 3 ? _round1 : _round2[NV], code);
     Lanes hash = Lanes{0u, 0u, 0u, 0u};
@@ -264,8 +277,6 @@ template <int NV> inline __attribute__((always_inline)) void MoleculeFingerprint
     for (int i = 0; i < NV; i++)
         hash += code[i].v * (code[i].v + 6849u) + 29u;
     _insert<NV>(hash, _flags, [&]() { return distinctCodes<NV>(&code[0].v); });
-    if (++_pending == FLUSH_TREES)
-        _flush();
 }
 
 template <int NV, typename Distinct>
@@ -285,7 +296,8 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
     const unsigned mix = (h0 ^ (h1 * 0x85EBCA6Bu) ^ shape) * 0x2C1B3C6Du;
     int slot = static_cast<int>(mix >> (32 - SLOT_BITS));
     constexpr unsigned DISTINCT_MASK = (1u << SHAPE_NV) - 1;
-    int* slots = _slots.get();
+    static_assert(MAX_DISTINCT <= 0xFFFF, "a slot holds an entry index + 1 in 16 bits");
+    unsigned short* slots = _slots.get();
     Fragment* fragments = _distinct.get();
     for (;;)
     {
@@ -312,7 +324,7 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_i
             std::memcpy(&entry.hash[2], &high, sizeof(high));
             entry.shape = full;
             entry.count = 1;
-            slots[slot] = _distinctCount;
+            slots[slot] = static_cast<unsigned short>(_distinctCount);
             if (_distinctCount == MAX_DISTINCT)
                 _flush();
             return;
@@ -405,9 +417,70 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_r
     });
 }
 
+// The current tree of NV - 1 atoms (its kept codes in _round2[NV - 1]) beside one of its
+// leaves: both are hashed after three rounds, and they share every bond but the leaf's.
+template <int NV>
+inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_reportWithParent(const Quad* leaf,
+                                                                                                int leafFrom,
+                                                                                                int leafEdge,
+                                                                                                unsigned leafFlags)
+{
+    static_assert(NV == MAX_VERTICES, "the parent and the leaf take the same rounds");
+    constexpr int LEAF = NV - 1;
+    const Quad* parent = _round2[LEAF];
+    Lanes8 kept[NV];
+    VELMOR_UNROLL
+    for (int i = 0; i < LEAF; i++)
+        kept[i] = __builtin_shufflevector(parent[i].v, leaf[i].v, 0, 1, 2, 3, 4, 5, 6, 7);
+    kept[LEAF] = __builtin_shufflevector(leaf[LEAF].v, leaf[LEAF].v, 0, 1, 2, 3, 4, 5, 6, 7);
+    Lanes8 code[NV];
+    VELMOR_UNROLL
+    for (int i = 0; i < NV; i++)
+        code[i] = kept[i];
+    const Quad* factor = _factor.data();
+    const Quad* offset = _offset.data();
+    VELMOR_UNROLL
+    for (int i = 1; i < LEAF; i++)
+    {
+        const int a = _parent[i];
+        const int e = _edge[i - 1];
+        const Lanes8 f = __builtin_shufflevector(factor[e].v, factor[e].v, 0, 1, 2, 3, 4, 5, 6, 7);
+        const Lanes8 o = __builtin_shufflevector(offset[e].v, offset[e].v, 0, 1, 2, 3, 4, 5, 6, 7);
+        code[a] += kept[i] * (kept[i] + f) + o;
+        code[i] += kept[a] * (kept[a] + f) + o;
+    }
+    // The leaf's bond in the high lanes only; the low lanes of the leaf's code are not read.
+    const Lanes8 highMask = Lanes8{0u, 0u, 0u, 0u, ~0u, ~0u, ~0u, ~0u};
+    const Lanes8 f = __builtin_shufflevector(factor[leafEdge].v, factor[leafEdge].v, 0, 1, 2, 3, 4, 5, 6, 7);
+    const Lanes8 o = __builtin_shufflevector(offset[leafEdge].v, offset[leafEdge].v, 0, 1, 2, 3, 4, 5, 6, 7);
+    code[LEAF] += kept[leafFrom] * (kept[leafFrom] + f) + o;
+    code[leafFrom] += (kept[LEAF] * (kept[LEAF] + f) + o) & highMask;
+    Lanes8 hash = Lanes8{0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u};
+    VELMOR_UNROLL
+    for (int i = 0; i < LEAF; i++)
+        hash += code[i] * (code[i] + 6849u) + 29u;
+    hash += (code[LEAF] * (code[LEAF] + 6849u) + 29u) & highMask;
+    _insert<LEAF>(__builtin_shufflevector(hash, hash, 0, 1, 2, 3), _flags, [&]() {
+        Lanes4 half[LEAF];
+        VELMOR_UNROLL
+        for (int i = 0; i < LEAF; i++)
+            half[i] = __builtin_shufflevector(code[i], code[i], 0, 1, 2, 3);
+        return distinctCodes<LEAF>(half);
+    });
+    _insert<NV>(__builtin_shufflevector(hash, hash, 4, 5, 6, 7), leafFlags, [&]() {
+        Lanes4 half[NV];
+        VELMOR_UNROLL
+        for (int i = 0; i < NV; i++)
+            half[i] = __builtin_shufflevector(code[i], code[i], 4, 5, 6, 7);
+        return distinctCodes<NV>(half);
+    });
+}
+
 // The last level of _grow: the leaves that may join the current tree are paired, and each
 // pair is finished and hashed at once.
-template <int NV> inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_growLeaves(int begin, int end)
+template <int NV>
+inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_growLeaves(int begin, int end,
+                                                                                          bool withParent)
 {
     constexpr int pos = NV - 1;
     const Candidate* candidates = _candidates.data();
@@ -472,6 +545,17 @@ template <int NV> inline __attribute__((always_inline)) void MoleculeFingerprint
                 code[k].v += n.toVertex.v * (both + g);
             }
         }
+        if constexpr (NV == MAX_VERTICES)
+        {
+            // The first leaf is hashed beside the parent tree.
+            if (withParent)
+            {
+                withParent = false;
+                leaves++;
+                _reportWithParent<NV>(code, a, e, _flags | n.flags);
+                continue;
+            }
+        }
         if (!hasPending)
         {
             pendingFrom = a;
@@ -491,6 +575,15 @@ template <int NV> inline __attribute__((always_inline)) void MoleculeFingerprint
     }
     if (hasPending)
         _reportSingle<NV>(pending, pendingFrom, pendingEdge, pendingFlags);
+    if constexpr (NV == MAX_VERTICES)
+    {
+        // No leaf: the parent alone.
+        if (withParent)
+        {
+            _reportTree<NV - 1>();
+            leaves++;
+        }
+    }
     _pending += leaves;
     if (_pending >= FLUSH_TREES)
         _flush();
@@ -517,9 +610,13 @@ template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprin
     Quad* after = _round2[pos + 1];
     if (!grows)
     {
-        _growLeaves<POS + 1>(begin, end);
+        _growLeaves<POS + 1>(begin, end, false);
         return;
     }
+    // A tree one atom short of the largest is hashed with its first leaf where eight lanes
+    // are native: both take three rounds.
+    constexpr bool PAIR_PARENT = POS + 2 == MAX_VERTICES;
+    const bool pairParent = PAIR_PARENT && _avx2 && _maxVertices == MAX_VERTICES;
 
     for (int i = begin; i < end; i++)
     {
@@ -572,7 +669,8 @@ template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprin
         const unsigned flagsBefore = _flags;
         _flags |= n.flags;
 
-        _report<POS + 1>();
+        if (!pairParent)
+            _report<POS + 1>();
 
         if constexpr (POS + 1 < MAX_VERTICES)
         {
@@ -585,7 +683,17 @@ template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprin
                     if (x > root && !inTree[x])
                         free[top++] = Candidate{k, pos};
                 }
-                _grow<POS + 1>(i + 1, top);
+                if constexpr (PAIR_PARENT)
+                {
+                    if (pairParent)
+                        _growLeaves<POS + 2>(i + 1, top, true);
+                    else
+                        _grow<POS + 1>(i + 1, top);
+                }
+                else
+                {
+                    _grow<POS + 1>(i + 1, top);
+                }
             }
         }
 
@@ -602,11 +710,14 @@ template <int POS> inline __attribute__((always_inline)) void MoleculeFingerprin
 void MoleculeFingerprintTreeEnumerator::_flush()
 {
     if (_distinctCount > 0)
-    {
-        if (_flushTo != nullptr)
-            _flushTo(_context, _distinct.get(), _distinctCount);
-        std::memset(_slots.get(), 0, SLOTS * sizeof(int));
-    }
+        std::memset(_slots.get(), 0, SLOTS * sizeof(_slots[0]));
+    _handOver();
+}
+
+void MoleculeFingerprintTreeEnumerator::_handOver()
+{
+    if (_distinctCount > 0 && _flushTo != nullptr)
+        _flushTo(_context, _distinct.get(), _distinctCount);
     _distinctCount = 0;
     _pending = 0;
 }

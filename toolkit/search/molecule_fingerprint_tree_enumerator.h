@@ -145,16 +145,24 @@ namespace velmor
         // level dispatches on its size at run time.
         template <int POS> void _grow(int begin, int end);
         // The last level: its trees are hashed two at a time where eight lanes are native.
-        template <int NV> void _growLeaves(int begin, int end);
+        // `withParent`: the current tree is not reported yet, and is hashed with the first leaf.
+        template <int NV> void _growLeaves(int begin, int end, bool withParent);
         template <int NV> void _finish(const Quad* kept, Quad* code) const;
+        // Polled, hashed and counted towards the next flush.
         template <int NV> void _report();
+        // Hashed and recorded only.
+        template <int NV> void _reportTree();
         template <int NV> void _reportSingle(const Quad* kept, int from, int edge, unsigned flags);
         template <int NV>
         void _reportPair(const Quad* first, int firstFrom, int firstEdge, unsigned firstFlags, const Quad* second,
                          int secondFrom, int secondEdge, unsigned secondFlags);
         // `distinct` gives the distinct final codes per variant; asked only for a new entry.
+        template <int NV> void _reportWithParent(const Quad* leaf, int leafFrom, int leafEdge, unsigned leafFlags);
         template <int NV, typename Distinct> void _insert(Lanes hash, unsigned flags, const Distinct& distinct);
+        // Hands the entries over and clears their slots.
         void _flush();
+        // Hands the entries over only.
+        void _handOver();
 
         Tables _tables{};
         int _maxVertices = 0;
@@ -194,10 +202,12 @@ namespace velmor
         static constexpr int MAX_DISTINCT = 512;  // flushed beyond: the table stays half free
         static constexpr int FLUSH_TREES = 65536;
         // The distinct trees in order of first use, handed over as they are; the slot table
-        // holds index + 1 into them (0: free), so a record touches only the entries it fills.
+        // holds index + 1 into them (0: free), so a record touches only the entries it fills;
+        // 16 bits a slot keep the table in half the cache lines.
         std::unique_ptr<Fragment[]> _distinct;
         int _distinctCount = 0;
-        std::unique_ptr<int[]> _slots;
+        std::unique_ptr<unsigned short[]> _slots;
+        bool _slotsClear = false; // no slot taken since the last clearing
         bool _sse41 = false;    // the processor multiplies 32-bit lanes in one instruction
         bool _avx2 = false;     // and has eight-lane arithmetic
         int _pending = 0;       // trees since the last flush
