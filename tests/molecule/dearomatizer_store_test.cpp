@@ -54,3 +54,46 @@ TEST(DearomatizerStore, LentWorkingMoleculeGivesTheSameStructures)
     }
     EXPECT_NE(store, nullptr);
 }
+
+TEST(DearomatizerStore, CarbonylAndCationRingsGetTheVerdictOfTheFullCheck)
+{
+    struct Case
+    {
+        const char* smiles;
+        int method;
+        bool dearomatized;
+        const char* orders;
+    };
+    // A ring carbon whose double bond goes to a terminal oxygen gives the ring no electron
+    // under method 1 and stops the ring under method 0, a ring cation with one double bond
+    // gives one; rings that reach 4n + 2 pass, the others keep their aromatic bonds.
+    const Case cases[] = {
+        {"O=C1:C:C:C:C:[NH]:1", 1, true, "2121211"},
+        {"O=C1:C:C:C:C:[NH]:1", 0, false, "2444444"},
+        {"O=C1:C:C:C:C:N:1C", 1, true, "21212111"},
+        {"O=C1:C:C:[NH]:C2:C:C:C:C:C:2:1", 1, true, "212112121211"},
+        {"O=C1:C:C:C:C:C:C:1", 1, true, "21212121"},
+        {"O=C1:C:C:C:C:1", 1, false, "244444"},
+        {"O=C1:[NH]:C(=O):[NH]:C:C:1", 1, true, "21121121"},
+        {"O=C1:C:C:C(=O):C:C:1", 1, false, "24442444"},
+        {"O=C1:C:C:O:C:C:1", 1, true, "2121121"},
+        {"C1:C:C:C:C:C:1C(=O):C", 1, false, "212121124"},
+        {"C1:C:C:[NH+]:C:C:1", 0, true, "212121"},
+        {"C[N+]1:C:C:C:C:C:1", 1, true, "1212121"},
+        {"[NH]1:C:[NH+]:C:C:1", 1, true, "12121"},
+        {"C1:C:C:[NH+]:C:1", 1, false, "44444"},
+        {"C1:C:C:[N+](C)(C):C:C:1", 1, false, "44411444"},
+        {"O=C1:N(C):C(=O):C2:N(C):C:N:C:2:N:1C", 1, true, "211121111212111"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.smiles);
+        AromaticityOptions options;
+        options.method = c.method;
+        Molecule mol;
+        test::readMiniSmiles(c.smiles, mol);
+        std::unique_ptr<BaseMolecule> store;
+        EXPECT_EQ(MoleculeDearomatizer::dearomatizeMolecule(mol, options, &store), c.dearomatized);
+        EXPECT_EQ(bondOrders(mol), c.orders);
+    }
+}

@@ -110,7 +110,8 @@ namespace velmor
                 throw Error("Molecule with RGroups cannot be converted into InChI");
 
             const char* name = number == Molecule::ELEM_TEMPLATE ? mol.getTemplateAtom(v) : Element::toString(number);
-            if (std::strlen(name) > MAX_ELEMENT_NAME)
+            // Element symbols have at most two letters: only a template name can be too long.
+            if (number == Molecule::ELEM_TEMPLATE && std::strlen(name) > MAX_ELEMENT_NAME)
                 throw Error("element name %s is too long for InChI (at most %d characters)", name, MAX_ELEMENT_NAME);
             std::strcpy(record.elname, name);
 

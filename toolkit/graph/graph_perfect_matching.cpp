@@ -58,7 +58,9 @@ bool GraphPerfectMatching::isEdgeAllowed(int) const
 
 bool GraphPerfectMatching::_edgeBit(int edge) const
 {
-    return bitGetBit(_edgesBits, _edgesMap[edge]) != 0;
+    // bitGetBit's layout, read here so that the searches' innermost test makes no call.
+    const int bit = _edgesMap[edge];
+    return ((_edgesBits[bit >> 3] >> (bit & 7)) & 1) != 0;
 }
 
 bool GraphPerfectMatching::_pathSearch(int from, int state)

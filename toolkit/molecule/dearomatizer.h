@@ -82,6 +82,9 @@ namespace velmor
         // above 3.
         void _fillSharedOrders();
         bool _isLonePairDonor(int atom, int number, int copiedBonds);
+        // Whether the atom's bond at the neighbour position is the double bond of a carbonyl
+        // group whose oxygen has no other bond.
+        bool _isTerminalCarbonyl(int atom, int position);
         // Finds such a ring through the bond into _ringPath.
         bool _onSettledRing(int group, int bond, int first, int second);
         bool _ringIsHueckel(int length);
@@ -111,7 +114,8 @@ namespace velmor
         // Per bond of the shared submolecule: whether the perception made it aromatic.
         Array<char> _sharedAromatic;
         // Per atom of the shared check: 1 when it can give one pi electron to a settled ring
-        // (one double bond), 2 when it can give its lone pair, 0 otherwise.
+        // (one double bond), 2 when it can give its lone pair, 3 for a carbonyl carbon that
+        // gives none (its double bond leaves the ring), 0 otherwise.
         char* _plainAtoms = nullptr;
         char* _sharedOrders = nullptr;
         char* _settledBonds = nullptr;

@@ -6,10 +6,21 @@
 // bonds, else the one of its remaining bonds), so when its only double bond there is a ring
 // bond it gets the pi label 1; a neutral N, O or S whose copied bonds are all single ring
 // bonds, with a hydrogen or third bond for nitrogen, gets 2. A ring of such atoms whose
-// doubles alternate, with at most one lone pair and 4n + 2 electrons, passes the
-// double-bond test of every atom and is found by the cycle walk (at most 22 atoms), so all
-// its bonds come out aromatic. A group whose every aromatic bond lies on one such ring
-// passes the check whatever its other rings do, without its copy being made.
+// doubles alternate and whose electrons add up to 4n + 2 passes the double-bond test of
+// every atom and is found by the cycle walk (at most 22 atoms), so all its bonds come out
+// aromatic: the perception asks nothing else of a ring, however many lone pairs it holds. A
+// group whose every aromatic bond lies on one such ring passes the check whatever its other
+// rings do, without its copy being made.
+//
+// A neutral carbon with two single ring bonds and a double bond to an oxygen that has no
+// other bond (the C=O of a pyridone or a quinolone) keeps all three bonds in the copy, so its
+// hydrogen count there is zero; the C=O bond is a bridge of the copy, which method 1 accepts
+// as an outgoing double bond: the perception gives the carbon 0 pi electrons and lets it
+// pass the double-bond test, and the ring around it counts the electrons of the others.
+//
+// A nitrogen of charge +1 (pyridinium, imidazolium) with one double bond there and at most
+// three copied bonds has a hydrogen count there too (its own, or the one of four bonds to
+// a cation); the perception labels it 1 by its ring double bond alone, as it does carbon.
 
 #include "base/bit_array.h"
 #include "molecule/dearomatizations_storage.h"
@@ -43,23 +54,28 @@ void Dearomatizer::_fillSharedOrders()
 bool Dearomatizer::_ringIsHueckel(int length)
 {
     int donors = 0;
+    int carbonyls = 0;
     for (int i = 0; i < length; i++)
     {
         const int atom = _ringPath[i];
         const int doubles = (_sharedOrders[_ringEdges[(i + length - 1) % length]] == 2 ? 1 : 0) +
                             (_sharedOrders[_ringEdges[i]] == 2 ? 1 : 0);
-        if (_plainAtoms[atom] == 2)
+        if (_plainAtoms[atom] == 1)
         {
-            donors++;
-            if (doubles != 0)
+            if (doubles != 1)
                 return false;
+            continue;
         }
-        else if (doubles != 1)
+        if (doubles != 0)
             return false;
+        if (_plainAtoms[atom] == 2)
+            donors++;
+        else
+            carbonyls++;
     }
-    // One electron per double-bonded atom, two per lone pair: 4n + 2.
-    const int electrons = length + donors;
-    return donors <= 1 && electrons >= 6 && (electrons - 2) % 4 == 0;
+    // One electron per double-bonded atom, two per lone pair, none per carbonyl carbon: 4n + 2.
+    const int electrons = length - carbonyls + donors;
+    return electrons >= 6 && (electrons - 2) % 4 == 0;
 }
 
 bool Dearomatizer::_onSettledRing(int group, int bond, int first, int second)
@@ -130,6 +146,17 @@ bool Dearomatizer::_onSettledRing(int group, int bond, int first, int second)
     return false;
 }
 
+bool Dearomatizer::_isTerminalCarbonyl(int atom, int position)
+{
+    // The bond is copied (a double bond between two atoms of the group), so the oxygen is
+    // of the group and the bond joins nothing else in the copy.
+    Molecule& mol = _molecule.asMolecule();
+    const Vertex& vertex = mol.getVertex(atom);
+    const int other = vertex.neiVertex(position);
+    return mol.getAtomNumber(atom) == 6 && mol.getAtomNumber(other) == 8 && mol.getVertex(other).degree() == 1 &&
+           _sharedPosition[vertex.neiEdge(position)] == -1;
+}
+
 bool Dearomatizer::_isLonePairDonor(int atom, int number, int copiedBonds)
 {
     // Oxygen and sulfur with their two ring bonds keep two lone pairs. Nitrogen needs its
@@ -160,10 +187,13 @@ void Dearomatizer::_settleBenzenoidGroups()
         const int v = _sharedAtoms[i];
         const int g = _sharedFilter[v];
         const int number = mol.getAtomNumber(v);
-        bool plain = (number == 6 || number == 7 || number == 8 || number == 16) && mol.getAtomCharge(v) == 0 &&
+        const int charge = mol.getAtomCharge(v);
+        const bool cation = number == 7 && charge == 1;
+        bool plain = (number == 6 || number == 7 || number == 8 || number == 16) && (charge == 0 || cation) &&
                      !mol.isExplicitValenceSet(v) && mol.getStoredRadical(v) == 0;
         int doubles = 0;
         int copied = 0;
+        int carbonyls = 0;
         const Vertex& vertex = mol.getVertex(v);
         for (int k = vertex.neiBegin(); plain && k != vertex.neiEnd(); k = vertex.neiNext(k))
         {
@@ -179,7 +209,9 @@ void Dearomatizer::_settleBenzenoidGroups()
             const int order = _sharedOrders[bond];
             if (order != 0)
                 copied++;
-            if (order == 2)
+            if (order == 2 && number == 6 && _isTerminalCarbonyl(v, k))
+                carbonyls++;
+            else if (order == 2)
                 doubles++;
             else if (order != 0 && order != 1)
                 plain = false;
@@ -187,7 +219,17 @@ void Dearomatizer::_settleBenzenoidGroups()
         _plainAtoms[v] = 0;
         if (!plain)
             continue;
-        if ((number == 6 || number == 7) && doubles == 1)
+        if (cation)
+        {
+            if (doubles == 1 && copied <= 3)
+                _plainAtoms[v] = 1;
+        }
+        else if (carbonyls > 0)
+        {
+            if (carbonyls == 1 && doubles == 0 && copied == 3 && number == 6 && _options.method == 1)
+                _plainAtoms[v] = 3;
+        }
+        else if ((number == 6 || number == 7) && doubles == 1)
             _plainAtoms[v] = 1;
         else if (doubles == 0 && _isLonePairDonor(v, number, copied))
             _plainAtoms[v] = 2;

@@ -309,7 +309,7 @@ void Molecule::_validateVertexConnectivity(int atom, bool keep)
     updateEditRevision();
 }
 
-void Molecule::_keepVertexConnectivity(int atom, bool valuesStand)
+void Molecule::_keepVertexConnectivity(int atom, bool valuesStand, bool noDativeBond)
 {
     // Rewriting the aromatic bonds of a ring one at a time meets each atom once per bond:
     // while an aromatic bond remains and the counts are known from the first meeting (no
@@ -321,14 +321,34 @@ void Molecule::_keepVertexConnectivity(int atom, bool valuesStand)
         return;
     }
     coverWithUnknown(_connectivity, atom);
-    _connectivity[atom] = calcAtomConnectivity_noImplH(atom);
+    const int connectivity = calcAtomConnectivity_noImplH(atom);
+    _connectivity[atom] = connectivity;
     // Pseudo-atoms, R-sites and template atoms have no hydrogen rule: asking would throw
     // halfway through the bond change.
     const bool hasRule = !isPseudoAtom(atom) && !isRSite(atom) && !isTemplateAtom(atom);
     const int hydrogens = hasRule ? getImplicitH_NoThrow(atom, -1) : -1;
     coverWithUnknown(_implicitH, atom);
     _implicitH[atom] = hydrogens;
-    const int valence = getAtomValence_NoThrow(atom, -1);
+    int valence = -1;
+    if (!noDativeBond || !hasRule)
+        valence = getAtomValence_NoThrow(atom, -1);
+    else
+    {
+        // getAtomValence without the dative test, which finds nothing, and with the
+        // connectivity just found (the bonds have not changed since).
+        valence = atom < _valence.size() ? _valence[atom] : -1;
+        if (valence < 0)
+        {
+            try
+            {
+                valence = _computeAtomValence(atom, connectivity);
+            }
+            catch (const Exception&)
+            {
+                valence = -1;
+            }
+        }
+    }
     coverWithUnknown(_valence, atom);
     _valence[atom] = valence;
     updateEditRevision();
@@ -788,8 +808,8 @@ void Molecule::setKekuleBondOrders(const int* bonds, const unsigned char* bits, 
             continue;
         }
         const Edge& edge = getEdge(bond);
-        _keepVertexConnectivity(edge.beg, _valuesKnown(edge.beg));
-        _keepVertexConnectivity(edge.end, _valuesKnown(edge.end));
+        _keepVertexConnectivity(edge.beg, _valuesKnown(edge.beg), true);
+        _keepVertexConnectivity(edge.end, _valuesKnown(edge.end), true);
         _writeBondOrder(bond, BOND_AROMATIC, order);
     }
 }

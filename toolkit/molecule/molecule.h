@@ -306,8 +306,12 @@ namespace velmor
 
         // The reset and keep steps of one atom's caches (both bump the edit revision).
         void _validateVertexConnectivity(int atom, bool keep);
-        // The keep step, told whether the values the atom holds stand.
-        void _keepVertexConnectivity(int atom, bool valuesStand);
+        // The keep step, told whether the values the atom holds stand; noDativeBond: the
+        // molecule is known to have none, so the valence skips that test.
+        void _keepVertexConnectivity(int atom, bool valuesStand, bool noDativeBond = false);
+        // getAtomValence past its checks and its cache, for the atom's bond connectivity
+        // (getAtomConnectivity_noImplH).
+        int _computeAtomValence(int atom, int connectivity);
         // Whether the atom's connectivity, hydrogens and valence are known and it has a rule.
         bool _valuesKnown(int atom);
         // Whether the keep step would store the values the atom holds already.

@@ -89,7 +89,14 @@ void Molecule::calcAromaticAtomConnectivity(int atom, int& aromaticBonds, int& m
             others += order;
     }
     minConnectivity = aromaticBonds + others;
-    if (_atom(atom).explicitImplH)
+    if (!_atom(atom).explicitImplH)
+        return;
+    // A stored count is the answer whatever the connectivity: the bonds are not walked again
+    // to ask for it (the atoms without a hydrogen rule still raise their error there).
+    const int stored = known(_implicitH, atom);
+    if (stored >= 0 && !isPseudoAtom(atom) && !isRSite(atom) && !isTemplateAtom(atom))
+        minConnectivity += stored;
+    else
         minConnectivity += _getImplicitHForConnectivity(atom, getAtomConnectivity_noImplH(atom), true);
 }
 
@@ -314,7 +321,11 @@ int Molecule::getAtomValence(int atom)
 
     // Asked once: for an atom with an aromatic bond the cache cannot hold it, so every
     // question walks the bonds again.
-    const int connectivity = getAtomConnectivity_noImplH(atom);
+    return _computeAtomValence(atom, getAtomConnectivity_noImplH(atom));
+}
+
+int Molecule::_computeAtomValence(int atom, int connectivity)
+{
     if (isNitrogenV5ForConnectivity(atom, connectivity))
     {
         store(_valence, atom, 4);
