@@ -377,16 +377,7 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_r
     {
         const Quad* factor = _factor.data();
         const Quad* offset = _offset.data();
-        VELMOR_UNROLL
-        for (int i = 1; i < LEAF; i++)
-        {
-            const int a = _parent[i];
-            const int e = _edge[i - 1];
-            const Lanes8 f = __builtin_shufflevector(factor[e].v, factor[e].v, 0, 1, 2, 3, 4, 5, 6, 7);
-            const Lanes8 o = __builtin_shufflevector(offset[e].v, offset[e].v, 0, 1, 2, 3, 4, 5, 6, 7);
-            code[a] += kept[i] * (kept[i] + f) + o;
-            code[i] += kept[a] * (kept[a] + f) + o;
-        }
+        _addInnerBonds<LEAF>(code, kept);
         // The leaves hang from different positions.
         const Lanes8 lowMask = Lanes8{~0u, ~0u, ~0u, ~0u, 0u, 0u, 0u, 0u};
         const Lanes8 f = __builtin_shufflevector(factor[firstEdge].v, factor[secondEdge].v, 0, 1, 2, 3, 4, 5, 6, 7);
@@ -401,19 +392,46 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_r
     VELMOR_UNROLL
     for (int i = 0; i < NV; i++)
         hash += code[i] * (code[i] + 6849u) + 29u;
-    _insert<NV>(__builtin_shufflevector(hash, hash, 0, 1, 2, 3), firstFlags, [&]() {
-        Lanes4 half[NV];
+    _insertHalves<NV, NV>(hash, code, firstFlags, secondFlags);
+}
+
+template <int LEAF, typename Codes>
+inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_addInnerBonds(Codes* code,
+                                                                                             const Codes* kept) const
+{
+    const Quad* factor = _factor.data();
+    const Quad* offset = _offset.data();
+    VELMOR_UNROLL
+    for (int i = 1; i < LEAF; i++)
+    {
+        const int a = _parent[i];
+        const int e = _edge[i - 1];
+        const Codes f = __builtin_shufflevector(factor[e].v, factor[e].v, 0, 1, 2, 3, 4, 5, 6, 7);
+        const Codes o = __builtin_shufflevector(offset[e].v, offset[e].v, 0, 1, 2, 3, 4, 5, 6, 7);
+        code[a] += kept[i] * (kept[i] + f) + o;
+        code[i] += kept[a] * (kept[a] + f) + o;
+    }
+}
+
+template <int LOW, int HIGH, typename Codes>
+inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_insertHalves(const Codes& hash,
+                                                                                            const Codes* code,
+                                                                                            unsigned lowFlags,
+                                                                                            unsigned highFlags)
+{
+    _insert<LOW>(__builtin_shufflevector(hash, hash, 0, 1, 2, 3), lowFlags, [&]() {
+        Lanes4 half[LOW];
         VELMOR_UNROLL
-        for (int i = 0; i < NV; i++)
+        for (int i = 0; i < LOW; i++)
             half[i] = __builtin_shufflevector(code[i], code[i], 0, 1, 2, 3);
-        return distinctCodes<NV>(half);
+        return distinctCodes<LOW>(half);
     });
-    _insert<NV>(__builtin_shufflevector(hash, hash, 4, 5, 6, 7), secondFlags, [&]() {
-        Lanes4 half[NV];
+    _insert<HIGH>(__builtin_shufflevector(hash, hash, 4, 5, 6, 7), highFlags, [&]() {
+        Lanes4 half[HIGH];
         VELMOR_UNROLL
-        for (int i = 0; i < NV; i++)
+        for (int i = 0; i < HIGH; i++)
             half[i] = __builtin_shufflevector(code[i], code[i], 4, 5, 6, 7);
-        return distinctCodes<NV>(half);
+        return distinctCodes<HIGH>(half);
     });
 }
 
@@ -439,16 +457,7 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_r
         code[i] = kept[i];
     const Quad* factor = _factor.data();
     const Quad* offset = _offset.data();
-    VELMOR_UNROLL
-    for (int i = 1; i < LEAF; i++)
-    {
-        const int a = _parent[i];
-        const int e = _edge[i - 1];
-        const Lanes8 f = __builtin_shufflevector(factor[e].v, factor[e].v, 0, 1, 2, 3, 4, 5, 6, 7);
-        const Lanes8 o = __builtin_shufflevector(offset[e].v, offset[e].v, 0, 1, 2, 3, 4, 5, 6, 7);
-        code[a] += kept[i] * (kept[i] + f) + o;
-        code[i] += kept[a] * (kept[a] + f) + o;
-    }
+    _addInnerBonds<LEAF>(code, kept);
     // The leaf's bond in the high lanes only; the low lanes of the leaf's code are not read.
     const Lanes8 highMask = Lanes8{0u, 0u, 0u, 0u, ~0u, ~0u, ~0u, ~0u};
     const Lanes8 f = __builtin_shufflevector(factor[leafEdge].v, factor[leafEdge].v, 0, 1, 2, 3, 4, 5, 6, 7);
@@ -460,20 +469,7 @@ inline __attribute__((always_inline)) void MoleculeFingerprintTreeEnumerator::_r
     for (int i = 0; i < LEAF; i++)
         hash += code[i] * (code[i] + 6849u) + 29u;
     hash += (code[LEAF] * (code[LEAF] + 6849u) + 29u) & highMask;
-    _insert<LEAF>(__builtin_shufflevector(hash, hash, 0, 1, 2, 3), _flags, [&]() {
-        Lanes4 half[LEAF];
-        VELMOR_UNROLL
-        for (int i = 0; i < LEAF; i++)
-            half[i] = __builtin_shufflevector(code[i], code[i], 0, 1, 2, 3);
-        return distinctCodes<LEAF>(half);
-    });
-    _insert<NV>(__builtin_shufflevector(hash, hash, 4, 5, 6, 7), leafFlags, [&]() {
-        Lanes4 half[NV];
-        VELMOR_UNROLL
-        for (int i = 0; i < NV; i++)
-            half[i] = __builtin_shufflevector(code[i], code[i], 4, 5, 6, 7);
-        return distinctCodes<NV>(half);
-    });
+    _insertHalves<LEAF, NV>(hash, code, _flags, leafFlags);
 }
 
 // The last level of _grow: the leaves that may join the current tree are paired, and each

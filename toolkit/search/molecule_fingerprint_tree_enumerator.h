@@ -156,8 +156,13 @@ namespace velmor
         template <int NV>
         void _reportPair(const Quad* first, int firstFrom, int firstEdge, unsigned firstFlags, const Quad* second,
                          int secondFrom, int secondEdge, unsigned secondFlags);
-        // `distinct` gives the distinct final codes per variant; asked only for a new entry.
         template <int NV> void _reportWithParent(const Quad* leaf, int leafFrom, int leafEdge, unsigned leafFlags);
+        // Eight lanes of codes: the rounds over the bonds of positions 1 to LEAF - 1, and the
+        // two halves of a hash recorded as trees of LOW and HIGH atoms.
+        template <int LEAF, typename Codes> void _addInnerBonds(Codes* code, const Codes* kept) const;
+        template <int LOW, int HIGH, typename Codes>
+        void _insertHalves(const Codes& hash, const Codes* code, unsigned lowFlags, unsigned highFlags);
+        // `distinct` gives the distinct final codes per variant; asked only for a new entry.
         template <int NV, typename Distinct> void _insert(Lanes hash, unsigned flags, const Distinct& distinct);
         // Hands the entries over and clears their slots.
         void _flush();
