@@ -308,9 +308,10 @@ namespace velmor
             {
                 if (_contains(reinterpret_cast<const T*>(str)))
                 {
-                    const int64_t offset = reinterpret_cast<const T*>(str) - _array;
+                    // As a byte count: the block it is measured in moves below.
+                    const uintptr_t offset = reinterpret_cast<uintptr_t>(str) - reinterpret_cast<uintptr_t>(_array);
                     reserve(_grow(2 * total + 2));
-                    str = reinterpret_cast<const char*>(_array + offset);
+                    str = reinterpret_cast<const char*>(_array) + offset;
                 }
                 else
                     reserve(_grow(2 * total + 2));
