@@ -444,22 +444,23 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
         // do not hold them, and every list is walked after the batch: the walks of one
         // list all take the same steps, and no test of the recent seeds decides a branch.
         // Kind 3 of the recent seeds is the any bits of a count with the tau bits of the
-        // seed, kind 1 the any bits alone.
-        unsigned* const deferred = &_deferred_seeds[0][0][0];
-        auto defer = [&](int table, int walk, int counts[2][6], unsigned seed, int bitCount)
-                         __attribute__((always_inline)) {
+        // seed, kind 1 the any bits alone; `tails` holds the next free place of each list.
+        unsigned* tails[2][6];
+        auto defer = [&](int table, int walk, unsigned seed, int bitCount) __attribute__((always_inline)) {
             const uint64_t key = (static_cast<uint64_t>(seed) << 8) | static_cast<uint64_t>(bitCount);
             uint64_t& slot = recent[table * RECENT_SEEDS + _recentSlot(seed)];
             const int missing = slot != key ? 1 : 0;
             slot = key;
-            int& listed = counts[walk][bitCount];
-            deferred[(6 * walk + bitCount) * DEFERRED_SEEDS + listed] = seed;
-            listed += missing;
+            unsigned*& tail = tails[walk][bitCount];
+            *tail = seed;
+            tail += missing;
         };
         for (int begin = 0; begin < count; begin += DEFERRED_SEEDS)
         {
             const int end = count - begin > DEFERRED_SEEDS ? begin + DEFERRED_SEEDS : count;
-            int counts[2][6] = {};
+            for (int walk = 0; walk < 2; walk++)
+                for (int bitCount = 0; bitCount < 6; bitCount++)
+                    tails[walk][bitCount] = _deferred_seeds[walk][bitCount];
             for (int i = begin; i < end; i++)
             {
                 const MoleculeFingerprintTreeEnumerator::Fragment& f = fragments[i];
@@ -493,10 +494,14 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
                     if (f.charged())
                         ordCounts.add(hash ^ CHARGED_FRAGMENT_SALT, bits, f.count);
                 }
-                defer(3, 0, counts, f.hash[Hash::ATOMS], bitsOf(Hash::ATOMS));
-                defer(1, 1, counts, f.hash[Hash::BONDS], bitsOf(Hash::BONDS));
-                defer(3, 0, counts, f.hash[Hash::ANONYMOUS], bitsOf(Hash::ANONYMOUS));
+                defer(3, 0, f.hash[Hash::ATOMS], bitsOf(Hash::ATOMS));
+                defer(1, 1, f.hash[Hash::BONDS], bitsOf(Hash::BONDS));
+                defer(3, 0, f.hash[Hash::ANONYMOUS], bitsOf(Hash::ANONYMOUS));
             }
+            int counts[2][6];
+            for (int walk = 0; walk < 2; walk++)
+                for (int bitCount = 0; bitCount < 6; bitCount++)
+                    counts[walk][bitCount] = static_cast<int>(tails[walk][bitCount] - _deferred_seeds[walk][bitCount]);
             _walkDeferredSeeds(counts);
         }
         return;
