@@ -1,6 +1,9 @@
 // The fragment part of the fingerprint builder: enumeration of rings and trees, their
 // hashes in the four atom/bond code variants, and the ord, sim, any and tau bits they set.
 
+#include <cstring>
+#include <type_traits>
+
 #include "base/bit_array.h"
 #include "base/cancellation_handler.h"
 #include "graph/edge_subgraph_enumerator.h"
@@ -430,13 +433,14 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
     for (int type = 0; type < 3; type++)
         for (int variant = 0; variant < 4; variant++)
             byType[type][variant] = _variant_kinds[variant][type];
-    // The kinds of the full index fingerprint's trees of type 2, fixed at compile time so
-    // that the common case runs without a test per kind.
-    static constexpr int FULL[4] = {MASK_SIM | MASK_ORD, MASK_ANY | MASK_TAU, MASK_ANY, MASK_ANY | MASK_TAU};
-    bool full = true;
-    for (int variant = 0; variant < 4; variant++)
-        full = full && byType[2][variant] == FULL[variant];
-    if (full)
+    // The kinds of the index fingerprints' trees of type 2 that run without a test per kind:
+    // those of the full fingerprint, and of "sub" (no sim and no tau bits).
+    const int* const kinds = byType[2];
+    const bool withSim = kinds[0] == (MASK_SIM | MASK_ORD);
+    const bool withTau = kinds[1] == (MASK_ANY | MASK_TAU) && kinds[3] == (MASK_ANY | MASK_TAU);
+    const bool fixed = (withSim || kinds[0] == MASK_ORD) && kinds[2] == MASK_ANY &&
+                       (withTau || (kinds[1] == MASK_ANY && kinds[3] == MASK_ANY));
+    if (fixed)
     {
         const int simBits = 8 * bytes[0];
         unsigned char* const sim = parts[0];
@@ -445,7 +449,10 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
         // list all take the same steps, and no test of the recent seeds decides a branch.
         // Kind 3 of the recent seeds is the any bits of a count with the tau bits of the
         // seed, kind 1 the any bits alone; `tails` holds the next free place of each list.
-        unsigned* tails[2][6];
+        // Without tau bits the atom-coded and anonymous variants set any bits alone; the
+        // loop is compiled with and without sim and tau bits, so that every list is a
+        // fixed place and no tree tests a switch.
+        unsigned* tails[2][DEFERRED_COUNTS];
         auto defer = [&](int table, int walk, unsigned seed, int bitCount) __attribute__((always_inline)) {
             const uint64_t key = (static_cast<uint64_t>(seed) << 8) | static_cast<uint64_t>(bitCount);
             uint64_t& slot = recent[table * RECENT_SEEDS + _recentSlot(seed)];
@@ -455,55 +462,73 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
             *tail = seed;
             tail += missing;
         };
-        for (int begin = 0; begin < count; begin += DEFERRED_SEEDS)
-        {
-            const int end = count - begin > DEFERRED_SEEDS ? begin + DEFERRED_SEEDS : count;
-            for (int walk = 0; walk < 2; walk++)
-                for (int bitCount = 0; bitCount < 6; bitCount++)
-                    tails[walk][bitCount] = _deferred_seeds[walk][bitCount];
-            for (int i = begin; i < end; i++)
+        auto trees = [&](auto simTag, auto tauTag) __attribute__((always_inline)) {
+            constexpr bool SIM = decltype(simTag)::value;
+            constexpr bool TAU = decltype(tauTag)::value;
+            constexpr int anyTauTable = TAU ? 3 : 1;
+            constexpr int anyTauWalk = TAU ? 0 : 1;
+            for (int begin = 0; begin < count; begin += DEFERRED_TREES)
             {
-                const MoleculeFingerprintTreeEnumerator::Fragment& f = fragments[i];
-                if (f.type() != 2)
+                const int end = count - begin > DEFERRED_TREES ? begin + DEFERRED_TREES : count;
+                for (int walk = 0; walk < 2; walk++)
+                    for (int row = 0; row < DEFERRED_COUNTS; row++)
+                        tails[walk][row] = _deferred_seeds[walk][row];
+                for (int i = begin; i < end; i++)
                 {
-                    treeBits(f, byType[f.type()]);
-                    continue;
+                    const MoleculeFingerprintTreeEnumerator::Fragment& f = fragments[i];
+                    if (f.type() != 2)
+                    {
+                        treeBits(f, byType[f.type()]);
+                        continue;
+                    }
+                    using Hash = MoleculeFingerprintFragmentHash;
+                    const int nv = f.nv();
+                    // The bit count of a variant from the tree's atoms and the variant's distinct
+                    // codes, both 3-bit fields of the shape.
+                    const unsigned* row = TREE_BITS.rows[nv];
+                    auto bitsOf = [&](int variant) __attribute__((always_inline)) {
+                        return static_cast<int>(row[(f.shape >> (3 * variant)) & 7u]);
+                    };
+                    if (f.atomsDefinite() && f.bondsDefinite())
+                    {
+                        const unsigned hash = f.hash[Hash::ATOMS_BONDS];
+                        // Set at once: distinct trees of the table seldom share their fully coded
+                        // hash, so the recent seeds would only miss. A tree of more than 5 atoms
+                        // sets no sim bit: it ors its word with nothing, which spares a branch on
+                        // the tree size.
+                        if (SIM)
+                        {
+                            const int bit =
+                                MoleculeFingerprintBits::bitIndex(MoleculeFingerprintBits::nextState(hash), simBits);
+                            uint64_t word;
+                            std::memcpy(&word, sim + 8 * (bit >> 6), sizeof(word));
+                            word |= static_cast<uint64_t>(nv <= 5) << (bit & 63);
+                            std::memcpy(sim + 8 * (bit >> 6), &word, sizeof(word));
+                        }
+                        const int bits = bitsOf(Hash::ATOMS_BONDS);
+                        ordCounts.add(hash, bits, f.count);
+                        if (f.charged())
+                            ordCounts.add(hash ^ CHARGED_FRAGMENT_SALT, bits, f.count);
+                    }
+                    defer(anyTauTable, anyTauWalk, f.hash[Hash::ATOMS], bitsOf(Hash::ATOMS));
+                    defer(1, 1, f.hash[Hash::BONDS], bitsOf(Hash::BONDS));
+                    defer(anyTauTable, anyTauWalk, f.hash[Hash::ANONYMOUS], bitsOf(Hash::ANONYMOUS));
                 }
-                using Hash = MoleculeFingerprintFragmentHash;
-                const int nv = f.nv();
-                // The bit count of a variant from the tree's atoms and the variant's distinct
-                // codes, both 3-bit fields of the shape.
-                const unsigned* row = TREE_BITS.rows[nv];
-                auto bitsOf = [&](int variant) __attribute__((always_inline)) {
-                    return static_cast<int>(row[(f.shape >> (3 * variant)) & 7u]);
-                };
-                if (f.atomsDefinite() && f.bondsDefinite())
-                {
-                    const unsigned hash = f.hash[Hash::ATOMS_BONDS];
-                    // Set at once: distinct trees of the table seldom share their fully coded
-                    // hash, so the recent seeds would only miss. A tree of more than 5 atoms
-                    // sets no sim bit: it ors its word with nothing, which spares a branch on
-                    // the tree size.
-                    const int bit = MoleculeFingerprintBits::bitIndex(MoleculeFingerprintBits::nextState(hash), simBits);
-                    uint64_t word;
-                    std::memcpy(&word, sim + 8 * (bit >> 6), sizeof(word));
-                    word |= static_cast<uint64_t>(nv <= 5) << (bit & 63);
-                    std::memcpy(sim + 8 * (bit >> 6), &word, sizeof(word));
-                    const int bits = bitsOf(Hash::ATOMS_BONDS);
-                    ordCounts.add(hash, bits, f.count);
-                    if (f.charged())
-                        ordCounts.add(hash ^ CHARGED_FRAGMENT_SALT, bits, f.count);
-                }
-                defer(3, 0, f.hash[Hash::ATOMS], bitsOf(Hash::ATOMS));
-                defer(1, 1, f.hash[Hash::BONDS], bitsOf(Hash::BONDS));
-                defer(3, 0, f.hash[Hash::ANONYMOUS], bitsOf(Hash::ANONYMOUS));
+                int counts[2][DEFERRED_COUNTS];
+                for (int walk = 0; walk < 2; walk++)
+                    for (int row = 0; row < DEFERRED_COUNTS; row++)
+                        counts[walk][row] = static_cast<int>(tails[walk][row] - _deferred_seeds[walk][row]);
+                _walkDeferredSeeds(counts);
             }
-            int counts[2][6];
-            for (int walk = 0; walk < 2; walk++)
-                for (int bitCount = 0; bitCount < 6; bitCount++)
-                    counts[walk][bitCount] = static_cast<int>(tails[walk][bitCount] - _deferred_seeds[walk][bitCount]);
-            _walkDeferredSeeds(counts);
-        }
+        };
+        if (withSim && withTau)
+            trees(std::true_type(), std::true_type());
+        else if (withSim)
+            trees(std::true_type(), std::false_type());
+        else if (withTau)
+            trees(std::false_type(), std::true_type());
+        else
+            trees(std::false_type(), std::false_type());
         return;
     }
     for (int i = 0; i < count; i++)
@@ -531,7 +556,7 @@ namespace
     }
 }
 
-void MoleculeFingerprintBuilder::_walkDeferredSeeds(const int counts[2][6])
+void MoleculeFingerprintBuilder::_walkDeferredSeeds(const int counts[2][DEFERRED_COUNTS])
 {
     unsigned char* const any = _any();
     unsigned char* const tau = _tau();

@@ -55,10 +55,9 @@ namespace velmor
         class Batch
         {
         public:
+            // A batch that adds nothing allocates nothing.
             explicit Batch(MoleculeFingerprintOrdCounts& counts) : _counts(counts)
             {
-                if (counts._size == 0)
-                    counts._allocate(MIN_SLOTS);
                 _load();
             }
             ~Batch()
@@ -71,6 +70,8 @@ namespace velmor
             // Inlined: the tree bits call it once per distinct tree.
             inline __attribute__((always_inline)) void add(unsigned hash, int bits, int times)
             {
+                if (_count == _limit)
+                    _grow();
                 const uint64_t key = (static_cast<uint64_t>(hash) << 32) | static_cast<uint32_t>(bits);
                 size_t slot = _slot(key) & _mask;
                 for (; _slots[slot] != 0; slot = (slot + 1) & _mask)
@@ -88,8 +89,6 @@ namespace velmor
                 entry.key = key;
                 entry.count = times;
                 _slots[slot] = ++_count;
-                if (_count == _limit)
-                    _grow();
             }
 
         private:
@@ -113,7 +112,7 @@ namespace velmor
             Entry* _entries;
             size_t _mask;
             int _count;
-            int _limit; // the table is grown when the count reaches half its size
+            int _limit; // an addition grows the table first when it is half full (or has no slots)
         };
 
         // The hashes of the pairs grouped by a value from 0 to 7 that `group` gives a
@@ -175,7 +174,7 @@ namespace velmor
 
         void _grow()
         {
-            _allocate(2 * _size);
+            _allocate(_size == 0 ? MIN_SLOTS : 2 * _size);
             const size_t mask = _size - 1;
             int* slots = _slots;
             for (int i = 0; i < _count; i++)
