@@ -382,7 +382,11 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
     unsigned char* const parts[3] = {_sim(), _any(), _tau()};
     const int bytes[3] = {8 * _parameters.sim_qwords, 8 * _parameters.any_qwords, 8 * _parameters.tau_qwords};
     uint64_t* const recent = &_recent_seeds[0][0];
-    MoleculeFingerprintOrdCounts::Batch ordCounts(_ordhash_counts);
+    bool ordAdded = false;
+    for (int type = 0; type < 3; type++)
+        for (int variant = 0; variant < 4; variant++)
+            ordAdded = ordAdded || (_variant_kinds[variant][type] & MASK_ORD) != 0;
+    MoleculeFingerprintOrdCounts::Batch ordCounts(_ordhash_counts, ordAdded);
 
     // _setFragmentBits on the locals.
     auto setIdempotent = [&](int kind, unsigned seed, int bitCount) {
@@ -450,8 +454,7 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
         // Kind 3 of the recent seeds is the any bits of a count with the tau bits of the
         // seed, kind 1 the any bits alone; `tails` holds the next free place of each list.
         // Without tau bits the atom-coded and anonymous variants set any bits alone; the
-        // loop is compiled with and without sim and tau bits, so that every list is a
-        // fixed place and no tree tests a switch.
+        // loop is compiled with and without tau bits, so that every list is a fixed place.
         unsigned* tails[2][DEFERRED_COUNTS];
         auto defer = [&](int table, int walk, unsigned seed, int bitCount) __attribute__((always_inline)) {
             const uint64_t key = (static_cast<uint64_t>(seed) << 8) | static_cast<uint64_t>(bitCount);
@@ -462,8 +465,7 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
             *tail = seed;
             tail += missing;
         };
-        auto trees = [&](auto simTag, auto tauTag) __attribute__((always_inline)) {
-            constexpr bool SIM = decltype(simTag)::value;
+        auto trees = [&](auto tauTag) __attribute__((always_inline)) {
             constexpr bool TAU = decltype(tauTag)::value;
             constexpr int anyTauTable = TAU ? 3 : 1;
             constexpr int anyTauWalk = TAU ? 0 : 1;
@@ -496,7 +498,7 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
                         // hash, so the recent seeds would only miss. A tree of more than 5 atoms
                         // sets no sim bit: it ors its word with nothing, which spares a branch on
                         // the tree size.
-                        if (SIM)
+                        if (withSim)
                         {
                             const int bit =
                                 MoleculeFingerprintBits::bitIndex(MoleculeFingerprintBits::nextState(hash), simBits);
@@ -521,14 +523,10 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
                 _walkDeferredSeeds(counts);
             }
         };
-        if (withSim && withTau)
-            trees(std::true_type(), std::true_type());
-        else if (withSim)
-            trees(std::true_type(), std::false_type());
-        else if (withTau)
-            trees(std::false_type(), std::true_type());
+        if (withTau)
+            trees(std::true_type());
         else
-            trees(std::false_type(), std::false_type());
+            trees(std::false_type());
         return;
     }
     for (int i = 0; i < count; i++)

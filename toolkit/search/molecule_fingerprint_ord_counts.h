@@ -45,7 +45,7 @@ namespace velmor
         // `times` fragments of the pair at once.
         void add(unsigned hash, int bits, int times = 1)
         {
-            Batch batch(*this);
+            Batch batch(*this, true);
             batch.add(hash, bits, times);
         }
 
@@ -55,9 +55,11 @@ namespace velmor
         class Batch
         {
         public:
-            // A batch that adds nothing allocates nothing.
-            explicit Batch(MoleculeFingerprintOrdCounts& counts) : _counts(counts)
+            // Without `adds` the batch must add nothing, and allocates nothing.
+            Batch(MoleculeFingerprintOrdCounts& counts, bool adds) : _counts(counts)
             {
+                if (adds && counts._size == 0)
+                    counts._allocate(MIN_SLOTS);
                 _load();
             }
             ~Batch()
@@ -70,8 +72,6 @@ namespace velmor
             // Inlined: the tree bits call it once per distinct tree.
             inline __attribute__((always_inline)) void add(unsigned hash, int bits, int times)
             {
-                if (_count == _limit)
-                    _grow();
                 const uint64_t key = (static_cast<uint64_t>(hash) << 32) | static_cast<uint32_t>(bits);
                 size_t slot = _slot(key) & _mask;
                 for (; _slots[slot] != 0; slot = (slot + 1) & _mask)
@@ -89,6 +89,8 @@ namespace velmor
                 entry.key = key;
                 entry.count = times;
                 _slots[slot] = ++_count;
+                if (_count == _limit)
+                    _grow();
             }
 
         private:
@@ -112,7 +114,7 @@ namespace velmor
             Entry* _entries;
             size_t _mask;
             int _count;
-            int _limit; // an addition grows the table first when it is half full (or has no slots)
+            int _limit; // the table is grown when the count reaches half its size
         };
 
         // The hashes of the pairs grouped by a value from 0 to 7 that `group` gives a
