@@ -12,6 +12,7 @@
 #include "formats/molfile_loader.h"
 #include "formats/molfile_saver.h"
 #include "formats/sdf_loader.h"
+#include "formats/smiles_loader.h"
 #include "formats_test_support.h"
 #include "molecule/molecule.h"
 
@@ -389,5 +390,27 @@ TEST(MolfileSaverReadbackTest, NamesBeginningWithDollarReadBackOrAreRefused)
         Molecule read;
         loadMolfile(file, read);
         EXPECT_STREQ(read.name.ptr(), c.name) << file;
+    }
+}
+
+TEST(MolfileSaverReadbackTest, V3000ValuesEndingInAHyphenReadBack)
+{
+    // A V3000 line ending in '-' continues on the next one, so a value ending in a hyphen
+    // must not be the last character of a line: an S-group label, at the end of a short
+    // line and where the line is split.
+    const std::string longLabel = std::string(80, 'n') + "-";
+    const std::string labels[] = {"203-", "-", longLabel, std::string(62, 'n') + "-"};
+    for (const std::string& label : labels)
+    {
+        const std::string smiles = "CC(O)C=CC |Sg:n:1,2:" + label + ":ht|";
+        Molecule mol;
+        BufferScanner input(smiles.c_str());
+        SmilesLoader(input).loadMolecule(mol);
+        ASSERT_EQ(mol.sgroups.getSGroupCount(), 1) << smiles;
+        const std::string file = molfileOf(mol, MolfileSaver::MODE_3000);
+        Molecule read;
+        ASSERT_NO_THROW(loadMolfile(file, read)) << file;
+        ASSERT_EQ(read.sgroups.getSGroupCount(), 1) << file;
+        EXPECT_STREQ(read.sgroups.getSGroup(0).label.ptr(), label.c_str()) << file;
     }
 }

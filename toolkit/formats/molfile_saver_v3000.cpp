@@ -63,6 +63,10 @@ namespace velmor
             pos += piece;
             if (pos < length)
                 out.writeChar('-');
+            else if (text[length - 1] == '-')
+                // A line that ends in '-' continues on the next: a value ending in one (a
+                // label "203-") is closed by a blank, which every reader skips.
+                out.writeChar(' ');
             out.writeCR();
         }
     }
