@@ -63,7 +63,34 @@ namespace velmor
             }
         }
 
+        // The k-th state after `seed` (k >= 1) is stateFactor(k) * seed + stateOffset(k):
+        // the states of one seed need not wait for each other.
+        static constexpr unsigned stateFactor(int k)
+        {
+            return k == 1 ? 134775813u : 134775813u * stateFactor(k - 1);
+        }
+        static constexpr unsigned stateOffset(int k)
+        {
+            return k == 1 ? 1u : 134775813u * stateOffset(k - 1) + 1u;
+        }
+
+        // setWordBits(seed, part, bytes, COUNT) with the count fixed.
+        template <int COUNT> static inline __attribute__((always_inline)) void setWordBitsOf(unsigned seed, unsigned char* part, unsigned nbits)
+        {
+            _setWordBitsFrom<1, COUNT>(seed, part, nbits);
+        }
+
     private:
+        template <int K, int COUNT>
+        static inline __attribute__((always_inline)) void _setWordBitsFrom(unsigned seed, unsigned char* part, unsigned nbits)
+        {
+            if constexpr (K <= COUNT)
+            {
+                _setWordBit(part, _index(stateFactor(K) * seed + stateOffset(K), nbits));
+                _setWordBitsFrom<K + 1, COUNT>(seed, part, nbits);
+            }
+        }
+
         // nbits * state / (2^32 - 1) = nbits * state * (2^32 + 1) / (2^64 - 1). With
         // N = nbits * state = q (2^32 - 1) + r, N (2^32 + 1) + nbits - 1 is
         // q 2^64 + r (2^32 + 1) - q + nbits - 1, whose top 64 bits are q: the remainder part

@@ -116,6 +116,11 @@ namespace velmor
         void _setMoleculeTreeBits(const MoleculeFingerprintTreeEnumerator::Fragment* fragments, int count);
         static void _handleTrees(void* context, const MoleculeFingerprintTreeEnumerator::Fragment* fragments,
                                  int count);
+        // The sizes of the deferred tree seeds' lists (below).
+        static constexpr int DEFERRED_TREES = 128;
+        static constexpr int DEFERRED_COUNTS = 6;
+        // Walks the seeds that _setMoleculeTreeBits put off, counts[walk][bit count] of each.
+        void _walkDeferredSeeds(const int counts[2][DEFERRED_COUNTS]);
         void _addOrdHashBits(unsigned hash, int bitsCount, int times = 1);
         // The ord part from the tally of ord fragments.
         void _setOrdBits();
@@ -198,6 +203,12 @@ namespace velmor
         static constexpr int RECENT_SEED_BITS = 8;
         static constexpr int RECENT_SEEDS = 1 << RECENT_SEED_BITS;
         uint64_t _recent_seeds[4][RECENT_SEEDS]; // cleared by process()
+
+        // The tree seeds whose bits _setMoleculeTreeBits sets after a batch of at most
+        // DEFERRED_TREES trees, by walk (0: any with tau, 1: any alone) and bit count (1, 2
+        // or 5; the other rows stay unused, and untouched). A tree adds at most three seeds
+        // to one list. Written before read: never cleared.
+        unsigned _deferred_seeds[2][DEFERRED_COUNTS][3 * DEFERRED_TREES];
 
         // (fragment hash, bit count) -> number of fragments.
         MoleculeFingerprintOrdCounts _ordhash_counts;

@@ -1,6 +1,9 @@
 // The fragment part of the fingerprint builder: enumeration of rings and trees, their
 // hashes in the four atom/bond code variants, and the ord, sim, any and tau bits they set.
 
+#include <cstring>
+#include <type_traits>
+
 #include "base/bit_array.h"
 #include "base/cancellation_handler.h"
 #include "graph/edge_subgraph_enumerator.h"
@@ -31,8 +34,18 @@ namespace
                 for (int different = 0; different < 8; different++)
                     rows[nv][different] = 2 * nv > 3 * different ? 5 : (nv <= 4 ? 2 : 1);
         }
+        // The deferred tree walks have lists for these counts only.
+        constexpr bool onlyWalkedCounts() const
+        {
+            for (int nv = 0; nv < 8; nv++)
+                for (int different = 0; different < 8; different++)
+                    if (rows[nv][different] != 1 && rows[nv][different] != 2 && rows[nv][different] != 5)
+                        return false;
+            return true;
+        }
     };
     constexpr TreeBitsTable TREE_BITS;
+    static_assert(TREE_BITS.onlyWalkedCounts(), "a tree bit count without a deferred walk");
 }
 
 void MoleculeFingerprintBuilder::_makeFingerprint_calcOrdSim(BaseMolecule& graph)
@@ -86,18 +99,57 @@ void MoleculeFingerprintBuilder::_makeFingerprint_calcOrdSim(BaseMolecule& graph
         _setOrdBits();
 }
 
+namespace
+{
+    template <int COUNT> void setOrdWalks(const unsigned* hashes, int n, unsigned char* ord, unsigned nbits)
+    {
+        for (int i = 0; i < n; i++)
+            MoleculeFingerprintBits::setWordBitsOf<COUNT>(hashes[i], ord, nbits);
+    }
+}
+
 void MoleculeFingerprintBuilder::_setOrdBits()
 {
     // In locals: the bit stores may alias any member.
     unsigned char* const ord = _ord();
-    const int bytes = 8 * _parameters.ord_qwords;
-    _ordhash_counts.forEach([ord, bytes](unsigned hash, int bits, int fragments) {
-        // bitLog2Dword inline: fragments >= 1.
-        int count = bits + (32 - __builtin_clz(static_cast<uint32_t>(fragments))) - 1;
-        if (count > 8)
-            count = 8;
-        MoleculeFingerprintBits::setWordBits(hash, ord, bytes, count);
-    });
+    const unsigned nbits = 64u * static_cast<unsigned>(_parameters.ord_qwords);
+    // By bit count, so that the walks of a group all take the same steps.
+    _ordhash_counts.forEachGroup(
+        [](unsigned /*hash*/, int bits, int fragments) {
+            // bitLog2Dword inline: fragments >= 1.
+            const int count = bits + (32 - __builtin_clz(static_cast<uint32_t>(fragments))) - 1;
+            return (count > 8 ? 8 : count) - 1;
+        },
+        [ord, nbits](int group, const unsigned* hashes, int n) {
+            switch (group + 1)
+            {
+            case 1:
+                setOrdWalks<1>(hashes, n, ord, nbits);
+                break;
+            case 2:
+                setOrdWalks<2>(hashes, n, ord, nbits);
+                break;
+            case 3:
+                setOrdWalks<3>(hashes, n, ord, nbits);
+                break;
+            case 4:
+                setOrdWalks<4>(hashes, n, ord, nbits);
+                break;
+            case 5:
+                setOrdWalks<5>(hashes, n, ord, nbits);
+                break;
+            case 6:
+                setOrdWalks<6>(hashes, n, ord, nbits);
+                break;
+            case 7:
+                setOrdWalks<7>(hashes, n, ord, nbits);
+                break;
+            default:
+                setOrdWalks<8>(hashes, n, ord, nbits);
+                break;
+            }
+        });
+    // The tally's slots are garbled now; process() clears it before a second run.
 }
 
 void MoleculeFingerprintBuilder::_initHashCalculations(BaseMolecule& graph)
@@ -330,7 +382,11 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
     unsigned char* const parts[3] = {_sim(), _any(), _tau()};
     const int bytes[3] = {8 * _parameters.sim_qwords, 8 * _parameters.any_qwords, 8 * _parameters.tau_qwords};
     uint64_t* const recent = &_recent_seeds[0][0];
-    MoleculeFingerprintOrdCounts& ordCounts = _ordhash_counts;
+    bool ordAdded = false;
+    for (int type = 0; type < 3; type++)
+        for (int variant = 0; variant < 4; variant++)
+            ordAdded = ordAdded || (_variant_kinds[variant][type] & MASK_ORD) != 0;
+    MoleculeFingerprintOrdCounts::Batch ordCounts(_ordhash_counts, ordAdded);
 
     // _setFragmentBits on the locals.
     auto setIdempotent = [&](int kind, unsigned seed, int bitCount) {
@@ -381,74 +437,135 @@ void MoleculeFingerprintBuilder::_setMoleculeTreeBits(const MoleculeFingerprintT
     for (int type = 0; type < 3; type++)
         for (int variant = 0; variant < 4; variant++)
             byType[type][variant] = _variant_kinds[variant][type];
-    // The kinds of the full index fingerprint's trees of type 2, fixed at compile time so
-    // that the common case runs without a test per kind.
-    static constexpr int FULL[4] = {MASK_SIM | MASK_ORD, MASK_ANY | MASK_TAU, MASK_ANY, MASK_ANY | MASK_TAU};
-    bool full = true;
-    for (int variant = 0; variant < 4; variant++)
-        full = full && byType[2][variant] == FULL[variant];
-    if (full)
+    // The kinds of the index fingerprints' trees of type 2 that run without a test per kind:
+    // those of the full fingerprint, and of "sub" (no sim and no tau bits).
+    const int* const kinds = byType[2];
+    const bool withSim = kinds[0] == (MASK_SIM | MASK_ORD);
+    const bool withTau = kinds[1] == (MASK_ANY | MASK_TAU) && kinds[3] == (MASK_ANY | MASK_TAU);
+    const bool fixed = (withSim || kinds[0] == MASK_ORD) && kinds[2] == MASK_ANY &&
+                       (withTau || (kinds[1] == MASK_ANY && kinds[3] == MASK_ANY));
+    if (fixed)
     {
         const int simBits = 8 * bytes[0];
-        // The any bits of a count and the tau bits of one seed at once: both follow the
-        // same states from the seed.
-        auto setAnyTau = [&](unsigned seed, int bitCount) __attribute__((always_inline)) {
+        unsigned char* const sim = parts[0];
+        // A tree variant's seed and count go to the list of its walk when the recent seeds
+        // do not hold them, and every list is walked after the batch: the walks of one
+        // list all take the same steps, and no test of the recent seeds decides a branch.
+        // Kind 3 of the recent seeds is the any bits of a count with the tau bits of the
+        // seed, kind 1 the any bits alone; `tails` holds the next free place of each list.
+        // Without tau bits the atom-coded and anonymous variants set any bits alone; the
+        // loop is compiled with and without tau bits, so that every list is a fixed place.
+        unsigned* tails[2][DEFERRED_COUNTS];
+        auto defer = [&](int table, int walk, unsigned seed, int bitCount) __attribute__((always_inline)) {
             const uint64_t key = (static_cast<uint64_t>(seed) << 8) | static_cast<uint64_t>(bitCount);
-            uint64_t& slot = recent[3 * RECENT_SEEDS + _recentSlot(seed)];
-            if (slot == key)
-                return;
+            uint64_t& slot = recent[table * RECENT_SEEDS + _recentSlot(seed)];
+            const int missing = slot != key ? 1 : 0;
             slot = key;
-            const int anyBits = 8 * bytes[1];
-            const int tauBits = 8 * bytes[2];
-            // Tau takes the first two states; the any count is 1, 2 or 5.
-            unsigned state = MoleculeFingerprintBits::nextState(seed);
-            MoleculeFingerprintBits::setWordBit(parts[1], MoleculeFingerprintBits::bitIndex(state, anyBits));
-            MoleculeFingerprintBits::setWordBit(parts[2], MoleculeFingerprintBits::bitIndex(state, tauBits));
-            state = MoleculeFingerprintBits::nextState(state);
-            MoleculeFingerprintBits::setWordBit(parts[2], MoleculeFingerprintBits::bitIndex(state, tauBits));
-            for (int b = 1; b < bitCount; b++)
+            unsigned*& tail = tails[walk][bitCount];
+            *tail = seed;
+            tail += missing;
+        };
+        auto trees = [&](auto tauTag) __attribute__((always_inline)) {
+            constexpr bool TAU = decltype(tauTag)::value;
+            constexpr int anyTauTable = TAU ? 3 : 1;
+            constexpr int anyTauWalk = TAU ? 0 : 1;
+            for (int begin = 0; begin < count; begin += DEFERRED_TREES)
             {
-                MoleculeFingerprintBits::setWordBit(parts[1], MoleculeFingerprintBits::bitIndex(state, anyBits));
-                state = MoleculeFingerprintBits::nextState(state);
+                const int end = count - begin > DEFERRED_TREES ? begin + DEFERRED_TREES : count;
+                for (int walk = 0; walk < 2; walk++)
+                    for (int row = 0; row < DEFERRED_COUNTS; row++)
+                        tails[walk][row] = _deferred_seeds[walk][row];
+                for (int i = begin; i < end; i++)
+                {
+                    const MoleculeFingerprintTreeEnumerator::Fragment& f = fragments[i];
+                    if (f.type() != 2)
+                    {
+                        treeBits(f, byType[f.type()]);
+                        continue;
+                    }
+                    using Hash = MoleculeFingerprintFragmentHash;
+                    const int nv = f.nv();
+                    // The bit count of a variant from the tree's atoms and the variant's distinct
+                    // codes, both 3-bit fields of the shape.
+                    const unsigned* row = TREE_BITS.rows[nv];
+                    auto bitsOf = [&](int variant) __attribute__((always_inline)) {
+                        return static_cast<int>(row[(f.shape >> (3 * variant)) & 7u]);
+                    };
+                    if (f.atomsDefinite() && f.bondsDefinite())
+                    {
+                        const unsigned hash = f.hash[Hash::ATOMS_BONDS];
+                        // Set at once: distinct trees of the table seldom share their fully coded
+                        // hash, so the recent seeds would only miss. A tree of more than 5 atoms
+                        // sets no sim bit: it ors its word with nothing, which spares a branch on
+                        // the tree size.
+                        if (withSim)
+                        {
+                            const int bit =
+                                MoleculeFingerprintBits::bitIndex(MoleculeFingerprintBits::nextState(hash), simBits);
+                            uint64_t word;
+                            std::memcpy(&word, sim + 8 * (bit >> 6), sizeof(word));
+                            word |= static_cast<uint64_t>(nv <= 5) << (bit & 63);
+                            std::memcpy(sim + 8 * (bit >> 6), &word, sizeof(word));
+                        }
+                        const int bits = bitsOf(Hash::ATOMS_BONDS);
+                        ordCounts.add(hash, bits, f.count);
+                        if (f.charged())
+                            ordCounts.add(hash ^ CHARGED_FRAGMENT_SALT, bits, f.count);
+                    }
+                    defer(anyTauTable, anyTauWalk, f.hash[Hash::ATOMS], bitsOf(Hash::ATOMS));
+                    defer(1, 1, f.hash[Hash::BONDS], bitsOf(Hash::BONDS));
+                    defer(anyTauTable, anyTauWalk, f.hash[Hash::ANONYMOUS], bitsOf(Hash::ANONYMOUS));
+                }
+                int counts[2][DEFERRED_COUNTS];
+                for (int walk = 0; walk < 2; walk++)
+                    for (int row = 0; row < DEFERRED_COUNTS; row++)
+                        counts[walk][row] = static_cast<int>(tails[walk][row] - _deferred_seeds[walk][row]);
+                _walkDeferredSeeds(counts);
             }
         };
-        for (int i = 0; i < count; i++)
-        {
-            const MoleculeFingerprintTreeEnumerator::Fragment& f = fragments[i];
-            if (f.type() != 2)
-            {
-                treeBits(f, byType[f.type()]);
-                continue;
-            }
-            using Hash = MoleculeFingerprintFragmentHash;
-            const int nv = f.nv();
-            // The bit count of a variant from the tree's atoms and the variant's distinct
-            // codes, both 3-bit fields of the shape.
-            const unsigned* row = TREE_BITS.rows[nv];
-            auto bitsOf = [&](int variant) __attribute__((always_inline)) {
-                return static_cast<int>(row[(f.shape >> (3 * variant)) & 7u]);
-            };
-            if (f.atomsDefinite() && f.bondsDefinite())
-            {
-                const unsigned hash = f.hash[Hash::ATOMS_BONDS];
-                // Set at once: distinct trees of the table seldom share their fully coded
-                // hash, so the recent seeds would only miss.
-                if (nv <= 5)
-                    MoleculeFingerprintBits::setWordBit(parts[0], MoleculeFingerprintBits::bitIndex(
-                                                                      MoleculeFingerprintBits::nextState(hash), simBits));
-                const int bits = bitsOf(Hash::ATOMS_BONDS);
-                ordCounts.add(hash, bits, f.count);
-                if (f.charged())
-                    ordCounts.add(hash ^ CHARGED_FRAGMENT_SALT, bits, f.count);
-            }
-            setAnyTau(f.hash[Hash::ATOMS], bitsOf(Hash::ATOMS));
-            setIdempotent(1, f.hash[Hash::BONDS], bitsOf(Hash::BONDS));
-            setAnyTau(f.hash[Hash::ANONYMOUS], bitsOf(Hash::ANONYMOUS));
-        }
+        if (withTau)
+            trees(std::true_type());
+        else
+            trees(std::false_type());
         return;
     }
     for (int i = 0; i < count; i++)
         treeBits(fragments[i], byType[fragments[i].type()]);
+}
+
+namespace
+{
+    // The tau bits (two states) of every seed, and the any bits of COUNT states.
+    template <int COUNT>
+    inline __attribute__((always_inline)) void walkAnyTau(const unsigned* seeds, int n, unsigned char* any, unsigned anyBits, unsigned char* tau,
+                    unsigned tauBits)
+    {
+        for (int i = 0; i < n; i++)
+        {
+            MoleculeFingerprintBits::setWordBitsOf<COUNT>(seeds[i], any, anyBits);
+            MoleculeFingerprintBits::setWordBitsOf<2>(seeds[i], tau, tauBits);
+        }
+    }
+
+    template <int COUNT> inline __attribute__((always_inline)) void walkAny(const unsigned* seeds, int n, unsigned char* any, unsigned anyBits)
+    {
+        for (int i = 0; i < n; i++)
+            MoleculeFingerprintBits::setWordBitsOf<COUNT>(seeds[i], any, anyBits);
+    }
+}
+
+void MoleculeFingerprintBuilder::_walkDeferredSeeds(const int counts[2][DEFERRED_COUNTS])
+{
+    unsigned char* const any = _any();
+    unsigned char* const tau = _tau();
+    const unsigned anyBits = 64u * static_cast<unsigned>(_parameters.any_qwords);
+    const unsigned tauBits = 64u * static_cast<unsigned>(_parameters.tau_qwords);
+    walkAnyTau<1>(_deferred_seeds[0][1], counts[0][1], any, anyBits, tau, tauBits);
+    walkAnyTau<2>(_deferred_seeds[0][2], counts[0][2], any, anyBits, tau, tauBits);
+    walkAnyTau<5>(_deferred_seeds[0][5], counts[0][5], any, anyBits, tau, tauBits);
+    walkAny<1>(_deferred_seeds[1][1], counts[1][1], any, anyBits);
+    walkAny<2>(_deferred_seeds[1][2], counts[1][2], any, anyBits);
+    walkAny<5>(_deferred_seeds[1][5], counts[1][5], any, anyBits);
 }
 
 void MoleculeFingerprintBuilder::_initVariantKinds()
