@@ -33,11 +33,11 @@ namespace velmor
         {
             if (_size != 0)
                 return;
-            // A drug-like record has about 14 distinct ord pairs per atom: 32 slots per atom
-            // hold them at most half full, and clearing a larger table for every record costs
-            // more than growing it for the few records with more pairs.
+            // A drug-like record has about 14 distinct ord pairs per atom: at 128 slots per
+            // atom few additions probe past another pair, each of which costs a mispredicted
+            // branch; clearing the table costs less than that.
             size_t size = MIN_SLOTS;
-            while (size < MAX_EXPECTED_SLOTS && size < 32 * static_cast<size_t>(atoms > 0 ? atoms : 0))
+            while (size < MAX_EXPECTED_SLOTS && size < 128 * static_cast<size_t>(atoms > 0 ? atoms : 0))
                 size *= 2;
             _allocate(size);
         }

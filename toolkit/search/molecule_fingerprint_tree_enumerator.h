@@ -202,9 +202,12 @@ namespace velmor
         unsigned _addedAt = 0; // the positions with a candidate bond, a bit each
         unsigned _flags = 0;
 
-        static constexpr int SLOT_BITS = 10;
+        // Sixteen slots per entry at most: a tree that meets another tree's slot first costs
+        // a mispredicted branch at the end of a long chain of multiplies, and at half full a
+        // quarter of the trees did.
+        static constexpr int SLOT_BITS = 13;
         static constexpr int SLOTS = 1 << SLOT_BITS;
-        static constexpr int MAX_DISTINCT = 512;  // flushed beyond: the table stays half free
+        static constexpr int MAX_DISTINCT = 512; // flushed beyond
         static constexpr int FLUSH_TREES = 65536;
         // The distinct trees in order of first use, handed over as they are; the slot table
         // holds index + 1 into them (0: free), so a record touches only the entries it fills;
