@@ -203,8 +203,8 @@ namespace velmor
         unsigned _flags = 0;
 
         // Sixteen slots per entry at most: a tree that meets another tree's slot first costs
-        // a mispredicted branch at the end of a long chain of multiplies, and at half full a
-        // quarter of the trees did.
+        // a mispredicted branch at the end of a long chain of multiplies, and with 1024 slots
+        // a quarter of the trees of a drug-like record did.
         static constexpr int SLOT_BITS = 13;
         static constexpr int SLOTS = 1 << SLOT_BITS;
         static constexpr int MAX_DISTINCT = 512; // flushed beyond
