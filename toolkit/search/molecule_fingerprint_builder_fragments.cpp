@@ -101,10 +101,13 @@ void MoleculeFingerprintBuilder::_makeFingerprint_calcOrdSim(BaseMolecule& graph
 
 namespace
 {
-    template <int COUNT> void setOrdWalks(const unsigned* hashes, int n, unsigned char* ord, unsigned nbits)
+    // The bits of COUNT states of every seed in one part.
+    template <int COUNT>
+    inline __attribute__((always_inline)) void walkSeeds(const unsigned* seeds, int n, unsigned char* part,
+                                                         unsigned nbits)
     {
         for (int i = 0; i < n; i++)
-            MoleculeFingerprintBits::setWordBitsOf<COUNT>(hashes[i], ord, nbits);
+            MoleculeFingerprintBits::setWordBitsOf<COUNT>(seeds[i], part, nbits);
     }
 }
 
@@ -124,28 +127,28 @@ void MoleculeFingerprintBuilder::_setOrdBits()
             switch (group + 1)
             {
             case 1:
-                setOrdWalks<1>(hashes, n, ord, nbits);
+                walkSeeds<1>(hashes, n, ord, nbits);
                 break;
             case 2:
-                setOrdWalks<2>(hashes, n, ord, nbits);
+                walkSeeds<2>(hashes, n, ord, nbits);
                 break;
             case 3:
-                setOrdWalks<3>(hashes, n, ord, nbits);
+                walkSeeds<3>(hashes, n, ord, nbits);
                 break;
             case 4:
-                setOrdWalks<4>(hashes, n, ord, nbits);
+                walkSeeds<4>(hashes, n, ord, nbits);
                 break;
             case 5:
-                setOrdWalks<5>(hashes, n, ord, nbits);
+                walkSeeds<5>(hashes, n, ord, nbits);
                 break;
             case 6:
-                setOrdWalks<6>(hashes, n, ord, nbits);
+                walkSeeds<6>(hashes, n, ord, nbits);
                 break;
             case 7:
-                setOrdWalks<7>(hashes, n, ord, nbits);
+                walkSeeds<7>(hashes, n, ord, nbits);
                 break;
             default:
-                setOrdWalks<8>(hashes, n, ord, nbits);
+                walkSeeds<8>(hashes, n, ord, nbits);
                 break;
             }
         });
@@ -546,12 +549,6 @@ namespace
             MoleculeFingerprintBits::setWordBitsOf<2>(seeds[i], tau, tauBits);
         }
     }
-
-    template <int COUNT> inline __attribute__((always_inline)) void walkAny(const unsigned* seeds, int n, unsigned char* any, unsigned anyBits)
-    {
-        for (int i = 0; i < n; i++)
-            MoleculeFingerprintBits::setWordBitsOf<COUNT>(seeds[i], any, anyBits);
-    }
 }
 
 void MoleculeFingerprintBuilder::_walkDeferredSeeds(const int counts[2][DEFERRED_COUNTS])
@@ -563,9 +560,9 @@ void MoleculeFingerprintBuilder::_walkDeferredSeeds(const int counts[2][DEFERRED
     walkAnyTau<1>(_deferred_seeds[0][1], counts[0][1], any, anyBits, tau, tauBits);
     walkAnyTau<2>(_deferred_seeds[0][2], counts[0][2], any, anyBits, tau, tauBits);
     walkAnyTau<5>(_deferred_seeds[0][5], counts[0][5], any, anyBits, tau, tauBits);
-    walkAny<1>(_deferred_seeds[1][1], counts[1][1], any, anyBits);
-    walkAny<2>(_deferred_seeds[1][2], counts[1][2], any, anyBits);
-    walkAny<5>(_deferred_seeds[1][5], counts[1][5], any, anyBits);
+    walkSeeds<1>(_deferred_seeds[1][1], counts[1][1], any, anyBits);
+    walkSeeds<2>(_deferred_seeds[1][2], counts[1][2], any, anyBits);
+    walkSeeds<5>(_deferred_seeds[1][5], counts[1][5], any, anyBits);
 }
 
 void MoleculeFingerprintBuilder::_initVariantKinds()
