@@ -42,4 +42,31 @@ namespace zolta
         }
         return count;
     }
+
+    bool findImportFieldWithoutColumn(const char* text, std::string& field)
+    {
+        if (text == nullptr)
+            return false;
+        BufferScanner scanner(text);
+        Array<char> property;
+        Array<char> column;
+
+        scanner.skipSpace();
+        while (!scanner.isEOF())
+        {
+            scanner.readWord(property, NAME_DELIMITERS);
+            scanner.skipSpace();
+            if (scanner.isEOF() || scanner.lookNext() == ',')
+            {
+                field = property.ptr();
+                return true;
+            }
+            scanner.readWord(column, NAME_DELIMITERS);
+            scanner.skipSpace();
+            if (scanner.isEOF() || scanner.readChar() != ',')
+                return false;
+            scanner.skipSpace();
+        }
+        return false;
+    }
 }

@@ -195,6 +195,8 @@ namespace zolta
         const char* importGetColumnName(int i);
         const char* importGetPropertyName(int i);
         const char* importGetPropertyValue(int i);
+        // The same value, or null when the current record has no such data field.
+        const char* importFindPropertyValue(int i);
         void sdfImportOpen(const char* fileName);
         void sdfImportClose();
         bool sdfImportEOF();

@@ -81,6 +81,19 @@ namespace zolta
         throw ZoltaError("zolta import has not been initialized yet");
     }
 
+    const char* ZoltaCore::importFindPropertyValue(int i)
+    {
+        const char* name = importGetPropertyName(i);
+        const PropertiesMap* properties = nullptr;
+        if (sdf_reader != nullptr)
+            properties = &sdf_reader->properties;
+        else if (rdf_reader != nullptr)
+            properties = &rdf_reader->properties;
+        else
+            throw ZoltaError("zolta import has not been initialized yet");
+        return properties->contains(name) ? recordValue(*properties, name) : nullptr;
+    }
+
     void ZoltaCore::sdfImportOpen(const char* fileName)
     {
         importCloseAll();

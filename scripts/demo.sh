@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # From a fresh Debian 12 machine to a running server with the extension: installs the
-# dependencies, builds, installs the module, starts a local cluster (as the postgres user,
-# data in build/demo-cluster, socket in that directory, port ZOLTA_DEMO_PORT or 55432),
+# dependencies, builds, installs the module, starts a local cluster (as the postgres user
+# when run as root, socket in the cluster's directory, port ZOLTA_DEMO_PORT or 55432),
 # creates the extension, imports tests/data/nci-5k.smi and runs a few functions.
+# The cluster lives in build/demo-cluster when the server's user can reach it there, else
+# (a checkout under a private directory such as /root or a mktemp -d directory) in
+# /var/tmp/zolta-demo-<hash of the checkout's path>; the last line printed names it.
+# ZOLTA_DEMO_MODULE_DIR=dir takes zolta.so from an existing build (no build at all);
+# ZOLTA_DEMO_NO_BUILD=1 the same with build/postgres.
 # Stop the server with:  bash scripts/demo.sh stop
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cluster="$root/build/demo-cluster"
 port="${ZOLTA_DEMO_PORT:-55432}"
 
 as_postgres() {
@@ -17,24 +21,78 @@ as_postgres() {
   fi
 }
 
+# Whether every directory from / down to $1 lets other users pass, so that the server's
+# user can reach what lies below it.
+reachable_by_others() {
+  local dir="$1"
+  while [ -n "$dir" ] && [ "$dir" != / ]; do
+    case "$(stat -c %A "$dir")" in
+      *x | *t) ;;
+      *) return 1 ;;
+    esac
+    dir="$(dirname "$dir")"
+  done
+}
+
+# The server runs as the postgres user when we are root, and a socket path is limited to
+# about 100 bytes: the cluster goes where both hold.
+cluster="$root/build/demo-cluster"
+if { [ "$(id -u)" -eq 0 ] && ! reachable_by_others "$root"; } || [ ${#cluster} -gt 80 ]; then
+  cluster="/var/tmp/zolta-demo-$(printf '%s' "$root" | md5sum | cut -c1-12)"
+fi
+
 if [ "${1:-}" = stop ]; then
+  cd /
   as_postgres "$(pg_config --bindir)/pg_ctl" -D "$cluster/data" stop
   exit 0
 fi
 
-# ZOLTA_DEMO_NO_BUILD=1 takes the module from an existing build/.
-[ -n "${ZOLTA_DEMO_NO_BUILD:-}" ] || bash "$root/scripts/build.sh"
+fail() {
+  echo "demo: $*" >&2
+  exit 1
+}
+
+# What can fail without the build fails before it.
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v pg_config >/dev/null \
+     || [ ! -w "$(pg_config --pkglibdir)" ] || [ ! -w "$(pg_config --sharedir)/extension" ]; then
+    fail "run as root (sudo bash scripts/demo.sh): the demo installs packages, and the module into PostgreSQL's directories"
+  fi
+fi
+case "$port" in
+  '' | *[!0-9]*) fail "ZOLTA_DEMO_PORT must be a port number, not '$port'" ;;
+esac
+[ "$port" -ge 1024 ] && [ "$port" -le 65535 ] || fail "ZOLTA_DEMO_PORT must lie in 1024..65535, not $port"
+server_running() {
+  [ -f "$cluster/data/postmaster.pid" ] && command -v pg_config >/dev/null \
+    && (cd / && as_postgres "$(pg_config --bindir)/pg_ctl" -D "$cluster/data" status >/dev/null 2>&1)
+}
+if server_running; then
+  running_port="$(sed -n 4p "$cluster/data/postmaster.pid")"
+  [ "$running_port" = "$port" ] \
+    || fail "the demo server already runs on port $running_port; stop it (bash scripts/demo.sh stop) or set ZOLTA_DEMO_PORT=$running_port"
+elif (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+  fail "port $port is taken by another program; choose another with ZOLTA_DEMO_PORT"
+fi
+
+module_dir="${ZOLTA_DEMO_MODULE_DIR:-$root/build/postgres}"
+if [ -z "${ZOLTA_DEMO_MODULE_DIR:-}" ] && [ -z "${ZOLTA_DEMO_NO_BUILD:-}" ]; then
+  bash "$root/scripts/build.sh"
+fi
+[ -f "$module_dir/zolta.so" ] || fail "no zolta.so in $module_dir"
 bindir="$(pg_config --bindir)"
-install -m 755 "$root/build/postgres/zolta.so" "$(pg_config --pkglibdir)/zolta.so"
+install -m 755 "$module_dir/zolta.so" "$(pg_config --pkglibdir)/zolta.so"
 install -m 644 "$root/postgres/zolta.control" "$root"/postgres/zolta--*.sql "$(pg_config --sharedir)/extension/"
 
 mkdir -p "$cluster"
 [ "$(id -u)" -ne 0 ] || chown postgres: "$cluster"
+# The server's user may not be able to enter the caller's directory.
+cd "$cluster"
 # Trusted logins, but only over a socket that no other local user may open.
 if [ ! -d "$cluster/data" ]; then
   as_postgres "$bindir/initdb" -D "$cluster/data" -A trust -U postgres >"$cluster/initdb.log"
 fi
-if ! as_postgres "$bindir/pg_ctl" -D "$cluster/data" status >/dev/null 2>&1; then
+if ! server_running; then
   as_postgres "$bindir/pg_ctl" -D "$cluster/data" -w -l "$cluster/server.log" \
     -o "-p $port -k $cluster -c listen_addresses='' -c unix_socket_permissions=0700" start
 fi
@@ -50,20 +108,13 @@ psql=("$bindir/psql" -X -v ON_ERROR_STOP=1 -h "$cluster" -p "$port" -U postgres)
 # Made again, so that a rerun after a rebuild has every function of the new install script.
 "${psql[@]}" -d zolta_demo -q -c "DROP EXTENSION IF EXISTS zolta CASCADE" -c "CREATE EXTENSION zolta" \
   -c "DROP TABLE IF EXISTS nci" -c "CREATE TABLE nci (smiles text, id text)"
-has_import="$("${psql[@]}" -d zolta_demo -Atc \
-  "SELECT pg_catalog.to_regprocedure('zolta.importsmiles(text,text,text,text)') IS NOT NULL")"
-if [ "$has_import" = t ]; then
-  "${psql[@]}" -d zolta_demo -c "SELECT zolta.importsmiles('nci', 'smiles', 'id', '$cluster/nci-5k.smi')"
-else
-  # Until the module has its SMILES import, the file goes in through COPY.
-  "${psql[@]}" -d zolta_demo -c "\\copy nci FROM '$smiles' WITH (FORMAT text)"
-fi
+"${psql[@]}" -d zolta_demo -c "SELECT zolta.importsmiles('nci', 'smiles', 'id', '$cluster/nci-5k.smi')"
 "${psql[@]}" -d zolta_demo <<'SQL'
 SELECT count(*) AS molecules FROM nci;
 SELECT id, zolta.cansmiles(smiles) AS canonical, zolta.gross(smiles) AS formula,
        round(zolta.getmass(smiles)::numeric, 2) AS mass
 FROM nci ORDER BY id::int LIMIT 5;
-SELECT count(*) AS with_benzene_ring FROM nci WHERE zolta._sub_internal('c1ccccc1', smiles, '');
+SELECT count(*) AS with_benzene_ring FROM nci WHERE smiles OPERATOR(zolta.@) ('c1ccccc1', '')::zolta.sub;
 SELECT zolta.exportsdf('nci', 'smiles', 'id', 'nci-first.sdf');
 SELECT pg_catalog.left(zolta.filetotext('nci-first.sdf'), 120) AS exported_start;
 SQL

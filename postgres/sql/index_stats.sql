@@ -19,6 +19,9 @@ SELECT pg_temp.restrpos();
 -- The version text names the cartridge and is the same on every call.
 SELECT zolta.getversion() LIKE 'zolta %' AS names_cartridge,
        zolta.getversion() = zolta.getversion() AS fixed;
+-- and it is the version of the installed extension.
+SELECT zolta.getversion() LIKE 'zolta ' || e.extversion || ' (%' AS extension_version
+FROM pg_catalog.pg_extension e WHERE e.extname = 'zolta';
 
 -- The profiling report is the table of the whole run; after a reset it has no figures.
 SELECT zolta._reset_profiling_info();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core_test_support.h"
+#include "import_field_list.h"
 #include "zolta_api.h"
 
 namespace
@@ -93,6 +94,37 @@ TEST(ImportFieldList, RefusesMalformedListsKeepingTheEntriesBeforeTheFault)
             EXPECT_STREQ(zoltaGetError(), c.error) << shown;
             EXPECT_EQ(listedEntries(static_cast<int>(c.kept.size())), c.kept) << shown;
         });
+    }
+}
+
+TEST(ImportFieldList, FindsTheDataFieldThatHasNoColumn)
+{
+    struct Case
+    {
+        const char* list;
+        bool found;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"", false, ""},
+        {"ID id", false, ""},
+        {"ID id, NAME name ,", false, ""},
+        {"ID", true, "ID"},
+        {"ID   ", true, "ID"},
+        {"ID id, NAME", true, "NAME"},
+        {"ID, NAME name", true, "ID"},
+        {"ID id, NAME ,X x", true, "NAME"},
+        {"ID id, NAME\tname", true, "NAME\tname"},
+        // The parser's own fault, not a missing column.
+        {"ID id NAME name", false, ""},
+        {nullptr, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        std::string field;
+        const char* shown = c.list != nullptr ? c.list : "(null)";
+        EXPECT_EQ(zolta::findImportFieldWithoutColumn(c.list, field), c.found) << shown;
+        EXPECT_EQ(field, c.field) << shown;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "zolta_import_handler.h"
 
 #include "base/array_output.h"
+#include "import_field_list.h"
 #include "pg_common/zolta_pg_cursor.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
@@ -26,6 +27,11 @@ namespace zolta
             }
             ZOLTA_GUARD_END(ZoltaPgError, "can not import all the structures: SQL error: %s");
             return result;
+        }
+
+        const char* plural(int count, const char* one, const char* many)
+        {
+            return count == 1 ? one : many;
         }
 
         std::unique_ptr<ZoltaImportHandler::ImportData> makeData(unsigned int type)
@@ -131,6 +137,11 @@ namespace zolta
             throw ZoltaPgError("can not import structures: %s is empty", "column name");
         if (fieldList == nullptr)
             fieldList = "";
+        std::string field;
+        if (_parseFieldList && findImportFieldWithoutColumn(fieldList, field))
+            throw ZoltaPgError("can not import structures: the data field '%s' has no column name "
+                               "(the list is pairs of a data field and a column: 'FIELD column, FIELD column')",
+                               field.c_str());
         _columns.clear();
         _columns.push_back(ZoltaImportColumn{column, 0});
         if (_parseFieldList)
@@ -142,7 +153,42 @@ namespace zolta
         else if (fieldList[0] != 0)
             _columns.push_back(ZoltaImportColumn{fieldList, 0});
         _table = table;
+        _fieldSeen.assign(_columns.size(), false);
         _checkColumnTypes();
+    }
+
+    void ZoltaImportHandler::openReader(const char* fileName, const std::function<void()>& open)
+    {
+        try
+        {
+            open();
+        }
+        catch (const ZoltaPgCanceled&)
+        {
+            throw;
+        }
+        catch (const velmor::Exception& e)
+        {
+            // The server, not the client, opens the file, from its own working directory.
+            if (fileName[0] != '/')
+                throw ZoltaPgError("%s: %s (a relative file name is taken from the server's data directory, "
+                                   "SHOW data_directory; give the full path of a file on the server)",
+                                   label(), e.message());
+            throw ZoltaPgError("%s: %s", label(), e.message());
+        }
+        catch (...)
+        {
+            throw ZoltaPgError("%s: zolta unknown error", label());
+        }
+    }
+
+    void ZoltaImportHandler::_reportFieldsNoRecordHas() const
+    {
+        for (size_t i = 1; i < _columns.size(); i++)
+            if (!_fieldSeen[i])
+                zolta::zoltaPgReport(WARNING, "%s: no record has the data field %s; the column %s is NULL in every row",
+                                     warningLabel(), core.importGetPropertyName(static_cast<int>(i) - 1),
+                                     _columns[i].name.c_str());
     }
 
     void ZoltaImportHandler::_checkColumnTypes()
@@ -199,6 +245,8 @@ namespace zolta
                 zolta::zoltaPgReport(WARNING, "%s: zolta unknown error", warningLabel());
                 text = nullptr;
             }
+            if (text != nullptr)
+                _fieldSeen[i] = true;
             std::unique_ptr<ImportData> data = makeData(_columns[i].type);
             data->setData(text);
             _values.push_back(std::move(data));
@@ -235,6 +283,17 @@ namespace zolta
 
         const char* name = functionName.size() > 0 ? functionName.ptr() : "(null)";
         int k = 0;
+        int inserted = 0;
+        int skipped = 0;
+        int firstSkipped = 0;
+        std::string firstReason;
+        auto skip = [&](const char* reason) {
+            if (skipped++ == 0)
+            {
+                firstSkipped = k;
+                firstReason = reason;
+            }
+        };
         while (labelledCall(label(), [&]() { return hasNext(); }))
         {
             k++;
@@ -250,6 +309,7 @@ namespace zolta
             catch (const velmor::Exception& e)
             {
                 zolta::zoltaPgReport(WARNING, "can not import a structure: %s", e.message());
+                skip(e.message());
                 continue;
             }
             for (int i = 0; i < count; i++)
@@ -260,10 +320,25 @@ namespace zolta
             }
             const int result = insertRow(statement.ptr(), count, types.data(), datums.data(), nulls.data());
             if (result < 0)
+            {
                 zolta::zoltaPgReport(WARNING, "can not insert a structure into a table: %s", SPI_result_code_string(result));
+                skip(SPI_result_code_string(result));
+            }
+            else
+                inserted++;
             if (k % 1000 == 0)
                 zolta::zoltaPgReport(NOTICE, "zolta.import: %d structures processed", k);
         }
+        if (_parseFieldList && k > 0)
+            _reportFieldsNoRecordHas();
+        if (skipped == 0)
+            zolta::zoltaPgReport(NOTICE, "%s: %d %s read, %d %s inserted, 0 records skipped", warningLabel(), k,
+                                 plural(k, "record", "records"), inserted, plural(inserted, "row", "rows"));
+        else
+            zolta::zoltaPgReport(NOTICE, "%s: %d %s read, %d %s inserted, %d %s skipped (the first: record %d, %s)",
+                                 warningLabel(), k, plural(k, "record", "records"), inserted,
+                                 plural(inserted, "row", "rows"), skipped, plural(skipped, "record", "records"),
+                                 firstSkipped, firstReason.c_str());
     }
 
     namespace
@@ -274,7 +349,7 @@ namespace zolta
             ZoltaImportSdfHandler(unsigned int functionOid, const char* fileName)
                 : ZoltaImportHandler(functionOid, true, "importSDF")
             {
-                labelledCall(label(), [&]() { core.sdfImportOpen(fileName); });
+                openReader(fileName, [&]() { core.sdfImportOpen(fileName); });
             }
             ~ZoltaImportSdfHandler() override
             {
@@ -297,9 +372,10 @@ namespace zolta
             {
                 return !core.sdfImportEOF();
             }
+            // A data field that the record lacks is NULL in that row, without a word.
             const char* readColumn(int i) override
             {
-                return i == 0 ? core.sdfImportGetNext() : core.importGetPropertyValue(i - 1);
+                return i == 0 ? core.sdfImportGetNext() : core.importFindPropertyValue(i - 1);
             }
             const char* label() const override
             {
@@ -317,7 +393,7 @@ namespace zolta
             ZoltaImportRdfHandler(unsigned int functionOid, const char* fileName)
                 : ZoltaImportHandler(functionOid, true, "importRDF")
             {
-                labelledCall(label(), [&]() { core.rdfImportOpen(fileName); });
+                openReader(fileName, [&]() { core.rdfImportOpen(fileName); });
             }
             ~ZoltaImportRdfHandler() override
             {
@@ -342,7 +418,7 @@ namespace zolta
             }
             const char* readColumn(int i) override
             {
-                return i == 0 ? core.rdfImportGetNext() : core.importGetPropertyValue(i - 1);
+                return i == 0 ? core.rdfImportGetNext() : core.importFindPropertyValue(i - 1);
             }
             const char* label() const override
             {
@@ -360,7 +436,7 @@ namespace zolta
             ZoltaImportSmilesHandler(unsigned int functionOid, const char* fileName)
                 : ZoltaImportHandler(functionOid, false, "importSMILES")
             {
-                labelledCall(label(), [&]() { core.smilesImportOpen(fileName); });
+                openReader(fileName, [&]() { core.smilesImportOpen(fileName); });
             }
             ~ZoltaImportSmilesHandler() override
             {

@@ -3,6 +3,7 @@
 // to its column's type and runs one parameterised INSERT per record through SPI.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,12 +79,18 @@ namespace zolta
         virtual const char* label() const = 0;
         virtual const char* warningLabel() const = 0;
 
+        // Opens the reader with the label's messages; a relative name that cannot be opened
+        // says where the server looked for it.
+        void openReader(const char* fileName, const std::function<void()>& open);
         void getNextData();
 
     private:
         void _checkColumnTypes();
+        void _reportFieldsNoRecordHas() const;
 
         bool _parseFieldList;
+        // Per column: whether any record had its data field (SD and RD).
+        std::vector<bool> _fieldSeen;
         std::string _table;
         std::vector<ZoltaImportColumn> _columns;
         std::vector<std::unique_ptr<ImportData>> _values;

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The demo from a checkout that the server's user cannot enter: the checkout's files are
+# copied into a mode-0700 directory (as mktemp -d makes, or like /root) and scripts/demo.sh
+# runs there with the module of BUILD_DIR (so nothing is rebuilt) on a free port; the
+# imported table, the functions and the export must answer, and the server is stopped
+# and its cluster removed at the end.
+#   bash postgres/tests/demo_private_dir.sh [BUILD_DIR]     (default build/postgres)
+set -euo pipefail
+if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
+  exec env ZOLTA_PG_LOCKED=1 flock /tmp/zolta-pg-install.lock "$0" "$@"
+fi
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+module_dir="$(cd "${1:-$root/build/postgres}" && pwd)"
+source "$root/postgres/tools/pg_cluster.sh"
+
+private="$(mktemp -d /tmp/zolta-demo-test.XXXXXX)"
+chmod 700 "$private"
+checkout="$private/zolta"
+cluster=""
+cleanup() {
+  if [ -n "$cluster" ] && [ -f "$cluster/data/postmaster.pid" ]; then
+    (cd / && zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$cluster/data" -m immediate stop >/dev/null 2>&1) || true
+  fi
+  [ -z "$cluster" ] || [ "$cluster" = / ] || rm -rf "$cluster"
+  rm -rf "$private"
+}
+trap cleanup EXIT
+
+# The files the demo needs, as a clone has them (no build directories).
+mkdir -p "$checkout"
+(cd "$root" && tar -cf - scripts postgres/zolta.control postgres/zolta--1.0.sql tests/data/nci-5k.smi) \
+  | (cd "$checkout" && tar -xf -)
+cd "$checkout"
+port="$(zolta_pg_free_port)"
+log="$private/demo.log"
+status=0
+ZOLTA_DEMO_PORT="$port" ZOLTA_DEMO_MODULE_DIR="$module_dir" bash scripts/demo.sh >"$log" 2>&1 || status=$?
+cluster="$(sed -n 's/^Server running: psql -h \([^ ]*\) .*/\1/p' "$log")"
+if [ "$status" -ne 0 ]; then
+  cat "$log"
+  echo "FAIL: the demo ended with status $status"
+  exit 1
+fi
+
+failures=0
+expect() {
+  if ! grep -qF -- "$1" "$log"; then
+    echo "FAIL: the demo's output lacks: $1"
+    failures=$((failures + 1))
+  fi
+}
+expect "importSMILES: 4999 records read, 4999 rows inserted, 0 records skipped"
+expect " molecules "
+expect "      4999"
+expect "with_benzene_ring"
+expect "exported_start"
+# As root the server runs as the postgres user, who cannot enter the private directory.
+if [ -z "$cluster" ]; then
+  echo "FAIL: the demo did not say where its cluster is"
+  failures=$((failures + 1))
+elif [ "$(id -u)" -eq 0 ] && [ "${cluster#"$private"/}" != "$cluster" ]; then
+  echo "FAIL: the cluster was put inside the private directory: $cluster"
+  failures=$((failures + 1))
+fi
+
+bash scripts/demo.sh stop >>"$log" 2>&1 || { echo "FAIL: demo.sh stop"; failures=$((failures + 1)); }
+if [ -n "$cluster" ] && (cd / && zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$cluster/data" status >/dev/null 2>&1); then
+  echo "FAIL: the server still runs after demo.sh stop"
+  failures=$((failures + 1))
+fi
+[ "$failures" -eq 0 ] || { cat "$log"; exit 1; }
+echo "demo from a private directory: ok (cluster in $cluster)"
