@@ -70,7 +70,7 @@ CREATE TABLE zolta.zolta_shadow_tables (
 );
 REVOKE ALL ON zolta.zolta_shadow_tables FROM PUBLIC;
 
-CREATE FUNCTION zolta._internal_func_check(integer) RETURNS boolean
+CREATE FUNCTION zolta._internal_func_check(key integer) RETURNS boolean
     AS 'MODULE_PATHNAME', '_internal_func_check' LANGUAGE C STRICT VOLATILE;
 
 CREATE FUNCTION zolta._internal_func_011(key integer, shadow regclass, idx regclass) RETURNS void
@@ -95,9 +95,9 @@ END
 $$;
 
 -- Utilities.
-CREATE FUNCTION zolta.getname(text) RETURNS text
+CREATE FUNCTION zolta.getname(structure text) RETURNS text
     AS 'MODULE_PATHNAME', 'getname' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.getname(bytea) RETURNS text
+CREATE FUNCTION zolta.getname(structure bytea) RETURNS text
     AS 'MODULE_PATHNAME', 'getname' LANGUAGE C STRICT IMMUTABLE;
 
 -- The operand of the mass comparisons: kept as the typed text, read as a number only
@@ -117,13 +117,13 @@ CREATE TYPE zolta.mass (
 
 -- Server files: readable by superusers and pg_read_server_files members, writable by
 -- superusers and pg_write_server_files members, as with COPY.
-CREATE FUNCTION zolta.exportsdf(text, text, text, text) RETURNS void
+CREATE FUNCTION zolta.exportsdf(table_name text, structure_column text, other_columns text, file_name text) RETURNS void
     AS 'MODULE_PATHNAME', 'exportsdf' LANGUAGE C VOLATILE;
-CREATE FUNCTION zolta.exportrdf(text, text, text, text) RETURNS void
+CREATE FUNCTION zolta.exportrdf(table_name text, structure_column text, other_columns text, file_name text) RETURNS void
     AS 'MODULE_PATHNAME', 'exportrdf' LANGUAGE C VOLATILE;
-CREATE FUNCTION zolta.filetotext(text) RETURNS text
+CREATE FUNCTION zolta.filetotext(file_name text) RETURNS text
     AS 'MODULE_PATHNAME', 'filetotext' LANGUAGE C STRICT VOLATILE;
-CREATE FUNCTION zolta.filetoblob(text) RETURNS bytea
+CREATE FUNCTION zolta.filetoblob(file_name text) RETURNS bytea
     AS 'MODULE_PATHNAME', 'filetoblob' LANGUAGE C STRICT VOLATILE;
 REVOKE ALL ON FUNCTION zolta.exportsdf(text, text, text, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION zolta.exportrdf(text, text, text, text) FROM PUBLIC;
@@ -136,125 +136,125 @@ GRANT EXECUTE ON FUNCTION zolta.filetoblob(text) TO pg_read_server_files;
 
 -- Molecule conversions and checks. A structure argument may be any text form or the
 -- compact binary form, so each function takes text and bytea alike.
-CREATE FUNCTION zolta.smiles(text) RETURNS text AS 'MODULE_PATHNAME', 'smiles' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.smiles(bytea) RETURNS text AS 'MODULE_PATHNAME', 'smiles' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.cansmiles(text) RETURNS text AS 'MODULE_PATHNAME', 'cansmiles' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.cansmiles(bytea) RETURNS text AS 'MODULE_PATHNAME', 'cansmiles' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.molfile(text) RETURNS text AS 'MODULE_PATHNAME', 'molfile' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.molfile(bytea) RETURNS text AS 'MODULE_PATHNAME', 'molfile' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.cml(text) RETURNS text AS 'MODULE_PATHNAME', 'cml' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.cml(bytea) RETURNS text AS 'MODULE_PATHNAME', 'cml' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.checkmolecule(text) RETURNS text
+CREATE FUNCTION zolta.smiles(molecule text) RETURNS text AS 'MODULE_PATHNAME', 'smiles' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.smiles(molecule bytea) RETURNS text AS 'MODULE_PATHNAME', 'smiles' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.cansmiles(molecule text) RETURNS text AS 'MODULE_PATHNAME', 'cansmiles' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.cansmiles(molecule bytea) RETURNS text AS 'MODULE_PATHNAME', 'cansmiles' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.molfile(molecule text) RETURNS text AS 'MODULE_PATHNAME', 'molfile' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.molfile(molecule bytea) RETURNS text AS 'MODULE_PATHNAME', 'molfile' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.cml(molecule text) RETURNS text AS 'MODULE_PATHNAME', 'cml' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.cml(molecule bytea) RETURNS text AS 'MODULE_PATHNAME', 'cml' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.checkmolecule(molecule text) RETURNS text
     AS 'MODULE_PATHNAME', 'checkmolecule' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.checkmolecule(bytea) RETURNS text
+CREATE FUNCTION zolta.checkmolecule(molecule bytea) RETURNS text
     AS 'MODULE_PATHNAME', 'checkmolecule' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.compactmolecule(text, boolean) RETURNS bytea
+CREATE FUNCTION zolta.compactmolecule(molecule text, keep_coordinates boolean) RETURNS bytea
     AS 'MODULE_PATHNAME', 'compactmolecule' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.compactmolecule(bytea, boolean) RETURNS bytea
+CREATE FUNCTION zolta.compactmolecule(molecule bytea, keep_coordinates boolean) RETURNS bytea
     AS 'MODULE_PATHNAME', 'compactmolecule' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.fingerprint(text, text) RETURNS bytea
+CREATE FUNCTION zolta.fingerprint(molecule text, fp_type text) RETURNS bytea
     AS 'MODULE_PATHNAME', 'fingerprint' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.fingerprint(bytea, text) RETURNS bytea
+CREATE FUNCTION zolta.fingerprint(molecule bytea, fp_type text) RETURNS bytea
     AS 'MODULE_PATHNAME', 'fingerprint' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.gross(text) RETURNS text AS 'MODULE_PATHNAME', 'gross' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.gross(bytea) RETURNS text AS 'MODULE_PATHNAME', 'gross' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.inchi(text, text) RETURNS text AS 'MODULE_PATHNAME', 'inchi' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.inchi(bytea, text) RETURNS text AS 'MODULE_PATHNAME', 'inchi' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.inchikey(text) RETURNS text AS 'MODULE_PATHNAME', 'inchikey' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.standardize(text, text) RETURNS text
+CREATE FUNCTION zolta.gross(molecule text) RETURNS text AS 'MODULE_PATHNAME', 'gross' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.gross(molecule bytea) RETURNS text AS 'MODULE_PATHNAME', 'gross' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.inchi(molecule text, options text) RETURNS text AS 'MODULE_PATHNAME', 'inchi' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.inchi(molecule bytea, options text) RETURNS text AS 'MODULE_PATHNAME', 'inchi' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.inchikey(inchi text) RETURNS text AS 'MODULE_PATHNAME', 'inchikey' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.standardize(molecule text, options text) RETURNS text
     AS 'MODULE_PATHNAME', 'standardize' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.standardize(bytea, text) RETURNS text
+CREATE FUNCTION zolta.standardize(molecule bytea, options text) RETURNS text
     AS 'MODULE_PATHNAME', 'standardize' LANGUAGE C STRICT IMMUTABLE;
 
 -- Reaction conversions, mapping and checks.
-CREATE FUNCTION zolta.aam(text, text) RETURNS text AS 'MODULE_PATHNAME', 'aam' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.aam(bytea, text) RETURNS text AS 'MODULE_PATHNAME', 'aam' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.checkreaction(text) RETURNS text
+CREATE FUNCTION zolta.aam(reaction text, mode text) RETURNS text AS 'MODULE_PATHNAME', 'aam' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.aam(reaction bytea, mode text) RETURNS text AS 'MODULE_PATHNAME', 'aam' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.checkreaction(reaction text) RETURNS text
     AS 'MODULE_PATHNAME', 'checkreaction' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.checkreaction(bytea) RETURNS text
+CREATE FUNCTION zolta.checkreaction(reaction bytea) RETURNS text
     AS 'MODULE_PATHNAME', 'checkreaction' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.compactreaction(text, boolean) RETURNS bytea
+CREATE FUNCTION zolta.compactreaction(reaction text, keep_coordinates boolean) RETURNS bytea
     AS 'MODULE_PATHNAME', 'compactreaction' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.compactreaction(bytea, boolean) RETURNS bytea
+CREATE FUNCTION zolta.compactreaction(reaction bytea, keep_coordinates boolean) RETURNS bytea
     AS 'MODULE_PATHNAME', 'compactreaction' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.rcml(text) RETURNS text AS 'MODULE_PATHNAME', 'rcml' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.rcml(bytea) RETURNS text AS 'MODULE_PATHNAME', 'rcml' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.rfingerprint(text, text) RETURNS bytea
+CREATE FUNCTION zolta.rcml(reaction text) RETURNS text AS 'MODULE_PATHNAME', 'rcml' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.rcml(reaction bytea) RETURNS text AS 'MODULE_PATHNAME', 'rcml' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.rfingerprint(reaction text, fp_type text) RETURNS bytea
     AS 'MODULE_PATHNAME', 'rfingerprint' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.rfingerprint(bytea, text) RETURNS bytea
+CREATE FUNCTION zolta.rfingerprint(reaction bytea, fp_type text) RETURNS bytea
     AS 'MODULE_PATHNAME', 'rfingerprint' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.rsmiles(text) RETURNS text AS 'MODULE_PATHNAME', 'rsmiles' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.rsmiles(bytea) RETURNS text AS 'MODULE_PATHNAME', 'rsmiles' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.rxnfile(text) RETURNS text AS 'MODULE_PATHNAME', 'rxnfile' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.rxnfile(bytea) RETURNS text AS 'MODULE_PATHNAME', 'rxnfile' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.rsmiles(reaction text) RETURNS text AS 'MODULE_PATHNAME', 'rsmiles' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.rsmiles(reaction bytea) RETURNS text AS 'MODULE_PATHNAME', 'rsmiles' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.rxnfile(reaction text) RETURNS text AS 'MODULE_PATHNAME', 'rxnfile' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.rxnfile(reaction bytea) RETURNS text AS 'MODULE_PATHNAME', 'rxnfile' LANGUAGE C STRICT IMMUTABLE;
 
 -- Row-by-row reaction matches (query, target, options).
-CREATE FUNCTION zolta._rsub_internal(text, text, text) RETURNS boolean
+CREATE FUNCTION zolta._rsub_internal(query text, target text, options text) RETURNS boolean
     AS 'MODULE_PATHNAME', '_rsub_internal' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta._rsub_internal(text, bytea, text) RETURNS boolean
+CREATE FUNCTION zolta._rsub_internal(query text, target bytea, options text) RETURNS boolean
     AS 'MODULE_PATHNAME', '_rsub_internal' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta._rexact_internal(text, text, text) RETURNS boolean
+CREATE FUNCTION zolta._rexact_internal(query text, target text, options text) RETURNS boolean
     AS 'MODULE_PATHNAME', '_rexact_internal' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta._rexact_internal(text, bytea, text) RETURNS boolean
+CREATE FUNCTION zolta._rexact_internal(query text, target bytea, options text) RETURNS boolean
     AS 'MODULE_PATHNAME', '_rexact_internal' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta._rsmarts_internal(text, text, text) RETURNS boolean
+CREATE FUNCTION zolta._rsmarts_internal(query text, target text, options text) RETURNS boolean
     AS 'MODULE_PATHNAME', '_rsmarts_internal' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta._rsmarts_internal(text, bytea, text) RETURNS boolean
+CREATE FUNCTION zolta._rsmarts_internal(query text, target bytea, options text) RETURNS boolean
     AS 'MODULE_PATHNAME', '_rsmarts_internal' LANGUAGE C STRICT IMMUTABLE;
 
 -- Row-by-row molecule matches: query, target (any structure form), options.
-CREATE FUNCTION zolta._sub_internal(text, text, text) RETURNS boolean
+CREATE FUNCTION zolta._sub_internal(query text, target text, options text) RETURNS boolean
     AS 'MODULE_PATHNAME', '_sub_internal' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta._sub_internal(text, bytea, text) RETURNS boolean
+CREATE FUNCTION zolta._sub_internal(query text, target bytea, options text) RETURNS boolean
     AS 'MODULE_PATHNAME', '_sub_internal' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta._exact_internal(text, text, text) RETURNS boolean
+CREATE FUNCTION zolta._exact_internal(query text, target text, options text) RETURNS boolean
     AS 'MODULE_PATHNAME', '_exact_internal' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta._exact_internal(text, bytea, text) RETURNS boolean
+CREATE FUNCTION zolta._exact_internal(query text, target bytea, options text) RETURNS boolean
     AS 'MODULE_PATHNAME', '_exact_internal' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta._smarts_internal(text, text, text) RETURNS boolean
+CREATE FUNCTION zolta._smarts_internal(query text, target text, options text) RETURNS boolean
     AS 'MODULE_PATHNAME', '_smarts_internal' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta._smarts_internal(text, bytea, text) RETURNS boolean
+CREATE FUNCTION zolta._smarts_internal(query text, target bytea, options text) RETURNS boolean
     AS 'MODULE_PATHNAME', '_smarts_internal' LANGUAGE C STRICT IMMUTABLE;
 -- Sign, formula, target.
-CREATE FUNCTION zolta._gross_internal(text, text, text) RETURNS boolean
+CREATE FUNCTION zolta._gross_internal(sign text, formula text, target text) RETURNS boolean
     AS 'MODULE_PATHNAME', '_gross_internal' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta._gross_internal(text, text, bytea) RETURNS boolean
+CREATE FUNCTION zolta._gross_internal(sign text, formula text, target bytea) RETURNS boolean
     AS 'MODULE_PATHNAME', '_gross_internal' LANGUAGE C STRICT IMMUTABLE;
 -- Lower and upper bound (inclusive), query, target, options.
-CREATE FUNCTION zolta._sim_internal(real, real, text, text, text) RETURNS boolean
+CREATE FUNCTION zolta._sim_internal(min_bound real, max_bound real, query text, target text, options text) RETURNS boolean
     AS 'MODULE_PATHNAME', '_sim_internal' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta._sim_internal(real, real, text, bytea, text) RETURNS boolean
+CREATE FUNCTION zolta._sim_internal(min_bound real, max_bound real, query text, target bytea, options text) RETURNS boolean
     AS 'MODULE_PATHNAME', '_sim_internal' LANGUAGE C STRICT IMMUTABLE;
 -- Target, query, metric options.
-CREATE FUNCTION zolta.getsimilarity(text, text, text) RETURNS real
+CREATE FUNCTION zolta.getsimilarity(target text, query text, metric text) RETURNS real
     AS 'MODULE_PATHNAME', 'getsimilarity' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.getsimilarity(bytea, text, text) RETURNS real
+CREATE FUNCTION zolta.getsimilarity(target bytea, query text, metric text) RETURNS real
     AS 'MODULE_PATHNAME', 'getsimilarity' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta._match_mass_less(text, zolta.mass) RETURNS boolean
+CREATE FUNCTION zolta._match_mass_less(target text, mass zolta.mass) RETURNS boolean
     AS 'MODULE_PATHNAME', '_match_mass_less' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta._match_mass_less(bytea, zolta.mass) RETURNS boolean
+CREATE FUNCTION zolta._match_mass_less(target bytea, mass zolta.mass) RETURNS boolean
     AS 'MODULE_PATHNAME', '_match_mass_less' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta._match_mass_great(text, zolta.mass) RETURNS boolean
+CREATE FUNCTION zolta._match_mass_great(target text, mass zolta.mass) RETURNS boolean
     AS 'MODULE_PATHNAME', '_match_mass_great' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta._match_mass_great(bytea, zolta.mass) RETURNS boolean
+CREATE FUNCTION zolta._match_mass_great(target bytea, mass zolta.mass) RETURNS boolean
     AS 'MODULE_PATHNAME', '_match_mass_great' LANGUAGE C STRICT IMMUTABLE;
 
 -- Masses of a molecule: the molecular weight, or the mass a specifier names.
-CREATE FUNCTION zolta.getmass(text) RETURNS double precision
+CREATE FUNCTION zolta.getmass(molecule text) RETURNS double precision
     AS 'MODULE_PATHNAME', 'getmass' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.getmass(bytea) RETURNS double precision
+CREATE FUNCTION zolta.getmass(molecule bytea) RETURNS double precision
     AS 'MODULE_PATHNAME', 'getmass' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.getweight(text, text) RETURNS double precision
+CREATE FUNCTION zolta.getweight(molecule text, mass_type text) RETURNS double precision
     AS 'MODULE_PATHNAME', 'getweight' LANGUAGE C IMMUTABLE;
-CREATE FUNCTION zolta.getweight(bytea, text) RETURNS double precision
+CREATE FUNCTION zolta.getweight(molecule bytea, mass_type text) RETURNS double precision
     AS 'MODULE_PATHNAME', 'getweight' LANGUAGE C IMMUTABLE;
 
 -- Imports of server files, read with the caller's rights on the target table.
-CREATE FUNCTION zolta.importsdf(text, text, text, text) RETURNS void
+CREATE FUNCTION zolta.importsdf(table_name text, structure_column text, field_list text, file_name text) RETURNS void
     AS 'MODULE_PATHNAME', 'importsdf' LANGUAGE C VOLATILE;
-CREATE FUNCTION zolta.importrdf(text, text, text, text) RETURNS void
+CREATE FUNCTION zolta.importrdf(table_name text, structure_column text, field_list text, file_name text) RETURNS void
     AS 'MODULE_PATHNAME', 'importrdf' LANGUAGE C VOLATILE;
-CREATE FUNCTION zolta.importsmiles(text, text, text, text) RETURNS void
+CREATE FUNCTION zolta.importsmiles(table_name text, structure_column text, name_column text, file_name text) RETURNS void
     AS 'MODULE_PATHNAME', 'importsmiles' LANGUAGE C VOLATILE;
 REVOKE ALL ON FUNCTION zolta.importsdf(text, text, text, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION zolta.importrdf(text, text, text, text) FROM PUBLIC;
@@ -484,14 +484,14 @@ CREATE OPERATOR CLASS zolta.reaction_bytea_ops FOR TYPE bytea USING zolta AS
 -- Index statistics and utilities
 -- The counts and the warm-up refuse any relation but a zolta index, and need the right
 -- to read the index's table.
-CREATE FUNCTION zolta._get_block_count(oid) RETURNS integer
+CREATE FUNCTION zolta._get_block_count(index_oid oid) RETURNS integer
     AS 'MODULE_PATHNAME', '_get_block_count' LANGUAGE C STRICT VOLATILE;
-CREATE FUNCTION zolta._get_structures_count(oid) RETURNS integer
+CREATE FUNCTION zolta._get_structures_count(index_oid oid) RETURNS integer
     AS 'MODULE_PATHNAME', '_get_structures_count' LANGUAGE C STRICT VOLATILE;
-CREATE FUNCTION zolta.getindexstructurescount(oid) RETURNS integer
+CREATE FUNCTION zolta.getindexstructurescount(index_oid oid) RETURNS integer
     AS 'MODULE_PATHNAME', 'getindexstructurescount' LANGUAGE C STRICT VOLATILE;
 -- Index, size unit (B, KB, MB or GB; MB when empty).
-CREATE FUNCTION zolta._precache_database(oid, text) RETURNS text
+CREATE FUNCTION zolta._precache_database(index_oid oid, size_unit text) RETURNS text
     AS 'MODULE_PATHNAME', '_precache_database' LANGUAGE C VOLATILE;
 CREATE FUNCTION zolta._get_profiling_info() RETURNS cstring
     AS 'MODULE_PATHNAME', '_get_profiling_info' LANGUAGE C VOLATILE;
@@ -505,3 +505,116 @@ CREATE FUNCTION zolta.zolta_restrpos(internal) RETURNS void
     AS 'MODULE_PATHNAME', 'zolta_restrpos' LANGUAGE C;
 CREATE FUNCTION zolta.getversion() RETURNS text
     AS 'MODULE_PATHNAME', 'getversion' LANGUAGE C IMMUTABLE;
+
+-- What \df+ and \dd show for each function: its one-line purpose (docs/sql.md has the rest).
+-- Structures of any form: text (Molfile, SMILES, CML, ...) or the compact binary form.
+COMMENT ON FUNCTION zolta.smiles(text) IS 'SMILES of a molecule';
+COMMENT ON FUNCTION zolta.smiles(bytea) IS 'SMILES of a molecule';
+COMMENT ON FUNCTION zolta.cansmiles(text) IS 'canonical SMILES of a molecule: the same text for the same structure';
+COMMENT ON FUNCTION zolta.cansmiles(bytea) IS 'canonical SMILES of a molecule: the same text for the same structure';
+COMMENT ON FUNCTION zolta.molfile(text) IS 'Molfile of a molecule (V2000 or V3000 by CT_FORMAT_MODE)';
+COMMENT ON FUNCTION zolta.molfile(bytea) IS 'Molfile of a molecule (V2000 or V3000 by CT_FORMAT_MODE)';
+COMMENT ON FUNCTION zolta.cml(text) IS 'CML of a molecule';
+COMMENT ON FUNCTION zolta.cml(bytea) IS 'CML of a molecule';
+COMMENT ON FUNCTION zolta.checkmolecule(text) IS 'NULL for a valid molecule, else the reason it is not';
+COMMENT ON FUNCTION zolta.checkmolecule(bytea) IS 'NULL for a valid molecule, else the reason it is not';
+COMMENT ON FUNCTION zolta.compactmolecule(text, boolean) IS 'compact binary form of a molecule, with or without its coordinates';
+COMMENT ON FUNCTION zolta.compactmolecule(bytea, boolean) IS 'compact binary form of a molecule, with or without its coordinates';
+COMMENT ON FUNCTION zolta.fingerprint(text, text) IS 'fingerprint of a molecule: sim, sub, sub-res, sub-tau or full';
+COMMENT ON FUNCTION zolta.fingerprint(bytea, text) IS 'fingerprint of a molecule: sim, sub, sub-res, sub-tau or full';
+COMMENT ON FUNCTION zolta.gross(text) IS 'gross formula of a molecule, e.g. C7 O2 H6 (by element number, hydrogen last)';
+COMMENT ON FUNCTION zolta.gross(bytea) IS 'gross formula of a molecule, e.g. C7 O2 H6 (by element number, hydrogen last)';
+COMMENT ON FUNCTION zolta.getmass(text) IS 'molecular weight of a molecule';
+COMMENT ON FUNCTION zolta.getmass(bytea) IS 'molecular weight of a molecule';
+COMMENT ON FUNCTION zolta.getweight(text, text) IS 'molecular-weight, most-abundant-mass or monoisotopic-mass of a molecule';
+COMMENT ON FUNCTION zolta.getweight(bytea, text) IS 'molecular-weight, most-abundant-mass or monoisotopic-mass of a molecule';
+COMMENT ON FUNCTION zolta.inchi(text, text) IS 'InChI of a molecule, with InChI options such as /SNon';
+COMMENT ON FUNCTION zolta.inchi(bytea, text) IS 'InChI of a molecule, with InChI options such as /SNon';
+COMMENT ON FUNCTION zolta.inchikey(text) IS 'InChIKey of an InChI text (not of a molecule)';
+COMMENT ON FUNCTION zolta.standardize(text, text) IS 'Molfile of a molecule after the named standardization steps';
+COMMENT ON FUNCTION zolta.standardize(bytea, text) IS 'Molfile of a molecule after the named standardization steps';
+COMMENT ON FUNCTION zolta.getname(text) IS 'name of a structure: the text after a SMILES, or a Molfile''s first line';
+COMMENT ON FUNCTION zolta.getname(bytea) IS 'name of a structure: the text after a SMILES, or a Molfile''s first line';
+COMMENT ON FUNCTION zolta.getsimilarity(text, text, text) IS 'similarity score of a molecule to a query: tanimoto, tversky or euclid-sub';
+COMMENT ON FUNCTION zolta.getsimilarity(bytea, text, text) IS 'similarity score of a molecule to a query: tanimoto, tversky or euclid-sub';
+
+COMMENT ON FUNCTION zolta.aam(text, text) IS 'Rxnfile of a reaction after atom-to-atom mapping: ALTER, KEEP, DISCARD or CLEAR';
+COMMENT ON FUNCTION zolta.aam(bytea, text) IS 'Rxnfile of a reaction after atom-to-atom mapping: ALTER, KEEP, DISCARD or CLEAR';
+COMMENT ON FUNCTION zolta.checkreaction(text) IS 'NULL for a valid reaction, else the reason it is not';
+COMMENT ON FUNCTION zolta.checkreaction(bytea) IS 'NULL for a valid reaction, else the reason it is not';
+COMMENT ON FUNCTION zolta.compactreaction(text, boolean) IS 'compact binary form of a reaction, with or without its coordinates';
+COMMENT ON FUNCTION zolta.compactreaction(bytea, boolean) IS 'compact binary form of a reaction, with or without its coordinates';
+COMMENT ON FUNCTION zolta.rcml(text) IS 'CML of a reaction';
+COMMENT ON FUNCTION zolta.rcml(bytea) IS 'CML of a reaction';
+COMMENT ON FUNCTION zolta.rfingerprint(text, text) IS 'fingerprint of a reaction: sim, sub or full';
+COMMENT ON FUNCTION zolta.rfingerprint(bytea, text) IS 'fingerprint of a reaction: sim, sub or full';
+COMMENT ON FUNCTION zolta.rsmiles(text) IS 'reaction SMILES of a reaction';
+COMMENT ON FUNCTION zolta.rsmiles(bytea) IS 'reaction SMILES of a reaction';
+COMMENT ON FUNCTION zolta.rxnfile(text) IS 'Rxnfile of a reaction (V2000 or V3000 by CT_FORMAT_MODE)';
+COMMENT ON FUNCTION zolta.rxnfile(bytea) IS 'Rxnfile of a reaction (V2000 or V3000 by CT_FORMAT_MODE)';
+
+COMMENT ON FUNCTION zolta.matchsub(text, zolta.sub) IS 'the @ operator: substructure (or tautomer) match of a molecule';
+COMMENT ON FUNCTION zolta.matchsub(bytea, zolta.sub) IS 'the @ operator: substructure (or tautomer) match of a molecule';
+COMMENT ON FUNCTION zolta.matchexact(text, zolta.exact) IS 'the @ operator: exact (or tautomer exact) match of a molecule';
+COMMENT ON FUNCTION zolta.matchexact(bytea, zolta.exact) IS 'the @ operator: exact (or tautomer exact) match of a molecule';
+COMMENT ON FUNCTION zolta.matchsmarts(text, zolta.smarts) IS 'the @ operator: SMARTS match of a molecule';
+COMMENT ON FUNCTION zolta.matchsmarts(bytea, zolta.smarts) IS 'the @ operator: SMARTS match of a molecule';
+COMMENT ON FUNCTION zolta.matchgross(text, zolta.formula) IS 'the @ operator: gross formula comparison (=, >=, <=) of a molecule';
+COMMENT ON FUNCTION zolta.matchgross(bytea, zolta.formula) IS 'the @ operator: gross formula comparison (=, >=, <=) of a molecule';
+COMMENT ON FUNCTION zolta.matchsim(text, zolta.sim) IS 'the @ operator: similarity of a molecule within bounds';
+COMMENT ON FUNCTION zolta.matchsim(bytea, zolta.sim) IS 'the @ operator: similarity of a molecule within bounds';
+COMMENT ON FUNCTION zolta.matchrsub(text, zolta.rsub) IS 'the @ operator: substructure match of a reaction';
+COMMENT ON FUNCTION zolta.matchrsub(bytea, zolta.rsub) IS 'the @ operator: substructure match of a reaction';
+COMMENT ON FUNCTION zolta.matchrexact(text, zolta.rexact) IS 'the @ operator: exact match of a reaction';
+COMMENT ON FUNCTION zolta.matchrexact(bytea, zolta.rexact) IS 'the @ operator: exact match of a reaction';
+COMMENT ON FUNCTION zolta.matchrsmarts(text, zolta.rsmarts) IS 'the @ operator: reaction SMARTS match of a reaction';
+COMMENT ON FUNCTION zolta.matchrsmarts(bytea, zolta.rsmarts) IS 'the @ operator: reaction SMARTS match of a reaction';
+
+COMMENT ON FUNCTION zolta.importsdf(text, text, text, text) IS 'imports an SD file on the server into a table, with chosen data fields';
+COMMENT ON FUNCTION zolta.importrdf(text, text, text, text) IS 'imports an RD file on the server into a table, with chosen data fields';
+COMMENT ON FUNCTION zolta.importsmiles(text, text, text, text) IS 'imports a SMILES file (plain or gzip) on the server into a table';
+COMMENT ON FUNCTION zolta.exportsdf(text, text, text, text) IS 'writes a table''s structures and columns as an SD file on the server';
+COMMENT ON FUNCTION zolta.exportrdf(text, text, text, text) IS 'writes a table''s structures and columns as an RD file on the server';
+COMMENT ON FUNCTION zolta.filetotext(text) IS 'a file on the server as text';
+COMMENT ON FUNCTION zolta.filetoblob(text) IS 'a file on the server as bytea';
+
+COMMENT ON FUNCTION zolta._get_block_count(oid) IS 'number of sections of a zolta index';
+COMMENT ON FUNCTION zolta._get_structures_count(oid) IS 'number of structures of a zolta index';
+COMMENT ON FUNCTION zolta.getindexstructurescount(oid) IS 'number of structures of a zolta index';
+COMMENT ON FUNCTION zolta._precache_database(oid, text) IS 'reads a zolta index into the buffer cache and reports its sizes in B, KB, MB or GB';
+COMMENT ON FUNCTION zolta._get_profiling_info() IS 'table of the profiling counters and timers of this backend';
+COMMENT ON FUNCTION zolta._print_profiling_info() IS 'the profiling table as a NOTICE';
+COMMENT ON FUNCTION zolta._reset_profiling_info() IS 'zeroes the profiling counters and timers';
+COMMENT ON FUNCTION zolta.getversion() IS 'version of the module: zolta <version> (<build type> build)';
+
+-- Internal: called by the module, the operators, the type and the triggers.
+COMMENT ON FUNCTION zolta._config_changed() IS 'internal: tells the backends that the configuration changed';
+COMMENT ON FUNCTION zolta._internal_func_check(integer) IS 'internal: checks the key of a call from inside the module';
+COMMENT ON FUNCTION zolta._internal_func_011(integer, regclass, regclass) IS 'internal: registers a shadow table of an index';
+COMMENT ON FUNCTION zolta._internal_func_012(integer, regclass) IS 'internal: forgets a shadow table of an index';
+COMMENT ON FUNCTION zolta._forget_dropped_shadow_tables() IS 'internal: forgets the shadow tables of dropped indexes';
+COMMENT ON FUNCTION zolta._mass_in(cstring) IS 'internal: input function of zolta.mass';
+COMMENT ON FUNCTION zolta._mass_out(zolta.mass) IS 'internal: output function of zolta.mass';
+COMMENT ON FUNCTION zolta._match_mass_less(text, zolta.mass) IS 'internal: the < operator: molecular weight below a mass';
+COMMENT ON FUNCTION zolta._match_mass_less(bytea, zolta.mass) IS 'internal: the < operator: molecular weight below a mass';
+COMMENT ON FUNCTION zolta._match_mass_great(text, zolta.mass) IS 'internal: the > operator: molecular weight above a mass';
+COMMENT ON FUNCTION zolta._match_mass_great(bytea, zolta.mass) IS 'internal: the > operator: molecular weight above a mass';
+COMMENT ON FUNCTION zolta._sub_internal(text, text, text) IS 'internal: row-by-row substructure match behind zolta.matchsub';
+COMMENT ON FUNCTION zolta._sub_internal(text, bytea, text) IS 'internal: row-by-row substructure match behind zolta.matchsub';
+COMMENT ON FUNCTION zolta._exact_internal(text, text, text) IS 'internal: row-by-row exact match behind zolta.matchexact';
+COMMENT ON FUNCTION zolta._exact_internal(text, bytea, text) IS 'internal: row-by-row exact match behind zolta.matchexact';
+COMMENT ON FUNCTION zolta._smarts_internal(text, text, text) IS 'internal: row-by-row SMARTS match behind zolta.matchsmarts';
+COMMENT ON FUNCTION zolta._smarts_internal(text, bytea, text) IS 'internal: row-by-row SMARTS match behind zolta.matchsmarts';
+COMMENT ON FUNCTION zolta._gross_internal(text, text, text) IS 'internal: row-by-row gross formula match behind zolta.matchgross';
+COMMENT ON FUNCTION zolta._gross_internal(text, text, bytea) IS 'internal: row-by-row gross formula match behind zolta.matchgross';
+COMMENT ON FUNCTION zolta._sim_internal(real, real, text, text, text) IS 'internal: row-by-row similarity match behind zolta.matchsim';
+COMMENT ON FUNCTION zolta._sim_internal(real, real, text, bytea, text) IS 'internal: row-by-row similarity match behind zolta.matchsim';
+COMMENT ON FUNCTION zolta._rsub_internal(text, text, text) IS 'internal: row-by-row reaction substructure match behind zolta.matchrsub';
+COMMENT ON FUNCTION zolta._rsub_internal(text, bytea, text) IS 'internal: row-by-row reaction substructure match behind zolta.matchrsub';
+COMMENT ON FUNCTION zolta._rexact_internal(text, text, text) IS 'internal: row-by-row reaction exact match behind zolta.matchrexact';
+COMMENT ON FUNCTION zolta._rexact_internal(text, bytea, text) IS 'internal: row-by-row reaction exact match behind zolta.matchrexact';
+COMMENT ON FUNCTION zolta._rsmarts_internal(text, text, text) IS 'internal: row-by-row reaction SMARTS match behind zolta.matchrsmarts';
+COMMENT ON FUNCTION zolta._rsmarts_internal(text, bytea, text) IS 'internal: row-by-row reaction SMARTS match behind zolta.matchrsmarts';
+COMMENT ON FUNCTION zolta.zolta_handler(internal) IS 'internal: handler of the zolta index access method';
+COMMENT ON FUNCTION zolta.zolta_markpos(internal) IS 'internal: refuses mark/restore';
+COMMENT ON FUNCTION zolta.zolta_restrpos(internal) IS 'internal: refuses mark/restore';

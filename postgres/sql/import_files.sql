@@ -21,16 +21,38 @@ RESET client_min_messages;
 SELECT pg_catalog.count(*) AS rows, pg_catalog.count(DISTINCT name) AS names FROM znp;
 SELECT smiles, name FROM znp ORDER BY pg_catalog.length(smiles), smiles LIMIT 2;
 
--- Without a further column only the structure column is filled.
+-- Without a further column only the structure column is filled, and it still takes the
+-- whole line: the name after the SMILES stays with the structure, where the functions
+-- read it as the molecule's name.
 CREATE TABLE nci_lines (line text);
 SELECT zolta.importsmiles('nci_lines', 'line', NULL, :'data' || '/nci-5k.smi');
 SELECT pg_catalog.count(*) FROM nci_lines;
+SELECT line, zolta.getname(line) AS name, zolta.cansmiles(line) AS canonical
+FROM nci_lines WHERE line LIKE E'%\t2';
+
+-- A relative file name is opened by the server, from its data directory.
+SELECT zolta.importsmiles('nci_lines', 'line', NULL, 'nci-5k.smi');
+SELECT zolta.importsdf('nci_lines', 'line', NULL, 'no/such.sdf');
 
 -- SD data fields by name into columns of their own, into a table whose name needs quoting.
 CREATE TABLE "Import ""sd""; drop" ("Mol" bytea, amw text, clogp text);
 SELECT zolta.importsdf('public."Import ""sd""; drop"', '"Mol"', 'AMW amw, CLOGP clogp', :'data' || '/nci-200.sdf');
 SELECT pg_catalog.count(*) AS rows, pg_catalog.count("Mol") AS structures, pg_catalog.count(amw) AS amw,
        pg_catalog.count(clogp) AS clogp FROM "Import ""sd""; drop";
+
+-- A data field that some records lack is NULL in their rows without a word; a field that
+-- no record has (misspelt) is reported once; the closing NOTICE counts the records.
+CREATE TABLE nci_fields (mol text, p1 text, amw text, clogp text);
+SELECT zolta.importsdf('nci_fields', 'mol', 'P1 p1, AMW amw, CLOGPP clogp', :'data' || '/nci-200.sdf');
+SELECT pg_catalog.count(*) AS rows, pg_catalog.count(p1) AS p1, pg_catalog.count(amw) AS amw,
+       pg_catalog.count(clogp) AS clogp FROM nci_fields;
+
+-- A data field without a column name says so, before anything is read or inserted.
+SELECT zolta.importsdf('nci_fields', 'mol', 'AMW', :'data' || '/nci-200.sdf');
+SELECT zolta.importsdf('nci_fields', 'mol', 'AMW amw, CLOGP', :'data' || '/nci-200.sdf');
+SELECT zolta.importsdf('nci_fields', 'mol', 'AMW, CLOGP clogp', :'data' || '/nci-200.sdf');
+SELECT zolta.importrdf('nci_fields', 'mol', 'AMW amw , P1 ,', :'data' || '/nci-200.sdf');
+SELECT pg_catalog.count(*) FROM nci_fields;
 
 -- A round trip through an export: integers, an integer 0, a text that is no integer, an
 -- empty value and NULL.
@@ -45,7 +67,7 @@ CREATE TABLE round_text (mol text, n text);
 SELECT zolta.importsdf('round_text', 'mol', 'n n', 'round.sdf');
 SELECT pg_catalog.split_part(mol, E'\n', 1) AS mol, n FROM round_text
 ORDER BY pg_catalog.length(pg_catalog.split_part(mol, E'\n', 1));
--- A field that a record lacks warns and leaves NULL in that column; the row is inserted.
+-- A field that no record has leaves NULL in that column, with one warning; the rows are inserted.
 CREATE TABLE round_missing (mol text, "Missing" text);
 SELECT zolta.importsdf('round_missing', 'mol', 'n_absent "Missing"', 'round.sdf');
 SELECT pg_catalog.count(*) AS rows, pg_catalog.count("Missing") AS missing FROM round_missing;
