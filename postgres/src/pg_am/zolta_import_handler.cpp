@@ -182,7 +182,7 @@ namespace zolta
         }
     }
 
-    void ZoltaImportHandler::_reportFieldsNoRecordHas() const
+    void ZoltaImportHandler::_reportFieldsNoRecordHas()
     {
         for (size_t i = 1; i < _columns.size(); i++)
             if (!_fieldSeen[i])

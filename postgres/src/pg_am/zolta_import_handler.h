@@ -86,7 +86,7 @@ namespace zolta
 
     private:
         void _checkColumnTypes();
-        void _reportFieldsNoRecordHas() const;
+        void _reportFieldsNoRecordHas();
 
         bool _parseFieldList;
         // Per column: whether any record had its data field (SD and RD).
