@@ -16,11 +16,12 @@ namespace zolta
             std::unique_ptr<ZoltaPgBuildEngine> engine;
         };
 
-        // The most recently given first.
+        // The most recently given first. Never destroyed: an engine's destructor reports
+        // to the server, which a backend's exit has already left.
         std::list<Kept>& keptEngines()
         {
-            static std::list<Kept> kept;
-            return kept;
+            static std::list<Kept>* kept = new std::list<Kept>();
+            return *kept;
         }
 
         bool sameBytes(const velmor::Array<char>& a, const velmor::Array<char>& b)
