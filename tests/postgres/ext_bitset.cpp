@@ -359,3 +359,51 @@ TEST(ExternalBitset, OredWordsEqualTheirBitsSetOneByOne)
         EXPECT_EQ(std::string(singleImage, static_cast<size_t>(size)), oredBytes) << c.first;
     }
 }
+
+// An insert logs the change that setting a bit makes instead of the page: applying the
+// planned change to an image must give exactly the image that set(bit, true) gives.
+TEST(ExternalBitset, PlannedSetChangesWhatSetChanges)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> before;
+        int bit;
+    };
+    const Case cases[] = {
+        {"empty set, first bit", {}, 0},
+        {"empty set, last bit", {}, 63999},
+        {"bit in the last word in use", {3, 70}, 100},
+        {"bit beyond the words in use", {3}, 640},
+        {"bit already set", {3, 640}, 640},
+        {"bit below the words in use", {6000}, 64},
+    };
+    for (const Case& c : cases)
+    {
+        ZoltaPgExternalBitset source(64000);
+        for (int bit : c.before)
+            source.set(bit, true);
+        int size = 0;
+        const char* made = source.serialize(size);
+        std::vector<uint64_t> planned(static_cast<size_t>(size / 8));
+        std::vector<uint64_t> expected(static_cast<size_t>(size / 8));
+        std::memcpy(planned.data(), made, static_cast<size_t>(size));
+        std::memcpy(expected.data(), made, static_cast<size_t>(size));
+
+        ZoltaPgExternalBitset view;
+        view.deserialize(reinterpret_cast<char*>(planned.data()), size, true);
+        const ZoltaPgExternalBitset::SetChange change = view.changeForSet(c.bit);
+        // Planning writes nothing.
+        EXPECT_EQ(0, std::memcmp(planned.data(), expected.data(), static_cast<size_t>(size))) << c.name;
+        *change.word = change.wordValue;
+        if (change.inUse != nullptr)
+            *change.inUse = change.inUseValue;
+
+        ZoltaPgExternalBitset reference;
+        reference.deserialize(reinterpret_cast<char*>(expected.data()), size, true);
+        reference.set(c.bit, true);
+        EXPECT_EQ(0, std::memcmp(planned.data(), expected.data(), static_cast<size_t>(size))) << c.name;
+        EXPECT_EQ(change.inUse != nullptr, static_cast<int>(c.bit / 64) + 1 > static_cast<int>(source.wordsInUse()))
+            << c.name;
+    }
+}

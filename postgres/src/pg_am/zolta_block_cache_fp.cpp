@@ -40,9 +40,34 @@ namespace zolta
             _bits.set(structure, value);
             return;
         }
+        if (value && _walMode)
+        {
+            _setLogged(structure);
+            return;
+        }
         _openBits(ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
         _bits.set(structure, value);
         _closeBits();
+    }
+
+    // An insert sets a bit in the block of every bit of its fingerprint: the word (and
+    // the words-in-use field when it grows) are logged alone, not the page.
+    void ZoltaPgBufferCacheFp::_setLogged(int structure)
+    {
+        int length = 0;
+        char* payload = _buffer.openPatch(_index, static_cast<uint32_t>(_block), length);
+        _bits.deserialize(payload, length, true);
+        if (structure < 0 || structure >= _bits.bitCount())
+        {
+            _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+            throw Error("internal error: structure %d is out of the bitset of zolta block %d", structure, _block);
+        }
+        const ZoltaPgExternalBitset::SetChange change = _bits.changeForSet(structure);
+        if (change.wordValue != *change.word)
+            _buffer.patch(change.word, &change.wordValue, sizeof(change.wordValue));
+        if (change.inUse != nullptr)
+            _buffer.patch(change.inUse, &change.inUseValue, sizeof(change.inUseValue));
+        _buffer.finishPatch();
     }
 
     bool ZoltaPgBufferCacheFp::getBit(int structure)

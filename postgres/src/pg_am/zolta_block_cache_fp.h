@@ -30,6 +30,7 @@ namespace zolta
         // Lays the bitset over the page payload under the given access.
         void _openBits(int access);
         void _closeBits();
+        void _setLogged(int structure);
 
         ZoltaPgExternalBitset _bits;
     };

@@ -81,6 +81,18 @@ namespace zolta
         }
     }
 
+    ZoltaPgExternalBitset::SetChange ZoltaPgExternalBitset::changeForSet(int bit) const
+    {
+        const uint64_t word = static_cast<uint64_t>(bit >> 6);
+        SetChange change{&_words[word], _words[word] | (uint64_t(1) << (bit & 63)), nullptr, *_wordsInUse};
+        if (*_wordsInUse < word + 1)
+        {
+            change.inUse = _wordsInUse;
+            change.inUseValue = word + 1;
+        }
+        return change;
+    }
+
     void ZoltaPgExternalBitset::orWords(int first, const uint64_t* words, int count)
     {
         _liveKnown = false;

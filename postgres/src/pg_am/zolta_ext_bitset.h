@@ -25,6 +25,16 @@ namespace zolta
         ZoltaPgExternalBitset& operator=(const ZoltaPgExternalBitset&) = delete;
 
         void set(int bit, bool value);
+        // What set(bit, true) would write, without writing: the word's address and new
+        // value, and the words-in-use field's (its address is null when it stays).
+        struct SetChange
+        {
+            uint64_t* word;
+            uint64_t wordValue;
+            uint64_t* inUse;
+            uint64_t inUseValue;
+        };
+        SetChange changeForSet(int bit) const;
         // ORs count words into the words from word first on (a build lays whole words of
         // structures in at once).
         void orWords(int first, const uint64_t* words, int count);

@@ -335,8 +335,11 @@ namespace zolta
         _meta.structureCount++;
         if (_state == UPDATING)
             writeMetaPage();
+        // A build's progress; inserts into an existing index pass the same counts one row
+        // at a time, where a notice would only interrupt the user's statement.
         if (_meta.structureCount % 1000 == 0)
-            zoltaPgReport(NOTICE, "zolta.index: %d structures processed", _meta.structureCount);
+            zoltaPgReport(_state == UPDATING ? DEBUG1 : NOTICE, "zolta.index: %d structures processed",
+                          _meta.structureCount);
     }
 
     void ZoltaPgIndex::removeStructure(int section, int structure)

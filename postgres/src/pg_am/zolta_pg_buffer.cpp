@@ -4,6 +4,7 @@
 
 #include "pg_common/zolta_pg_server.h"
 #include "zolta_pg_buffer_call.h"
+#include "zolta_pg_page_log.h"
 
 extern "C"
 {
@@ -37,6 +38,8 @@ namespace zolta
             });
         }
     }
+
+    ZoltaPgBuffer::ZoltaPgBuffer() = default;
 
     ZoltaPgBuffer::ZoltaPgBuffer(RelationData* index, uint32_t block, int access)
     {
@@ -168,6 +171,8 @@ namespace zolta
         _block = 0;
         _index = nullptr;
         _writeState = nullptr;
+        if (_pageLog)
+            _pageLog->abort();
         _page = nullptr;
         _aborted = false;
     }
@@ -268,6 +273,9 @@ namespace zolta
     {
         if (_buffer == 0 || access == _access)
             return;
+        // A patch that was not finished is dropped with its lock.
+        if (_pageLog && _pageLog->patching())
+            _pageLog->abort();
         _finishWrite();
         const Buffer buffer = _buffer;
         if (_access != BUFFER_ACCESS_NONE)
@@ -322,10 +330,17 @@ namespace zolta
             _page = BufferGetPage(buffer);
             return;
         }
+        if (!fullImage)
+        {
+            if (!_pageLog)
+                _pageLog = std::make_unique<ZoltaPgPageLog>();
+            _page = _pageLog->begin(buffer);
+            return;
+        }
         Relation index = _index;
         GenericXLogState* state = nullptr;
         Page page = nullptr;
-        const int flags = fullImage ? GENERIC_XLOG_FULL_IMAGE : 0;
+        const int flags = GENERIC_XLOG_FULL_IMAGE;
         try
         {
             zoltaPgServerCall([&] {
@@ -365,6 +380,19 @@ namespace zolta
             return;
         }
         const Buffer buffer = _buffer;
+        if (_pageLog && _pageLog->active())
+        {
+            _page = nullptr;
+            try
+            {
+                _pageLog->finish(_index, buffer);
+            }
+            catch (const ZoltaPgServerFailure& e)
+            {
+                throw Error("internal error: can not finish WAL for zolta block %u: %s", _block, e.message());
+            }
+            return;
+        }
         if (_writeState != nullptr)
         {
             GenericXLogState* state = _writeState;
@@ -418,6 +446,13 @@ namespace zolta
 
     void ZoltaPgBuffer::_abortWrite()
     {
+        if (_pageLog && _pageLog->active())
+        {
+            _pageLog->abort();
+            _page = nullptr;
+            _aborted = true;
+            return;
+        }
         if (_writeState != nullptr)
         {
             GenericXLogState* state = _writeState;
@@ -577,5 +612,47 @@ namespace zolta
         if (_buffer != 0 || _writeState != nullptr)
             throw Error("internal error: can not change reusable tail boundary while a zolta buffer is active");
         _reusableTailBoundary = block;
+    }
+}
+
+namespace zolta
+{
+    char* ZoltaPgBuffer::openPatch(RelationData* index, uint32_t block, int& length)
+    {
+        if (!_walMode || _rawPageWalMode)
+            throw Error("internal error: a patch of zolta block %u needs the generic WAL mode", block);
+        readBuffer(index, block, BUFFER_ACCESS_NONE);
+        _lock(BUFFER_ACCESS_WRITE);
+        // Exclusive, but no write period: _finishWrite has nothing to finish.
+        _access = BUFFER_ACCESS_WRITE;
+        _page = nullptr;
+        if (!_pageLog)
+            _pageLog = std::make_unique<ZoltaPgPageLog>();
+        _pageLog->beginPatch();
+        return getIndexData(length);
+    }
+
+    void ZoltaPgBuffer::patch(const void* where, const void* bytes, int length)
+    {
+        const char* page = _buffer != 0 ? BufferGetPage(_buffer) : nullptr;
+        const char* at = static_cast<const char*>(where);
+        if (!_pageLog || !_pageLog->patching() || page == nullptr || at < page || at >= page + BLCKSZ ||
+            !_pageLog->addPatch(static_cast<int>(at - page), bytes, length))
+            throw Error("internal error: invalid patch of %d bytes for zolta block %u", length, _block);
+    }
+
+    void ZoltaPgBuffer::finishPatch()
+    {
+        if (!_pageLog || !_pageLog->patching())
+            return;
+        try
+        {
+            _pageLog->finishPatch(_index, _buffer);
+        }
+        catch (const ZoltaPgServerFailure& e)
+        {
+            throw Error("internal error: can not finish WAL for zolta block %u: %s", _block, e.message());
+        }
+        changeAccess(BUFFER_ACCESS_NONE);
     }
 }

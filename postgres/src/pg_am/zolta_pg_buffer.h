@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/exception.h"
 
@@ -14,6 +15,8 @@ struct GenericXLogState;
 
 namespace zolta
 {
+    class ZoltaPgPageLog;
+
     class ZoltaPgBuffer
     {
     public:
@@ -29,7 +32,7 @@ namespace zolta
 
         static constexpr uint32_t NO_REUSABLE_TAIL = 0xFFFFFFFFu;
 
-        ZoltaPgBuffer() = default;
+        ZoltaPgBuffer();
         ZoltaPgBuffer(RelationData* index, uint32_t block, int access);
         ~ZoltaPgBuffer();
 
@@ -50,6 +53,16 @@ namespace zolta
         void replaceIndexData(const void* data, int length);
         // For fields written at fixed page offsets (the metapage).
         char* getIndexPage();
+
+        // A change of a few bytes of the page, logged as exactly those bytes, without the
+        // copy of the page that a write period makes: openPatch locks the block
+        // exclusively and gives its payload, which stays unchanged until finishPatch
+        // writes the patched bytes (pointers into that payload) and drops the lock.
+        // Only under WAL and outside the raw-page mode; a failure before finishPatch
+        // leaves the page as it was.
+        char* openPatch(RelationData* index, uint32_t block, int& length);
+        void patch(const void* where, const void* bytes, int length);
+        void finishPatch();
 
         bool isValid() const
         {
@@ -84,6 +97,8 @@ namespace zolta
         uint32_t _block = 0;
         RelationData* _index = nullptr;
         GenericXLogState* _writeState = nullptr;
+        // Write periods of existing pages under WAL; made on the first one.
+        std::unique_ptr<ZoltaPgPageLog> _pageLog;
         char* _page = nullptr;
         bool _walMode = true;
         bool _rawPageWalMode = false;

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <exception>
 #include <functional>
 
 #include "pexal_pg_build_engine.h"
@@ -9,6 +10,7 @@
 #include "pg_common/zolta_pg_config.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_server.h"
+#include "pg_am/zolta_pg_buffer.h"
 #include "tovan_pg_build_engine.h"
 
 extern "C"
@@ -34,7 +36,7 @@ namespace zolta
     }
 
     ZoltaPgBuild::ZoltaPgBuild(RelationData* index, const char* extensionSchema, bool building)
-        : _relation(index), _index(index), _building(building)
+        : _relation(index), _index(index), _building(building), _exceptions(std::uncaught_exceptions())
     {
         if (building)
             _prepareBuilding(extensionSchema);
@@ -46,6 +48,16 @@ namespace zolta
     ZoltaPgBuild::~ZoltaPgBuild()
     {
         _buffer.clear();
+        if (_keepEngine && _engine && std::uncaught_exceptions() <= _exceptions)
+        {
+            try
+            {
+                ZoltaPgUpdateEngines::give(_engineKey, std::move(_engine));
+            }
+            catch (...)
+            {
+            }
+        }
         _engine.reset();
     }
 
@@ -80,19 +92,41 @@ namespace zolta
                       indexName.getRelationName(RelationGetRelid(_relation)));
         _index.readMetaPage();
         const int type = _index.meta().indexType;
-        if (type == 1)
-            _engine = std::make_unique<PexalPgBuildEngine>(RelationGetRelid(_relation), _relation->rd_rel->relowner);
-        else if (type == 2)
-            _engine = std::make_unique<TovanPgBuildEngine>(RelationGetRelid(_relation), _relation->rd_rel->relowner);
-        else
+        if (type != 1 && type != 2)
             throw Error("internal error: unknown index type %d", type);
 
-        ZoltaPgConfig config(_engine->core());
-        _index.readConfigBlock(config);
-        _engine->startIndexing(config);
+        _engineKey.index = RelationGetRelid(_relation);
+#if PG_VERSION_NUM >= 160000
+        _engineKey.file = _relation->rd_locator.relNumber;
+#else
+        _engineKey.file = _relation->rd_node.relNode;
+#endif
+        _engineKey.indexType = type;
+        {
+            ZoltaPgBuffer block(_relation, ZoltaPgIndexLayout::CONFIG_BLOCK, ZoltaPgBuffer::BUFFER_ACCESS_READ);
+            int length = 0;
+            const char* data = block.getIndexData(length);
+            _engineKey.config.copy(data, length);
+        }
         _index.openForUpdate();
-        _engine->loadDictionary(_index);
-        _engine->freezeStoredDictionary();
+        _index.readDictionaryBlocks(_engineKey.dictionary);
+        _engine = ZoltaPgUpdateEngines::take(_engineKey);
+        if (!_engine)
+        {
+            if (type == 1)
+                _engine = std::make_unique<PexalPgBuildEngine>(RelationGetRelid(_relation), _relation->rd_rel->relowner);
+            else
+                _engine = std::make_unique<TovanPgBuildEngine>(RelationGetRelid(_relation), _relation->rd_rel->relowner);
+            ZoltaPgConfig config(_engine->core());
+            config.deserialize(_engineKey.config.ptr(), _engineKey.config.size());
+            _engine->startIndexing(config);
+            if (_engineKey.dictionary.size() > 0)
+                _engine->core().setConfigBin("cmf_dict", _engineKey.dictionary.ptr(), _engineKey.dictionary.size());
+            _engine->freezeStoredDictionary();
+        }
+        // Until a dictionary is stored, the first insert grows one and stores it: the
+        // engine then holds more than its key says.
+        _keepEngine = _engineKey.dictionary.size() > 0;
         _engine->openShadowTables(_index.shadowTables());
     }
 
@@ -119,6 +153,7 @@ namespace zolta
         _engine->getDictionary(dictionary, size);
         _index.writeDictionary(dictionary, size);
         _index.writeMetaPage();
+        _keepEngine = false;
     }
 
     void ZoltaPgBuild::_writeRecord(ZoltaPgFpData& prepared)

@@ -12,6 +12,7 @@
 #include "base/exception.h"
 #include "pg_am/zolta_index_meta.h"
 #include "zolta_pg_build_engine.h"
+#include "zolta_pg_update_engines.h"
 
 struct RelationData;
 
@@ -51,5 +52,10 @@ namespace zolta
         std::unique_ptr<ZoltaPgBuildEngine> _engine;
         bool _building;
         ZoltaPgBuildEngine::Buffer _buffer;
+        // An update's engine goes back to the backend's kept ones at the end, unless
+        // this is false or an exception ends the insert.
+        bool _keepEngine = false;
+        ZoltaPgUpdateEngines::Key _engineKey;
+        const int _exceptions;
     };
 }

@@ -1,0 +1,73 @@
+#include "zolta_pg_update_engines.h"
+
+#include <cstring>
+#include <list>
+#include <utility>
+
+#include "zolta_pg_build_engine.h"
+
+namespace zolta
+{
+    namespace
+    {
+        struct Kept
+        {
+            ZoltaPgUpdateEngines::Key key;
+            std::unique_ptr<ZoltaPgBuildEngine> engine;
+        };
+
+        // The most recently given first. Never destroyed: an engine's destructor reports
+        // to the server, which a backend's exit has already left.
+        std::list<Kept>& keptEngines()
+        {
+            static std::list<Kept>* kept = new std::list<Kept>();
+            return *kept;
+        }
+
+        bool sameBytes(const velmor::Array<char>& a, const velmor::Array<char>& b)
+        {
+            return a.size() == b.size() &&
+                   (a.size() == 0 || std::memcmp(a.ptr(), b.ptr(), static_cast<size_t>(a.size())) == 0);
+        }
+    }
+
+    std::unique_ptr<ZoltaPgBuildEngine> ZoltaPgUpdateEngines::take(const Key& key)
+    {
+        std::list<Kept>& kept = keptEngines();
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+        {
+            if (it->key.index != key.index)
+                continue;
+            std::unique_ptr<ZoltaPgBuildEngine> engine;
+            // Another file (a REINDEX, a TRUNCATE), another configuration or dictionary:
+            // the kept engine is of no use any more.
+            if (it->key.file == key.file && it->key.indexType == key.indexType &&
+                sameBytes(it->key.config, key.config) && sameBytes(it->key.dictionary, key.dictionary))
+                engine = std::move(it->engine);
+            kept.erase(it);
+            return engine;
+        }
+        return nullptr;
+    }
+
+    void ZoltaPgUpdateEngines::give(const Key& key, std::unique_ptr<ZoltaPgBuildEngine> engine)
+    {
+        std::list<Kept>& kept = keptEngines();
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->key.index == key.index)
+            {
+                kept.erase(it);
+                break;
+            }
+        kept.emplace_front();
+        Kept& entry = kept.front();
+        entry.key.index = key.index;
+        entry.key.file = key.file;
+        entry.key.indexType = key.indexType;
+        entry.key.config.copy(key.config);
+        entry.key.dictionary.copy(key.dictionary);
+        entry.engine = std::move(engine);
+        while (kept.size() > MAX_KEPT)
+            kept.pop_back();
+    }
+}

@@ -1,0 +1,40 @@
+// ZoltaPgUpdateEngines: the build engines of the backend's last inserts, one per index,
+// each with its core session set up from the index's configuration block and loaded with
+// its compression dictionary. Setting up a session and loading a dictionary cost more
+// than preparing a structure, and an UPDATE or a run of INSERTs inserts into the same
+// index again and again. An engine is lent to an insert only while the index still has
+// the same file and the same configuration and dictionary bytes as when the engine was
+// set up; an insert that ends by an exception, or that changed the dictionary, does not
+// give it back.
+#pragma once
+
+#include <memory>
+
+#include "base/array.h"
+
+namespace zolta
+{
+    class ZoltaPgBuildEngine;
+
+    class ZoltaPgUpdateEngines
+    {
+    public:
+        // What the engine of an index was set up from.
+        struct Key
+        {
+            unsigned int index = 0;
+            unsigned int file = 0;
+            int indexType = 0;
+            velmor::Array<char> config;
+            velmor::Array<char> dictionary;
+        };
+
+        // The kept engine set up from exactly this, or null; it leaves the cache.
+        static std::unique_ptr<ZoltaPgBuildEngine> take(const Key& key);
+        // Keeps the engine for the next insert into the same index.
+        static void give(const Key& key, std::unique_ptr<ZoltaPgBuildEngine> engine);
+
+    private:
+        static constexpr size_t MAX_KEPT = 4;
+    };
+}
