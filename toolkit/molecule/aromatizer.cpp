@@ -204,10 +204,23 @@ bool MoleculeAromatizer::aromatizeBonds(Molecule& molecule, const AromaticityOpt
     // is the same whether the structure arrived aromatic or Kekule: a ring drawn aromatic
     // that the model does not call aromatic comes out in Kekule form. A group without any
     // Kekule structure keeps its aromatic bonds and is labelled as partly aromatic.
-    if (_hasAromaticBond(molecule))
+    // The bonds so replaced may take another structure when perception judges their rings
+    // (see _acceptRingsOfOtherStructures).
+    Array<char> drawn;
+    const bool anyDrawn = _hasAromaticBond(molecule);
+    if (anyDrawn)
+    {
+        drawn.expandFill(molecule.edgeEnd(), 0);
+        for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
+            if (molecule.getBondOrder(e) == Molecule::BOND_AROMATIC)
+                drawn[e] = 1;
         MoleculeDearomatizer::kekulizeAromaticBonds(molecule, options);
+        for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
+            if (molecule.getBondOrder(e) == Molecule::BOND_AROMATIC)
+                drawn[e] = 0;
+    }
 
-    bool result = perceiveAromaticBonds(molecule, options);
+    bool result = perceiveAromaticBonds(molecule, options, anyDrawn ? &drawn : nullptr);
 
     MoleculeRGroups& rgroups = molecule.rgroups;
     const int count = rgroups.getRGroupCount();
@@ -222,9 +235,17 @@ bool MoleculeAromatizer::aromatizeBonds(Molecule& molecule, const AromaticityOpt
 
 bool MoleculeAromatizer::perceiveAromaticBonds(Molecule& molecule, const AromaticityOptions& options)
 {
+    return perceiveAromaticBonds(molecule, options, nullptr);
+}
+
+bool MoleculeAromatizer::perceiveAromaticBonds(Molecule& molecule, const AromaticityOptions& options,
+                                               const Array<char>* drawn)
+{
     MoleculeAromatizer aromatizer(molecule, options);
     aromatizer.precalculatePiLabels();
     aromatizer.aromatize();
+    if (drawn != nullptr)
+        aromatizer._acceptRingsOfOtherStructures(*drawn);
 
     bool result = false;
     for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
