@@ -82,7 +82,9 @@ namespace
     }
 
     // Every molecule of the NCI set, renumbered a few times before perception, gives its
-    // canonical SMILES unchanged.
+    // canonical SMILES unchanged. The set is drawn in Kekule form; its canonical SMILES,
+    // drawn aromatic, is renumbered too, so that perception also starts from a Kekule
+    // structure the dearomatization found in another order.
     TEST(AromaticityAtomOrder, NciSetCanonicalSmilesIgnoreAtomOrder)
     {
         FileScanner file("%s", ZOLTA_TEST_DATA "/nci-5k.smi");
@@ -113,13 +115,24 @@ namespace
                 continue;
             }
             checked++;
-            for (int k = 0; k < 4; k++)
+            Molecule aromatic;
+            try
+            {
+                loadSmiles(expected, aromatic);
+            }
+            catch (const Exception& e)
+            {
+                ADD_FAILURE() << smiles << ": its canonical SMILES " << expected << " is refused: " << e.message();
+                failures++;
+                continue;
+            }
+            for (int k = 0; k < 6; k++)
             {
                 std::string permuted;
                 try
                 {
                     Molecule other;
-                    shuffled(read, other, random);
+                    shuffled(k % 2 == 0 ? read : aromatic, other, random);
                     permuted = canonicalOf(other);
                 }
                 catch (const Exception& e)

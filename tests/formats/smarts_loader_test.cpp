@@ -212,6 +212,7 @@ TEST(SmartsLoader, DeepBranchesDoNotUseTheStack)
     std::string text = "C";
     for (int i = 0; i < 3000; i++)
         text += "(C";
+    text += std::string(3000, ')');
     QueryMolecule query;
     loadSmarts(text, query);
     EXPECT_EQ(3001, query.vertexCount());

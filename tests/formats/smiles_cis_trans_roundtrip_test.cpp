@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "base/file_scanner.h"
+#include "base/gzip_scanner.h"
 #include "base/string_output.h"
 #include "formats/canonical_smiles_saver.h"
 #include "formats/smiles_saver.h"
 #include "formats_test_support.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
+#include "molecule/molecule_automorphism_search.h"
 #include "molecule/molecule_cis_trans.h"
 
 using namespace velmor;
@@ -31,15 +34,18 @@ namespace
         const int* s = mol.cisTrans.getSubstituents(bond);
         int firstSlot = -1;
         int secondSlot = -1;
-        // The record's substituents 0 and 1 belong to the begin atom of the bond.
-        for (int k = 0; k < 2; k++)
+        for (int k = 0; k < 4; k++)
+        {
             if (s[k] == first && first >= 0)
                 firstSlot = k;
-        for (int k = 2; k < 4; k++)
             if (s[k] == second && second >= 0)
                 secondSlot = k;
-        if (firstSlot < 0 || secondSlot < 0)
+        }
+        if (firstSlot < 0 || secondSlot < 0 || (firstSlot < 2) == (secondSlot < 2))
             return -1;
+        // Substituents 0 and 1 belong to the bond's begin atom, which may be either atom.
+        if (firstSlot >= 2)
+            std::swap(firstSlot, secondSlot);
         const bool cis = parity == MoleculeCisTrans::CIS;
         return (cis == ((firstSlot == 0) == (secondSlot == 2))) ? 1 : 0;
     }
@@ -79,10 +85,18 @@ namespace
         for (int i = 0; i < written.size(); i++)
             positions[written[i]] = i;
 
+        // A parity that the molecule's symmetry makes meaningless (a ring ylidene whose two
+        // ring neighbours are alike) is one that the canonical text rightly leaves out.
+        MoleculeAutomorphismSearch symmetry;
+        symmetry.mark_invalid_cis_trans = true;
+        symmetry.mark_invalid_stereocenters = true;
+        if (canonical)
+            symmetry.process(mol);
+
         std::string lost;
         for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
         {
-            if (mol.cisTrans.getParity(b) == 0)
+            if (mol.cisTrans.getParity(b) == 0 || (canonical && symmetry.cisTransBondIsInvalid(b)))
                 continue;
             // A double bond in a ring of up to seven atoms has the ring's geometry; no text
             // carries a parity for it.
@@ -137,16 +151,20 @@ namespace
         }
     }
 
-    TEST(SmilesCisTransRoundTrip, EveryHeldCisTransBondOfTheNciSetIsWritten)
+    // The drug-like set, whose SMILES carry many E/Z bonds next to rings and ring closures.
+    TEST(SmilesCisTransRoundTrip, EveryHeldCisTransBondOfTheSharedSetIsWritten)
     {
-        FileScanner file("%s", ZOLTA_TEST_DATA "/nci-5k.smi");
+        FileScanner file("%s", ZOLTA_TEST_DATA "/znp.50k.smi.gz");
+        GZipScanner scanner(file);
         Array<char> line;
         int withCisTrans = 0;
         int failures = 0;
-        while (!file.isEOF())
+        while (!scanner.isEOF())
         {
-            file.readLine(line, true);
+            scanner.readLine(line, true);
             std::string smiles(line.ptr());
+            if (smiles.find_first_of("/\\") == std::string::npos)
+                continue;
             const size_t blank = smiles.find_first_of(" \t");
             if (blank != std::string::npos)
                 smiles.resize(blank);

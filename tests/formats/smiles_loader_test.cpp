@@ -320,13 +320,14 @@ TEST(SmilesLoaderSyntax, ReadsNameMapNumbersAndRSites)
 
 TEST(SmilesLoaderSyntax, LoaderIsReusableAfterAFailedLoad)
 {
-    // The unbalanced branch of the first text must not leave its balance behind, so the
-    // stray ')' of the second text is refused.
+    // The unbalanced branch of the first text, refused, must not leave its balance behind,
+    // so the stray ')' of the second text is refused too.
     BufferScanner scanner("C(C|x|C)C");
     SmilesLoader loader(scanner);
     loader.inside_reaction = true;
     Molecule first;
-    loader.loadMolecule(first);
+    EXPECT_THROW(loader.loadMolecule(first), SmilesLoader::Error);
+    scanner.seek(6, SEEK_SET);
     Molecule second;
     EXPECT_THROW(loader.loadMolecule(second), SmilesLoader::Error);
 }
