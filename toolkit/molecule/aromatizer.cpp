@@ -205,22 +205,15 @@ bool MoleculeAromatizer::aromatizeBonds(Molecule& molecule, const AromaticityOpt
     // that the model does not call aromatic comes out in Kekule form. A group without any
     // Kekule structure keeps its aromatic bonds and is labelled as partly aromatic.
     // The bonds so replaced may take another structure when perception judges their rings
-    // (see _acceptRingsOfOtherStructures).
-    Array<char> drawn;
-    const bool anyDrawn = _hasAromaticBond(molecule);
-    if (anyDrawn)
-    {
-        drawn.expandFill(molecule.edgeEnd(), 0);
-        for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
-            if (molecule.getBondOrder(e) == Molecule::BOND_AROMATIC)
-                drawn[e] = 1;
+    // (see _acceptRingsOfOtherStructures). One pass over the bonds both finds and lists them.
+    Array<int> drawn;
+    for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
+        if (molecule.getBondOrder(e) == Molecule::BOND_AROMATIC)
+            drawn.push(e);
+    if (drawn.size() > 0)
         MoleculeDearomatizer::kekulizeAromaticBonds(molecule, options);
-        for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
-            if (molecule.getBondOrder(e) == Molecule::BOND_AROMATIC)
-                drawn[e] = 0;
-    }
 
-    bool result = perceiveAromaticBonds(molecule, options, anyDrawn ? &drawn : nullptr);
+    bool result = perceiveAromaticBonds(molecule, options, drawn.size() > 0 ? &drawn : nullptr);
 
     MoleculeRGroups& rgroups = molecule.rgroups;
     const int count = rgroups.getRGroupCount();
@@ -239,13 +232,13 @@ bool MoleculeAromatizer::perceiveAromaticBonds(Molecule& molecule, const Aromati
 }
 
 bool MoleculeAromatizer::perceiveAromaticBonds(Molecule& molecule, const AromaticityOptions& options,
-                                               const Array<char>* drawn)
+                                               const Array<int>* drawnBonds)
 {
     MoleculeAromatizer aromatizer(molecule, options);
     aromatizer.precalculatePiLabels();
     aromatizer.aromatize();
-    if (drawn != nullptr)
-        aromatizer._acceptRingsOfOtherStructures(*drawn);
+    if (drawnBonds != nullptr)
+        aromatizer._acceptRingsOfOtherStructures(*drawnBonds);
 
     bool result = false;
     for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
@@ -273,16 +266,6 @@ void MoleculeAromatizer::perceiveAromaticBondFlags(Molecule& molecule, const Aro
     for (int e = molecule.edgeBegin(); e != bondEnd; e = molecule.edgeNext(e))
         if (aromatizer._bondsAromaticCount[e] != 0)
             flags[e] = 1;
-}
-
-bool MoleculeAromatizer::_hasAromaticBond(Molecule& molecule)
-{
-    for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
-    {
-        if (molecule.getBondOrder(e) == Molecule::BOND_AROMATIC)
-            return true;
-    }
-    return false;
 }
 
 void MoleculeAromatizer::findAromaticAtoms(BaseMolecule& molecule, Array<int>* atoms, Array<int>* bonds,

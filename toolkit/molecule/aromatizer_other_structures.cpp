@@ -27,15 +27,22 @@ namespace
     }
 }
 
-void MoleculeAromatizer::_acceptRingsOfOtherStructures(const Array<char>& drawn)
+void MoleculeAromatizer::_acceptRingsOfOtherStructures(const Array<int>& drawnBonds)
 {
     Molecule& mol = _mol;
-    // Nearly always every drawn bond came back aromatic, and nothing is left to decide.
+    // Nearly always every drawn bond came back aromatic, and nothing is left to decide. A
+    // bond of a group without any Kekule structure is still aromatic and takes no part.
     bool lost = false;
-    for (int e = mol.edgeBegin(); e != mol.edgeEnd() && !lost; e = mol.edgeNext(e))
-        lost = drawn[e] != 0 && _bondsAromaticCount[e] == 0;
+    for (int i = 0; i < drawnBonds.size() && !lost; i++)
+        lost = _bondsAromaticCount[drawnBonds[i]] == 0 && mol.getBondOrder(drawnBonds[i]) != Molecule::BOND_AROMATIC;
     if (!lost)
         return;
+    Array<char>& drawn = _shiftDrawn;
+    drawn.clear();
+    drawn.expandFill(mol.edgeEnd(), 0);
+    for (int i = 0; i < drawnBonds.size(); i++)
+        if (mol.getBondOrder(drawnBonds[i]) != Molecule::BOND_AROMATIC)
+            drawn[drawnBonds[i]] = 1;
 
     Array<int> waiting;
     for (int i = 0; i < _unsureCyclesCount && i < _unsureCycles.size(); i++)
@@ -76,7 +83,7 @@ void MoleculeAromatizer::_acceptRingsOfOtherStructures(const Array<char>& drawn)
             // A ring may also wait on a bond outside the drawn ones that a ring accepted here
             // made aromatic.
             if (!_checkDoubleBonds(cycle.atoms, cycle.length) &&
-                !_otherStructureFreesCycle(drawn, cycle.atoms, cycle.length))
+                !_otherStructureFreesCycle(cycle.atoms, cycle.length))
                 continue;
             cycle.taken = true;
             _aromatizeCycle(cycle.atoms, cycle.length);
@@ -96,7 +103,7 @@ void MoleculeAromatizer::_acceptRingsOfOtherStructures(const Array<char>& drawn)
         if (_bondsAromaticCount[e] != 0 || (!_touchesAromaticBond(mol.getEdge(e).beg) && !_touchesAromaticBond(mol.getEdge(e).end)))
             _shiftAllowed[e] = 1;
     }
-    _applyShiftedStructure(drawn);
+    _applyShiftedStructure();
 }
 
 void MoleculeAromatizer::_setDrawnBondOrder(int bond, int order)
@@ -119,9 +126,10 @@ bool MoleculeAromatizer::_touchesAromaticBond(int atom)
     return false;
 }
 
-bool MoleculeAromatizer::_applyShiftedStructure(const Array<char>& drawn)
+bool MoleculeAromatizer::_applyShiftedStructure()
 {
     Molecule& mol = _mol;
+    const Array<char>& drawn = _shiftDrawn;
     KekuleShiftMatching matching(mol, _shiftAtoms, _shiftInMatching, _shiftAllowed);
     for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
         if (_shiftAllowed[e] != 0 && mol.getBondOrder(e) == 2)
@@ -137,9 +145,10 @@ bool MoleculeAromatizer::_applyShiftedStructure(const Array<char>& drawn)
     return true;
 }
 
-bool MoleculeAromatizer::_otherStructureFreesCycle(const Array<char>& drawn, const int* cycle, int length)
+bool MoleculeAromatizer::_otherStructureFreesCycle(const int* cycle, int length)
 {
     Molecule& mol = _mol;
+    const Array<char>& drawn = _shiftDrawn;
     _shiftInCycle.clear();
     _shiftInCycle.expandFill(mol.vertexEnd(), 0);
     for (int i = 0; i < length; i++)
@@ -177,7 +186,7 @@ bool MoleculeAromatizer::_otherStructureFreesCycle(const Array<char>& drawn, con
     _shiftSavedOrders.clear();
     for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
         _shiftSavedOrders.push(mol.getBondOrder(e));
-    if (!_applyShiftedStructure(drawn))
+    if (!_applyShiftedStructure())
         return false;
     if (_checkDoubleBonds(cycle, length))
         return true;
