@@ -206,14 +206,18 @@ bool MoleculeAromatizer::aromatizeBonds(Molecule& molecule, const AromaticityOpt
     // Kekule structure keeps its aromatic bonds and is labelled as partly aromatic.
     // The bonds so replaced may take another structure when perception judges their rings
     // (see _acceptRingsOfOtherStructures). One pass over the bonds both finds and lists them.
-    Array<int> drawn;
+    // The list lives on the stack for molecules of ordinary size: perception runs for
+    // every molecule read, and a heap list would cost an allocation each time.
+    ScratchArray<int, 256> scratch;
+    int* drawn = scratch.take(molecule.edgeCount());
+    int drawnCount = 0;
     for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
         if (molecule.getBondOrder(e) == Molecule::BOND_AROMATIC)
-            drawn.push(e);
-    if (drawn.size() > 0)
+            drawn[drawnCount++] = e;
+    if (drawnCount > 0)
         MoleculeDearomatizer::kekulizeAromaticBonds(molecule, options);
 
-    bool result = perceiveAromaticBonds(molecule, options, drawn.size() > 0 ? &drawn : nullptr);
+    bool result = perceiveAromaticBonds(molecule, options, drawn, drawnCount);
 
     MoleculeRGroups& rgroups = molecule.rgroups;
     const int count = rgroups.getRGroupCount();
@@ -228,17 +232,17 @@ bool MoleculeAromatizer::aromatizeBonds(Molecule& molecule, const AromaticityOpt
 
 bool MoleculeAromatizer::perceiveAromaticBonds(Molecule& molecule, const AromaticityOptions& options)
 {
-    return perceiveAromaticBonds(molecule, options, nullptr);
+    return perceiveAromaticBonds(molecule, options, nullptr, 0);
 }
 
 bool MoleculeAromatizer::perceiveAromaticBonds(Molecule& molecule, const AromaticityOptions& options,
-                                               const Array<int>* drawnBonds)
+                                               const int* drawnBonds, int drawnCount)
 {
     MoleculeAromatizer aromatizer(molecule, options);
     aromatizer.precalculatePiLabels();
     aromatizer.aromatize();
-    if (drawnBonds != nullptr)
-        aromatizer._acceptRingsOfOtherStructures(*drawnBonds);
+    if (drawnCount > 0)
+        aromatizer._acceptRingsOfOtherStructures(drawnBonds, drawnCount);
 
     bool result = false;
     for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))

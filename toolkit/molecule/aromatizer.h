@@ -32,7 +32,7 @@ namespace velmor
         // structure of them makes aromatic is accepted, so the result does not depend on
         // which structure the molecule holds.
         static bool perceiveAromaticBonds(Molecule& molecule, const AromaticityOptions& options,
-                                          const Array<int>* drawnBonds);
+                                          const int* drawnBonds, int drawnCount);
         // The same perception, answered as one flag per bond index (1 where the bond would
         // become aromatic) without writing a bond: a check that only reads the verdict saves
         // the per-bond valence bookkeeping of the writes.
@@ -58,7 +58,7 @@ namespace velmor
         // aromatic (their indices), accepts every waiting ring that another structure of
         // those bonds lets through, and leaves the drawn bonds in a structure whose double
         // bonds at aromatic atoms lie on aromatic bonds, where one exists.
-        void _acceptRingsOfOtherStructures(const Array<int>& drawnBonds);
+        void _acceptRingsOfOtherStructures(const int* drawnBonds, int drawnCount);
         // Writes into the drawn bonds a structure that keeps the cycle's double bonds in it,
         // when one exists and lets the cycle through; otherwise the bonds stay as they were.
         bool _otherStructureFreesCycle(const int* cycle, int length);

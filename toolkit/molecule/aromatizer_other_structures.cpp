@@ -27,20 +27,20 @@ namespace
     }
 }
 
-void MoleculeAromatizer::_acceptRingsOfOtherStructures(const Array<int>& drawnBonds)
+void MoleculeAromatizer::_acceptRingsOfOtherStructures(const int* drawnBonds, int drawnCount)
 {
     Molecule& mol = _mol;
     // Nearly always every drawn bond came back aromatic, and nothing is left to decide. A
     // bond of a group without any Kekule structure is still aromatic and takes no part.
     bool lost = false;
-    for (int i = 0; i < drawnBonds.size() && !lost; i++)
+    for (int i = 0; i < drawnCount && !lost; i++)
         lost = _bondsAromaticCount[drawnBonds[i]] == 0 && mol.getBondOrder(drawnBonds[i]) != Molecule::BOND_AROMATIC;
     if (!lost)
         return;
     Array<char>& drawn = _shiftDrawn;
     drawn.clear();
     drawn.expandFill(mol.edgeEnd(), 0);
-    for (int i = 0; i < drawnBonds.size(); i++)
+    for (int i = 0; i < drawnCount; i++)
         if (mol.getBondOrder(drawnBonds[i]) != Molecule::BOND_AROMATIC)
             drawn[drawnBonds[i]] = 1;
 
