@@ -182,7 +182,7 @@ TEST(ReactionSmilesSaverTest, WrittenReactionsReadBack)
         "C1CC1>>C1C=CCCCCC1 |c:4|",
         "C/C=C/C>>C/C=C\\C",
         "c1ccccc1.[NH4+]>>[O-]C(=O)c1ccccc1",
-        "C[C@H](N-O.C[C@@H2](N)O>>CC* |&1:5|",
+        "C[C@H](N-O.C[C@@H2](N)O)>>CC* |&1:5|",
     };
     for (const char* text : cases)
     {

@@ -108,6 +108,9 @@ TEST(SmartsLoader, RefusesWithItsMessage)
         {"[C;N]", true, "SMILES loader: ';' is allowed only for query molecules with smarts_mode"},
         {"C=1CCCC-1", false, "SMILES loader: cycle 1: closing bond description - does not match pending bond description ="},
         {"C=1CC", false, "SMILES loader: probably pending bond 0 not closed"},
+        {"CC(C", false, "SMILES loader: unclosed branch"},
+        {"(CC", false, "SMILES loader: unclosed branch"},
+        {"CC(C", true, "SMILES loader: unclosed branch"},
         {"[C;]", false, "SMILES loader: empty atom?"},
         {"[C$(CC]", false, "scanner: BufferScanner::read() error"},
         {"C-,C", true, "SMILES loader: ',' is allowed only with smarts_mode queries"},
@@ -209,6 +212,7 @@ TEST(SmartsLoader, DeepBranchesDoNotUseTheStack)
     std::string text = "C";
     for (int i = 0; i < 3000; i++)
         text += "(C";
+    text += std::string(3000, ')');
     QueryMolecule query;
     loadSmarts(text, query);
     EXPECT_EQ(3001, query.vertexCount());

@@ -208,6 +208,10 @@ TEST(SmilesLoaderSyntax, RefusesMalformedInputWithItsMessage)
         {"CC=", "SMILES loader: unexpected end of input"},
         {"C1CC", "SMILES loader: cycle 1 not closed"},
         {"C=1CC", "SMILES loader: probably pending bond 0 not closed"},
+        {"C(", "SMILES loader: unclosed branch"},
+        {"C(((C", "SMILES loader: unclosed branch"},
+        {"CC(C", "SMILES loader: unclosed branch"},
+        {"CC(C)(C", "SMILES loader: unclosed branch"},
         {"C[CH", "SMILES loader: '[' without a ']'"},
         {"[]", "SMILES loader: empty atom?"},
         {"[b2]", ""},
@@ -316,13 +320,14 @@ TEST(SmilesLoaderSyntax, ReadsNameMapNumbersAndRSites)
 
 TEST(SmilesLoaderSyntax, LoaderIsReusableAfterAFailedLoad)
 {
-    // The unbalanced branch of the first text must not leave its balance behind, so the
-    // stray ')' of the second text is refused.
+    // The unbalanced branch of the first text, refused, must not leave its balance behind,
+    // so the stray ')' of the second text is refused too.
     BufferScanner scanner("C(C|x|C)C");
     SmilesLoader loader(scanner);
     loader.inside_reaction = true;
     Molecule first;
-    loader.loadMolecule(first);
+    EXPECT_THROW(loader.loadMolecule(first), SmilesLoader::Error);
+    scanner.seek(6, SEEK_SET);
     Molecule second;
     EXPECT_THROW(loader.loadMolecule(second), SmilesLoader::Error);
 }

@@ -8,6 +8,7 @@
 
 #include "../formats/formats_test_support.h"
 #include "base/exception.h"
+#include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
 #include "search/molecule_exact_matcher.h"
 #include "search/query_molecule.h"
@@ -144,6 +145,46 @@ TEST(ExactMatcherTest, ComparesUnderConditionFlags)
     {
         SCOPED_TRACE(std::string(c.query) + " vs " + c.target + " flags " + std::to_string(c.flags));
         EXPECT_EQ(exactMatch(c.query, c.target, c.flags), c.same);
+    }
+}
+
+// The conditions compare charges, valences, radicals and bond orders, not hydrogen counts.
+// Once both sides are aromatized, as exact search does, a hydrogen that moves between two
+// nitrogens of one aromatic ring changes none of them: the two tautomers are one structure
+// for exact search, though their canonical SMILES differ. Drawn in Kekule form and compared
+// as drawn, the bond orders tell them apart.
+TEST(ExactMatcherTest, AromaticRingsHideWhereTheirMobileHydrogenSits)
+{
+    struct Case
+    {
+        const char* query;
+        const char* target;
+        bool aromatize;
+        bool same;
+    };
+    const Case cases[] = {
+        {"O=C([O-])C(O)Cc1cnc[nH]1", "O=C([O-])C(O)Cc1c[nH]cn1", true, true},
+        {"Cc1cnc[nH]1", "Cc1c[nH]cn1", true, true},
+        {"CC1=CN=CN1", "CC1=CNC=N1", false, false},
+        {"Cc1cnc[nH]1", "Cc1cocn1", true, false},
+        // A hydrogen that leaves the ring changes the valence of the carbon that takes it.
+        {"Oc1ccccn1", "O=C1C=CC=CN1", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.query) + " vs " + c.target);
+        Molecule q;
+        Molecule t;
+        loadSmiles(c.query, q);
+        loadSmiles(c.target, t);
+        if (c.aromatize)
+        {
+            q.aromatize(AromaticityOptions());
+            t.aromatize(AromaticityOptions());
+        }
+        MoleculeExactMatcher matcher(q, t);
+        matcher.conditionFlags = 15;
+        EXPECT_EQ(matcher.find(), c.same);
     }
 }
 

@@ -611,6 +611,11 @@ void SmilesLoader::_parseMolecule()
         if (_cycles[i].open_atom >= 0)
             throw Error("cycle %d not closed", i);
 
+    // An open '(' would otherwise read as if closed at the end ("CC(C" as propane): the
+    // text is cut or malformed, and a molecule built from it is not the one meant.
+    if (_balance != 0)
+        throw Error("unclosed branch");
+
     if (inside_polymer)
         throw Error("polymer not closed");
 }

@@ -168,6 +168,8 @@ namespace velmor
         // leaving an aromatic ring atom), and reads back aromatic.
         static bool _aromaticSlashBond(BaseMolecule& mol, int bond);
         void _banSlashes();
+        // How many kept parities banning the slash carriers at one end of a bond would block.
+        int _banCost(int end, int bond);
         int _calcBondDirection(int bond, int from);
         bool _updateSideBonds(int bond);
         void _calcTetrahedralChirality();

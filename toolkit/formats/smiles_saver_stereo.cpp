@@ -166,7 +166,9 @@ void SmilesSaver::_prepareCisTrans()
             for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
             {
                 const int e = vertex.neiEdge(k);
-                if (e == b || _ignored_atoms[vertex.neiVertex(k)] != 0)
+                // A banned bond stays unmarked even when another bond carries the parity:
+                // its mark would reach the double bond it was banned for.
+                if (e == b || _ignored_atoms[vertex.neiVertex(k)] != 0 || _ban_slashes[e] != 0)
                     continue;
                 if (mol.getEdge(e).beg == ends[side])
                     _bonds[e].cis_trans_at_begin = b;
@@ -296,14 +298,61 @@ void SmilesSaver::_banSlashes()
             continue;
         if (!MoleculeCisTrans::isGeomStereoBond(mol, b, substituents, false))
             continue;
-        for (int side = 0; side < 2; side++)
+        // Marks at both ends would give this bond a geometry it does not have; unmarked
+        // carriers at one end are enough to prevent that. The end is the one whose carriers
+        // some other bond can stand in for, so that no parity is lost for it: banning both
+        // ends would drop, say, a styryl E next to a ring written in Kekule form.
+        const int costs[2] = {_banCost(ends[0], b), _banCost(ends[1], b)};
+        int side = costs[0] < costs[1] ? 0 : 1;
+        if (costs[0] == costs[1])
         {
-            const Vertex& vertex = mol.getVertex(ends[side]);
-            for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
-                if (carriers[vertex.neiEdge(k)] != 0)
-                    _ban_slashes[vertex.neiEdge(k)] = 1;
+            const int rank0 = vertex_ranks != nullptr ? vertex_ranks[ends[0]] : ends[0];
+            const int rank1 = vertex_ranks != nullptr ? vertex_ranks[ends[1]] : ends[1];
+            side = rank0 < rank1 ? 0 : 1;
         }
+        // In a ring of up to seven atoms the ring fixes the geometry, and no parity the
+        // reader might take from the marks is ever written again: a parity that can only
+        // be written with marks at both ends is kept rather than dropped for it.
+        if (costs[side] > 0 && mol.getEdgeTopology(b) == 1 && mol.edgeSmallestRingSize(b) <= MAX_SMALL_RING)
+            continue;
+        const Vertex& vertex = mol.getVertex(ends[side]);
+        for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+            if (carriers[vertex.neiEdge(k)] != 0)
+                _ban_slashes[vertex.neiEdge(k)] = 1;
     }
+}
+
+int SmilesSaver::_banCost(int end, int bond)
+{
+    // The kept parities that banning the carriers at `end` would leave without a bond to
+    // carry their marks at the atom across the carrier.
+    BaseMolecule& mol = *_bmol;
+    int cost = 0;
+    const Vertex& vertex = mol.getVertex(end);
+    for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+    {
+        const int carrier = vertex.neiEdge(k);
+        if (carrier == bond || _carriers[carrier] == 0 || _ban_slashes[carrier] != 0)
+            continue;
+        const int atom = vertex.neiVertex(k);
+        const Vertex& far = mol.getVertex(atom);
+        bool parity = false;
+        bool other = false;
+        for (int j = far.neiBegin(); j != far.neiEnd(); j = far.neiNext(j))
+        {
+            const int e = far.neiEdge(j);
+            if (e == carrier)
+                continue;
+            if (_cis_trans_parity[e] != 0)
+                parity = true;
+            else if (_ignored_atoms[far.neiVertex(j)] == 0 && _ban_slashes[e] == 0 &&
+                     (mol.getBondOrder(e) == 1 || _aromatic_slashes[e] != 0))
+                other = true;
+        }
+        if (parity && !other)
+            cost++;
+    }
+    return cost;
 }
 
 int SmilesSaver::_calcBondDirection(int bond, int from)

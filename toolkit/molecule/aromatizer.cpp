@@ -204,10 +204,20 @@ bool MoleculeAromatizer::aromatizeBonds(Molecule& molecule, const AromaticityOpt
     // is the same whether the structure arrived aromatic or Kekule: a ring drawn aromatic
     // that the model does not call aromatic comes out in Kekule form. A group without any
     // Kekule structure keeps its aromatic bonds and is labelled as partly aromatic.
-    if (_hasAromaticBond(molecule))
+    // The bonds so replaced may take another structure when perception judges their rings
+    // (see _acceptRingsOfOtherStructures). One pass over the bonds both finds and lists them.
+    // The list lives on the stack for molecules of ordinary size: perception runs for
+    // every molecule read, and a heap list would cost an allocation each time.
+    ScratchArray<int, 256> scratch;
+    int* drawn = scratch.take(molecule.edgeCount());
+    int drawnCount = 0;
+    for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
+        if (molecule.getBondOrder(e) == Molecule::BOND_AROMATIC)
+            drawn[drawnCount++] = e;
+    if (drawnCount > 0)
         MoleculeDearomatizer::kekulizeAromaticBonds(molecule, options);
 
-    bool result = perceiveAromaticBonds(molecule, options);
+    bool result = perceiveAromaticBonds(molecule, options, drawn, drawnCount);
 
     MoleculeRGroups& rgroups = molecule.rgroups;
     const int count = rgroups.getRGroupCount();
@@ -222,9 +232,17 @@ bool MoleculeAromatizer::aromatizeBonds(Molecule& molecule, const AromaticityOpt
 
 bool MoleculeAromatizer::perceiveAromaticBonds(Molecule& molecule, const AromaticityOptions& options)
 {
+    return perceiveAromaticBonds(molecule, options, nullptr, 0);
+}
+
+bool MoleculeAromatizer::perceiveAromaticBonds(Molecule& molecule, const AromaticityOptions& options,
+                                               const int* drawnBonds, int drawnCount)
+{
     MoleculeAromatizer aromatizer(molecule, options);
     aromatizer.precalculatePiLabels();
     aromatizer.aromatize();
+    if (drawnCount > 0)
+        aromatizer._acceptRingsOfOtherStructures(drawnBonds, drawnCount);
 
     bool result = false;
     for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
@@ -252,16 +270,6 @@ void MoleculeAromatizer::perceiveAromaticBondFlags(Molecule& molecule, const Aro
     for (int e = molecule.edgeBegin(); e != bondEnd; e = molecule.edgeNext(e))
         if (aromatizer._bondsAromaticCount[e] != 0)
             flags[e] = 1;
-}
-
-bool MoleculeAromatizer::_hasAromaticBond(Molecule& molecule)
-{
-    for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
-    {
-        if (molecule.getBondOrder(e) == Molecule::BOND_AROMATIC)
-            return true;
-    }
-    return false;
 }
 
 void MoleculeAromatizer::findAromaticAtoms(BaseMolecule& molecule, Array<int>* atoms, Array<int>* bonds,

@@ -27,6 +27,12 @@ namespace velmor
         // partly aromatic); R-group fragments are not visited. The Kekule check of the
         // dearomatization judges its candidate structures with it.
         static bool perceiveAromaticBonds(Molecule& molecule, const AromaticityOptions& options);
+        // The same, for a molecule whose drawn bonds (the indices of the bonds drawn aromatic,
+        // now in a Kekule structure) may take another structure: every ring that some
+        // structure of them makes aromatic is accepted, so the result does not depend on
+        // which structure the molecule holds.
+        static bool perceiveAromaticBonds(Molecule& molecule, const AromaticityOptions& options,
+                                          const int* drawnBonds, int drawnCount);
         // The same perception, answered as one flag per bond index (1 where the bond would
         // become aromatic) without writing a bond: a check that only reads the verdict saves
         // the per-bond valence bookkeeping of the writes.
@@ -43,17 +49,38 @@ namespace velmor
         bool _isCycleAromatic(const int* cycle, int length) override;
         bool _acceptOutgoingDoubleBond(int atom, int bond) override;
 
-        static bool _hasAromaticBond(Molecule& molecule);
-
         int _getPiLabel(int v);
         int _getPiLabelByConn(int v, int connectivity);
         // Graph::vertexInRing of the molecule, read from marks filled on the first call.
         bool _isRingAtom(int v);
+
+        // After a perception that started from one Kekule structure of the bonds drawn
+        // aromatic (their indices), accepts every waiting ring that another structure of
+        // those bonds lets through, and leaves the drawn bonds in a structure whose double
+        // bonds at aromatic atoms lie on aromatic bonds, where one exists.
+        void _acceptRingsOfOtherStructures(const int* drawnBonds, int drawnCount);
+        // Writes into the drawn bonds a structure that keeps the cycle's double bonds in it,
+        // when one exists and lets the cycle through; otherwise the bonds stay as they were.
+        bool _otherStructureFreesCycle(const int* cycle, int length);
+        // A perfect matching over the drawn bonds in _shiftAllowed written into them.
+        bool _applyShiftedStructure();
+        void _setDrawnBondOrder(int bond, int order);
+        bool _touchesAromaticBond(int atom);
 
         Molecule& _mol;
         AromaticityOptions _options;
         Array<int> _piLabels;
         Array<char> _ringAtoms; // by vertex: on some ring
         bool _ringAtomsReady;
+        // Scratch of _acceptRingsOfOtherStructures: the atoms that take a double bond among the
+        // drawn bonds (list and per-atom flag), the drawn bonds in a Kekule structure (per bond
+        // slot), the bonds a structure may use, the cycle tried.
+        Array<int> _shiftAtoms;
+        Array<char> _shiftDrawn;
+        Array<char> _shiftInMatching;
+        Array<char> _shiftAllowed;
+        Array<char> _shiftInCycle;
+        Array<int> _shiftRingBonds;
+        Array<int> _shiftSavedOrders;
     };
 }
