@@ -1,0 +1,102 @@
+// The drawing written for a structure read without coordinates keeps its stereo: every
+// molecule of the NCI set, laid out as the core's writers lay it out (simple layout, wedges
+// marked for the drawing) and written as a Molfile, reads back with the canonical SMILES it
+// had, cis-trans bonds and stereocentres included.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/array_output.h"
+#include "base/buffer_scanner.h"
+#include "base/exception.h"
+#include "formats/canonical_smiles_saver.h"
+#include "formats/molfile_loader.h"
+#include "formats/molfile_saver.h"
+#include "formats/smiles_loader.h"
+#include "layout/molecule_layout.h"
+#include "molecule/aromaticity_options.h"
+#include "molecule/molecule.h"
+
+using namespace velmor;
+
+namespace
+{
+    std::string canonical(Molecule& mol)
+    {
+        Molecule copy;
+        copy.clone(mol, nullptr, nullptr);
+        copy.aromatize(AromaticityOptions());
+        Array<char> text;
+        ArrayOutput output(text);
+        CanonicalSmilesSaver saver(output);
+        saver.saveMolecule(copy);
+        return std::string(text.ptr(), text.size());
+    }
+
+    std::string drawnMolfile(Molecule& mol, int mode)
+    {
+        MoleculeLayout layout(mol, false);
+        layout.make();
+        mol.clearBondDirections();
+        mol.stereocenters.markBonds(mol);
+        mol.alleneStereo.markBonds(mol);
+        Array<char> text;
+        ArrayOutput output(text);
+        MolfileSaver saver(output);
+        saver.format_mode = mode;
+        saver.saveMolecule(mol);
+        return std::string(text.ptr(), text.size());
+    }
+
+    std::string readBack(const std::string& molfile)
+    {
+        Molecule mol;
+        BufferScanner scanner(molfile.c_str());
+        MolfileLoader loader(scanner);
+        loader.loadMolecule(mol);
+        return canonical(mol);
+    }
+}
+
+TEST(LayoutMolfileRoundtrip, EveryNciMoleculeKeepsItsCanonicalSmiles)
+{
+    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/nci-5k.smi");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    int read = 0;
+    std::vector<std::string> failures;
+    while (std::getline(in, line))
+    {
+        const std::string smiles = line.substr(0, line.find_first_of(" \t"));
+        Molecule mol;
+        try
+        {
+            BufferScanner scanner(smiles.c_str());
+            SmilesLoader loader(scanner);
+            loader.loadMolecule(mol);
+        }
+        catch (const Exception&)
+        {
+            continue;
+        }
+        read++;
+        const std::string expected = canonical(mol);
+        std::string got;
+        try
+        {
+            got = readBack(drawnMolfile(mol, 1));
+        }
+        catch (const Exception& e)
+        {
+            got = std::string("error: ") + e.what();
+        }
+        if (got != expected)
+            failures.push_back(smiles + " -> " + got + " (expected " + expected + ")");
+    }
+    EXPECT_GT(read, 4900);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " molecules differ";
+    for (size_t i = 0; i < failures.size() && i < 30; i++)
+        ADD_FAILURE() << failures[i];
+}
