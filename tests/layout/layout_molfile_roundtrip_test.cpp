@@ -35,13 +35,17 @@ namespace
         return std::string(text.ptr(), text.size());
     }
 
+    // Draws the molecule when it has no drawing yet, then writes it in the given dialect.
     std::string drawnMolfile(Molecule& mol, int mode)
     {
-        MoleculeLayout layout(mol, false);
-        layout.make();
-        mol.clearBondDirections();
-        mol.stereocenters.markBonds(mol);
-        mol.alleneStereo.markBonds(mol);
+        if (!BaseMolecule::hasCoord(mol))
+        {
+            MoleculeLayout layout(mol, false);
+            layout.make();
+            mol.clearBondDirections();
+            mol.stereocenters.markBonds(mol);
+            mol.alleneStereo.markBonds(mol);
+        }
         Array<char> text;
         ArrayOutput output(text);
         MolfileSaver saver(output);
@@ -83,17 +87,22 @@ TEST(LayoutMolfileRoundtrip, EveryNciMoleculeKeepsItsCanonicalSmiles)
         }
         read++;
         const std::string expected = canonical(mol);
-        std::string got;
-        try
+        const std::string v2000 = drawnMolfile(mol, 1);
+        const std::string v3000 = drawnMolfile(mol, 2);
+        for (const std::string* text : {&v2000, &v3000})
         {
-            got = readBack(drawnMolfile(mol, 1));
+            std::string got;
+            try
+            {
+                got = readBack(*text);
+            }
+            catch (const Exception& e)
+            {
+                got = std::string("error: ") + e.what();
+            }
+            if (got != expected)
+                failures.push_back(smiles + " -> " + got + " (expected " + expected + ")");
         }
-        catch (const Exception& e)
-        {
-            got = std::string("error: ") + e.what();
-        }
-        if (got != expected)
-            failures.push_back(smiles + " -> " + got + " (expected " + expected + ")");
     }
     EXPECT_GT(read, 4900);
     EXPECT_TRUE(failures.empty()) << failures.size() << " molecules differ";

@@ -204,12 +204,25 @@ namespace velmor
                 source = _kekule.get();
             }
             KekuleRestore restore{_kekuleScope};
+            auto dearomatize = [&]() {
+                if (inPlace)
+                    return _kekuleScope.apply(mol, arom);
+                if (source != &mol && arom.dearomatize_check == false)
+                    _kekule->clone(mol, nullptr, nullptr);
+                return source->dearomatize(arom);
+            };
+            bool kekule = false;
             try
             {
-                if (inPlace)
-                    _kekuleScope.apply(mol, arom);
-                else
-                    source->dearomatize(arom);
+                kekule = dearomatize();
+                if (!kekule)
+                {
+                    // The check wants every ring back aromatic under the toolkit's own
+                    // model, which refuses Kekule structures of systems the reader takes
+                    // (perimidines, porphyrin dications); any Kekule structure serves here.
+                    arom.dearomatize_check = false;
+                    kekule = dearomatize();
+                }
             }
             catch (NonUniqueDearomatizationException&)
             {
@@ -219,6 +232,8 @@ namespace velmor
             {
                 // Bonds left aromatic go to the library as alternating bonds.
             }
+            if (!kekule)
+                throw Error("%s", "cannot find a Kekule structure for the aromatic bonds");
             generateInchiInput(*source, input, _atomRecords, _stereoRecords, options);
         }
         else
