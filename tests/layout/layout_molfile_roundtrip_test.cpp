@@ -1,10 +1,10 @@
 // The drawing written for a structure read without coordinates keeps its stereo: every
-// molecule of the NCI set, laid out as the core's writers lay it out (simple layout, wedges
+// molecule of the NCI set and a tenth of the ZINC set, laid out as the core's writers lay it out (simple layout, wedges
 // marked for the drawing) and written as a Molfile, reads back with the canonical SMILES it
 // had, cis-trans bonds and stereocentres included.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -62,50 +62,79 @@ namespace
         loader.loadMolecule(mol);
         return canonical(mol);
     }
+    // Every line's SMILES (its first word); gzip files are read through zlib. Lines are
+    // taken one in step.
+    std::vector<std::string> smilesOf(const std::string& name, int step)
+    {
+        std::vector<std::string> all;
+        const std::string path = std::string(ZOLTA_TEST_DATA) + "/" + name;
+        gzFile file = gzopen(path.c_str(), "rb");
+        if (file == nullptr)
+            return all;
+        char buffer[4096];
+        int number = 0;
+        while (gzgets(file, buffer, sizeof(buffer)) != nullptr)
+        {
+            if (number++ % step != 0)
+                continue;
+            const std::string line = buffer;
+            all.push_back(line.substr(0, line.find_first_of(" \t\r\n")));
+        }
+        gzclose(file);
+        return all;
+    }
 }
 
-TEST(LayoutMolfileRoundtrip, EveryNciMoleculeKeepsItsCanonicalSmiles)
+TEST(LayoutMolfileRoundtrip, EveryMoleculeKeepsItsCanonicalSmiles)
 {
-    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/nci-5k.smi");
-    ASSERT_TRUE(in.good());
-    std::string line;
-    int read = 0;
-    std::vector<std::string> failures;
-    while (std::getline(in, line))
+    struct Case
     {
-        const std::string smiles = line.substr(0, line.find_first_of(" \t"));
-        Molecule mol;
-        try
+        const char* file;
+        int step;
+        int least;
+    };
+    // Every NCI molecule (Kekule SMILES without stereo) and every tenth ZINC line (E/Z bonds,
+    // stereocentres).
+    const Case cases[] = {{"nci-5k.smi", 1, 4900}, {"znp.50k.smi.gz", 10, 4900}};
+    for (const Case& c : cases)
+    {
+        int read = 0;
+        std::vector<std::string> failures;
+        for (const std::string& smiles : smilesOf(c.file, c.step))
         {
-            BufferScanner scanner(smiles.c_str());
-            SmilesLoader loader(scanner);
-            loader.loadMolecule(mol);
-        }
-        catch (const Exception&)
-        {
-            continue;
-        }
-        read++;
-        const std::string expected = canonical(mol);
-        const std::string v2000 = drawnMolfile(mol, 1);
-        const std::string v3000 = drawnMolfile(mol, 2);
-        for (const std::string* text : {&v2000, &v3000})
-        {
-            std::string got;
+            Molecule mol;
             try
             {
-                got = readBack(*text);
+                BufferScanner scanner(smiles.c_str());
+                SmilesLoader loader(scanner);
+                loader.loadMolecule(mol);
             }
-            catch (const Exception& e)
+            catch (const Exception&)
             {
-                got = std::string("error: ") + e.what();
+                continue;
             }
-            if (got != expected)
-                failures.push_back(smiles + " -> " + got + " (expected " + expected + ")");
+            read++;
+            const std::string expected = canonical(mol);
+            const std::string v2000 = drawnMolfile(mol, 1);
+            const std::string v3000 = drawnMolfile(mol, 2);
+            for (const std::string* text : {&v2000, &v3000})
+            {
+                std::string got;
+                try
+                {
+                    got = readBack(*text);
+                }
+                catch (const Exception& e)
+                {
+                    got = std::string("error: ") + e.what();
+                }
+                if (got != expected)
+                    failures.push_back(smiles + " -> " + got + " (expected " + expected + ")");
+            }
         }
+        EXPECT_GT(read, c.least) << c.file;
+        EXPECT_TRUE(failures.empty()) << failures.size() << " writings differ in " << c.file;
+        for (size_t i = 0; i < failures.size() && i < 30; i++)
+            ADD_FAILURE() << failures[i];
     }
-    EXPECT_GT(read, 4900);
-    EXPECT_TRUE(failures.empty()) << failures.size() << " molecules differ";
-    for (size_t i = 0; i < failures.size() && i < 30; i++)
-        ADD_FAILURE() << failures[i];
 }
