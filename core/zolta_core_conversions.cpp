@@ -164,6 +164,7 @@ namespace zolta
         StandardizeOptions steps;
         steps.parseFromString(options == nullptr ? "" : options);
         MoleculeStandardizer::standardize(molecule, steps);
+        layOutIfUndrawn(molecule);
         return writeTextResult(result, [&](Output& output) {
             MolfileSaver saver(output);
             saver.saveMolecule(molecule);

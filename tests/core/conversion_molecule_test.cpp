@@ -406,6 +406,8 @@ TEST(ConversionMolecule, StandardizeWritesTheStandardizedMolfile)
         {"CC(=O)[O-].[Na+]", "", "CC([O-])=O.[Na+]"},
         {"CC(=O)O.[Na+].[Cl-]", "remove-single-atom-fragments", "CC(O)=O"},
         {"CC(=O)O.CCCCCCO", "keep-largest-fragment", "CCCCCCO"},
+        // Drawn before it is written, so its E/Z reaches the Molfile.
+        {"F/C=C/C(=O)[O-].[Na+]", "", "F/C=C/C([O-])=O.[Na+]"},
     };
     for (const Case& c : cases)
     {
