@@ -18,6 +18,7 @@
 #include "formats/ycm_saver.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
+#include "output_layout.h"
 #include "read_errors.h"
 #include "search/molecule_fingerprint_builder.h"
 #include "text_result.h"
@@ -52,6 +53,7 @@ namespace zolta
         pexalCheckContext();
         Molecule molecule;
         loadMolecule(context(), text, length, molecule);
+        layOutIfUndrawn(molecule);
         return writeTextResult(result, [&](Output& output) {
             MolfileSaver saver(output);
             context().setMolfileSaverOptions(saver);
@@ -64,6 +66,7 @@ namespace zolta
         pexalCheckContext();
         Molecule molecule;
         loadMolecule(context(), text, length, molecule);
+        layOutIfUndrawn(molecule);
         return writeTextResult(result, [&](Output& output) {
             CmlSaver saver(output);
             saver.saveMolecule(molecule);
@@ -161,6 +164,7 @@ namespace zolta
         StandardizeOptions steps;
         steps.parseFromString(options == nullptr ? "" : options);
         MoleculeStandardizer::standardize(molecule, steps);
+        layOutIfUndrawn(molecule);
         return writeTextResult(result, [&](Output& output) {
             MolfileSaver saver(output);
             saver.saveMolecule(molecule);

@@ -8,6 +8,7 @@
 #include "formats/reaction_smiles_saver.h"
 #include "formats/rxnfile_saver.h"
 #include "formats/ycr_saver.h"
+#include "output_layout.h"
 #include "read_errors.h"
 #include "reaction/base_reaction.h"
 #include "reaction/reaction.h"
@@ -37,6 +38,7 @@ namespace zolta
         tovanCheckContext();
         Reaction reaction;
         loadReaction(context(), text, length, reaction);
+        layOutIfUndrawn(reaction);
         return writeTextResult(result, [&](Output& output) {
             RxnfileSaver saver(output);
             context().setRxnfileSaverOptions(saver);
@@ -49,6 +51,7 @@ namespace zolta
         tovanCheckContext();
         Reaction reaction;
         loadReaction(context(), text, length, reaction);
+        layOutIfUndrawn(reaction);
         return writeTextResult(result, [&](Output& output) {
             ReactionCmlSaver saver(output);
             saver.saveReaction(reaction);

@@ -8,6 +8,7 @@
 #include "base/array_output.h"
 #include "base/cancellation_handler.h"
 #include "formats/rxnfile_saver.h"
+#include "output_layout.h"
 #include "read_errors.h"
 #include "reaction/reaction.h"
 #include "text_result.h"
@@ -162,6 +163,7 @@ namespace zolta
         if (reaction_search_type != SEARCH_SUBSTRUCTURE)
             throw ZoltaError("Invalid search type");
         Reaction& target = tovanContext().substructure.getHighlightedTarget();
+        layOutIfUndrawn(target);
         return writeTextResult(result, [&](Output& output) {
             RxnfileSaver saver(output);
             context().setRxnfileSaverOptions(saver);

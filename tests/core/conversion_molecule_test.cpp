@@ -18,6 +18,7 @@
 #include "formats/ycm_saver.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
+#include "output_layout.h"
 #include "reaction_search_session.h"
 #include "search/molecule_fingerprint_parameters.h"
 #include "session_registry.h"
@@ -84,14 +85,19 @@ TEST(ConversionMolecule, TextConversionsAreTheirWritersOutput)
         Writer writer;
     };
     const Case cases[] = {
+        // The coordinate formats draw a structure that has no coordinates first.
         {"Molfile", [](const std::string& s) { return pexalMolfile(s.data(), length(s)); },
          [](Molecule& m, Output& o) {
+             layOutIfUndrawn(m);
              MolfileSaver saver(o);
              currentSessionCore().context().setMolfileSaverOptions(saver);
              saver.saveMolecule(m);
          }},
         {"CML", [](const std::string& s) { return pexalCML(s.data(), length(s)); },
-         [](Molecule& m, Output& o) { CmlSaver(o).saveMolecule(m); }},
+         [](Molecule& m, Output& o) {
+             layOutIfUndrawn(m);
+             CmlSaver(o).saveMolecule(m);
+         }},
         {"SMILES", [](const std::string& s) { return pexalSMILES(s.data(), length(s), 0); },
          [](Molecule& m, Output& o) { SmilesSaver(o).saveMolecule(m); }},
         {"canonical SMILES", [](const std::string& s) { return pexalSMILES(s.data(), length(s), 1); },
@@ -400,6 +406,8 @@ TEST(ConversionMolecule, StandardizeWritesTheStandardizedMolfile)
         {"CC(=O)[O-].[Na+]", "", "CC([O-])=O.[Na+]"},
         {"CC(=O)O.[Na+].[Cl-]", "remove-single-atom-fragments", "CC(O)=O"},
         {"CC(=O)O.CCCCCCO", "keep-largest-fragment", "CCCCCCO"},
+        // Drawn before it is written, so its E/Z reaches the Molfile.
+        {"F/C=C/C(=O)[O-].[Na+]", "", "F/C=C/C([O-])=O.[Na+]"},
     };
     for (const Case& c : cases)
     {
@@ -435,4 +443,40 @@ TEST(ConversionMolecule, AtomAndBondCountsNeedNoContext)
             EXPECT_EQ(pexalGetBondCount(input.data(), length(input)), c.bonds) << c.input;
         });
     }
+}
+
+// A structure read without coordinates is drawn before a coordinate format is written, so
+// that its cis-trans bonds and stereocentres reach any reader of the text.
+TEST(ConversionMolecule, CoordinateFormatsOfAnUndrawnStructureKeepItsStereo)
+{
+    const char* const inputs[] = {
+        "F/C=C/Cl", "F/C=C\\Cl", "CC=CC", "NC(=O)/C=C\\C(=O)[O-]", "C[C@H](N)C(=O)O", "C[C@@H](O)/C=C/C",
+        "C1CCCCC/C=C/CCCCCC1", "O=C1CCCCC/C=C/CCCCCO1",
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<const char*(const std::string&)> convert;
+    };
+    const Case cases[] = {
+        {"Molfile", [](const std::string& s) { return pexalMolfile(s.data(), length(s)); }},
+        {"CML", [](const std::string& s) { return pexalCML(s.data(), length(s)); }},
+    };
+    auto canonical = [](const std::string& text) {
+        Molecule molecule;
+        load(text, molecule);
+        molecule.aromatize(AromaticityOptions());
+        Array<char> out;
+        ArrayOutput output(out);
+        CanonicalSmilesSaver(output).saveMolecule(molecule);
+        return std::string(out.ptr(), out.size());
+    };
+    inConfiguredSession([&] {
+        for (const Case& c : cases)
+            for (const char* smiles : inputs)
+            {
+                const std::string expected = canonical(smiles);
+                EXPECT_EQ(canonical(resultText(c.convert(smiles))), expected) << c.name << " of " << smiles;
+            }
+    });
 }

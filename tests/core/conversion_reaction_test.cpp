@@ -6,15 +6,18 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/array_output.h"
 #include "base/buffer_scanner.h"
+#include "formats/canonical_smiles_saver.h"
 #include "formats/cml_reaction_saver.h"
 #include "formats/reaction_auto_loader.h"
 #include "formats/reaction_smiles_saver.h"
 #include "formats/rxnfile_saver.h"
 #include "formats/ycr_saver.h"
 #include "molecule/molecule.h"
+#include "output_layout.h"
 #include "reaction/reaction.h"
 #include "reaction_search_session.h"
 #include "session_registry.h"
@@ -91,12 +94,16 @@ TEST(ConversionReaction, TextConversionsAreTheirWritersOutput)
     const Case cases[] = {
         {"Rxnfile", [](const std::string& s) { return tovanRxnfile(s.data(), length(s)); },
          [](Reaction& r, Output& o) {
+             layOutIfUndrawn(r);
              RxnfileSaver saver(o);
              currentSessionCore().context().setRxnfileSaverOptions(saver);
              saver.saveReaction(r);
          }},
         {"CML", [](const std::string& s) { return tovanRCML(s.data(), length(s)); },
-         [](Reaction& r, Output& o) { ReactionCmlSaver(o).saveReaction(r); }},
+         [](Reaction& r, Output& o) {
+             layOutIfUndrawn(r);
+             ReactionCmlSaver(o).saveReaction(r);
+         }},
         {"reaction SMILES", [](const std::string& s) { return tovanRSMILES(s.data(), length(s)); },
          [](Reaction& r, Output& o) { RSmilesSaver(o).saveReaction(r); }},
     };
@@ -316,4 +323,39 @@ TEST(ConversionReaction, UnreadableInputFailsEveryConversion)
             EXPECT_EQ(lastError(), "");
         });
     }
+}
+
+// A reaction read without coordinates is drawn before a coordinate format is written, so
+// that the cis-trans bonds and stereocentres of its molecules reach any reader of the text.
+TEST(ConversionReaction, CoordinateFormatsOfAnUndrawnReactionKeepItsStereo)
+{
+    const std::string input = "F/C=C/Cl.C[C@H](N)C(=O)O>>F/C=C\\Cl.CC=CC";
+    struct Case
+    {
+        const char* name;
+        std::function<const char*(const std::string&)> convert;
+    };
+    const Case cases[] = {
+        {"Rxnfile", [](const std::string& s) { return tovanRxnfile(s.data(), length(s)); }},
+        {"CML", [](const std::string& s) { return tovanRCML(s.data(), length(s)); }},
+    };
+    auto canonicalMolecules = [](const std::string& text) {
+        Reaction reaction;
+        load(text, reaction);
+        std::vector<std::string> all;
+        for (int i = reaction.begin(); i < reaction.end(); i = reaction.next(i))
+        {
+            Molecule& molecule = reaction.getMolecule(i);
+            Array<char> out;
+            ArrayOutput output(out);
+            CanonicalSmilesSaver(output).saveMolecule(molecule);
+            all.emplace_back(out.ptr(), out.size());
+        }
+        return all;
+    };
+    inConfiguredSession([&] {
+        const std::vector<std::string> expected = canonicalMolecules(input);
+        for (const Case& c : cases)
+            EXPECT_EQ(canonicalMolecules(resultText(c.convert(input))), expected) << c.name;
+    });
 }

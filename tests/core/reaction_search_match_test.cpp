@@ -324,6 +324,9 @@ TEST(ReactionSearchMatch, HighlightedTargetIsTheLastTargetAsRxnfile)
         {1, "c1ccccc1.ClCl>>Clc1ccccc1.Cl"},
         {0, "c1ccccc1.ClCl>>Clc1ccccc1.Cl"},
         {1, "CCO>>CC=O"},
+        // Read without coordinates: drawn before it is written, so its E/Z and its
+        // stereocentre are in the Rxnfile.
+        {1, "c1ccccc1/C=C/C.C[C@H](N)O>>c1ccccc1/C=C\\C"},
     };
     for (const Case& c : cases)
     {
@@ -343,7 +346,7 @@ TEST(ReactionSearchMatch, HighlightedTargetIsTheLastTargetAsRxnfile)
             EXPECT_EQ(written.reactantsCount(), original.reactantsCount());
             EXPECT_EQ(written.productsCount(), original.productsCount());
             ReactionExactMatcher same(original, written);
-            same.flags = ReactionExactMatcher::CONDITION_ELE;
+            same.flags = ReactionExactMatcher::CONDITION_ELE | ReactionExactMatcher::CONDITION_STE;
             written.aromatize(AromaticityOptions());
             original.aromatize(AromaticityOptions());
             EXPECT_TRUE(same.find()) << text;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <inchi_api.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -155,6 +156,14 @@ TEST(InchiWrapper, RefusesWhatTheLibraryCannotTake)
              mol.addBond(c, t, 1);
          },
          nullptr, "inchi-wrapper: element name Glycine is too long for InChI (at most 5 characters)"},
+        {"aromatic ring without a Kekule structure",
+         [](Molecule& mol) {
+             for (int i = 0; i < 5; i++)
+                 mol.addAtom(6);
+             for (int i = 0; i < 5; i++)
+                 mol.addBond(i, (i + 1) % 5, 4);
+         },
+         nullptr, "inchi-wrapper: cannot find a Kekule structure for the aromatic bonds"},
     };
     for (const Case& c : cases)
     {
@@ -521,5 +530,38 @@ TEST(InchiWrapper, KeepsTheTextsOfTheLastCall)
         wrapper.loadMoleculeFromInchi("InChI=1S/CH4/h1H4", back);
         EXPECT_EQ(wrapper.auxInfo(), aux);
         EXPECT_EQ(std::string(wrapper.warning()), "");
+    }
+}
+
+// Aromatic systems whose Kekule structures the toolkit's aromaticity model would not perceive
+// as aromatic again (a perimidine, porphyrin dications): they get the InChI of a Kekule
+// structure, the same one a Molfile of that structure gives.
+TEST(InchiWrapper, WritesInchiOfAromaticSystemsEveryKekuleStructureOfWhichIsNonAromatic)
+{
+    struct Case
+    {
+        const char* smiles;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"Cc1nc2cccc3cccc([nH]1)c23", "InChI=1S/C12H10N2/c1-8-13-10-6-2-4-9-5-3-7-11(14-8)12(9)10/h2-7H,1H3,(H,13,14)"},
+        {"[S-]c1nc2cccc3cccc([nH]1)c32", "InChI=1S/C11H8N2S/c14-11-12-8-5-1-3-7-4-2-6-9(13-11)10(7)8/h1-6H,(H2,12,13,14)/p-1"},
+        {"C=Cc1c(C)c2cc3[nH+]c(cc4[nH+]c(cc5[nH]c(cc1[nH]2)c(C)c5C=C)c(C)c4CCC(=O)[O-])c(CCC(=O)[O-])c3C",
+         "InChI=1S/C34H34N4O4/"},
+        {"Cc1cc2cc3[nH+]c(cc3C)cc3[nH]c(cc4[nH+]c(cc1[nH]2)c(C)c4CCC(=O)[O-])c(CCC(=O)[O-])c3C",
+         "InChI=1S/C30H30N4O4/"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string inchi;
+        try
+        {
+            inchi = inchiOfSmiles(c.smiles);
+        }
+        catch (const Exception& e)
+        {
+            inchi = e.message();
+        }
+        EXPECT_EQ(inchi.compare(0, std::strlen(c.prefix), c.prefix), 0) << c.smiles << ": " << inchi;
     }
 }

@@ -153,10 +153,17 @@ TEST(MacrocycleLayout, RotateLengthFallsBackToOne)
         ring.calculate_rotate_length();
         EXPECT_EQ(ring.rotateLength(), c.expected) << c.name;
     }
+    // A cis bond at the wrap would come out trans: a free bond takes that place, and a cis
+    // bond only where every turning bond is cis.
     MoleculeLayoutMacrocyclesLattice cis = turningRing(12);
     cis.setEdgeStereo(4, 1);
     cis.calculate_rotate_length();
-    EXPECT_EQ(cis.rotateLength(), 5);
+    EXPECT_EQ(cis.rotateLength(), 1);
+    MoleculeLayoutMacrocyclesLattice allCis = turningRing(12);
+    for (int i = 0; i < 12; i++)
+        allCis.setEdgeStereo(i, i == 0 ? 2 : 1);
+    allCis.calculate_rotate_length();
+    EXPECT_EQ(allCis.rotateLength(), 2);
 }
 
 TEST(MacrocycleLayout, RotatingTheRingAndBackRestoresItsInputs)

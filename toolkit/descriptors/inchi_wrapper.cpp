@@ -9,7 +9,6 @@
 
 #include "descriptors/inchi_library_lock.h"
 #include "formats/molecule_auto_loader.h"
-#include "molecule/dearomatization_exceptions.h"
 #include "molecule/molecule_kekule_scope.h"
 #include "molecule/molecule.h"
 
@@ -200,25 +199,29 @@ namespace velmor
             {
                 if (!_kekule)
                     _kekule = std::make_unique<Molecule>();
-                _kekule->clone(mol, nullptr, nullptr);
                 source = _kekule.get();
             }
             KekuleRestore restore{_kekuleScope};
-            try
-            {
+            // Each try starts from the molecule as it was given.
+            auto dearomatize = [&]() {
                 if (inPlace)
-                    _kekuleScope.apply(mol, arom);
-                else
-                    source->dearomatize(arom);
-            }
-            catch (NonUniqueDearomatizationException&)
+                    return _kekuleScope.apply(mol, arom);
+                _kekule->clone(mol, nullptr, nullptr);
+                return _kekule->dearomatize(arom);
+            };
+            // A non-unique structure (NonUniqueDearomatizationException) and a cancellation
+            // leave the call. The check wants every ring back aromatic under the toolkit's
+            // own model, which refuses the Kekule structures of some systems the reader takes
+            // (perimidines, porphyrin dications): then any Kekule structure serves.
+            bool kekule = dearomatize();
+            if (!kekule)
             {
-                throw;
+                arom.dearomatize_check = false;
+                kekule = dearomatize();
             }
-            catch (DearomatizationException&)
-            {
-                // Bonds left aromatic go to the library as alternating bonds.
-            }
+            // The library takes no aromatic bond it cannot place itself.
+            if (!kekule)
+                throw Error("%s", "cannot find a Kekule structure for the aromatic bonds");
             generateInchiInput(*source, input, _atomRecords, _stereoRecords, options);
         }
         else

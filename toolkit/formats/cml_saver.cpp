@@ -11,6 +11,7 @@
 
 #include "base/output.h"
 #include "base/string_output.h"
+#include "formats/either_double_bond.h"
 #include "molecule/element.h"
 #include "molecule/molecule.h"
 #include "molecule/sgroup.h"
@@ -332,7 +333,7 @@ void CmlSaver::_writeBonds(XMLElement& molecule, Molecule& mol)
             stereo->SetAttribute("atomRefs4", refs.c_str());
             stereo->SetText(parity == MoleculeCisTrans::CIS ? "C" : "T");
         }
-        else if (direction == 0 && mol.cisTrans.isIgnored(b))
+        else if (direction == 0 && EitherDoubleBond::test(mol, b))
         {
             XMLElement* stereo = bond->InsertNewChildElement("bondStereo");
             stereo->SetAttribute("convention", "MDL");

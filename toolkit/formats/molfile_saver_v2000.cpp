@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/output.h"
+#include "formats/either_double_bond.h"
 #include "formats/molfile_saver.h"
 #include "formats/query_counts.h"
 #include "molecule/base_molecule.h"
@@ -282,7 +283,7 @@ namespace velmor
                 stereo = 6;
             else if (direction == 3)
                 stereo = 4;
-            else if (mol.cisTrans.isIgnored(i))
+            else if (EitherDoubleBond::test(mol, i))
                 stereo = _hasNeighborEitherBond(mol, i) ? 0 : 3;
 
             int topology = 0;

@@ -9,6 +9,7 @@
 
 #include "base/array_output.h"
 #include "base/output.h"
+#include "formats/either_double_bond.h"
 #include "formats/molfile_saver.h"
 #include "formats/query_counts.h"
 #include "molecule/base_molecule.h"
@@ -476,7 +477,7 @@ namespace velmor
                 line.writeString(" CFG=3");
             else if (direction == 3)
                 line.writeString(" CFG=2");
-            else if (mol.cisTrans.isIgnored(i) && mol.getBondOrder(i) == 2 && !_hasNeighborEitherBond(mol, i))
+            else if (EitherDoubleBond::test(mol, i) && mol.getBondOrder(i) == 2 && !_hasNeighborEitherBond(mol, i))
                 line.writeString(" CFG=2"); // readers take CFG=2 on a double bond only
             if (mol.reactingCenterArray[i] != 0)
                 line.printf(" RXCTR=%d", mol.reactingCenterArray[i]);

@@ -40,6 +40,14 @@ namespace velmor
 
         // Draws the cycle as a regular polygon with sides of the given length.
         void _assignFirstCycle(const Cycle& cycle, float length);
+        // A ring of eight or more atoms with a double bond that the ring crosses (trans)
+        // is drawn on the triangle lattice, every cis-trans ring bond in its form; supergraph
+        // is the graph whose molecule and mappings the component's records lead to.
+        bool _needsStereoCycle(const Cycle& cycle, const MoleculeLayoutGraph& supergraph) const;
+        void _assignStereoCycle(const Cycle& cycle, float length, const MoleculeLayoutGraph& supergraph);
+        // For ring bond a of the cycle: 0 without parity, 1 when the ring goes on at one
+        // side of the bond (cis), 2 when it crosses it (trans).
+        int _ringBondStereo(const Cycle& cycle, int a, const MoleculeLayoutGraph& supergraph) const;
         // Sides of the given length and vertices on the circumcircle, within eps (0 or less
         // means 0.01).
         bool _isRegularPolygon(const Cycle& cycle, float length, float eps) const;

@@ -120,9 +120,22 @@ void MoleculeLayoutGraphSimple::_assignRelativeCoordinates(int& fixed_component,
         return Cycle::compareCycles(a, b, &pool) < 0;
     });
 
+    // A ring that must hold a trans double bond is drawn first, on its own, and the other
+    // rings are attached to it: an attached ring is drawn with every bond cis.
+    bool stereoFirst = false;
+    for (int i = 0; i < pending.size() && !keep_fixed_layout; i++)
+        if (_needsStereoCycle(pool.at(pending[i]), supergraph))
+        {
+            std::rotate(pending.ptr(), pending.ptr() + i, pending.ptr() + i + 1);
+            stereoFirst = true;
+            break;
+        }
+
     {
         const Cycle& first = pool.at(pending[0]);
-        if (keep_fixed_layout && _isRegularPolygon(first, length, 0))
+        if (stereoFirst)
+            _assignStereoCycle(first, length, supergraph);
+        else if (keep_fixed_layout && _isRegularPolygon(first, length, 0))
         {
             for (int p = 0; p < first.vertexCount(); p++)
             {

@@ -218,9 +218,14 @@ void MoleculeLayoutMacrocyclesLattice::calculate_rotate_length()
     const int n = length;
     rotate_length = 0;
     int best = -60000;
+    // The walks cannot hold a cis bond at the wrap from the last position to position 0 (it
+    // comes out trans), so a free bond takes that place where the ring has one.
+    bool freeBond = false;
+    for (int i = 0; i < n && !freeBond; i++)
+        freeBond = _edge_stereo[i] == 0 && _vertex_stereo[(i + 1) % n] != 0;
     for (int i = 0; i < n; i++)
     {
-        if (_edge_stereo[i] == 2 || _vertex_stereo[(i + 1) % n] == 0)
+        if (_edge_stereo[i] == 2 || _vertex_stereo[(i + 1) % n] == 0 || (freeBond && _edge_stereo[i] != 0))
             continue;
         const int d = 2 * (_edge_stereo[i] + _vertex_weight[(i + 1) % n] + _vertex_weight[i]) -
                       _vertex_weight[(i + 2) % n] - _vertex_weight[(i + n - 1) % n];
