@@ -271,6 +271,15 @@ namespace velmor
 
     bool InchiWrapper::_isSafeForLibrary(const char* inchi)
     {
+        // The library sizes its arrays by the numbers of the text (atom counts, multipliers,
+        // hydrogen counts): none of a structure it can take comes near the 16-bit range.
+        long run = 0;
+        for (const char* q = inchi; *q != 0; q++)
+        {
+            run = *q >= '0' && *q <= '9' ? run * 10 + (*q - '0') : 0;
+            if (run > MAX_ATOMS)
+                return false;
+        }
         const char* p = std::strchr(inchi, '/');
         if (p == nullptr)
             return true;
@@ -308,8 +317,12 @@ namespace velmor
                 const long count = isDigit(*p) ? readNumber(p) : 1;
                 if (!hydrogen)
                     component += count;
+                if (component > LIBRARY_MAX_ATOMS)
+                    return false;
             }
             heavyAtoms += multiplier * component;
+            if (heavyAtoms > LIBRARY_MAX_ATOMS)
+                return false;
             if (*p == '.')
             {
                 p++;
@@ -371,6 +384,9 @@ namespace velmor
             throw Error("Wrong InChI format");
         if (code != inchi_Ret_OKAY && code != inchi_Ret_WARNING)
             throw Error("Internal error parsing InChI string");
+        // A text without a structure (the library reads "InChI=1S//" so) is no InChI.
+        if (out.num_atoms <= 0)
+            throw Error("Wrong InChI format");
 
         _stereoKind = 1;
         if (std::strstr(inchi, "/s2") != nullptr)
@@ -388,18 +404,30 @@ namespace velmor
 
     void InchiWrapper::loadMoleculeFromAux(const char* auxInfo, Molecule& mol)
     {
-        Array<char> text;
-        text.readString(auxInfo, true);
+        std::string text;
+        switch (_auxInfoForLibrary(auxInfo, text))
+        {
+        case AuxCheck::empty:
+            throw Error("Velmor-InChI: Aux InChI loading failed: %s. Code: %d.", "Empty structure", inchi_Ret_EOF);
+        case AuxCheck::malformed:
+            throw Error("Velmor-InChI: Aux InChI loading failed: %s. Code: %d.", "Wrong AuxInfo format",
+                        inchi_Ret_ERROR);
+        case AuxCheck::safe:
+            break;
+        }
 
         std::lock_guard<std::mutex> guard(InchiLibraryLock::mutex());
         AuxInput result;
-        const int code = Get_inchi_Input_FromAuxInfo(text.ptr(), 0, 0, &result.data);
+        const int code = Get_inchi_Input_FromAuxInfo(&text[0], 0, 0, &result.data);
         if (code != inchi_Ret_OKAY && code != inchi_Ret_WARNING)
         {
             // The library's buffer is fixed-size; never read past it.
             const std::string message(result.data.szErrMsg, strnlen(result.data.szErrMsg, STR_ERR_LEN));
             throw Error("Velmor-InChI: Aux InChI loading failed: %s. Code: %d.", message.c_str(), code);
         }
+        // What we write must read back: an empty molecule's InChI is no InChI we read.
+        if (result.input.num_atoms <= 0)
+            throw Error("Velmor-InChI: Aux InChI loading failed: %s. Code: %d.", "Empty structure", inchi_Ret_EOF);
         InchiOutput view;
         view.atoms = result.input.atom;
         view.stereo = result.input.stereo0D;

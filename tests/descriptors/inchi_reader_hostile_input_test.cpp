@@ -1,0 +1,175 @@
+// InChI and AuxInfo readers on texts the library must not see (counts past its atom limit,
+// AuxInfo the check cannot vouch for, texts without a structure), and on texts whose
+// stereo no structure carries: what loads is written again and read back.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/buffer_scanner.h"
+#include "base/string_output.h"
+#include "descriptors/inchi_wrapper.h"
+#include "formats/smiles_loader.h"
+#include "formats/smiles_saver.h"
+#include "molecule/molecule.h"
+
+using namespace velmor;
+
+// The library (1.03) keeps a few kilobytes of its own on some malformed texts that no free
+// function of its API reaches; the leak check looks at our code only.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libinchi.so\n";
+}
+
+namespace
+{
+    std::string errorOf(const char* text, bool aux)
+    {
+        InchiWrapper wrapper;
+        Molecule mol;
+        try
+        {
+            if (aux)
+                wrapper.loadMoleculeFromAux(text, mol);
+            else
+                wrapper.loadMoleculeFromInchi(text, mol);
+        }
+        catch (const Exception& e)
+        {
+            return e.message();
+        }
+        return "no error";
+    }
+
+    std::string inchiOf(Molecule& mol)
+    {
+        InchiWrapper wrapper;
+        Array<char> text;
+        wrapper.saveMoleculeIntoInchi(mol, text);
+        return text.ptr();
+    }
+
+    std::string smilesOf(Molecule& mol)
+    {
+        std::string text;
+        StringOutput out(text);
+        SmilesSaver saver(out);
+        saver.saveMolecule(mol);
+        return text;
+    }
+
+    const char* const WRONG_INCHI = "inchi-wrapper: Wrong InChI format";
+    const char* const WRONG_AUX = "inchi-wrapper: Velmor-InChI: Aux InChI loading failed: Wrong AuxInfo format. Code: 2.";
+    const char* const EMPTY_AUX = "inchi-wrapper: Velmor-InChI: Aux InChI loading failed: Empty structure. Code: -1.";
+}
+
+TEST(InchiReaderHostileInput, RefusesTextsTheLibraryMustNotSee)
+{
+    struct Case
+    {
+        const char* text;
+        bool aux;
+        const char* message;
+    };
+    const Case cases[] = {
+        // Counts that make the library allocate by them.
+        {"InChI=1/C3000000000", false, WRONG_INCHI},
+        {"InChI=1/6466688538I", false, WRONG_INCHI},
+        {"InChI=1S/C1100H2202", false, WRONG_INCHI},
+        {"InChI=1S/600C2H6/c2*1-2/h2*1-2H3", false, WRONG_INCHI},
+        {"InChI=1S/CH4/h1H99999", false, WRONG_INCHI},
+        // No structure.
+        {"InChI=1S//", false, WRONG_INCHI},
+        {"AuxInfo=//", true, EMPTY_AUX},
+        {"AuxInfo=1/0/N:1/rA:0/rB:/rC:", true, EMPTY_AUX},
+        {"AuxInfo=1/0/N:1", true, EMPTY_AUX},
+        // An atom count far past the limit, and one just past it.
+        {"AuxInfo=1/0/N:1/rA:6666666666666666665C/rB:/rC:;", true, WRONG_AUX},
+        {"AuxInfo=1/0/rA:1024C/rB:/rC:;", true, WRONG_AUX},
+        // Atoms, bonds or coordinates that do not add up.
+        {"AuxInfo=1/0/N:1,2,3/rA:4CCO/rB:s1;s2;/rC:;;;", true, WRONG_AUX},
+        {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rB:s1;s2;s3;/rC:;;;", true, WRONG_AUX},
+        {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rB:s1;s2/rC:;;;", true, WRONG_AUX},
+        {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rB:s1;s3;/rC:;;;", true, WRONG_AUX},
+        {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rB:s1;s0;/rC:;;;", true, WRONG_AUX},
+        {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rB:s1;s1s1;/rC:;;;", true, WRONG_AUX},
+        {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rB:s1;x2;/rC:;;;", true, WRONG_AUX},
+        {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rB:s1;s2;/rC:;;", true, WRONG_AUX},
+        {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rB:s1;s2;/rC:1,2;;;", true, WRONG_AUX},
+        {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rB:s1;s2;/rC:1,2,x;;;", true, WRONG_AUX},
+        {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rB:s1;s2;", true, WRONG_AUX},
+        {"AuxInfo=1/0/N:1,2,3/rB:s1;s2;/rA:3CCO/rC:;;;", true, WRONG_AUX},
+        {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rA:3CCO/rB:s1;s2;/rC:;;;", true, WRONG_AUX},
+        {"AuxInfo=1/0/N:1,2,3/rA:3C*O/rB:s1;s2;/rC:;;;", true, WRONG_AUX},
+        {"AuxInfo=1/0/N:1,2,3/rA:3C9999CO/rB:s1;s2;/rC:;;;", true, WRONG_AUX},
+        {"AuxInfo=2/0/N:1,2,3/rA:3CCO/rB:s1;s2;/rC:;;;", true, WRONG_AUX},
+        {"InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3", true, WRONG_AUX},
+        // One atom with more neighbours than the library's record holds.
+        {"AuxInfo=1/0/rA:22CCCCCCCCCCCCCCCCCCCCCC/rB:s1;s1;s1;s1;s1;s1;s1;s1;s1;s1;s1;s1;s1;s1;s1;s1;s1;s1;s1;s1;s1;"
+         "/rC:;;;;;;;;;;;;;;;;;;;;;;",
+         true, WRONG_AUX},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf(c.text, c.aux), c.message) << c.text;
+}
+
+TEST(InchiReaderHostileInput, ReadsTheLibrarysAuxInfoBack)
+{
+    struct Case
+    {
+        const char* aux;
+        const char* inchi;
+    };
+    const Case cases[] = {
+        {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rB:s1;s2;/rC:0,-.5,0;1.25,.25,0;2.5,1,0;", "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3"},
+        {"AuxInfo=1/1/N:1,2,3,4,5,6/E:(5,6)/it:im/rA:7CC.eCNOOH/rB:s1;s2;s2;d3;s3;s2;/rC:;;;;;;;",
+         "InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1"},
+        {"AuxInfo=1/0/N:1,2,3,4/E:(1,2)(3,4)/rA:6CCCCHH/rB:;s1;s2d+3;s3;s4;/rC:;;;;;;",
+         "InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3/b4-3+"},
+        {"AuxInfo=1/1/N:1;2/rA:2Cl-Na+/rB:;/rC:;;", "InChI=1S/ClH.Na/h1H;/q;+1/p-1"},
+        {"AuxInfo=1/1/N:1/rA:1O1d/rB:/rC:;", "InChI=1S/H2O/h1H2/i/hD"},
+        {"AuxInfo=1/0/N:1,2,3/rA:3C.i13CN/rB:s1;t2;/rC:;;;", "InChI=1S/C2H3N/c1-2-3/h1H3/i1+1"},
+        {"AuxInfo=1/0/N:1/rA:1Fe+3/rB:/rC:1e2,-3.5E-1,0;", "InChI=1S/Fe/q+3"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.aux);
+        InchiWrapper wrapper;
+        Molecule mol;
+        wrapper.loadMoleculeFromAux(c.aux, mol);
+        EXPECT_EQ(inchiOf(mol), c.inchi);
+    }
+}
+
+TEST(InchiReaderHostileInput, DropsParitiesThatNoCentreCarries)
+{
+    struct Case
+    {
+        const char* inchi;
+        const char* written;
+        int centres;
+    };
+    const Case cases[] = {
+        // A tetrahedral parity on an sp2 carbon, and on an atom of an aromatic ring.
+        {"InChI=1S/C2H3F/c1-2-3/h2H,1H2/t2-/m0/s1", "InChI=1S/C2H3F/c1-2-3/h2H,1H2", 0},
+        {"InChI=1S/C6H4F2/c7-5-1-2-6(8)4-3-5/h1-4H/t5-/m0/s1", "InChI=1S/C6H4F2/c7-5-1-2-6(8)4-3-5/h1-4H", 0},
+        // A real centre stays.
+        {"InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1",
+         "InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.inchi);
+        InchiWrapper wrapper;
+        Molecule mol;
+        wrapper.loadMoleculeFromInchi(c.inchi, mol);
+        EXPECT_EQ(mol.stereocenters.size(), c.centres);
+        EXPECT_EQ(inchiOf(mol), c.written);
+        const std::string smiles = smilesOf(mol);
+        Molecule back;
+        BufferScanner scanner(smiles.c_str());
+        SmilesLoader loader(scanner);
+        EXPECT_NO_THROW(loader.loadMolecule(back)) << smiles;
+    }
+}
