@@ -79,6 +79,16 @@ TEST(InchiReaderHostileInput, RefusesTextsTheLibraryMustNotSee)
         {"InChI=1S/C1100H2202", false, WRONG_INCHI},
         {"InChI=1S/600C2H6/c2*1-2/h2*1-2H3", false, WRONG_INCHI},
         {"InChI=1S/CH4/h1H99999", false, WRONG_INCHI},
+        // Main layers that do not fit the formula, on which the library reads stray memory:
+        // a component without its connections, one whose connections miss an atom, a
+        // layer written twice, layers out of order.
+        {"InChI=1S/C2H6O/h3H,2H2,1H3", false, WRONG_INCHI},
+        {"InChI=1S/C2H6O/c3/h3H,2H2,1H3", false, WRONG_INCHI},
+        {"InChI=1S/C2H6O.CH4O/c1-2-3/h3H,2H2,1H3;2H,1H3", false, WRONG_INCHI},
+        {"InChI=1S/C2H3F/c1-2-3;1-2/h2H,1H2", false, WRONG_INCHI},
+        {"InChI=1S/C6H6/c6/c1-2--6-5-6-5-3-1/h,-6H", false, WRONG_INCHI},
+        {"InChI=1S/C2H6O/c1-2-3/t2-/h3H,2H2,1H3", false, WRONG_INCHI},
+        {"InChI=1S/C2H6O/c1-2-3/x1", false, WRONG_INCHI},
         // No structure.
         {"InChI=1S//", false, WRONG_INCHI},
         {"AuxInfo=//", true, EMPTY_AUX},
@@ -172,4 +182,44 @@ TEST(InchiReaderHostileInput, DropsParitiesThatNoCentreCarries)
         SmilesLoader loader(scanner);
         EXPECT_NO_THROW(loader.loadMolecule(back)) << smiles;
     }
+}
+
+TEST(InchiReaderHostileInput, ReadsMultiComponentAndHydrogenOnlyTexts)
+{
+    const char* const texts[] = {
+        "InChI=1S/C2H6O.CH4O/c1-2-3;1-2/h3H,2H2,1H3;2H,1H3",
+        "InChI=1S/2C2H4O2.Ca/c2*1-2(3)4;/h2*1H3,(H,3,4);/q;;+2/p-2",
+        "InChI=1S/C2H4O2.Na/c1-2(3)4;/h1H3,(H,3,4);/q;+1/p-1",
+        "InChI=1S/2C2H6O/c2*1-2-3/h2*3H,2H2,1H3",
+        "InChI=1S/H3N.H2O/h1H3;1H2",
+        "InChI=1S/H2/h1H",
+        "InChI=1S/p+1",
+        "InChI=1S/CH4/h1H4/i1+1D",
+    };
+    for (const char* text : texts)
+    {
+        SCOPED_TRACE(text);
+        InchiWrapper wrapper;
+        Molecule mol;
+        ASSERT_NO_THROW(wrapper.loadMoleculeFromInchi(text, mol));
+        EXPECT_EQ(inchiOf(mol), text);
+    }
+}
+
+TEST(InchiReaderHostileInput, WriterRefusesMoreHydrogensThanTheLibraryHolds)
+{
+    // The library overruns its record when it disconnects many hydrogens from a metal.
+    InchiWrapper wrapper;
+    Molecule mol;
+    wrapper.loadMoleculeFromAux("AuxInfo=1/0/N:1/rA:1Fe60/rB:/rC:;", mol);
+    std::string message = "no error";
+    try
+    {
+        inchiOf(mol);
+    }
+    catch (const Exception& e)
+    {
+        message = e.message();
+    }
+    EXPECT_EQ(message, "inchi-wrapper: atom 0 has 60 hydrogens; InChI takes at most 20 neighbours");
 }

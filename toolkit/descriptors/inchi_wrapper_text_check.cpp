@@ -1,0 +1,206 @@
+// The InChI texts that the InChI library is handed. The library (1.03) reads and frees stray
+// memory on malformed texts and sizes its arrays by the counts it reads, so a text reaches it
+// only when its formula stays within the library's atom limit and its main layers fit the
+// formula: every atom number names an atom of its component, every component of more than
+// one atom has its connections, and no layer is written twice or out of order.
+#include <cstring>
+#include <vector>
+
+#include "descriptors/inchi_wrapper.h"
+
+namespace velmor
+{
+    namespace
+    {
+        bool isDigit(char c)
+        {
+            return c >= '0' && c <= '9';
+        }
+        bool isUpper(char c)
+        {
+            return c >= 'A' && c <= 'Z';
+        }
+        bool isLower(char c)
+        {
+            return c >= 'a' && c <= 'z';
+        }
+
+        // Digits read as a number; the text's numbers were bounded before.
+        long readNumber(const char*& q)
+        {
+            long value = 0;
+            while (isDigit(*q))
+                value = value * 10 + (*q++ - '0');
+            return value;
+        }
+
+        // The layers of the main part in the order the format writes them, and those of its
+        // isotopic part (after "/i"); the fixed-hydrogen ("/f") and reconnected ("/r") parts
+        // repeat layers and are read by the library as they come.
+        constexpr const char MAIN_LAYERS[] = "chqpbtmsi";
+        constexpr const char ISOTOPIC_LAYERS[] = "hbtms";
+
+        // The connection layer, one entry per component (';' between them, "n*" for n equal
+        // ones), against the components' heavy-atom counts: each atom number within its
+        // component, and each atom of a component of several atoms named.
+        bool connectionsFit(const char* p, const char* end, const std::vector<long>& components)
+        {
+            size_t component = 0;
+            std::vector<char> named;
+            while (p <= end)
+            {
+                const char* entry = p;
+                while (p < end && *p != ';')
+                    p++;
+                const char* entryEnd = p;
+                long copies = 1;
+                const char* q = entry;
+                if (isDigit(*q))
+                {
+                    const char* digits = q;
+                    const long value = readNumber(q);
+                    if (q < entryEnd && *q == '*')
+                    {
+                        copies = value;
+                        q++;
+                    }
+                    else
+                        q = digits;
+                }
+                for (long copy = 0; copy < copies; copy++)
+                {
+                    if (component >= components.size())
+                        return false;
+                    const long atoms = components[component++];
+                    named.assign(static_cast<size_t>(atoms) + 1, 0);
+                    for (const char* r = q; r < entryEnd;)
+                    {
+                        if (!isDigit(*r))
+                        {
+                            if (std::strchr("-(),", *r) == nullptr)
+                                return false;
+                            r++;
+                            continue;
+                        }
+                        const long atom = readNumber(r);
+                        if (atom < 1 || atom > atoms)
+                            return false;
+                        named[static_cast<size_t>(atom)] = 1;
+                    }
+                    if (atoms > 1)
+                        for (long atom = 1; atom <= atoms; atom++)
+                            if (!named[static_cast<size_t>(atom)])
+                                return false;
+                }
+                p++;
+            }
+            // Components after the last entry have no connections: single atoms only.
+            for (; component < components.size(); component++)
+                if (components[component] > 1)
+                    return false;
+            return true;
+        }
+    }
+
+    bool InchiWrapper::_isSafeForLibrary(const char* inchi)
+    {
+        // The library sizes its arrays by the numbers of the text (atom counts, multipliers,
+        // hydrogen counts): none of a structure it can take comes near the 16-bit range.
+        long run = 0;
+        for (const char* q = inchi; *q != 0; q++)
+        {
+            run = isDigit(*q) ? run * 10 + (*q - '0') : 0;
+            if (run > MAX_ATOMS)
+                return false;
+        }
+        const char* p = std::strchr(inchi, '/');
+        if (p == nullptr)
+            return true;
+        p++;
+        // A text without a formula (a bare proton, "/p+1") starts with another layer.
+        if (!isUpper(*p) && !isDigit(*p))
+            return true;
+
+        // Numbered atoms per component, multipliers expanded: its heavy atoms, or one for a
+        // component of hydrogen only.
+        std::vector<long> components;
+        long atoms = 0;
+        for (;;)
+        {
+            const long multiplier = isDigit(*p) ? readNumber(p) : 1;
+            if (!isUpper(*p) || multiplier < 1)
+                return false;
+            long heavy = 0;
+            while (isUpper(*p))
+            {
+                const bool hydrogen = p[0] == 'H' && !isLower(p[1]);
+                p++;
+                while (isLower(*p))
+                    p++;
+                const long count = isDigit(*p) ? readNumber(p) : 1;
+                if (!hydrogen)
+                    heavy += count;
+                if (heavy > LIBRARY_MAX_ATOMS)
+                    return false;
+            }
+            // The library numbers the hydrogen of such a component as its one atom.
+            const long numbered = heavy > 0 ? heavy : 1;
+            atoms += multiplier * numbered;
+            if (atoms > LIBRARY_MAX_ATOMS)
+                return false;
+            components.insert(components.end(), static_cast<size_t>(multiplier), numbered);
+            if (*p == '.')
+            {
+                p++;
+                continue;
+            }
+            if (*p != 0 && *p != '/')
+                return false;
+            break;
+        }
+        long heavyAtoms = 0;
+        for (long count : components)
+            heavyAtoms += count;
+
+        // Atom numbers of the main layers must name atoms of the formula; counts after 'H'
+        // and multipliers before '*' are not atom numbers.
+        const char* order = MAIN_LAYERS;
+        bool connections = false;
+        while (*p == '/')
+        {
+            p++;
+            const char layer = *p;
+            if (layer == 'f' || layer == 'r')
+                break;
+            const char* next = layer != 0 ? std::strchr(order, layer) : nullptr;
+            if (next == nullptr)
+                return false;
+            order = layer == 'i' ? ISOTOPIC_LAYERS : next + 1;
+            const char* begin = p + 1;
+            const bool numbered = layer == 'c' || layer == 'h' || layer == 'b' || layer == 't';
+            while (*p != 0 && *p != '/')
+            {
+                if (!isDigit(*p))
+                {
+                    p++;
+                    continue;
+                }
+                const bool count = p > inchi && p[-1] == 'H';
+                const long value = readNumber(p);
+                if (numbered && !count && *p != '*' && value > heavyAtoms)
+                    return false;
+            }
+            if (layer == 'c')
+            {
+                connections = true;
+                if (!connectionsFit(begin, p, components))
+                    return false;
+            }
+        }
+        if (!connections)
+            for (long count : components)
+                if (count > 1)
+                    return false;
+        return true;
+    }
+}
