@@ -21,10 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // The reader takes a zero-terminated name: it ends at the first zero byte.
     const std::string name(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+    // One parser for the run: building its dictionary costs more than most names, and a
+    // parser stays usable after any failure.
+    static MoleculeNameParser parser;
     Molecule mol;
     try
     {
-        MoleculeNameParser parser;
         parser.parseMolecule(name.c_str(), mol);
     }
     catch (Exception&)

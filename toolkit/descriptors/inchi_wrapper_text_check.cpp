@@ -117,9 +117,17 @@ namespace velmor
         if (p == nullptr)
             return true;
         p++;
-        // A text without a formula (a bare proton, "/p+1") starts with another layer.
+        // A text without a formula is a bare proton ("/p+1") or no structure at all.
         if (!isUpper(*p) && !isDigit(*p))
-            return true;
+        {
+            if (*p == 0)
+                return true;
+            if (p[0] != 'p' || (p[1] != '+' && p[1] != '-') || !isDigit(p[2]))
+                return false;
+            p += 2;
+            readNumber(p);
+            return *p == 0;
+        }
 
         // Numbered atoms per component, multipliers expanded: its heavy atoms, or one for a
         // component of hydrogen only.
