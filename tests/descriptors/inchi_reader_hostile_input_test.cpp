@@ -145,6 +145,8 @@ TEST(InchiReaderHostileInput, ReadsTheLibrarysAuxInfoBack)
         {"AuxInfo=1/1/N:1/rA:1O1d/rB:/rC:;", "InChI=1S/H2O/h1H2/i/hD"},
         {"AuxInfo=1/0/N:1,2,3/rA:3C.i13CN/rB:s1;t2;/rC:;;;", "InChI=1S/C2H3N/c1-2-3/h1H3/i1+1"},
         {"AuxInfo=1/0/N:1/rA:1Fe+3/rB:/rC:1e2,-3.5E-1,0;", "InChI=1S/Fe/q+3"},
+        // The flags digit is not only 0 or 1.
+        {"AuxInfo=1/5/N:1;2/CRV:2.3;/rA:2Cd-Cl/rB:;/rC:;;", "InChI=1S/Cd.ClH/h;1H/q-1;"},
     };
     for (const Case& c : cases)
     {

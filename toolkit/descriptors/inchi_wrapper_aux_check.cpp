@@ -215,8 +215,9 @@ namespace velmor
             return AuxCheck::empty;
         if (std::strncmp(auxInfo, PREFIX, sizeof(PREFIX) - 1) != 0)
             return AuxCheck::malformed;
-        const char chiral = auxInfo[sizeof(PREFIX) - 1];
-        if ((chiral != '0' && chiral != '1') || auxInfo[sizeof(PREFIX)] != '/')
+        // The library writes one digit of flags there (not only 0 and 1).
+        const char flags = auxInfo[sizeof(PREFIX) - 1];
+        if (!isDigit(flags) || auxInfo[sizeof(PREFIX)] != '/')
             return AuxCheck::malformed;
         const char* atomsBegin = nullptr;
         const char* atomsEnd = nullptr;
