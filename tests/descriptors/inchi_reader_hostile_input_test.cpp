@@ -199,6 +199,8 @@ TEST(InchiReaderHostileInput, ReadsMultiComponentAndHydrogenOnlyTexts)
         "InChI=1S/2C2H6O/c2*1-2-3/h2*3H,2H2,1H3",
         "InChI=1S/H3N.H2O/h1H3;1H2",
         "InChI=1S/H2/h1H",
+        // A hydrogen atom that is no terminal one is numbered after the heavy atoms.
+        "InChI=1S/C4H9/c1-2-3-4-5/h2-3,5H,4H2,1H3/b3-2-",
         "InChI=1S/p+1",
         "InChI=1S/CH4/h1H4/i1+1D",
     };

@@ -40,10 +40,18 @@ namespace velmor
         constexpr const char MAIN_LAYERS[] = "chqpbtmsi";
         constexpr const char ISOTOPIC_LAYERS[] = "hbtms";
 
+        // Of one formula component: its atoms that the layers must name (its heavy atoms, or
+        // the one atom of a component of hydrogen only) and the highest number they may use.
+        struct Component
+        {
+            long heavy;
+            long mostNumbered;
+        };
+
         // The connection layer, one entry per component (';' between them, "n*" for n equal
         // ones), against the components' heavy-atom counts: each atom number within its
         // component, and each atom of a component of several atoms named.
-        bool connectionsFit(const char* p, const char* end, const std::vector<long>& components)
+        bool connectionsFit(const char* p, const char* end, const std::vector<Component>& components)
         {
             size_t component = 0;
             std::vector<char> named;
@@ -71,8 +79,10 @@ namespace velmor
                 {
                     if (component >= components.size())
                         return false;
-                    const long atoms = components[component++];
-                    named.assign(static_cast<size_t>(atoms) + 1, 0);
+                    const long atoms = components[component].heavy;
+                    const long most = components[component].mostNumbered;
+                    component++;
+                    named.assign(static_cast<size_t>(most) + 1, 0);
                     for (const char* r = q; r < entryEnd;)
                     {
                         if (!isDigit(*r))
@@ -83,7 +93,7 @@ namespace velmor
                             continue;
                         }
                         const long atom = readNumber(r);
-                        if (atom < 1 || atom > atoms)
+                        if (atom < 1 || atom > most)
                             return false;
                         named[static_cast<size_t>(atom)] = 1;
                     }
@@ -96,7 +106,7 @@ namespace velmor
             }
             // Components after the last entry have no connections: single atoms only.
             for (; component < components.size(); component++)
-                if (components[component] > 1)
+                if (components[component].heavy > 1)
                     return false;
             return true;
         }
@@ -131,14 +141,16 @@ namespace velmor
 
         // Numbered atoms per component, multipliers expanded: its heavy atoms, or one for a
         // component of hydrogen only.
-        std::vector<long> components;
+        std::vector<Component> components;
         long atoms = 0;
+        long totalHydrogens = 0;
         for (;;)
         {
             const long multiplier = isDigit(*p) ? readNumber(p) : 1;
             if (!isUpper(*p) || multiplier < 1)
                 return false;
             long heavy = 0;
+            long hydrogens = 0;
             while (isUpper(*p))
             {
                 const bool hydrogen = p[0] == 'H' && !isLower(p[1]);
@@ -146,17 +158,20 @@ namespace velmor
                 while (isLower(*p))
                     p++;
                 const long count = isDigit(*p) ? readNumber(p) : 1;
-                if (!hydrogen)
+                if (hydrogen)
+                    hydrogens += count;
+                else
                     heavy += count;
-                if (heavy > LIBRARY_MAX_ATOMS)
+                if (heavy > LIBRARY_MAX_ATOMS || hydrogens > MAX_ATOMS)
                     return false;
             }
             // The library numbers the hydrogen of such a component as its one atom.
             const long numbered = heavy > 0 ? heavy : 1;
             atoms += multiplier * numbered;
-            if (atoms > LIBRARY_MAX_ATOMS)
+            totalHydrogens += multiplier * hydrogens;
+            if (atoms > LIBRARY_MAX_ATOMS || totalHydrogens > MAX_ATOMS)
                 return false;
-            components.insert(components.end(), static_cast<size_t>(multiplier), numbered);
+            components.insert(components.end(), static_cast<size_t>(multiplier), Component{numbered, heavy + hydrogens});
             if (*p == '.')
             {
                 p++;
@@ -166,9 +181,11 @@ namespace velmor
                 return false;
             break;
         }
-        long heavyAtoms = 0;
-        for (long count : components)
-            heavyAtoms += count;
+        // A hydrogen atom that is no terminal one (bridging, or in H2 bonded to another
+        // hydrogen) is numbered after the heavy atoms of its component.
+        long numberedAtoms = 0;
+        for (const Component& component : components)
+            numberedAtoms += component.mostNumbered;
 
         // Atom numbers of the main layers must name atoms of the formula; counts after 'H'
         // and multipliers before '*' are not atom numbers.
@@ -195,7 +212,7 @@ namespace velmor
                 }
                 const bool count = p > inchi && p[-1] == 'H';
                 const long value = readNumber(p);
-                if (numbered && !count && *p != '*' && value > heavyAtoms)
+                if (numbered && !count && *p != '*' && value > numberedAtoms)
                     return false;
             }
             if (layer == 'c')
@@ -206,8 +223,8 @@ namespace velmor
             }
         }
         if (!connections)
-            for (long count : components)
-                if (count > 1)
+            for (const Component& component : components)
+                if (component.heavy > 1)
                     return false;
         return true;
     }
