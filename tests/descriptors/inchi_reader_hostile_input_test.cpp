@@ -112,6 +112,7 @@ TEST(InchiReaderHostileInput, RefusesTextsTheLibraryMustNotSee)
         {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rB:s1;s2;/rC:;;", true, WRONG_AUX},
         {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rB:s1;s2;/rC:1,2;;;", true, WRONG_AUX},
         {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rB:s1;s2;/rC:1,2,x;;;", true, WRONG_AUX},
+        {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rB:s1;s2;/rC:1,2,1e99;;;", true, WRONG_AUX},
         {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rB:s1;s2;", true, WRONG_AUX},
         {"AuxInfo=1/0/N:1,2,3/rB:s1;s2;/rA:3CCO/rC:;;;", true, WRONG_AUX},
         {"AuxInfo=1/0/N:1,2,3/rA:3CCO/rA:3CCO/rB:s1;s2;/rC:;;;", true, WRONG_AUX},

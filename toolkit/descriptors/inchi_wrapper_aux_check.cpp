@@ -2,6 +2,7 @@
 // (atoms, bonds, coordinates), each read here first to the last byte. The library (1.03)
 // overruns its buffers on malformed AuxInfo and allocates by the atom count it is told, so
 // nothing reaches it that this reading cannot vouch for.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -61,6 +62,7 @@ namespace velmor
         constexpr int MAX_MODIFIER_LENGTH = 16;
         constexpr long MAX_MODIFIER_NUMBER = 999;
         constexpr int MAX_COORDINATE_LENGTH = 24;
+        constexpr double MAX_COORDINATE = 1e7;
 
         // "rA:<count><atom>...": each atom an element symbol (upper-case letter and at most
         // two lower-case ones) and its modifiers; count atoms, at least one.
@@ -171,7 +173,15 @@ namespace velmor
                 if (!readNumber(p, end, 99, exponent))
                     return false;
             }
-            return p - start <= MAX_COORDINATE_LENGTH;
+            if (p - start > MAX_COORDINATE_LENGTH)
+                return false;
+            // The molecule keeps coordinates as floats: a value past them would come back
+            // as a text no reader takes ("inf").
+            char text[MAX_COORDINATE_LENGTH + 1];
+            std::memcpy(text, start, static_cast<size_t>(p - start));
+            text[p - start] = 0;
+            const double value = std::strtod(text, nullptr);
+            return value >= -MAX_COORDINATE && value <= MAX_COORDINATE;
         }
 
         // "rC:" then one group per atom, each ended by ';': empty, or x,y,z.
