@@ -93,6 +93,11 @@ TEST(InchiReaderHostileInput, RefusesTextsTheLibraryMustNotSee)
         {"InChI=1S/rC2H4O2.Ca/c2*1-2(3)4;/h2*1H3,(H,4);/q;;+2/p-2", false, WRONG_INCHI},
         {"InChI=1S/c1-2-3", false, WRONG_INCHI},
         {"InChI=1S/p+1/c1", false, WRONG_INCHI},
+        // A fixed-hydrogen part whose formula is not the main one's, or out of place.
+        {"InChI=1S/C/f12O6/c7-1-2-3(8)4(9)5(10)6/s2(11)12-2/h2-11H,1H2/t2-,,34-,+5-,6?/m1/s1", false, WRONG_INCHI},
+        {"InChI=1/C4H4N2O2/c7-3-1-2-5-4(8)6-3/h1-2H,(H2,5,6,7,8)/fC5H4N2O2/h5,7H,6H", false, WRONG_INCHI},
+        {"InChI=1/C4H4N2O2/c7-3-1-2-5-4(8)6-3/h1-2H,(H2,5,6,7,8)/f/h5,7H,6H/c1", false, WRONG_INCHI},
+        {"InChI=1/C2H6O/c1-2-3/h3H,2H2,1H3/rC2H6O/c1-2-3", false, WRONG_INCHI},
         // No structure.
         {"InChI=1S//", false, WRONG_INCHI},
         {"AuxInfo=//", true, EMPTY_AUX},

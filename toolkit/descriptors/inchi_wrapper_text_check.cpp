@@ -39,6 +39,42 @@ namespace velmor
         // repeat layers and are read by the library as they come.
         constexpr const char MAIN_LAYERS[] = "chqpbtmsi";
         constexpr const char ISOTOPIC_LAYERS[] = "hbtms";
+        constexpr const char FIXED_H_LAYERS[] = "hqbtmsio";
+
+        // The heavy atoms of a formula (multipliers applied) up to the next '/' or the end;
+        // false when it is no formula or passes the library's limit.
+        bool heavyAtomsOf(const char*& p, long& total)
+        {
+            total = 0;
+            for (;;)
+            {
+                const long multiplier = isDigit(*p) ? readNumber(p) : 1;
+                if (!isUpper(*p) || multiplier < 1)
+                    return false;
+                long heavy = 0;
+                while (isUpper(*p))
+                {
+                    const bool hydrogen = p[0] == 'H' && !isLower(p[1]);
+                    p++;
+                    while (isLower(*p))
+                        p++;
+                    const long count = isDigit(*p) ? readNumber(p) : 1;
+                    if (!hydrogen)
+                        heavy += count;
+                    if (heavy > InchiWrapper::LIBRARY_MAX_ATOMS)
+                        return false;
+                }
+                total += multiplier * heavy;
+                if (total > InchiWrapper::LIBRARY_MAX_ATOMS)
+                    return false;
+                if (*p == '.')
+                {
+                    p++;
+                    continue;
+                }
+                return *p == 0 || *p == '/';
+            }
+        }
 
         // Of one formula component: its atoms that the layers must name (its heavy atoms, or
         // the one atom of a component of hydrogen only) and the highest number they may use.
@@ -144,6 +180,7 @@ namespace velmor
         std::vector<Component> components;
         long atoms = 0;
         long totalHydrogens = 0;
+        long heavyAtoms = 0;
         for (;;)
         {
             const long multiplier = isDigit(*p) ? readNumber(p) : 1;
@@ -168,6 +205,7 @@ namespace velmor
             // The library numbers the hydrogen of such a component as its one atom.
             const long numbered = heavy > 0 ? heavy : 1;
             atoms += multiplier * numbered;
+            heavyAtoms += multiplier * heavy;
             totalHydrogens += multiplier * hydrogens;
             if (atoms > LIBRARY_MAX_ATOMS || totalHydrogens > MAX_ATOMS)
                 return false;
@@ -187,20 +225,38 @@ namespace velmor
         for (const Component& component : components)
             numberedAtoms += component.mostNumbered;
 
+
         // Atom numbers of the main layers must name atoms of the formula; counts after 'H'
         // and multipliers before '*' are not atom numbers.
         const char* order = MAIN_LAYERS;
         bool connections = false;
+        bool fixedPart = false;
         while (*p == '/')
         {
             p++;
             const char layer = *p;
-            if (layer == 'f' || layer == 'r')
-                break;
+            // Reconnected layers repeat a structure that this check does not read.
+            if (layer == 'r')
+                return false;
+            if (layer == 'f' && !fixedPart)
+            {
+                // The fixed-hydrogen part: its formula, when written, has the main one's
+                // heavy atoms, and its layers are numbered like the main ones.
+                p++;
+                if (*p != 0 && *p != '/')
+                {
+                    long fixedHeavy = 0;
+                    if (!heavyAtomsOf(p, fixedHeavy) || fixedHeavy != heavyAtoms)
+                        return false;
+                }
+                fixedPart = true;
+                order = FIXED_H_LAYERS;
+                continue;
+            }
             const char* next = layer != 0 ? std::strchr(order, layer) : nullptr;
             if (next == nullptr)
                 return false;
-            order = layer == 'i' ? ISOTOPIC_LAYERS : next + 1;
+            order = layer == 'i' && !fixedPart ? ISOTOPIC_LAYERS : next + 1;
             const char* begin = p + 1;
             const bool numbered = layer == 'c' || layer == 'h' || layer == 'b' || layer == 't';
             while (*p != 0 && *p != '/')
@@ -215,7 +271,7 @@ namespace velmor
                 if (numbered && !count && *p != '*' && value > numberedAtoms)
                     return false;
             }
-            if (layer == 'c')
+            if (layer == 'c' && !fixedPart)
             {
                 connections = true;
                 if (!connectionsFit(begin, p, components))
