@@ -133,10 +133,17 @@ namespace velmor
                             return false;
                         named[static_cast<size_t>(atom)] = 1;
                     }
-                    if (atoms > 1)
-                        for (long atom = 1; atom <= atoms; atom++)
-                            if (!named[static_cast<size_t>(atom)])
-                                return false;
+                    // The named atoms run from 1 without a gap, past every heavy atom of a
+                    // component of several: a hydrogen numbered after them is bonded to one.
+                    long highest = 0;
+                    for (long atom = 1; atom <= most; atom++)
+                        if (named[static_cast<size_t>(atom)])
+                            highest = atom;
+                    if (atoms > 1 && highest < atoms)
+                        return false;
+                    for (long atom = 1; atom <= highest; atom++)
+                        if (!named[static_cast<size_t>(atom)])
+                            return false;
                 }
                 p++;
             }
