@@ -87,6 +87,9 @@ TEST(InchiReaderHostileInput, RefusesTextsTheLibraryMustNotSee)
         {"InChI=1S/C2H6O.CH4O/c1-2-3/h3H,2H2,1H3;2H,1H3", false, WRONG_INCHI},
         {"InChI=1S/C2H3F/c1-2-3;1-2/h2H,1H2", false, WRONG_INCHI},
         {"InChI=1S/42H3F/c2", false, WRONG_INCHI},
+        // A layer with entries for more components than the formula has.
+        {"InChI=1S/H2S/h2*1H2/i/hD", false, WRONG_INCHI},
+        {"InChI=1S/H2O/h1H2;1H2", false, WRONG_INCHI},
         {"InChI=1S/C6H6/c6/c1-2--6-5-6-5-3-1/h,-6H", false, WRONG_INCHI},
         {"InChI=1S/C2H6O/c1-2-3/t2-/h3H,2H2,1H3", false, WRONG_INCHI},
         {"InChI=1S/C2H6O/c1-2-3/x1", false, WRONG_INCHI},

@@ -76,6 +76,31 @@ namespace velmor
             }
         }
 
+        // The components a layer's entries stand for (';' between entries, "n*" for n equal
+        // ones): no more than the formula has.
+        bool entriesFit(const char* p, const char* end, size_t components)
+        {
+            size_t entries = 0;
+            while (p <= end)
+            {
+                long copies = 1;
+                const char* q = p;
+                if (q < end && isDigit(*q))
+                {
+                    const long value = readNumber(q);
+                    if (q < end && *q == '*')
+                        copies = value;
+                }
+                entries += static_cast<size_t>(copies);
+                if (entries > components)
+                    return false;
+                while (p < end && *p != ';')
+                    p++;
+                p++;
+            }
+            return true;
+        }
+
         // Of one formula component: its atoms that the layers must name (its heavy atoms, or
         // the one atom of a component of hydrogen only) and the highest number they may use.
         struct Component
@@ -278,6 +303,8 @@ namespace velmor
                 if (numbered && !count && *p != '*' && value > numberedAtoms)
                     return false;
             }
+            if (std::strchr("chqbti", layer) != nullptr && !entriesFit(begin, p, components.size()))
+                return false;
             if (layer == 'c' && !fixedPart)
             {
                 connections = true;
