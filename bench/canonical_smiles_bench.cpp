@@ -1,6 +1,7 @@
-// Canonical SMILES of the shared drug-like set, one core: molecules per second; and of
+// Canonical SMILES of the shared drug-like set, one core: molecules per second; of
 // unbranched carbon chains of growing length, atoms per second, whose times must grow
-// about linearly with the length.
+// about linearly with the length; and of stars, one carbon with n methyl branches, whose
+// n equivalent leaves must not be explored one by one.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -61,7 +62,24 @@ namespace
         }
         state.SetItemsProcessed(state.iterations() * length);
     }
+
+    void BM_CanonicalSmilesOfStar(benchmark::State& state)
+    {
+        const int branches = static_cast<int>(state.range(0));
+        Molecule star;
+        const int centre = star.addAtom(6);
+        for (int i = 0; i < branches; i++)
+            star.addBond(centre, star.addAtom(6), 1);
+        for (auto _ : state)
+        {
+            NullOutput out;
+            CanonicalSmilesSaver saver(out);
+            saver.saveMolecule(star);
+        }
+        state.SetItemsProcessed(state.iterations() * (branches + 1));
+    }
 }
 
 BENCHMARK(BM_CanonicalSmiles)->MinTime(3.0);
 BENCHMARK(BM_CanonicalSmilesOfChain)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanonicalSmilesOfStar)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);

@@ -7,7 +7,7 @@ data="$root/tests/data"
 hand="$root/fuzz/seeds"
 out="${1:?usage: make_seeds.sh DIR}"
 rm -rf "$out"
-mkdir -p "$out"/{smiles,smarts,molfile,sdf_rdf,auto_loader,roundtrip,query_roundtrip,reaction,cml}
+mkdir -p "$out"/{smiles,smarts,molfile,sdf_rdf,auto_loader,roundtrip,query_roundtrip,reaction,cml,inchi,name}
 
 # One file per line of a list, named prefix-N.
 lines_to_files() {
@@ -106,3 +106,12 @@ head -n 20 "$data/nci-5k.smi" | first_field | awk '{ print $0 ">>" $0 }' | lines
 # Import field lists: well-formed and refused lists, one per file.
 mkdir -p "$out/import_fields"
 lines_to_files "$out/import_fields" hand < "$hand/import_fields.txt"
+
+# InChI and AuxInfo texts, one per file: the library's own texts of a range of structures
+# (charges, isotopes, radicals, stereo, several components, coordinates) and hand-made ones
+# the reader must refuse or mend.
+lines_to_files "$out/inchi" hand < "$hand/inchi.txt"
+
+# Chemical names, one per file: chains, substituents, brackets, rings, replacement prefixes,
+# bond positions and trivial names.
+lines_to_files "$out/name" hand < "$hand/names.txt"

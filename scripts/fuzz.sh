@@ -29,6 +29,8 @@ dict_of() {
     fuzz_smarts) echo fuzz/smarts.dict ;;
     fuzz_molfile | fuzz_sdf_rdf) echo fuzz/molfile.dict ;;
     fuzz_cml) echo fuzz/cml.dict ;;
+    fuzz_inchi) echo fuzz/inchi.dict ;;
+    fuzz_name) echo fuzz/name.dict ;;
     *) echo "$build/seeds/mixed.dict" ;;
   esac
 }

@@ -100,6 +100,8 @@ TEST(NameStructure, NamesGiveTheirStructures)
         {"1-(cyclopropyl)cyclohexane", "C1CCC(CC1)C1CC1"},
         {"1,4-di(cyclopropyl)cyclohexane", "C1CC1C1CCC(CC1)C1CC1"},
         {"2,3-di(2-methylpropyl)butane", "CC(CC(C)C)C(C)CC(C)C"},
+        // As many substituents as an atom's valence leaves room for.
+        {"1,1,1-trimethylethane", "CC(C)(C)C"},
         // Blank-separated parts are components.
         {"methane ethane", "C.CC"},
         {"sodium  methane", "[Na].C"},
@@ -134,6 +136,18 @@ TEST(NameStructure, NamesWithoutACompleteStructureFail)
         {"0-methylpropane", "velmor::MoleculeNameParser: Cannot construct the build tree for name 0-methylpropane"},
         {"methyl()propane", "velmor::MoleculeNameParser: Cannot construct the build tree for name methyl()propane"},
         {"2,3,4-dimethylpentane", "MoleculeNameParser::TreeBuilder: Locants and fragment multiplier don't match"},
+        // Several locants and no multiplier, for a chain, a bracket, a prefix and a suffix.
+        {"1,1,1-methylethane", "MoleculeNameParser::TreeBuilder: Locants and fragment multiplier don't match"},
+        {"2,3-(methyl)butane", "MoleculeNameParser::TreeBuilder: Locants and fragment multiplier don't match"},
+        {"1,4-oxacyclohexane", "MoleculeNameParser::TreeBuilder: Locants and fragment multiplier don't match"},
+        {"but-1,3-ene", "MoleculeNameParser::TreeBuilder: Locants and fragment multiplier don't match"},
+        // More substituents than the atom's valence takes.
+        {"2,2,2,2,2-pentamethylpropane",
+         "velmor::MoleculeNameParser: Cannot build a resulting structure for name 2,2,2,2,2-pentamethylpropane"},
+        {"2,2,2-trimethylpropane",
+         "velmor::MoleculeNameParser: Cannot build a resulting structure for name 2,2,2-trimethylpropane"},
+        {"2,2-dimethyl-2-azapropane",
+         "velmor::MoleculeNameParser: Cannot build a resulting structure for name 2,2-dimethyl-2-azapropane"},
         // A locant past the end of its chain.
         {"2-methylmethane", "velmor::MoleculeNameParser: Cannot build a resulting structure for name 2-methylmethane"},
         {"5-oxabutane", "Error at calcHydrogen. Bad structure name."},

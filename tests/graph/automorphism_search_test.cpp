@@ -316,6 +316,12 @@ namespace
         labelledCycle.vertexLabel = {0, 1, 0, 1, 0, 1};
         labelledCycle.edgeLabel = {0, 1, 0, 1, 0, 1};
         graphs.push_back(labelledCycle);
+        // Trees whose equivalent leaves are pruned by automorphisms above the leaves: a
+        // binary tree, and a star whose leaves split by edge label.
+        graphs.push_back(unlabelled(7, {{0, 1}, {0, 2}, {1, 3}, {1, 4}, {2, 5}, {2, 6}}));
+        Labelled labelledStar = unlabelled(8, {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}});
+        labelledStar.edgeLabel = {0, 1, 0, 1, 0, 1, 1};
+        graphs.push_back(labelledStar);
         return graphs;
     }
 
@@ -502,6 +508,20 @@ namespace
             }
         }
         graphs.push_back(unlabelled(12, ladder));
+        // A star of 40 leaves, and a centre with six branches of five leaves each.
+        std::vector<std::pair<int, int>> star;
+        for (int i = 1; i <= 40; i++)
+            star.push_back({0, i});
+        graphs.push_back(unlabelled(41, star));
+        std::vector<std::pair<int, int>> starOfStars;
+        for (int b = 0; b < 6; b++)
+        {
+            const int branch = 1 + 6 * b;
+            starOfStars.push_back({0, branch});
+            for (int l = 1; l <= 5; l++)
+                starOfStars.push_back({branch, branch + l});
+        }
+        graphs.push_back(unlabelled(37, starOfStars));
         for (int k = 0; k < 30; k++)
             graphs.push_back(randomLabelled(rng, 6 + static_cast<int>(rng() % 10), k % 2 ? 0.2 : 0.5, 1 + k % 2,
                                             1 + (k / 2) % 2, k % 5 == 4));

@@ -272,82 +272,6 @@ namespace velmor
         inchi.readString(out.szInChI != nullptr ? out.szInChI : "", true);
     }
 
-    bool InchiWrapper::_isSafeForLibrary(const char* inchi)
-    {
-        const char* p = std::strchr(inchi, '/');
-        if (p == nullptr)
-            return true;
-        p++;
-        auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-        auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
-        auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
-        auto readNumber = [&isDigit](const char*& q) {
-            long value = 0;
-            while (isDigit(*q))
-            {
-                if (value < 100000)
-                    value = value * 10 + (*q - '0');
-                q++;
-            }
-            return value;
-        };
-        // A text without a formula (a bare proton, "/p+1") starts with another layer.
-        if (!isUpper(*p) && !isDigit(*p))
-            return true;
-
-        long heavyAtoms = 0;
-        for (;;)
-        {
-            const long multiplier = isDigit(*p) ? readNumber(p) : 1;
-            if (!isUpper(*p))
-                return false;
-            long component = 0;
-            while (isUpper(*p))
-            {
-                const bool hydrogen = p[0] == 'H' && !isLower(p[1]);
-                p++;
-                while (isLower(*p))
-                    p++;
-                const long count = isDigit(*p) ? readNumber(p) : 1;
-                if (!hydrogen)
-                    component += count;
-            }
-            heavyAtoms += multiplier * component;
-            if (*p == '.')
-            {
-                p++;
-                continue;
-            }
-            if (*p != 0 && *p != '/')
-                return false;
-            break;
-        }
-
-        // Atom numbers of the main layers must name atoms of the formula; counts after 'H'
-        // and multipliers before '*' are not atom numbers.
-        while (*p == '/')
-        {
-            p++;
-            const char layer = *p;
-            if (layer == 'f' || layer == 'r')
-                break;
-            const bool numbered = layer == 'c' || layer == 'h' || layer == 'b' || layer == 't';
-            while (*p != 0 && *p != '/')
-            {
-                if (!isDigit(*p))
-                {
-                    p++;
-                    continue;
-                }
-                const bool count = p > inchi && p[-1] == 'H';
-                const long value = readNumber(p);
-                if (numbered && !count && *p != '*' && value > heavyAtoms)
-                    return false;
-            }
-        }
-        return true;
-    }
-
     void InchiWrapper::loadMoleculeFromInchi(const char* inchi, Molecule& mol)
     {
         if (!_isSafeForLibrary(inchi))
@@ -374,6 +298,9 @@ namespace velmor
             throw Error("Wrong InChI format");
         if (code != inchi_Ret_OKAY && code != inchi_Ret_WARNING)
             throw Error("Internal error parsing InChI string");
+        // A text without a structure (the library reads "InChI=1S//" so) is no InChI.
+        if (out.num_atoms <= 0)
+            throw Error("Wrong InChI format");
 
         _stereoKind = 1;
         if (std::strstr(inchi, "/s2") != nullptr)
@@ -391,18 +318,30 @@ namespace velmor
 
     void InchiWrapper::loadMoleculeFromAux(const char* auxInfo, Molecule& mol)
     {
-        Array<char> text;
-        text.readString(auxInfo, true);
+        std::string text;
+        switch (_auxInfoForLibrary(auxInfo, text))
+        {
+        case AuxCheck::empty:
+            throw Error("Velmor-InChI: Aux InChI loading failed: %s. Code: %d.", "Empty structure", inchi_Ret_EOF);
+        case AuxCheck::malformed:
+            throw Error("Velmor-InChI: Aux InChI loading failed: %s. Code: %d.", "Wrong AuxInfo format",
+                        inchi_Ret_ERROR);
+        case AuxCheck::safe:
+            break;
+        }
 
         std::lock_guard<std::mutex> guard(InchiLibraryLock::mutex());
         AuxInput result;
-        const int code = Get_inchi_Input_FromAuxInfo(text.ptr(), 0, 0, &result.data);
+        const int code = Get_inchi_Input_FromAuxInfo(&text[0], 0, 0, &result.data);
         if (code != inchi_Ret_OKAY && code != inchi_Ret_WARNING)
         {
             // The library's buffer is fixed-size; never read past it.
             const std::string message(result.data.szErrMsg, strnlen(result.data.szErrMsg, STR_ERR_LEN));
             throw Error("Velmor-InChI: Aux InChI loading failed: %s. Code: %d.", message.c_str(), code);
         }
+        // What we write must read back: an empty molecule's InChI is no InChI we read.
+        if (result.input.num_atoms <= 0)
+            throw Error("Velmor-InChI: Aux InChI loading failed: %s. Code: %d.", "Empty structure", inchi_Ret_EOF);
         InchiOutput view;
         view.atoms = result.input.atom;
         view.stereo = result.input.stereo0D;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "base/array.h"
 #include "base/exception.h"
@@ -27,6 +28,9 @@ namespace velmor
         static constexpr int MAX_NEIGHBOURS = 20;
         static constexpr int MAX_ELEMENT_NAME = 5;
         static constexpr int MAX_ATOMS = 32767;
+        // The library builds structures of fewer than 1024 atoms; a text that counts more is
+        // refused before it sees it (it would allocate by the count).
+        static constexpr int LIBRARY_MAX_ATOMS = 1023;
 
         InchiWrapper();
         ~InchiWrapper();
@@ -81,6 +85,15 @@ namespace velmor
         // beyond the formula's atoms in the connection, hydrogen or stereo layers. Such
         // texts are refused before it sees them.
         static bool _isSafeForLibrary(const char* inchi);
+        enum class AuxCheck
+        {
+            safe,
+            empty,
+            malformed
+        };
+        // The reversibility layers of an AuxInfo text, each read in full, rewritten into text
+        // for the library; other layers are not passed. Empty: the text names no atom.
+        static AuxCheck _auxInfoForLibrary(const char* auxInfo, std::string& text);
         // The texts of a generated InChI as the library allocated them (its output record's
         // fields): the wrapper's texts are read from here in place rather than copied.
         struct _GeneratedTexts

@@ -156,7 +156,13 @@ namespace velmor
                 connectivity = -1;
             else if (attachments)
                 connectivity = mol.getAtomConnectivity_noImplH(v);
-            record.num_iso_H[0] = static_cast<S_CHAR>(implicitHydrogens(mol, v, aromatic ? 1 : 2, connectivity));
+            const int hydrogens = implicitHydrogens(mol, v, aromatic ? 1 : 2, connectivity);
+            // The library gives hydrogens a neighbour slot each as it disconnects them from a
+            // metal, past its record's end when there are more than it holds.
+            if (hydrogens > 0 && vertex.degree() + hydrogens > MAX_NEIGHBOURS)
+                throw Error("atom %d has %d hydrogens; InChI takes at most %d neighbours", v, hydrogens,
+                            MAX_NEIGHBOURS);
+            record.num_iso_H[0] = static_cast<S_CHAR>(hydrogens);
         }
     }
 

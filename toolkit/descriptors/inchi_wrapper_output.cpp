@@ -111,9 +111,13 @@ namespace velmor
             const inchi_Atom& record = output.atoms[i];
             mol.setAtomCharge(i, record.charge);
             mol.setAtomXyz(i, static_cast<float>(record.x), static_cast<float>(record.y), static_cast<float>(record.z));
-            if (record.isotopic_mass != 0)
+            // The library writes a mass as a shift from the flag (structures from InChI) or,
+            // from AuxInfo, as the mass number itself.
+            if (record.isotopic_mass >= ISOTOPIC_SHIFT_FLAG - ISOTOPIC_SHIFT_MAX)
                 mol.setAtomIsotope(i, Element::getDefaultIsotope(mol.getAtomNumber(i)) - ISOTOPIC_SHIFT_FLAG +
                                           record.isotopic_mass);
+            else if (record.isotopic_mass > 0)
+                mol.setAtomIsotope(i, record.isotopic_mass);
             if (record.radical != 0)
                 mol.setAtomRadical(i, record.radical);
             mol.setImplicitH(i, record.num_iso_H[0]);
@@ -132,9 +136,21 @@ namespace velmor
             else if (record.type == INCHI_StereoType_Tetrahedral && record.parity != INCHI_PARITY_NONE)
             {
                 const int z = record.central_atom;
+                // The library keeps a parity that the text puts on any atom (an sp2 or
+                // allene carbon): one that our writers could not give back, nor our readers
+                // take, is dropped.
+                if (z < 0 || z >= count || !mol.isPossibleStereocenter(z))
+                    continue;
                 int w[4];
+                bool neighbours = true;
                 for (int k = 0; k < 4; k++)
+                {
                     w[k] = record.neighbor[k];
+                    neighbours = neighbours && (w[k] == z || mol.findEdgeIndex(z, w[k]) >= 0);
+                }
+                // Allene parities name the far neighbours: no tetrahedral centre carries them.
+                if (!neighbours)
+                    continue;
                 int pyramid[4];
                 if (z == w[0])
                 {

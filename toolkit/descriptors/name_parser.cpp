@@ -9,6 +9,7 @@
 #include "descriptors/name_tree_builder.h"
 #include "formats/molecule_auto_loader.h"
 #include "formats/smiles_loader.h"
+#include "molecule/element.h"
 #include "molecule/molecule.h"
 
 namespace velmor
@@ -20,6 +21,25 @@ namespace velmor
             BufferScanner scanner(smiles.c_str());
             SmilesLoader loader(scanner);
             loader.loadMolecule(molecule);
+        }
+
+        // True when every atom's bonds and written hydrogens fit a valence of its element:
+        // the builder puts each substituent where its locant says, so too many on one atom
+        // ("2,2,2,2,2-pentamethylpropane") make an atom no structure has.
+        bool withinValences(Molecule& molecule)
+        {
+            for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
+            {
+                int connectivity = molecule.getAtomConnectivity_noImplH(v);
+                if (molecule.isImplicitHSet(v))
+                    connectivity += molecule.getImplicitH(v);
+                const ValenceResult valence =
+                    Element::calcValenceResult(molecule.getAtomNumber(v), molecule.getAtomCharge(v),
+                                               molecule.getAtomRadical_NoThrow(v, 0), connectivity);
+                if (!valence.valid)
+                    return false;
+            }
+            return true;
         }
 
         // The auto loader hands over a whole line, possibly with its line ending.
@@ -139,6 +159,11 @@ namespace velmor
         if (!smilesBuilder.build(treeBuilder.tree(), smiles))
             throw Error("Cannot build a resulting structure for name %s", name);
         loadSmiles(smiles, molecule);
+        if (!withinValences(molecule))
+        {
+            molecule.clear();
+            throw Error("Cannot build a resulting structure for name %s", name);
+        }
     }
 
     void MoleculeNameParser::installAutoLoaderReader()

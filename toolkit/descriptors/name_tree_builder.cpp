@@ -112,6 +112,7 @@ namespace velmor
             {
                 if (token.type == bases)
                 {
+                    _checkLocantCount();
                     FragmentNodeBase* base = _asBase(_current);
                     long long value = 0;
                     if (base == nullptr || !readNumber(token.value, MAX_MULTIPLIER, value))
@@ -159,8 +160,20 @@ namespace velmor
         return true;
     }
 
+    void MoleculeNameParser::TreeBuilder::_checkLocantCount() const
+    {
+        // A "," set the flag, and only a numeral giving the number of locants clears it: a
+        // substituent whose group starts with the flag set has several locants and no
+        // multiplier ("1,1,1-methylethane").
+        if (_current == nullptr || _current->type != FragmentNode::FragmentNodeType::substituent)
+            return;
+        if (static_cast<const FragmentNodeSubstituent*>(_current)->expectFragmentMultiplier)
+            throw Error("Locants and fragment multiplier don't match");
+    }
+
     void MoleculeNameParser::TreeBuilder::_applySuffix(const Lexeme& lexeme)
     {
+        _checkLocantCount();
         FragmentNodeBase* base = _asBase(_current);
         if (base == nullptr)
             throw Error("Can't get current level base node");
@@ -289,6 +302,7 @@ namespace velmor
         case openingBracket: {
             if (_nextLexeme().token.type == closingBracket)
                 return false;
+            _checkLocantCount();
             int nesting = 0;
             for (const FragmentNode* node = _current; node != nullptr; node = node->parent)
                 nesting++;
@@ -435,6 +449,7 @@ namespace velmor
 
     bool MoleculeNameParser::TreeBuilder::_processSkeletalPrefix(Lexeme& lexeme)
     {
+        _checkLocantCount();
         if (_current->type != FragmentNode::FragmentNodeType::substituent)
         {
             // Without locants the prefix replaces atom 1.

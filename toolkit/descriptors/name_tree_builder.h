@@ -47,6 +47,8 @@ namespace velmor
 
         bool _processSuffix(Lexeme& lexeme);
         void _applySuffix(const Lexeme& lexeme);
+        // Throws when the current substituent has several locants and no multiplier.
+        void _checkLocantCount() const;
         bool _upOneLevel();
         bool _processMultiplier(Lexeme& lexeme);
         bool _processSeparator(Lexeme& lexeme);

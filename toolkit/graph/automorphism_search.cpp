@@ -446,8 +446,14 @@ namespace velmor
         _firstPathLevel = 0;
         _bestPathLevel = 0;
         _cosetVertex = -1;
+        _firstLeafLevel = -1;
         if (n == 0)
             return;
+        // Levels run from 1 to at most n + 1.
+        _firstCells.resize(n + 2);
+        _pathTargets.resize(n + 2);
+        _firstTargets.resize(n + 2);
+        _firstMarks.resize(n);
 
         _orbitCount = n;
         _shortPruneFlag = false;
@@ -489,10 +495,17 @@ namespace velmor
                 else
                     _refine(L, c);
                 _resizeMembers(L + 1);
+                _firstCells[L] = c;
                 if (c == n)
                 {
                     _firstPathLevel = L;
                     std::copy(_order, _order + n, _firstLeaf);
+                    // What a node elsewhere is compared with to find an automorphism above
+                    // the leaves: the first path's cell ends and the positions its
+                    // vertices were individualised at.
+                    std::copy(_marks, _marks + n, _firstMarks.ptr());
+                    std::copy(_pathTargets.ptr(), _pathTargets.ptr() + L + 1, _firstTargets.ptr());
+                    _firstLeafLevel = L;
                     // The best leaf is filled also without canonical ordering, so that
                     // getCanonicalOrder then gives the first leaf.
                     std::copy(_order, _order + n, _bestLeaf);
@@ -575,6 +588,13 @@ namespace velmor
                 _refine(L, c);
                 F.cells = c;
                 _resizeMembers(L + 1);
+                if (c != n && _isImageOfFirstPath(L, c))
+                {
+                    // The subtree is an image of the first path's: as at a leaf that is one.
+                    R = _firstPathLevel;
+                    _stack.pop_back();
+                    break;
+                }
                 R = _leaf(L, c);
                 if (R < L)
                 {
@@ -619,6 +639,7 @@ namespace velmor
         // node is the top of the stack, which the push below may move: read it first.
         const int level = node.level + 1;
         const int childCells = node.cells + 1;
+        _pathTargets[level] = node.target;
         _individualise(level, node.target, v);
         _setFixed(v);
         _stack.push_back(Command{level, childCells, 0, 0, 0, command});
@@ -739,6 +760,80 @@ namespace velmor
         return _bestPathLevel;
     }
 
+    bool AutomorphismSearch::_isImageOfFirstPath(int level, int cells)
+    {
+        // A star's equivalent leaves would otherwise each be followed down to a leaf: the
+        // map from the first path's node at this level to this node is tried as soon as the
+        // two partitions have the same cells. It maps the first leaf's order onto the
+        // current order position by position; when it is an automorphism that keeps the
+        // edge ranks and takes the first path's individualised vertices to this path's,
+        // every leaf below is the image of one below the first path's node.
+        if (_firstLeafLevel < 0 || level > _firstLeafLevel || _firstCells[level] != cells)
+            return false;
+        const int* pathTargets = _pathTargets.ptr();
+        const int* firstTargets = _firstTargets.ptr();
+        for (int i = 2; i <= level; i++)
+            if (pathTargets[i] != firstTargets[i])
+                return false;
+        const int n = _n;
+        const int* marks = _marks;
+        const int* firstMarks = _firstMarks.ptr();
+        for (int p = 0; p < n; p++)
+            if ((marks[p] <= level) != (firstMarks[p] <= level))
+                return false;
+        int* perm = _perm;
+        const int* firstLeaf = _firstLeaf;
+        const int* order = _order;
+        for (int p = 0; p < n; p++)
+            perm[firstLeaf[p]] = order[p];
+        _work += n;
+        if (!_keepsEdgeRanks(perm) || !_isAutomorphism(perm))
+            return false;
+        _recordAutomorphism(perm);
+        _joinOrbits(perm);
+        _reportAutomorphism(perm);
+        return true;
+    }
+
+    int AutomorphismSearch::_adjacencySlot(int x, int y) const
+    {
+        // Looked up from the end with fewer neighbours: the centre of a star is asked for
+        // each of its leaves.
+        const int* adjStart = _adjStart;
+        const int* adjVertex = _adjVertex;
+        if (adjStart[y + 1] - adjStart[y] < adjStart[x + 1] - adjStart[x])
+            std::swap(x, y);
+        for (int j = adjStart[x]; j < adjStart[x + 1]; j++)
+            if (adjVertex[j] == y)
+                return j;
+        return -1;
+    }
+
+    bool AutomorphismSearch::_keepsEdgeRanks(const int* perm)
+    {
+        // Leaves that refinement reached agree on the ranks by construction; two partitions
+        // with cells left need not, as the order inside a cell is free.
+        if (_histogramSize <= 1)
+            return true;
+        const int* adjStart = _adjStart;
+        const int* adjVertex = _adjVertex;
+        const int* adjRank = _adjRank;
+        for (int x = 0; x < _n; x++)
+        {
+            const int px = perm[x];
+            for (int k = adjStart[x]; k < adjStart[x + 1]; k++)
+            {
+                const int py = perm[adjVertex[k]];
+                if (px == x && py == adjVertex[k])
+                    continue;
+                const int slot = _adjacencySlot(px, py);
+                if (slot < 0 || adjRank[slot] != adjRank[k])
+                    return false;
+            }
+        }
+        return true;
+    }
+
     bool AutomorphismSearch::_isAutomorphism(const int* perm)
     {
         const int* adjStart = _adjStart;
@@ -756,14 +851,7 @@ namespace velmor
                 const int py = perm[y];
                 if (y < x && py != y)
                     continue;
-                bool found = false;
-                for (int j = adjStart[px]; j < adjStart[px + 1]; j++)
-                    if (adjVertex[j] == py)
-                    {
-                        found = true;
-                        break;
-                    }
-                if (!found)
+                if (_adjacencySlot(px, py) < 0)
                     return false;
             }
         }

@@ -188,6 +188,13 @@ namespace velmor
         Array<int>& _members(int level);
         int _leaf(int level, int cells);
         bool _isAutomorphism(const int* perm);
+        // After refinement of a node off the first path: records the automorphism that maps
+        // the first path's node at the same level onto it, when there is one of that form.
+        bool _isImageOfFirstPath(int level, int cells);
+        bool _keepsEdgeRanks(const int* perm);
+        // The slot of y in x's adjacency, or of x in y's (the same edge, the same rank); -1
+        // when they are not adjacent.
+        int _adjacencySlot(int x, int y) const;
         void _recordAutomorphism(const int* perm);
         void _joinOrbits(const int* perm);
         void _reportAutomorphism(const int* perm);
@@ -294,6 +301,14 @@ namespace velmor
         int _storedCount;
 
         int _firstPathLevel;
+        // The first leaf's level (-1 before it is reached), the first path's cell count per
+        // level, its cell-end marks at the first leaf, and per level the position its vertex
+        // was individualised at; _pathTargets holds the same for the current path.
+        int _firstLeafLevel = -1;
+        Array<int> _firstCells;
+        Array<int> _firstMarks;
+        Array<int> _firstTargets;
+        Array<int> _pathTargets;
         int _bestPathLevel;
         int _cosetVertex;
         bool _shortPruneFlag;

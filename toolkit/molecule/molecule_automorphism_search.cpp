@@ -1078,9 +1078,15 @@ bool MoleculeAutomorphismSearch::_checkAutomorphism(Graph&, const Array<int>& ma
         // A bond whose ends stay in place is its own image.
         if (a < 0 || b < 0 || (a == ends[2 * e] && b == ends[2 * e + 1]))
             continue;
+        // Looked up from the end with fewer neighbours: the centre of a star is asked for
+        // each of its leaves.
+        int from = a;
+        int to = b;
+        if (neighbourEnd[b] - neighbourStart[b] < neighbourEnd[a] - neighbourStart[a])
+            std::swap(from, to);
         int image = -1;
-        for (int k = neighbourStart[a], kEnd = neighbourEnd[a]; k < kEnd; k += 2)
-            if (neighbours[k] == b)
+        for (int k = neighbourStart[from], kEnd = neighbourEnd[from]; k < kEnd; k += 2)
+            if (neighbours[k] == to)
             {
                 image = neighbours[k + 1];
                 break;
