@@ -47,10 +47,10 @@ for n in $sizes; do
   fi
 done
 
-# The module is installed into directories shared by every checkout on the machine, and a
-# backend loads $libdir/zolta again when the file there is another one than the server
-# preloaded (another checkout's install): the server preloads a private copy, and the
-# extension's functions name that copy. The install lock is held until the extension exists.
+# The module is installed into directories shared by every checkout on the machine. The
+# server preloads a private copy of it and the extension's functions name that copy, so
+# that the file that runs stays on disk for a profiler however often another checkout
+# installs its own; the install lock is held until the extension has read its script.
 if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
   exec 9>>/tmp/zolta-pg-install.lock
   flock 9
