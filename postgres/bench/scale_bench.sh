@@ -140,7 +140,7 @@ queries_of() {
 # Figures: one line per metric and size in $results ("metric size value").
 results="$ZOLTA_PG_WORK/results.txt"
 : >"$results"
-uptime | sed 's/^/machine load at the start: /'
+echo "machine load at the start: $(date -u +%H:%M), load average $(cut -d" " -f1-3 /proc/loadavg), $(nproc) cores"
 for n in $sizes; do
   copies=$((n / base_count))
   "${psql[@]}" -c "SET client_min_messages = warning" -c "DROP TABLE IF EXISTS znp" \
@@ -186,7 +186,7 @@ for n in $sizes; do
     fi
   done
 done
-uptime | sed 's/^/machine load at the end: /'
+echo "machine load at the end: $(date -u +%H:%M), load average $(cut -d" " -f1-3 /proc/loadavg)"
 
 # The table: metric, the figure at each size, then per-row growth against the first size.
 echo
