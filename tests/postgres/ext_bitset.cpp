@@ -364,34 +364,3 @@ TEST(ExternalBitset, OredWordsEqualTheirBitsSetOneByOne)
         EXPECT_EQ(std::string(singleImage, static_cast<size_t>(size)), oredBytes) << c.first;
     }
 }
-
-// The count of a sparse set comes from its few words; a set that no AND has made sparse,
-// or that changed since, has none.
-TEST(ExternalBitset, SparseBitCountIsKnownOnlyAfterASparseAnd)
-{
-    ZoltaPgExternalBitset candidates(64000);
-    ZoltaPgExternalBitset block(64000);
-    for (int b = 0; b < 64000; b += 3)
-        candidates.set(b, true);
-    EXPECT_EQ(-1, candidates.sparseBitCount());
-    for (int b : {3, 6, 9, 3000, 63999})
-        block.set(b, true);
-    block.set(1, true);
-    candidates.andWith(block);
-    EXPECT_EQ(5, candidates.sparseBitCount());
-    EXPECT_EQ(5, candidates.bitsNumber());
-    candidates.andWith(block);
-    EXPECT_EQ(5, candidates.sparseBitCount());
-    candidates.set(3000, false);
-    EXPECT_EQ(-1, candidates.sparseBitCount());
-    // Dense after an AND: most words keep a bit.
-    ZoltaPgExternalBitset dense(64000);
-    ZoltaPgExternalBitset all(64000);
-    for (int b = 0; b < 64000; b += 2)
-    {
-        dense.set(b, true);
-        all.set(b, true);
-    }
-    dense.andWith(all);
-    EXPECT_EQ(-1, dense.sparseBitCount());
-}

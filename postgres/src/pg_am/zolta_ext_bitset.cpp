@@ -231,17 +231,6 @@ namespace zolta
         return *_wordsInUse != 0;
     }
 
-    int ZoltaPgExternalBitset::sparseBitCount() const
-    {
-        if (!_liveKnown)
-            return -1;
-        int count = 0;
-        const int live = _liveWords.size();
-        for (int k = 0; k < live; k++)
-            count += __builtin_popcountll(_words[_liveWords[k]]);
-        return count;
-    }
-
     const char* ZoltaPgExternalBitset::serialize(int& size)
     {
         _serialized.resize(_wordCount + 2);

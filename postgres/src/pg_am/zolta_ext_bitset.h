@@ -38,9 +38,6 @@ namespace zolta
         void clear();
         void zeroFill();
         bool hasBits() const;
-        // The number of set bits when the set is known to be sparse (after an AND that left
-        // few non-zero words), found from those words alone; -1 otherwise.
-        int sparseBitCount() const;
 
         // The image stays valid until the next serialize or the bitset's destruction.
         const char* serialize(int& size);

@@ -34,9 +34,6 @@ namespace zolta
     {
         // A cancel is looked for this often while candidates are matched.
         constexpr int INTERRUPT_CHECK_EVERY = 64;
-        // Query bits in a row that leave a sparse candidate set as it was, after which the
-        // screening of a section stops.
-        constexpr int SCREEN_PATIENCE = 16;
 
         bool sameWord(const std::string& word, const char* name)
         {
@@ -339,21 +336,8 @@ namespace zolta
             _checkInterrupts();
             _index->getSectionStructures(_currentSection, _candidates);
             _currentStructure = -1;
-            // Once few candidates are left, a query bit that removes none costs a page visit
-            // and buys nothing; after SCREEN_PATIENCE such bits in a row the rest are left to
-            // the match, which confirms every candidate anyway.
-            int unchanged = 0;
-            int lastCount = -1;
-            for (int i = 0; i < bits && _candidates.hasBits() && unchanged < SCREEN_PATIENCE; i++)
-            {
+            for (int i = 0; i < bits && _candidates.hasBits(); i++)
                 _index->andWithFingerprint(_currentSection, _queryBit(i), _candidates);
-                const int count = _candidates.sparseBitCount();
-                if (count >= 0 && count == lastCount)
-                    unchanged++;
-                else
-                    unchanged = 0;
-                lastCount = count;
-            }
             _inSection = true;
             if (_nextInSection())
             {
