@@ -58,6 +58,11 @@ TEST(ExternalBitset, WordsInUseFollowSetAndClear)
         // Clearing the highest bit drops to one past the next non-zero word.
         {{5, 640}, {640}, 1, 1},
         {{5, 200, 640}, {640}, 4, 2},
+        // Clearing below the last word in use, or a bit of a last word that keeps another,
+        // leaves words in use as they were.
+        {{5, 200, 640}, {200}, 11, 2},
+        {{5, 640, 641}, {640}, 11, 2},
+        {{5, 200, 640}, {640, 200}, 1, 1},
         // A bit in a word at or above words in use: nothing changes.
         {{5}, {6400}, 1, 1},
         {{5}, {5}, 0, 0},

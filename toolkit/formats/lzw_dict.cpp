@@ -77,18 +77,9 @@ bool LzwDict::addElem(int prefix, unsigned char byte, int hash)
     return true;
 }
 
-unsigned char LzwDict::getChar(int code) const
+void LzwDict::_notInitialized(const char* caller)
 {
-    if (!isInitialized())
-        throw Error("%s", "getChar(): not initialized");
-    return _entries[code - _alphabetSize - 1].last;
-}
-
-int LzwDict::getPrefix(int code) const
-{
-    if (!isInitialized())
-        throw Error("%s", "getPrefix(): not initialized");
-    return _entries[code - _alphabetSize - 1].prefix;
+    throw Error("%s: not initialized", caller);
 }
 
 void LzwDict::reset()

@@ -55,8 +55,19 @@ namespace velmor
         // False, and nothing changes, once the code space is used up.
         bool addElem(int prefix, unsigned char byte, int hash);
 
-        unsigned char getChar(int code) const;
-        int getPrefix(int code) const;
+        // Inline: a decoder asks for both once per byte of every record it expands.
+        unsigned char getChar(int code) const
+        {
+            if (!isInitialized())
+                _notInitialized("getChar()");
+            return _entries[code - _alphabetSize - 1].last;
+        }
+        int getPrefix(int code) const
+        {
+            if (!isInitialized())
+                _notInitialized("getPrefix()");
+            return _entries[code - _alphabetSize - 1].prefix;
+        }
 
         bool isModified() const
         {
@@ -96,6 +107,7 @@ namespace velmor
         };
 
         void _resetTables();
+        [[noreturn]] static void _notInitialized(const char* caller);
 
         int _hashShift = 8;
         int _bitCodeSize = 16;

@@ -92,6 +92,26 @@ namespace zolta
         _closeBits();
     }
 
+    void ZoltaPgBufferCacheFp::addTo(ZoltaPgCommonBitCounter& counter)
+    {
+        if (_newBlock)
+        {
+            counter.add(_bits);
+            return;
+        }
+        _openBits(ZoltaPgBuffer::BUFFER_ACCESS_READ);
+        try
+        {
+            counter.add(_bits);
+        }
+        catch (...)
+        {
+            _closeBits();
+            throw;
+        }
+        _closeBits();
+    }
+
     void ZoltaPgBufferCacheFp::getCopy(ZoltaPgExternalBitset& target)
     {
         if (_newBlock)

@@ -5,6 +5,7 @@
 
 #include "zolta_block_cache.h"
 #include "zolta_block_cache_layout.h"
+#include "zolta_common_bit_counter.h"
 #include "zolta_ext_bitset.h"
 
 namespace zolta
@@ -22,6 +23,8 @@ namespace zolta
         bool getBit(int structure);
         // target becomes target AND the block's bits.
         void andWith(ZoltaPgExternalBitset& target);
+        // counter.add(block bits).
+        void addTo(ZoltaPgCommonBitCounter& counter);
         // target.copy(block bits): nothing unless target has 1000 words.
         void getCopy(ZoltaPgExternalBitset& target);
         void sync();

@@ -57,7 +57,13 @@ namespace zolta
 
     void ZoltaPgExternalBitset::_recalculateWordsInUse()
     {
-        int i = _wordCount - 1;
+        _trimWordsInUse(_wordCount - 1);
+    }
+
+    // Words in use end after the last non-zero word at or below from.
+    void ZoltaPgExternalBitset::_trimWordsInUse(int from)
+    {
+        int i = from;
         while (i >= 0 && _words[i] == 0)
             i--;
         *_wordsInUse = static_cast<uint64_t>(i + 1);
@@ -77,7 +83,11 @@ namespace zolta
         else if (word < *_wordsInUse)
         {
             _words[word] &= ~mask;
-            _recalculateWordsInUse();
+            // Only the last word in use can stop being in use; a screen clears thousands of
+            // candidates one by one, and a walk over all 1000 words for each was most of a
+            // similarity search.
+            if (word + 1 == *_wordsInUse && _words[word] == 0)
+                _trimWordsInUse(static_cast<int>(word));
         }
     }
 

@@ -67,10 +67,16 @@ namespace zolta
         {
             return *_wordsInUse;
         }
+        // The words; only the first wordsInUse() count.
+        const uint64_t* words() const
+        {
+            return _words;
+        }
 
     private:
         void _initWords(int bits);
         void _recalculateWordsInUse();
+        void _trimWordsInUse(int from);
 
         uint64_t* _wordsInUse = nullptr;
         uint64_t _ownWordsInUse = 0;

@@ -411,6 +411,11 @@ namespace zolta
         getSection(section).getFpBufferCache(bit).andWith(bitset);
     }
 
+    void ZoltaPgIndex::countFingerprint(int section, int bit, ZoltaPgCommonBitCounter& counter)
+    {
+        getSection(section).getFpBufferCache(bit).addTo(counter);
+    }
+
     void ZoltaPgIndex::readBitCounts(int section, velmor::Array<int>& counts)
     {
         getSection(section).readSectionBitsCount(counts);

@@ -61,6 +61,8 @@ namespace zolta
         bool isStructureRemoved(const ZoltaPgItemPointer& itemPointer);
         void getSectionStructures(int section, ZoltaPgExternalBitset& bitset);
         void andWithFingerprint(int section, int bit, ZoltaPgExternalBitset& bitset);
+        // Adds the section's fingerprint block of bit to counter.
+        void countFingerprint(int section, int bit, ZoltaPgCommonBitCounter& counter);
         void readBitCounts(int section, velmor::Array<int>& counts);
         int getSectionStructureCount(int section);
         // Under a lock that a concurrent rewrite of the dictionary excludes.

@@ -462,8 +462,14 @@ namespace zolta
             }
             const int first = b * layout::COUNTS_PER_BLOCK;
             const int last = count < first + layout::COUNTS_PER_BLOCK ? count : first + layout::COUNTS_PER_BLOCK;
+            // Little-endian 16-bit counts, decoded here: a call per structure was a tenth of a
+            // similarity search.
+            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(payload);
             for (int i = first; i < last; i++)
-                out[i] = ZoltaPgIndexLayout::readLe16(payload + 2 * (i - first));
+            {
+                const int at = 2 * (i - first);
+                out[i] = bytes[at] | (bytes[at + 1] << 8);
+            }
             counts.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
         }
     }

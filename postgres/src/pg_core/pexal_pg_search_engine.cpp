@@ -79,6 +79,10 @@ namespace zolta
             return result;
         }
 
+        // Query bits added to the common-bit counts between two prunings of the similarity
+        // candidates.
+        constexpr int PRUNE_EVERY = 8;
+
         std::string searchName(int type)
         {
             velmor::Array<char> name;
@@ -88,8 +92,7 @@ namespace zolta
     }
 
     PexalPgSearchEngine::PexalPgSearchEngine(const char* indexName)
-        : _indexName(indexName), _shadowTable(_indexName + "_shadow"), _hashTable(_indexName + "_shadow_hash"),
-          _hits(ZoltaPgExternalBitset::SECTION_BITS)
+        : _indexName(indexName), _shadowTable(_indexName + "_shadow"), _hashTable(_indexName + "_shadow_hash")
     {
     }
 
@@ -390,48 +393,48 @@ namespace zolta
             _checkInterrupts();
             _currentStructure = -1;
             _index->getSectionStructures(_currentSection, _candidates);
-            int left = _candidates.bitsNumber();
-            if (left > 0)
+            if (_candidates.hasBits())
             {
                 _index->readBitCounts(_currentSection, _bitCounts);
                 const int structures = _bitCounts.size();
+                // The bounds depend on a structure's bit count alone: they are asked for once
+                // per count that occurs, not once per structure.
+                int largest = 0;
+                for (int j = 0; j < structures; j++)
+                    largest = _bitCounts[j] > largest ? _bitCounts[j] : largest;
+                _boundCounts.clear();
+                for (int t = 0; t <= largest; t++)
+                    _boundCounts.push(t);
                 labelledCall("molecule search engine: error while getting similarity bounds array", [&] {
                     const int* lower = nullptr;
                     const int* upper = nullptr;
-                    _core.pexalSimilarityGetBitMinMaxBoundsArray(structures, _bitCounts.ptr(), lower, upper);
-                    _lowerBounds.copy(lower, structures);
-                    _upperBounds.copy(upper, structures);
+                    _core.pexalSimilarityGetBitMinMaxBoundsArray(_boundCounts.size(), _boundCounts.ptr(), lower, upper);
+                    _lowerBounds.copy(lower, _boundCounts.size());
+                    _upperBounds.copy(upper, _boundCounts.size());
                 });
-                _hitCounts.clear();
-                _hitCounts.expandFill(structures, 0);
-                // A structure without a stored bit count cannot be bounded: it is no candidate.
-                for (int j = _candidates.nextSetBit(structures); j >= 0; j = _candidates.nextSetBit(j + 1))
+                // The fewest common bits that any structure may have and still be similar: a
+                // structure shares at most its own bit count t with the query, so a t whose
+                // lower bound exceeds t (or the query's bits, or its upper bound) admits none.
+                int least = queryBits + 1;
+                for (int t = 0; t <= largest; t++)
                 {
-                    _candidates.set(j, false);
-                    left--;
+                    const int low = _lowerBounds[t] > 0 ? _lowerBounds[t] : 0;
+                    if (low <= t && low <= queryBits && low <= _upperBounds[t] && low < least)
+                        least = low;
                 }
-                for (int k = 0; k < queryBits && left > 0; k++)
+                // Every candidate's count of common bits, then those within its bounds; a
+                // structure without a stored bit count cannot be bounded: it is no candidate.
+                // Now and then the candidates that can no longer reach the least count go.
+                _commonBits.reset(_candidates, queryBits);
+                for (int k = 0; k < queryBits && _commonBits.liveWords() > 0; k++)
                 {
-                    _hits.copy(_candidates);
-                    _index->andWithFingerprint(_currentSection, _queryBit(k), _hits);
-                    for (int j = _hits.nextSetBit(0); j >= 0 && left > 0; j = _hits.nextSetBit(j + 1))
-                    {
-                        const int hits = ++_hitCounts[j];
-                        if (hits > _upperBounds[j] || hits + queryBits - k < _lowerBounds[j])
-                        {
-                            _candidates.set(j, false);
-                            left--;
-                        }
-                    }
+                    _index->countFingerprint(_currentSection, _queryBit(k), _commonBits);
+                    if (k % PRUNE_EVERY == PRUNE_EVERY - 1)
+                        _commonBits.prune(least);
                 }
-                for (int j = _candidates.nextSetBit(0); j >= 0 && left > 0; j = _candidates.nextSetBit(j + 1))
-                {
-                    if (_hitCounts[j] > _upperBounds[j] || _hitCounts[j] < _lowerBounds[j])
-                    {
-                        _candidates.set(j, false);
-                        left--;
-                    }
-                }
+                _commonBits.prune(least);
+                _commonBits.selectWithin(_bitCounts.ptr(), structures, _lowerBounds.ptr(), _upperBounds.ptr(),
+                                         _boundCounts.size(), _candidates);
                 _inSection = true;
                 if (_nextInSection())
                 {

@@ -8,6 +8,7 @@
 
 #include "base/array.h"
 #include "base/exception.h"
+#include "pg_am/zolta_common_bit_counter.h"
 #include "zolta_pg_search_engine.h"
 
 namespace zolta
@@ -52,11 +53,12 @@ namespace zolta
         int _searchType = -1;
         // -1 until the first binary match of a query asks the core.
         int _needCoords = -1;
-        ZoltaPgExternalBitset _hits;
+        ZoltaPgCommonBitCounter _commonBits;
         velmor::Array<int> _bitCounts;
+        // Bounds of common bits by a structure's bit count (0, 1, ... the section's largest).
+        velmor::Array<int> _boundCounts;
         velmor::Array<int> _lowerBounds;
         velmor::Array<int> _upperBounds;
-        velmor::Array<int> _hitCounts;
         velmor::Array<char> _cmf;
         velmor::Array<char> _xyz;
     };
