@@ -15,18 +15,17 @@ namespace zolta
 {
     namespace
     {
-        // Prepares the session's record text with the given preparer. A rejected record
-        // leaves its message in the warning text; with reject-invalid-structures on, the
-        // failure leaves instead.
-        int prepareSingleRecord(ZoltaCore& core, ZoltaIndex& index, RecordErrors errors)
+        // Prepares the text with the given preparer. A rejected record leaves its message in
+        // the warning text; with mayReject false, the failure leaves instead.
+        int prepareRecord(ZoltaCore& core, ZoltaIndex& index, RecordErrors errors, const char* text, int length,
+                          bool mayReject, bool checkOnly = false)
         {
             ZoltaContext& options = core.context();
-            if (!core.record_text)
-                throw ZoltaError("indexing not started");
             index.context = &options;
             index.skip_calculate_fp = core.skip_fingerprint;
+            index.skip_exact_hash = checkOnly;
 
-            BufferScanner scanner(core.record_text->ptr(), core.record_text->size());
+            BufferScanner scanner(text, length);
             NullOutput discard;
             try
             {
@@ -35,13 +34,31 @@ namespace zolta
             catch (const Exception&)
             {
                 Array<char> message;
-                if (!isRecordReadError(std::current_exception(), errors, message) ||
-                    options.reject_invalid_structures.get())
+                if (!mayReject || !isRecordReadError(std::current_exception(), errors, message))
                     throw;
                 core.warning.copy(message);
                 return 0;
             }
             return 1;
+        }
+
+        // The session's record text; with reject-invalid-structures on, a rejection leaves.
+        int prepareSingleRecord(ZoltaCore& core, ZoltaIndex& index, RecordErrors errors)
+        {
+            ZoltaContext& options = core.context();
+            if (!core.record_text)
+                throw ZoltaError("indexing not started");
+            const bool mayReject = !options.reject_invalid_structures.get();
+            return prepareRecord(core, index, errors, core.record_text->ptr(), core.record_text->size(), mayReject);
+        }
+
+        // What indexBegin asks of the session, for a record checked without indexing.
+        void checkRecordInput(ZoltaCore& core, const char* text, int length)
+        {
+            if (!core.context().fp_parameters_set)
+                throw ZoltaError("fingerprint parameters not set");
+            if (length < 0 || (text == nullptr && length > 0))
+                throw ZoltaError("invalid data of length %d", length);
         }
     }
 
@@ -109,6 +126,28 @@ namespace zolta
             reaction_preparer = std::make_unique<TovanIndex>();
         current_reaction_record = reaction_preparer.get();
         return prepareSingleRecord(*this, *reaction_preparer, RecordErrors::REACTION);
+    }
+
+    int ZoltaCore::pexalIndexCheckRecord(const char* text, int length)
+    {
+        pexalCheckContext();
+        checkRecordInput(*this, text, length);
+        if (!molecule_preparer)
+            molecule_preparer = std::make_unique<PexalIndex>();
+        current_molecule_record = molecule_preparer.get();
+        return prepareRecord(*this, *molecule_preparer, RecordErrors::MOLECULE, text != nullptr ? text : "", length,
+                             true, true);
+    }
+
+    int ZoltaCore::tovanIndexCheckRecord(const char* text, int length)
+    {
+        tovanCheckContext();
+        checkRecordInput(*this, text, length);
+        if (!reaction_preparer)
+            reaction_preparer = std::make_unique<TovanIndex>();
+        current_reaction_record = reaction_preparer.get();
+        return prepareRecord(*this, *reaction_preparer, RecordErrors::REACTION, text != nullptr ? text : "", length,
+                             true, true);
     }
 
     int ZoltaCore::pexalIndexReadPreparedMolecule(int* id, const char** cmf, int* cmfLength, const char** xyz,
