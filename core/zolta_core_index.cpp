@@ -16,9 +16,10 @@ namespace zolta
     namespace
     {
         // Prepares the text with the given preparer. A rejected record leaves its message in
-        // the warning text; with mayReject false, the failure leaves instead.
+        // the warning text; unless checkOnly, reject-invalid-structures (read only then, so
+        // that a good record needs no value for it) makes the failure leave instead.
         int prepareRecord(ZoltaCore& core, ZoltaIndex& index, RecordErrors errors, const char* text, int length,
-                          bool mayReject, bool checkOnly = false)
+                          bool checkOnly)
         {
             ZoltaContext& options = core.context();
             index.context = &options;
@@ -34,7 +35,8 @@ namespace zolta
             catch (const Exception&)
             {
                 Array<char> message;
-                if (!mayReject || !isRecordReadError(std::current_exception(), errors, message))
+                if (!isRecordReadError(std::current_exception(), errors, message) ||
+                    (!checkOnly && options.reject_invalid_structures.get()))
                     throw;
                 core.warning.copy(message);
                 return 0;
@@ -45,11 +47,10 @@ namespace zolta
         // The session's record text; with reject-invalid-structures on, a rejection leaves.
         int prepareSingleRecord(ZoltaCore& core, ZoltaIndex& index, RecordErrors errors)
         {
-            ZoltaContext& options = core.context();
+            core.context(); // a session without a bound context fails here first
             if (!core.record_text)
                 throw ZoltaError("indexing not started");
-            const bool mayReject = !options.reject_invalid_structures.get();
-            return prepareRecord(core, index, errors, core.record_text->ptr(), core.record_text->size(), mayReject);
+            return prepareRecord(core, index, errors, core.record_text->ptr(), core.record_text->size(), false);
         }
 
         // What indexBegin asks of the session, for a record checked without indexing.
@@ -136,7 +137,7 @@ namespace zolta
             molecule_preparer = std::make_unique<PexalIndex>();
         current_molecule_record = molecule_preparer.get();
         return prepareRecord(*this, *molecule_preparer, RecordErrors::MOLECULE, text != nullptr ? text : "", length,
-                             true, true);
+                             true);
     }
 
     int ZoltaCore::tovanIndexCheckRecord(const char* text, int length)
@@ -147,7 +148,7 @@ namespace zolta
             reaction_preparer = std::make_unique<TovanIndex>();
         current_reaction_record = reaction_preparer.get();
         return prepareRecord(*this, *reaction_preparer, RecordErrors::REACTION, text != nullptr ? text : "", length,
-                             true, true);
+                             true);
     }
 
     int ZoltaCore::pexalIndexReadPreparedMolecule(int* id, const char** cmf, int* cmfLength, const char** xyz,
