@@ -259,7 +259,10 @@ namespace zolta
         _load(input);
         if (!_hashScratch)
             _hashScratch = std::make_unique<HashScratch>();
-        _calculateHash(*_molecule, _hash, *_hashScratch);
+        if (skip_exact_hash)
+            _hash.clear();
+        else
+            _calculateHash(*_molecule, _hash, *_hashScratch);
         if (!skip_calculate_fp)
             _calculateFingerprint(output);
         _compactForm(lock);

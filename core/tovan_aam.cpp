@@ -29,24 +29,29 @@ namespace zolta
         loader.loadReaction(*_reaction);
     }
 
-    void TovanAAM::parse(const char* mode)
+    int TovanAAM::parseMode(const char* mode)
     {
         if (mode == nullptr)
             mode = "";
         if (strcasecmp(mode, "CLEAR") == 0)
+            return CLEAR_MODE;
+        if (strcasecmp(mode, "DISCARD") == 0)
+            return ReactionAutomapper::AAM_REGEN_DISCARD;
+        if (strcasecmp(mode, "KEEP") == 0)
+            return ReactionAutomapper::AAM_REGEN_KEEP;
+        if (strcasecmp(mode, "ALTER") == 0)
+            return ReactionAutomapper::AAM_REGEN_ALTER;
+        throw Error("unknown mode: %s", mode);
+    }
+
+    void TovanAAM::parse(const char* mode)
+    {
+        const int automapperMode = parseMode(mode);
+        if (automapperMode == CLEAR_MODE)
         {
             _reaction->clearAAM();
             return;
         }
-        int automapperMode;
-        if (strcasecmp(mode, "DISCARD") == 0)
-            automapperMode = ReactionAutomapper::AAM_REGEN_DISCARD;
-        else if (strcasecmp(mode, "KEEP") == 0)
-            automapperMode = ReactionAutomapper::AAM_REGEN_KEEP;
-        else if (strcasecmp(mode, "ALTER") == 0)
-            automapperMode = ReactionAutomapper::AAM_REGEN_ALTER;
-        else
-            throw Error("unknown mode: %s", mode);
         ReactionAutomapper automapper(*_reaction);
         automapper.automap(automapperMode);
     }

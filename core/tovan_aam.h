@@ -30,6 +30,9 @@ namespace zolta
         void loadReaction(const char* text, int length);
         // "CLEAR", "DISCARD", "KEEP" or "ALTER", case ignored; runs on the loaded reaction.
         void parse(const char* mode);
+        // The automapper's mode of the word, CLEAR_MODE for "CLEAR"; another word fails.
+        static constexpr int CLEAR_MODE = -1;
+        static int parseMode(const char* mode);
         // The reaction as a Rxnfile, NUL-terminated.
         void getResult(velmor::Array<char>& result);
 

@@ -44,7 +44,7 @@ namespace zolta
         _load(input);
 
         // The exact search compares this with its query hash: one computation serves both.
-        _hash = TovanExact::calculateHash(*_reaction);
+        _hash = skip_exact_hash ? 0 : TovanExact::calculateHash(*_reaction);
         ArrayOutput hex(_hashHex);
         hex.printf("%02X", static_cast<unsigned>(_hash));
         hex.writeChar(0);

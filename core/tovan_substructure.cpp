@@ -1,5 +1,7 @@
 #include "tovan_substructure.h"
 
+#include <cctype>
+
 #include "base/buffer_scanner.h"
 #include "formats/crf_loader.h"
 #include "formats/reaction_auto_loader.h"
@@ -26,9 +28,17 @@ namespace zolta
 
     TovanSubstructure::~TovanSubstructure() = default;
 
-    void TovanSubstructure::parse(const char* /*options*/)
+    bool TovanSubstructure::parse(const char* options)
     {
         highlighting = false;
+        // No option word is known: anything but blanks is refused, as the molecule
+        // substructure search refuses a word it does not know.
+        if (options == nullptr)
+            return true;
+        for (const char* p = options; *p != 0; p++)
+            if (!std::isspace(static_cast<unsigned char>(*p)))
+                return false;
+        return true;
     }
 
     void TovanSubstructure::loadQuery(const char* text, int length)

@@ -31,8 +31,9 @@ namespace zolta
         TovanSubstructure(const TovanSubstructure&) = delete;
         TovanSubstructure& operator=(const TovanSubstructure&) = delete;
 
-        // The options of a substructure search say nothing yet: any text is accepted.
-        void parse(const char* options);
+        // A reaction substructure search knows no option word: false unless the text is
+        // absent or blank.
+        bool parse(const char* options);
 
         void loadQuery(const char* text, int length);
         void loadSMARTS(const char* text, int length);

@@ -150,6 +150,22 @@ namespace zolta
         const char* pexalStandardize(const char* text, int length, const char* options);
         // Null for a consistent molecule, else the check message.
         const char* pexalCheckMolecule(const char* text, int length);
+
+        // The option text of a conversion, checked as the conversion reads it but before
+        // any structure is: a word it does not know fails with the conversion's own
+        // message, so that a caller can tell a bad option from a bad structure.
+        enum class OptionText
+        {
+            MOLECULE_FINGERPRINT,
+            REACTION_FINGERPRINT,
+            MASS_SPECIFIER,
+            AAM_MODE,
+            STANDARDIZE
+        };
+        void checkOptionText(OptionText kind, const char* text);
+        // 0 molecular weight (null or empty text too), 1 most abundant, 2 monoisotopic
+        // mass; another word fails with "unknown mass specifier: %s".
+        static int massSpecifierKind(const char* specifier);
         // Read with the loaders' own defaults: no context needed.
         int pexalGetAtomCount(const char* text, int length);
         int pexalGetBondCount(const char* text, int length);
@@ -169,6 +185,13 @@ namespace zolta
         // 1 prepared, 0 rejected (the message in the warning text).
         int pexalIndexProcessSingleRecord();
         int tovanIndexProcessSingleRecord();
+        // Prepares text as the index build would, to learn whether the build would store
+        // it: 1, with the record current (its exact-match hash, which cannot reject a
+        // record, left empty), or 0 with the build's rejection message in the warning text.
+        // reject-invalid-structures is not consulted, and no indexing needs to be started;
+        // the session's compression dictionary takes the record's words.
+        int pexalIndexCheckRecord(const char* text, int length);
+        int tovanIndexCheckRecord(const char* text, int length);
         // The current record; every pointer is optional and stays valid until the next
         // preparation. Returns 1.
         int pexalIndexReadPreparedMolecule(int* id, const char** cmf, int* cmfLength, const char** xyz,

@@ -15,18 +15,18 @@ namespace zolta
 {
     namespace
     {
-        // Prepares the session's record text with the given preparer. A rejected record
-        // leaves its message in the warning text; with reject-invalid-structures on, the
-        // failure leaves instead.
-        int prepareSingleRecord(ZoltaCore& core, ZoltaIndex& index, RecordErrors errors)
+        // Prepares the text with the given preparer. A rejected record leaves its message in
+        // the warning text; unless checkOnly, reject-invalid-structures (read only then, so
+        // that a good record needs no value for it) makes the failure leave instead.
+        int prepareRecord(ZoltaCore& core, ZoltaIndex& index, RecordErrors errors, const char* text, int length,
+                          bool checkOnly)
         {
             ZoltaContext& options = core.context();
-            if (!core.record_text)
-                throw ZoltaError("indexing not started");
             index.context = &options;
             index.skip_calculate_fp = core.skip_fingerprint;
+            index.skip_exact_hash = checkOnly;
 
-            BufferScanner scanner(core.record_text->ptr(), core.record_text->size());
+            BufferScanner scanner(text, length);
             NullOutput discard;
             try
             {
@@ -36,12 +36,30 @@ namespace zolta
             {
                 Array<char> message;
                 if (!isRecordReadError(std::current_exception(), errors, message) ||
-                    options.reject_invalid_structures.get())
+                    (!checkOnly && options.reject_invalid_structures.get()))
                     throw;
                 core.warning.copy(message);
                 return 0;
             }
             return 1;
+        }
+
+        // The session's record text; with reject-invalid-structures on, a rejection leaves.
+        int prepareSingleRecord(ZoltaCore& core, ZoltaIndex& index, RecordErrors errors)
+        {
+            core.context(); // a session without a bound context fails here first
+            if (!core.record_text)
+                throw ZoltaError("indexing not started");
+            return prepareRecord(core, index, errors, core.record_text->ptr(), core.record_text->size(), false);
+        }
+
+        // What indexBegin asks of the session, for a record checked without indexing.
+        void checkRecordInput(ZoltaCore& core, const char* text, int length)
+        {
+            if (!core.context().fp_parameters_set)
+                throw ZoltaError("fingerprint parameters not set");
+            if (length < 0 || (text == nullptr && length > 0))
+                throw ZoltaError("invalid data of length %d", length);
         }
     }
 
@@ -109,6 +127,28 @@ namespace zolta
             reaction_preparer = std::make_unique<TovanIndex>();
         current_reaction_record = reaction_preparer.get();
         return prepareSingleRecord(*this, *reaction_preparer, RecordErrors::REACTION);
+    }
+
+    int ZoltaCore::pexalIndexCheckRecord(const char* text, int length)
+    {
+        pexalCheckContext();
+        checkRecordInput(*this, text, length);
+        if (!molecule_preparer)
+            molecule_preparer = std::make_unique<PexalIndex>();
+        current_molecule_record = molecule_preparer.get();
+        return prepareRecord(*this, *molecule_preparer, RecordErrors::MOLECULE, text != nullptr ? text : "", length,
+                             true);
+    }
+
+    int ZoltaCore::tovanIndexCheckRecord(const char* text, int length)
+    {
+        tovanCheckContext();
+        checkRecordInput(*this, text, length);
+        if (!reaction_preparer)
+            reaction_preparer = std::make_unique<TovanIndex>();
+        current_reaction_record = reaction_preparer.get();
+        return prepareRecord(*this, *reaction_preparer, RecordErrors::REACTION, text != nullptr ? text : "", length,
+                             true);
     }
 
     int ZoltaCore::pexalIndexReadPreparedMolecule(int* id, const char** cmf, int* cmfLength, const char** xyz,

@@ -181,14 +181,29 @@ namespace zolta
         const std::map<int, double> noOverrides;
         MoleculeMass calculator;
         calculator.atomic_weight_overrides = &noOverrides;
-        if (specifier == nullptr || specifier[0] == 0 || strcasecmp(specifier, "molecular-weight") == 0)
+        switch (massSpecifierKind(specifier))
+        {
+        case 0:
             mass = calculator.molecularWeight(molecule);
-        else if (strcasecmp(specifier, "most-abundant-mass") == 0)
+            break;
+        case 1:
             mass = calculator.mostAbundantMass(molecule);
-        else if (strcasecmp(specifier, "monoisotopic-mass") == 0)
+            break;
+        default:
             mass = calculator.monoisotopicMass(molecule);
-        else
-            throw ZoltaError("unknown mass specifier: %s", specifier);
+            break;
+        }
+    }
+
+    int ZoltaCore::massSpecifierKind(const char* specifier)
+    {
+        if (specifier == nullptr || specifier[0] == 0 || strcasecmp(specifier, "molecular-weight") == 0)
+            return 0;
+        if (strcasecmp(specifier, "most-abundant-mass") == 0)
+            return 1;
+        if (strcasecmp(specifier, "monoisotopic-mass") == 0)
+            return 2;
+        throw ZoltaError("unknown mass specifier: %s", specifier);
     }
 
     void ZoltaCore::pexalMass(const char* text, int length, const char* specifier, float& mass)

@@ -51,9 +51,8 @@ namespace zolta
         tovanCheckContext();
         TovanContext& tovan = *bound_tovan;
         const char* word = type == nullptr ? "" : type;
-        if (strcasecmp(word, "RSUB") == 0 || strcasecmp(word, "RSMARTS") == 0)
+        if ((strcasecmp(word, "RSUB") == 0 || strcasecmp(word, "RSMARTS") == 0) && tovan.substructure.parse(options))
         {
-            tovan.substructure.parse(options);
             if (strcasecmp(word, "RSUB") == 0)
                 tovan.substructure.loadQuery(query, lengthOf(query));
             else

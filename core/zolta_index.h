@@ -46,6 +46,10 @@ namespace zolta
         virtual void clear() = 0;
 
         bool skip_calculate_fp = false;
+        // The exact-match hash is left out: it cannot reject a record, and it is what costs
+        // most for long chains, so a check of whether the index would store a structure
+        // (ZoltaCore::pexalIndexCheckRecord) does without it.
+        bool skip_exact_hash = false;
         // Not owned: the session's options, fingerprint parameters and dictionary.
         ZoltaContext* context = nullptr;
     };

@@ -1,5 +1,6 @@
--- Row-by-row molecule matches: true and false, NULL with a warning for a target that
--- cannot be read (whatever reject_invalid_structures says), ERROR for a bad query.
+-- Row-by-row molecule matches: true and false, false with a warning for a target that
+-- cannot be read (whatever reject_invalid_structures says), ERROR for a bad query or an
+-- option word the function does not know.
 SET client_min_messages = warning;
 CREATE EXTENSION IF NOT EXISTS zolta;
 RESET client_min_messages;

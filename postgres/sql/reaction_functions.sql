@@ -12,7 +12,8 @@ SELECT zolta.checkreaction('CCO>>CC=O') IS NULL AS valid;
 SELECT pg_catalog.left(zolta.rcml('C>>CO'), 40) AS rcml_start;
 SELECT pg_catalog.length(zolta.rfingerprint('CCO>>CC=O', 'sim')) > 0 AS has_fingerprint;
 
--- Matches: true, false, and NULL with a warning for a target that cannot be read.
+-- Matches: true, false, and false with a warning for a target that cannot be read (one
+-- the index would skip); an option word is an error, as on the molecule side.
 SELECT zolta._rsub_internal('C>>', t, '') AS sub, zolta._rexact_internal('CCO>>CC=O', t, '') AS exact,
        zolta._rsmarts_internal('[#6]>>[#8]', t, '') AS smarts
 FROM (VALUES ('CCO>>CC=O'), ('N>>O'), ('not a reaction')) AS v(t);
@@ -25,7 +26,7 @@ SELECT zolta._rsub_internal('not a query', 'CCO>>CC=O', '');
 SELECT zolta.rsmiles('C1CC>>C') IS NULL AS warned_and_null;
 UPDATE zolta.zolta_config SET cvalue = '1' WHERE cname = 'reject_invalid_structures';
 SELECT zolta.rsmiles('C1CC>>C');
-SELECT zolta._rsub_internal('CC>>CC', 'C1CC>>C', '') IS NULL AS match_warns_only;
+SELECT zolta._rsub_internal('CC>>CC', 'C1CC>>C', '') IS FALSE AS match_warns_only;
 DELETE FROM zolta.zolta_config WHERE cname = 'reject_invalid_structures';
 SELECT zolta.rsmiles('CC>>C') AS readable_without_the_option;
 SELECT zolta.rsmiles('C1CC>>C');

@@ -40,8 +40,10 @@ zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/standby" -w -l "$
 # Rows 1..1400 before the build; 1401..1500 inserted through the index (row by row, so
 # that every insert is its own generic WAL record); then a delete and a vacuum. With the
 # page images that the checking adds, each insert writes megabytes of WAL: the inserts
-# are few, and the standby's slot keeps the WAL until it has been replayed.
+# are few, and the standby's slot keeps the WAL until it has been replayed. Two of the
+# late rows are long enough to be spread over blocks of their own (one is deleted later).
 zolta_eq_psql "$primary" -c "CREATE TABLE late_mols AS SELECT * FROM mols WHERE id > 1400" \
+  -c "INSERT INTO late_mols VALUES (2001, repeat('C', 12000)), (2002, repeat('C(', 5000) || 'C' || repeat(')', 5000))" \
   -c "DELETE FROM mols WHERE id > 1400" \
   -c "CREATE TABLE late_rxns AS SELECT * FROM rxns WHERE id > 250" -c "DELETE FROM rxns WHERE id > 250"
 zolta_eq_create_indexes "$primary" mols rxns

@@ -40,10 +40,14 @@ TEST(ReactionSearchSetup, SearchTypeWordsAndTheirFailures)
         int searchType;
     };
     const Case cases[] = {
-        {"RSUB", "CC>>CO", "anything at all 12", 1, "", 0, 1},
+        {"RSUB", "CC>>CO", " \t ", 1, "", 0, 1},
         {"rsub", "CC>>CO", nullptr, 1, "", 0, 1},
         {"RSMARTS", "[#6]>>[#8]", "", 1, "", 0, 1},
-        {"rSmArTs", "[#6:1]>>[#6:1]", "HIGHLIGHT", 1, "", 0, 1},
+        // A substructure search knows no option word, and refuses any as the molecule one does.
+        {"RSUB", "CC>>CO", "anything at all 12", -2,
+         "zolta: Unknown search type 'RSUB' or options string 'anything at all 12'", 1, 0},
+        {"rSmArTs", "[#6:1]>>[#6:1]", "HIGHLIGHT", -2,
+         "zolta: Unknown search type 'rSmArTs' or options string 'HIGHLIGHT'", 1, 0},
         {"REXACT", "CC>>CO", "", 1, "", 0, 3},
         {"rexact", "CC>>CO", "ALL -AAM", 1, "", 0, 3},
         {"RSIM", "CC>>CO", "x", -2, "zolta: Unknown search type 'RSIM' or options string 'x'", 1, 0},

@@ -881,6 +881,25 @@ TEST(MolfileLoaderTest, NumbersThatDoNotFitAreErrors)
     for (const Case& c : cases)
         EXPECT_EQ(c.message, errorOf(molfile(two, oneBond, c.props), c.query)) << c.props.back();
 
+    // Bond lines name their atoms by number too.
+    struct BondCase
+    {
+        std::vector<std::string> bonds;
+        bool query;
+        const char* message;
+    };
+    const BondCase bondCases[] = {
+        {{bondLine(1, 98, 1)}, false, "molfile loader: bond 1 refers to atom 98, which is outside 1..2"},
+        {{bondLine(1, 98, 1)}, true, "molfile loader: bond 1 refers to atom 98, which is outside 1..2"},
+        {{bondLine(1, 2, 1), bondLine(3, 1, 1)}, false, "molfile loader: bond 2 refers to atom 3, which is outside 1..2"},
+        {{bondLine(0, 2, 1)}, false, "molfile loader: bond 1 refers to atom 0, which is outside 1..2"},
+        // A short bond line that names a missing atom.
+        {{"  1  3  1\n"}, false, "molfile loader: bond 1 refers to atom 3, which is outside 1..2"},
+        {{bondLine(2, 1, 1)}, false, ""},
+    };
+    for (const BondCase& c : bondCases)
+        EXPECT_EQ(c.message, errorOf(molfile(two, c.bonds), c.query)) << c.bonds.back();
+
     // The number of an R-group block of an RG-file.
     const std::string member = "  1  0  0  0  0  0  0  0  0  0999 V2000\n" + atomLine("O") + "M  END\n";
     std::string text = "$MDL  REV  1\n$MOL\n$HDR\nroot\n  program\n\n$END HDR\n$CTAB\n";
@@ -898,8 +917,6 @@ TEST(MolfileLoaderTest, StreamErrorsPassThrough)
         "n\n\n\n  x  0\n",
         "n\n\n\n  2  0  0  0  0  0  0  0  0  0999 V2000\n    0.0000    0.0000    0.0000 C   0  0\n"
         "    0.0000    0.0000    0.00",
-        "n\n\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n    0.0000    0.0000    0.0000 C   0  0\n"
-        "    0.0000    0.0000    0.0000 C   0  0\n  1  3  1\n",
     };
     for (const char* text : inputs)
     {

@@ -553,6 +553,8 @@ namespace
             {oneAtom("1 C 0 0 0 0 CHG=2147483647"), ""},
             {oneAtom("1 C 0 0 0 0 CHG=-2147483648"), ""},
             {twoAtoms("1 1 1 4294967298"), outOfRange + "4294967298"},
+            {twoAtoms("1 1 1 98"), "molfile loader: bond 1 refers to atom 98, which is outside 1..2"},
+            {twoAtoms("1 1 0 2"), "molfile loader: bond 1 refers to atom 0, which is outside 1..2"},
             {molfile("M  V30 BEGIN CTAB\nM  V30 COUNTS 4294967297 0 0 0 0\n"),
              "molfile loader: error parsing COUNTS line"},
             {withSGroups({"1 SUP 0 ATOMS=(1 6)"}), "molfile loader: ATOMS refers to atom 6, which is outside 1..5"},

@@ -139,6 +139,90 @@ TEST(BinLayout, RecordsReadBackFromTheirPlaces)
     EXPECT_EQ(0, payload[ZoltaPgBinLayout::PAYLOAD - 1]);
 }
 
+// A record too long for an empty bin is spread over bins of its own and reads back whole
+// from its first bin and the ones after it; shorter ones keep the one-bin form.
+TEST(BinLayout, LongRecordsSpreadOverBinsOfTheirOwn)
+{
+    const int head = ZoltaPgBinLayout::RECORD_AREA - 4;
+    struct Case
+    {
+        int length;
+        bool spread;
+        int bins;
+    };
+    const Case cases[] = {
+        {8139, false, 1},
+        {8140, true, 1},
+        {head, true, 1},
+        {head + 1, true, 2},
+        {head + ZoltaPgBinLayout::RECORD_AREA, true, 2},
+        {head + ZoltaPgBinLayout::RECORD_AREA + 1, true, 3},
+        {200000, true, 25},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.length);
+        velmor::Array<char> record;
+        record.resize(c.length);
+        for (int i = 0; i < c.length; i++)
+            record[i] = static_cast<char>(i * 7 + i / 8146);
+        EXPECT_EQ(c.spread, ZoltaPgBinLayout::needsSpread(c.length));
+        if (!c.spread)
+            continue;
+        ASSERT_EQ(c.bins, ZoltaPgBinLayout::spreadBins(c.length));
+        std::vector<velmor::Array<char>> bins(static_cast<size_t>(c.bins));
+        for (int k = 0; k < c.bins; k++)
+        {
+            ZoltaPgBinLayout::spreadPart(record, k, bins[k]);
+            EXPECT_LE(bins[k].size(), ZoltaPgBinLayout::RECORD_AREA);
+            if (k + 1 < c.bins)
+            {
+                EXPECT_EQ(ZoltaPgBinLayout::RECORD_AREA, bins[k].size());
+            }
+        }
+        // The last bin takes ordinary records behind the tail, when they fit.
+        const int tail = bins.back().size();
+        const bool room = ZoltaPgBinLayout::isEnoughSpace(tail, 3);
+        EXPECT_EQ(tail < ZoltaPgBinLayout::CAPACITY - 3, room);
+        const uint16_t after = room ? ZoltaPgBinLayout::addRecord(bins.back(), bytesOf(3, 'z')) : 0;
+
+        velmor::Array<char> out;
+        const int whole = ZoltaPgBinLayout::readRecord(bins[0], 0, out);
+        EXPECT_EQ(c.length, whole);
+        for (int k = 1; k < c.bins; k++)
+            EXPECT_TRUE(ZoltaPgBinLayout::readSpreadPart(bins[k].ptr(), bins[k].size(), whole - out.size(), out));
+        ASSERT_EQ(c.length, out.size());
+        EXPECT_EQ(0, std::memcmp(record.ptr(), out.ptr(), static_cast<size_t>(c.length)));
+        if (room)
+        {
+            EXPECT_EQ(tail, after);
+            velmor::Array<char> z;
+            EXPECT_EQ(3, ZoltaPgBinLayout::readRecord(bins.back(), after, z));
+        }
+    }
+}
+
+TEST(BinLayout, DamagedSpreadRecordsReadAsNoRecord)
+{
+    velmor::Array<char> record = bytesOf(20000, 'q');
+    velmor::Array<char> first;
+    velmor::Array<char> second;
+    ZoltaPgBinLayout::spreadPart(record, 0, first);
+    ZoltaPgBinLayout::spreadPart(record, 1, second);
+    velmor::Array<char> out;
+    // A head that does not start a full bin is no record.
+    EXPECT_EQ(0, ZoltaPgBinLayout::readRecord(first.ptr(), first.size() - 1, 0, out));
+    EXPECT_EQ(0, out.size());
+    // A bin in the middle that is not full cannot continue the record.
+    EXPECT_EQ(20000, ZoltaPgBinLayout::readRecord(first, 0, out));
+    EXPECT_FALSE(ZoltaPgBinLayout::readSpreadPart(second.ptr(), second.size() - 1, 20000 - out.size(), out));
+    EXPECT_TRUE(ZoltaPgBinLayout::readSpreadPart(second.ptr(), second.size(), 20000 - out.size(), out));
+    // The last bin must hold the whole tail.
+    velmor::Array<char> third;
+    ZoltaPgBinLayout::spreadPart(record, 2, third);
+    EXPECT_FALSE(ZoltaPgBinLayout::readSpreadPart(third.ptr(), third.size() - 1, 20000 - out.size(), out));
+}
+
 TEST(BinLayout, WholeBinRecordIsAtMostTheCapacity)
 {
     struct Case

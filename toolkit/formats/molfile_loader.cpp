@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -367,6 +368,14 @@ namespace velmor
     {
         if (number < 1 || number > count)
             throw Error("%s refers to %s %d, which is outside 1..%d", field, kind, number, count);
+    }
+
+    void MolfileLoader::_checkBondAtoms(int bond, int first, int second)
+    {
+        char field[32];
+        snprintf(field, sizeof(field), "bond %d", bond + 1);
+        _checkNumber(field, "atom", first, _atoms_num);
+        _checkNumber(field, "atom", second, _atoms_num);
     }
 
     float MolfileLoader::_finiteCoordinate(float value)

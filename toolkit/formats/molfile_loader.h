@@ -143,6 +143,8 @@ namespace velmor
         // A 1-based atom or bond number of the file must lie in 1..count; field names the
         // place in the message ("M  SAL refers to atom 9, which is outside 1..3").
         static void _checkNumber(const char* field, const char* kind, int number, int count);
+        // Both atom numbers of bond line bond (0-based) within the atom block of the table.
+        void _checkBondAtoms(int bond, int first, int second);
         // A coordinate as read; one beyond the float range (read as infinity) is refused,
         // since the molecule could not be written back.
         static float _finiteCoordinate(float value);

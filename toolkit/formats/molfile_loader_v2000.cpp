@@ -353,6 +353,10 @@ namespace velmor
                 s.tryInt(3, reactingCenter);
             }
 
+            // A number outside the atom block would reach the molecule's pools as an
+            // unused slot; it is the file's fault, and the message says so.
+            _checkBondAtoms(i, first, second);
+
             int bond;
             if (_mol != nullptr)
                 bond = _addPlainBond(first - 1, second - 1, type);

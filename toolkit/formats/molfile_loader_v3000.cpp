@@ -684,6 +684,7 @@ namespace velmor
         const int type = _readInt1(sc);
         const int a1 = _readInt1(sc);
         const int a2 = _readInt1(sc);
+        _checkBondAtoms(index, a1, a2);
 
         int bond;
         if (_mol != nullptr)

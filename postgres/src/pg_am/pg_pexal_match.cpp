@@ -16,7 +16,66 @@ using zolta::ZoltaPgText;
 
 namespace
 {
-    // 1 match, 0 no match, negative when the target could not be evaluated (warned).
+    // matchInternal's answer for a target that the index build would skip: such a row
+    // matches nothing, through the index or row by row.
+    constexpr int SKIPPED = -2;
+
+    // The warning about a target, with its reason in the core's warning text. The name is
+    // only decoration: a target whose name cannot be read either is warned about without.
+    void warnTarget(zolta::ZoltaCore& core, const char* typeName, const char* bytes, int size)
+    {
+        const std::string error(core.warning.size() > 0 ? core.warning.ptr() : "");
+        std::string name;
+        try
+        {
+            const char* found = core.getNameCore(bytes, size);
+            name = found != nullptr ? found : "";
+        }
+        catch (const ZoltaPgCanceled&)
+        {
+            throw;
+        }
+        catch (...)
+        {
+        }
+        if (!name.empty())
+            zolta::zoltaPgReport(WARNING, "warning while zolta%s loading molecule with name ='%s': %s", typeName,
+                                 name.c_str(), error.c_str());
+        else
+            zolta::zoltaPgReport(WARNING, "warning while zolta%s loading molecule: %s", typeName, error.c_str());
+    }
+
+    // Prepares the target as the index build does; false, warned, when the build would
+    // skip it. The prepared record then gives the gross formula and the mass that the index
+    // stores, read with the build's leniency.
+    bool prepareTarget(zolta::ZoltaCore& core, const char* typeName, const char* bytes, int size)
+    {
+        const int prepared = zolta::labelledCall("Unexpected error during match",
+                                                 [&] { return core.pexalIndexCheckRecord(bytes, size); });
+        if (prepared > 0)
+            return true;
+        warnTarget(core, typeName, bytes, size);
+        return false;
+    }
+
+    const char* preparedGross(zolta::ZoltaCore& core)
+    {
+        const char* gross = nullptr;
+        core.pexalIndexReadPreparedMolecule(nullptr, nullptr, nullptr, nullptr, nullptr, &gross, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+        return gross != nullptr ? gross : "";
+    }
+
+    float preparedMass(zolta::ZoltaCore& core)
+    {
+        float mass = 0;
+        core.pexalIndexReadPreparedMolecule(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, &mass, nullptr);
+        return mass;
+    }
+
+    // 1 match, 0 no match, SKIPPED for a target the index would skip, -1 when the matcher
+    // could not evaluate the target; both negative answers have been warned about.
     int matchInternal(zolta::_PexalContextHandler& handler, uintptr_t queryDatum, uintptr_t targetDatum,
                       uintptr_t optionsDatum)
     {
@@ -30,15 +89,15 @@ namespace
 
         int size = 0;
         const char* bytes = target.getText(size);
-        // A gross-formula search matches the target's formula text instead of the target.
+        if (!prepareTarget(core, handler.searchTypeName.ptr(), bytes, size))
+            return SKIPPED;
+        // A gross-formula search matches the formula that the index stores for the target.
         std::string formula;
         const char* matched = bytes;
         int matchedSize = size;
         if (handler.searchType == 4)
         {
-            bool computed = zolta::zoltaPgWarningForm("zolta.gross", [&]() { formula = core.pexalGross(bytes, size); });
-            if (!computed)
-                return -1;
+            formula = preparedGross(core);
             matched = formula.c_str();
             matchedSize = static_cast<int>(formula.size());
         }
@@ -46,16 +105,7 @@ namespace
         const int rc = zolta::labelledCall("Unexpected error during match",
                                            [&] { return core.pexalMatchTarget(matched, matchedSize); });
         if (rc < 0)
-        {
-            const std::string error(core.warning.size() > 0 ? core.warning.ptr() : "");
-            const std::string name(core.getNameCore(bytes, size));
-            if (!name.empty())
-                zolta::zoltaPgReport(WARNING, "warning while zolta%s loading molecule with name ='%s': %s",
-                                     handler.searchTypeName.ptr(), name.c_str(), error.c_str());
-            else
-                zolta::zoltaPgReport(WARNING, "warning while zolta%s loading molecule: %s",
-                                     handler.searchTypeName.ptr(), error.c_str());
-        }
+            warnTarget(core, handler.searchTypeName.ptr(), bytes, size);
         return rc;
     }
 
@@ -68,7 +118,7 @@ namespace
             const int rc = matchInternal(handler, zolta::zoltaPgArgument(fcinfo, queryArgument),
                                          zolta::zoltaPgArgument(fcinfo, targetArgument),
                                          optionsArgument < 0 ? 0 : zolta::zoltaPgArgument(fcinfo, optionsArgument));
-            isNull = rc < 0;
+            isNull = rc == -1;
             return BoolGetDatum(rc > 0);
         });
         if (isNull)
@@ -76,10 +126,11 @@ namespace
         return result;
     }
 
-    // The score of a similarity search: 0 for no match, NULL (isNull) for an unreadable target.
-    // emptyQuery tells whether the query's similarity fingerprint has no set bit.
+    // The score of a similarity search: 0 for no match, NULL (isNull) for an unreadable target
+    // (skipped tells a target that the index would skip). emptyQuery tells whether the
+    // query's similarity fingerprint has no set bit.
     float similarity(FunctionCallInfo fcinfo, int queryArgument, int targetArgument, int optionsArgument,
-                     bool& isNull, bool& emptyQuery)
+                     bool& isNull, bool& skipped, bool& emptyQuery)
     {
         float score = 0;
         zolta::zoltaPgErrorForm([&]() -> uintptr_t {
@@ -88,6 +139,7 @@ namespace
                                          zolta::zoltaPgArgument(fcinfo, targetArgument),
                                          zolta::zoltaPgArgument(fcinfo, optionsArgument));
             isNull = rc < 0;
+            skipped = rc == SKIPPED;
             if (rc > 0)
                 handler.core.pexalSimilarityGetScore(score);
             const char* bytes = nullptr;
@@ -115,23 +167,16 @@ namespace
             ZoltaPgText target(zolta::zoltaPgArgument(fcinfo, 0));
             int size = 0;
             const char* bytes = target.getText(size);
-            float mass = 0;
-            try
+            // The mass that the index stores, so that both paths read the target alike.
+            const bool prepared = zolta::labelledCall("mass matcher: error while calculating mass", [&] {
+                return handler.core.pexalIndexCheckRecord(bytes, size) > 0;
+            });
+            if (!prepared)
             {
-                handler.core.pexalMass(bytes, size, nullptr, mass);
+                warnTarget(handler.core, "MASS", bytes, size);
+                return 0;
             }
-            catch (const ZoltaPgCanceled&)
-            {
-                throw;
-            }
-            catch (const velmor::Exception& e)
-            {
-                throw ZoltaPgError("%s: %s", "mass matcher: error while calculating mass", e.message());
-            }
-            catch (...)
-            {
-                throw ZoltaPgError("%s: zolta unknown error", "mass matcher: error while calculating mass");
-            }
+            const float mass = preparedMass(handler.core);
             result = less ? mass < value : mass > value;
             return 0;
         });
@@ -185,7 +230,7 @@ extern "C"
             zolta::_PexalContextHandler handler(4, fcinfo->flinfo->fn_oid);
             ZoltaPgText query;
             const int rc = matchInternal(handler, grossQuery(fcinfo, query), zolta::zoltaPgArgument(fcinfo, 2), 0);
-            isNull = rc < 0;
+            isNull = rc == -1;
             return BoolGetDatum(rc > 0);
         });
         if (isNull)
@@ -199,8 +244,11 @@ extern "C"
         const float lower = PG_GETARG_FLOAT4(0);
         const float upper = PG_GETARG_FLOAT4(1);
         bool isNull = false;
+        bool skipped = false;
         bool emptyQuery = false;
-        const float score = similarity(fcinfo, 2, 3, 4, isNull, emptyQuery);
+        const float score = similarity(fcinfo, 2, 3, 4, isNull, skipped, emptyQuery);
+        if (skipped)
+            PG_RETURN_BOOL(false);
         if (isNull)
             PG_RETURN_NULL();
         // A query without similarity bits is similar to nothing, as in the index search.
@@ -211,8 +259,9 @@ extern "C"
     Datum getsimilarity(PG_FUNCTION_ARGS)
     {
         bool isNull = false;
+        bool skipped = false;
         bool emptyQuery = false;
-        const float score = similarity(fcinfo, 1, 0, 2, isNull, emptyQuery);
+        const float score = similarity(fcinfo, 1, 0, 2, isNull, skipped, emptyQuery);
         if (isNull)
             PG_RETURN_NULL();
         PG_RETURN_FLOAT4(score);

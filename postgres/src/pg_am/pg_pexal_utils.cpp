@@ -48,6 +48,15 @@ namespace
         return result;
     }
 
+    // Argument 2 as the option text of a conversion, checked before the molecule is read.
+    auto optionCheck(FunctionCallInfo fcinfo, ZoltaCore::OptionText kind)
+    {
+        return [fcinfo, kind](ZoltaCore& core) {
+            ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));
+            core.checkOptionText(kind, options.getString());
+        };
+    }
+
     MemoryContextCallback* cacheCallback(FmgrInfo* info)
     {
         void* volatile callback = nullptr;
@@ -130,10 +139,19 @@ extern "C"
     PG_FUNCTION_INFO_V1(standardize);
     Datum standardize(PG_FUNCTION_ARGS)
     {
-        return moleculeAndTextToText(fcinfo, "standardize",
-                                     [](ZoltaCore& core, const char* bytes, int size, const char* options) {
-                                         return core.pexalStandardize(bytes, size, options);
-                                     });
+        bool isNull = false;
+        const Datum result = ZoltaPgConversion::runChecked(
+            fcinfo->flinfo->fn_oid, "standardize", isNull, optionCheck(fcinfo, ZoltaCore::OptionText::STANDARDIZE),
+            [&](ZoltaCore& core, uintptr_t& out) {
+                ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
+                ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));
+                int size = 0;
+                const char* bytes = molecule.getText(size);
+                return zolta::zoltaPgTextResult(core.pexalStandardize(bytes, size, options.getString()), out);
+            });
+        if (isNull)
+            PG_RETURN_NULL();
+        return result;
     }
 
     PG_FUNCTION_INFO_V1(inchikey);
@@ -168,14 +186,16 @@ extern "C"
     {
         bool isNull = false;
         double mass = 0;
-        ZoltaPgConversion::run(fcinfo->flinfo->fn_oid, "getweight", isNull, [&](ZoltaCore& core, uintptr_t&) {
-            ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
-            ZoltaPgText specifier(zolta::zoltaPgArgument(fcinfo, 1));
-            int size = 0;
-            const char* bytes = molecule.getText(size);
-            core.pexalMassD(bytes, size, specifier.getString(), mass);
-            return true;
-        });
+        ZoltaPgConversion::runChecked(
+            fcinfo->flinfo->fn_oid, "getweight", isNull, optionCheck(fcinfo, ZoltaCore::OptionText::MASS_SPECIFIER),
+            [&](ZoltaCore& core, uintptr_t&) {
+                ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
+                ZoltaPgText specifier(zolta::zoltaPgArgument(fcinfo, 1));
+                int size = 0;
+                const char* bytes = molecule.getText(size);
+                core.pexalMassD(bytes, size, specifier.getString(), mass);
+                return true;
+            });
         if (isNull)
             PG_RETURN_NULL();
         PG_RETURN_FLOAT8(mass);
@@ -204,8 +224,9 @@ extern "C"
     Datum fingerprint(PG_FUNCTION_ARGS)
     {
         bool isNull = false;
-        const Datum result = ZoltaPgConversion::run(
-            fcinfo->flinfo->fn_oid, "fingerprint", isNull, [&](ZoltaCore& core, uintptr_t& out) {
+        const Datum result = ZoltaPgConversion::runChecked(
+            fcinfo->flinfo->fn_oid, "fingerprint", isNull,
+            optionCheck(fcinfo, ZoltaCore::OptionText::MOLECULE_FINGERPRINT), [&](ZoltaCore& core, uintptr_t& out) {
                 ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
                 ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));
                 int size = 0;

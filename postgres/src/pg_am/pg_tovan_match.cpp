@@ -13,7 +13,39 @@ using zolta::ZoltaPgText;
 
 namespace
 {
-    // 1 match, 0 no match, negative when the target could not be evaluated (warned).
+    // matchInternal's answer for a target that the index build would skip: such a row
+    // matches nothing, through the index or row by row.
+    constexpr int SKIPPED = -2;
+
+    // The warning about a target, with its reason in the core's warning text; a name that
+    // cannot be read is left out.
+    void warnTarget(zolta::_TovanContextHandler& handler, const char* bytes, int size)
+    {
+        zolta::ZoltaCore& core = handler.core;
+        const std::string error(core.warning.size() > 0 ? core.warning.ptr() : "");
+        std::string name;
+        try
+        {
+            const char* found = core.getNameCore(bytes, size);
+            name = found != nullptr ? found : "";
+        }
+        catch (const ZoltaPgCanceled&)
+        {
+            throw;
+        }
+        catch (...)
+        {
+        }
+        if (!name.empty())
+            zolta::zoltaPgReport(WARNING, "warning while zolta%s loading a reaction with name='%s': %s",
+                                 handler.searchTypeName.ptr(), name.c_str(), error.c_str());
+        else
+            zolta::zoltaPgReport(WARNING, "warning while zolta%s loading a reaction: %s", handler.searchTypeName.ptr(),
+                                 error.c_str());
+    }
+
+    // 1 match, 0 no match, SKIPPED for a target the index would skip, -1 when the matcher
+    // could not evaluate the target; both negative answers have been warned about.
     int matchInternal(zolta::_TovanContextHandler& handler, uintptr_t queryDatum, uintptr_t targetDatum,
                       uintptr_t optionsDatum)
     {
@@ -27,19 +59,17 @@ namespace
 
         int size = 0;
         const char* bytes = target.getText(size);
+        const int prepared = zolta::labelledCall("Unexpected error during match",
+                                                 [&] { return core.tovanIndexCheckRecord(bytes, size); });
+        if (prepared <= 0)
+        {
+            warnTarget(handler, bytes, size);
+            return SKIPPED;
+        }
         const int rc = zolta::labelledCall("Unexpected error during match",
                                            [&] { return core.tovanMatchTarget(bytes, size); });
         if (rc < 0)
-        {
-            const std::string error(core.warning.size() > 0 ? core.warning.ptr() : "");
-            const std::string name(core.getNameCore(bytes, size));
-            if (!name.empty())
-                zolta::zoltaPgReport(WARNING, "warning while zolta%s loading a reaction with name='%s': %s",
-                     handler.searchTypeName.ptr(), name.c_str(), error.c_str());
-            else
-                zolta::zoltaPgReport(WARNING, "warning while zolta%s loading a reaction: %s", handler.searchTypeName.ptr(),
-                     error.c_str());
-        }
+            warnTarget(handler, bytes, size);
         return rc;
     }
 
@@ -50,7 +80,7 @@ namespace
             zolta::_TovanContextHandler handler(type, fcinfo->flinfo->fn_oid);
             const int rc = matchInternal(handler, zolta::zoltaPgArgument(fcinfo, 0), zolta::zoltaPgArgument(fcinfo, 1),
                                          zolta::zoltaPgArgument(fcinfo, 2));
-            isNull = rc < 0;
+            isNull = rc == -1;
             return BoolGetDatum(rc > 0);
         });
         if (isNull)

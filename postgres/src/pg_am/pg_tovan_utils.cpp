@@ -8,6 +8,15 @@ using zolta::ZoltaPgText;
 
 namespace
 {
+    // Argument 2 as the option text of a conversion, checked before the reaction is read.
+    auto optionCheck(FunctionCallInfo fcinfo, ZoltaCore::OptionText kind)
+    {
+        return [fcinfo, kind](ZoltaCore& core) {
+            ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));
+            core.checkOptionText(kind, options.getString());
+        };
+    }
+
     // The reaction as argument 1, an optional text as argument 2, and a text result.
     template <typename Convert>
     Datum reactionToText(FunctionCallInfo fcinfo, const char* label, Convert&& convert)
@@ -32,9 +41,19 @@ extern "C"
     PG_FUNCTION_INFO_V1(aam);
     Datum aam(PG_FUNCTION_ARGS)
     {
-        return reactionToText(fcinfo, "aam", [](ZoltaCore& core, const char* bytes, int size, const char* mode) {
-            return core.tovanAAM(bytes, size, mode);
-        });
+        bool isNull = false;
+        const Datum result = ZoltaPgConversion::runChecked(
+            fcinfo->flinfo->fn_oid, "aam", isNull, optionCheck(fcinfo, ZoltaCore::OptionText::AAM_MODE),
+            [&](ZoltaCore& core, uintptr_t& out) {
+                ZoltaPgText reaction(zolta::zoltaPgArgument(fcinfo, 0));
+                ZoltaPgText mode(zolta::zoltaPgArgument(fcinfo, 1));
+                int size = 0;
+                const char* bytes = reaction.getText(size);
+                return zolta::zoltaPgTextResult(core.tovanAAM(bytes, size, mode.getString()), out);
+            });
+        if (isNull)
+            PG_RETURN_NULL();
+        return result;
     }
 
     PG_FUNCTION_INFO_V1(checkreaction);
@@ -92,8 +111,9 @@ extern "C"
     Datum rfingerprint(PG_FUNCTION_ARGS)
     {
         bool isNull = false;
-        const Datum result = ZoltaPgConversion::run(
-            fcinfo->flinfo->fn_oid, "rfingerprint", isNull, [&](ZoltaCore& core, uintptr_t& out) {
+        const Datum result = ZoltaPgConversion::runChecked(
+            fcinfo->flinfo->fn_oid, "rfingerprint", isNull,
+            optionCheck(fcinfo, ZoltaCore::OptionText::REACTION_FINGERPRINT), [&](ZoltaCore& core, uintptr_t& out) {
                 ZoltaPgText reaction(zolta::zoltaPgArgument(fcinfo, 0));
                 ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));
                 int size = 0;

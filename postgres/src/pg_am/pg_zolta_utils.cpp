@@ -78,7 +78,8 @@ namespace
         output.close();
     }
 
-    uintptr_t readServerFile(FunctionCallInfo fcinfo)
+    // As text, the file's bytes that are not valid in the database encoding are escaped.
+    uintptr_t readServerFile(FunctionCallInfo fcinfo, bool asText)
     {
         ZoltaPgText fileName(argument(fcinfo, 0));
         const char* file = fileName.getString();
@@ -91,7 +92,10 @@ namespace
         velmor::Array<char> bytes;
         scanner.readAll(bytes);
         ZoltaPgText result;
-        result.initFromArray(bytes);
+        if (asText)
+            result.initFromOutputText(bytes.ptr(), bytes.size());
+        else
+            result.initFromArray(bytes);
         return PointerGetDatum(result.release());
     }
 }
@@ -110,8 +114,9 @@ extern "C"
             if (!zolta::zoltaPgWarningForm("zolta.getname", [&]() {
                     int size = 0;
                     const char* bytes = structure.getText(size);
+                    const char* found = handler.core.getNameCore(bytes, size);
                     ZoltaPgText text;
-                    text.initFromString(handler.core.getNameCore(bytes, size));
+                    text.initFromOutputText(found, static_cast<int>(std::strlen(found)));
                     name = PointerGetDatum(text.release());
                 }))
                 isNull = true;
@@ -148,7 +153,7 @@ extern "C"
     Datum filetotext(PG_FUNCTION_ARGS)
     {
         zolta::zoltaPgRequireFileAccess(zolta::ZoltaPgFileAccess::READ);
-        const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t { return readServerFile(fcinfo); });
+        const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t { return readServerFile(fcinfo, true); });
         if (result == 0)
             PG_RETURN_NULL();
         return result;
@@ -158,7 +163,7 @@ extern "C"
     Datum filetoblob(PG_FUNCTION_ARGS)
     {
         zolta::zoltaPgRequireFileAccess(zolta::ZoltaPgFileAccess::READ);
-        const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t { return readServerFile(fcinfo); });
+        const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t { return readServerFile(fcinfo, false); });
         if (result == 0)
             PG_RETURN_NULL();
         return result;

@@ -54,13 +54,10 @@ namespace zolta
         _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
     }
 
-    void ZoltaPgBufferCacheBin::readBin(int offset, velmor::Array<char>& out)
+    int ZoltaPgBufferCacheBin::readBin(int offset, velmor::Array<char>& out)
     {
         if (_newBlock || (_loaded && _buffer.isValid()))
-        {
-            ZoltaPgBinLayout::readRecord(_content, offset, out);
-            return;
-        }
+            return ZoltaPgBinLayout::readRecord(_content, offset, out);
         // A scan reads one or two records of most blocks it visits: they are taken from the
         // page under its share lock instead of copying the whole block first.
         try
@@ -68,14 +65,50 @@ namespace zolta
             int length = 0;
             const char* payload = _openPayload(ZoltaPgBuffer::BUFFER_ACCESS_READ, length);
             const int used = ZoltaPgBinLayout::usedSize(payload, length, _block);
-            ZoltaPgBinLayout::readRecord(payload + 4, used, offset, out);
+            const int whole = ZoltaPgBinLayout::readRecord(payload + 4, used, offset, out);
             _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+            return whole;
         }
         catch (...)
         {
             _buffer.clear();
             throw;
         }
+    }
+
+    bool ZoltaPgBufferCacheBin::readSpreadPart(int missing, velmor::Array<char>& out)
+    {
+        if (_newBlock || (_loaded && _buffer.isValid()))
+            return ZoltaPgBinLayout::readSpreadPart(_content.ptr(), _content.size(), missing, out);
+        try
+        {
+            int length = 0;
+            const char* payload = _openPayload(ZoltaPgBuffer::BUFFER_ACCESS_READ, length);
+            const int used = ZoltaPgBinLayout::usedSize(payload, length, _block);
+            const bool read = ZoltaPgBinLayout::readSpreadPart(payload + 4, used, missing, out);
+            // The parts of a long record are read once each: no pin is kept for them.
+            _buffer.clear();
+            return read;
+        }
+        catch (...)
+        {
+            _buffer.clear();
+            throw;
+        }
+    }
+
+    void ZoltaPgBufferCacheBin::setSpreadPart(const velmor::Array<char>& content, bool sealed)
+    {
+        _readBinCache();
+        _content.copy(content);
+        if (_newBlock && !sealed)
+            return;
+        _writeBinCache();
+        if (!sealed)
+            return;
+        _sealed = _newBlock;
+        _loaded = false;
+        _buffer.clear();
     }
 
     uint16_t ZoltaPgBufferCacheBin::addBin(const velmor::Array<char>& record)
@@ -103,7 +136,7 @@ namespace zolta
 
     void ZoltaPgBufferCacheBin::sync()
     {
-        if (_newBlock)
+        if (_newBlock && !_sealed)
             _writeBinCache();
     }
 }

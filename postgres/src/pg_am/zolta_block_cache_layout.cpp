@@ -43,6 +43,17 @@ namespace zolta
 
     namespace ZoltaPgBinLayout
     {
+        namespace
+        {
+            void appendBytes(velmor::Array<char>& target, const char* bytes, int count)
+            {
+                const int start = target.size();
+                target.resize(start + count);
+                if (count > 0)
+                    std::memcpy(target.ptr() + start, bytes, static_cast<size_t>(count));
+            }
+        }
+
         int usedSize(const char* payload, int payloadLength, int block)
         {
             const int used = readLe32(payload);
@@ -79,21 +90,68 @@ namespace zolta
             content.copy(encoded);
         }
 
-        void readRecord(const velmor::Array<char>& content, int offset, velmor::Array<char>& out)
+        int readRecord(const velmor::Array<char>& content, int offset, velmor::Array<char>& out)
         {
-            readRecord(content.ptr(), content.size(), offset, out);
+            return readRecord(content.ptr(), content.size(), offset, out);
         }
 
-        void readRecord(const char* content, int used, int offset, velmor::Array<char>& out)
+        int readRecord(const char* content, int used, int offset, velmor::Array<char>& out)
         {
             out.clear();
             // Only places the cartridge wrote are read; anything else reads as no record.
             if (offset < 0 || offset + 4 > used)
-                return;
+                return 0;
             const int length = readLe32(content + offset);
-            if (length < 0 || length > used - offset - 4)
+            if (length < 0)
+                return 0;
+            if (length <= used - offset - 4)
+            {
+                out.copy(content + offset + 4, length);
+                return length;
+            }
+            // Running past the bin is the head of a spread record, which starts a full bin.
+            if (offset != 0 || used != RECORD_AREA)
+                return 0;
+            out.copy(content + 4, RECORD_AREA - 4);
+            return length;
+        }
+
+        int spreadBins(int length)
+        {
+            const int head = RECORD_AREA - 4;
+            if (length <= head)
+                return 1;
+            const long long rest = static_cast<long long>(length) - head;
+            return 1 + static_cast<int>((rest + RECORD_AREA - 1) / RECORD_AREA);
+        }
+
+        void spreadPart(const velmor::Array<char>& record, int part, velmor::Array<char>& content)
+        {
+            const int length = record.size();
+            const int head = RECORD_AREA - 4;
+            content.clear();
+            if (part == 0)
+            {
+                content.resize(4);
+                writeLe32(content.ptr(), length);
+                appendBytes(content, record.ptr(), length < head ? length : head);
                 return;
-            out.copy(content + offset + 4, length);
+            }
+            const long long start = head + static_cast<long long>(part - 1) * RECORD_AREA;
+            if (start >= length)
+                return;
+            const long long left = length - start;
+            content.copy(record.ptr() + start, static_cast<int>(left < RECORD_AREA ? left : RECORD_AREA));
+        }
+
+        bool readSpreadPart(const char* content, int used, int missing, velmor::Array<char>& out)
+        {
+            const int take = missing < RECORD_AREA ? missing : RECORD_AREA;
+            // A bin in the middle is full; the last one holds at least the tail.
+            if (take <= 0 || used < take || (missing > RECORD_AREA && used != RECORD_AREA))
+                return false;
+            appendBytes(out, content, take);
+            return true;
         }
 
         void writePayload(char* payload, int payloadLength, const velmor::Array<char>& content)

@@ -80,10 +80,31 @@ namespace zolta
         uint16_t addRecord(velmor::Array<char>& content, const velmor::Array<char>& record);
         // content becomes the record alone; refused above CAPACITY bytes.
         void setRecord(velmor::Array<char>& content, const velmor::Array<char>& record);
-        // Decodes the record at offset of content into out (empty when no record fits there).
-        void readRecord(const velmor::Array<char>& content, int offset, velmor::Array<char>& out);
+        // Decodes the record at offset of content into out (empty when no record fits there)
+        // and returns the record's whole length: more than out holds when the record is the
+        // head of a spread record, whose further bytes lie in the bins that follow.
+        int readRecord(const velmor::Array<char>& content, int offset, velmor::Array<char>& out);
         // The same over used bytes of a record area that lies elsewhere (a page payload).
-        void readRecord(const char* content, int used, int offset, velmor::Array<char>& out);
+        int readRecord(const char* content, int used, int offset, velmor::Array<char>& out);
+
+        // A record too long for an empty bin (CAPACITY bytes or more) is spread over fresh
+        // bins of its own, in a row: the first holds the 32-bit length and the first bytes up
+        // to the end of its record area, each further one the next bytes from its start, all
+        // but the last filling their whole area. Only the last may take ordinary records
+        // after the spread record's tail. Records below CAPACITY keep the one-bin form, so
+        // an index written before reads as it did.
+        constexpr int RECORD_AREA = PAYLOAD - 4;
+        inline bool needsSpread(int length)
+        {
+            return length >= CAPACITY;
+        }
+        // The number of bins a spread record of length bytes takes.
+        int spreadBins(int length);
+        // content becomes the record area of bin part (0-based) of the spread record.
+        void spreadPart(const velmor::Array<char>& record, int part, velmor::Array<char>& content);
+        // Appends to out the bytes of a spread record that a following bin holds, missing
+        // bytes being still unread; false when the bin cannot hold that part.
+        bool readSpreadPart(const char* content, int used, int missing, velmor::Array<char>& out);
         // The payload: used size, records, zero up to payloadLength.
         void writePayload(char* payload, int payloadLength, const velmor::Array<char>& content);
     }

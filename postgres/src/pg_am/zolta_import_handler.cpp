@@ -1,5 +1,7 @@
 #include "zolta_import_handler.h"
 
+#include <cstring>
+
 #include "base/array_output.h"
 #include "import_field_list.h"
 #include "pg_common/zolta_pg_cursor.h"
@@ -40,7 +42,7 @@ namespace zolta
             {
             case TEXTOID:
             case BYTEAOID:
-                return std::make_unique<ZoltaImportHandler::ImportTextData>();
+                return std::make_unique<ZoltaImportHandler::ImportTextData>(type == TEXTOID);
             case INT4OID:
                 return std::make_unique<ZoltaImportHandler::ImportInt4Data>();
             case INT8OID:
@@ -61,6 +63,8 @@ namespace zolta
     {
         if (text == nullptr)
             _text.clear();
+        else if (_isText)
+            _text.initFromOutputText(text, static_cast<int>(std::strlen(text)));
         else
             _text.initFromString(text);
     }

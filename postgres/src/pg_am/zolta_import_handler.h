@@ -33,13 +33,18 @@ namespace zolta
             virtual void setData(const char* text) = 0;
         };
 
+        // A text or bytea column; a text column's value gets its invalid bytes escaped.
         class ImportTextData : public ImportData
         {
         public:
+            explicit ImportTextData(bool text) : _isText(text)
+            {
+            }
             uintptr_t getData(bool& present) override;
             void setData(const char* text) override;
 
         private:
+            const bool _isText;
             ZoltaPgText _text;
         };
 

@@ -369,7 +369,7 @@ namespace zolta
                           structure, section);
             return;
         }
-        opened.getBinBufferCache(static_cast<int>(place.block())).readBin(place.offset, out);
+        opened.readRecord(static_cast<int>(place.block()), place.offset, out);
         zoltaPgReport(DEBUG1, "zolta: index: read %s: successfully read %s of size %d for block %d offset %d", kind,
                       kind, out.size(), static_cast<int>(place.block()), place.offset);
     }

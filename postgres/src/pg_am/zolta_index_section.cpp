@@ -199,6 +199,28 @@ namespace zolta
         return *cache;
     }
 
+    void ZoltaPgSection::readRecord(int bin, int offset, velmor::Array<char>& out)
+    {
+        const int whole = getBinBufferCache(bin).readBin(offset, out);
+        if (out.size() >= whole)
+            return;
+        // A damaged length must not become a huge allocation: the bins behind the head
+        // bound what a spread record can hold.
+        const long long room = static_cast<long long>(_binCaches.size() - bin - 1) * ZoltaPgBinLayout::RECORD_AREA;
+        if (whole - out.size() > room)
+        {
+            out.clear();
+            return;
+        }
+        out.reserve(whole);
+        for (int next = bin + 1; out.size() < whole; next++)
+            if (!getBinBufferCache(next).readSpreadPart(whole - out.size(), out))
+            {
+                out.clear();
+                return;
+            }
+    }
+
     bool ZoltaPgSection::canAddStructure() const
     {
         return _meta.structureCount < layout::MAX_STRUCTURES;
@@ -390,6 +412,11 @@ namespace zolta
             place = ZoltaPgItemPointer::make(layout::NO_RECORD_BLOCK, 0);
             return;
         }
+        if (ZoltaPgBinLayout::needsSpread(bytes.size()))
+        {
+            _setSpreadData(bytes, lastBin, place);
+            return;
+        }
         if (lastBin == -1)
         {
             _openNewBin();
@@ -402,6 +429,23 @@ namespace zolta
         }
         const uint16_t offset = getBinBufferCache(lastBin).addBin(bytes);
         place = ZoltaPgItemPointer::make(static_cast<uint32_t>(lastBin), offset);
+    }
+
+    // The record gets bins of its own, appended in a row; the last of them, which its tail
+    // may leave room in, becomes the bin of the next records of the kind.
+    void ZoltaPgSection::_setSpreadData(const velmor::Array<char>& bytes, int& lastBin, ZoltaPgItemPointer& place)
+    {
+        const int parts = ZoltaPgBinLayout::spreadBins(bytes.size());
+        const int first = _binCaches.size();
+        velmor::Array<char> content;
+        for (int k = 0; k < parts; k++)
+        {
+            _openNewBin();
+            ZoltaPgBinLayout::spreadPart(bytes, k, content);
+            getBinBufferCache(first + k).setSpreadPart(content, k + 1 < parts);
+        }
+        lastBin = first + parts - 1;
+        place = ZoltaPgItemPointer::make(static_cast<uint32_t>(first), 0);
     }
 
     void ZoltaPgSection::_openNewBin()

@@ -51,6 +51,9 @@ namespace zolta
         ZoltaPgBufferCacheFp& getFpBufferCache(int bit);
         ZoltaPgBufferCacheMap& getMapBufferCache(int map);
         ZoltaPgBufferCacheBin& getBinBufferCache(int bin);
+        // The record at the place (bin, offset), gathered from the following bins when it
+        // is a spread one; empty when no record the section wrote is there.
+        void readRecord(int bin, int offset, velmor::Array<char>& out);
 
         void close();
 
@@ -61,6 +64,7 @@ namespace zolta
         void _writeSectionMetaInfo();
         void _openNewBin();
         void _setBinData(const velmor::Array<char>& bytes, int& lastBin, ZoltaPgItemPointer& place);
+        void _setSpreadData(const velmor::Array<char>& bytes, int& lastBin, ZoltaPgItemPointer& place);
         void _setCmfData(ZoltaPgSectionRecord& record, int entry);
         void _setXyzData(ZoltaPgSectionRecord& record, int entry);
         void _ensureBitCountBuffers();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_text.h"
@@ -21,7 +22,7 @@ namespace zolta
         if (string == nullptr)
             return false;
         ZoltaPgText text;
-        text.initFromString(string);
+        text.initFromOutputText(string, static_cast<int>(std::strlen(string)));
         result = reinterpret_cast<uintptr_t>(text.release());
         return true;
     }

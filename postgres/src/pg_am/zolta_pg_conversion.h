@@ -30,6 +30,21 @@ namespace zolta
             });
         }
 
+        // check(core) runs first, outside the per-value scope: an option word that the
+        // conversion does not know ends the statement, whatever the configuration says
+        // about invalid structures, with ERROR "error: %s" and the label.
+        template <typename Check, typename Convert>
+        static uintptr_t runChecked(unsigned int functionOid, const char* label, bool& isNull, Check&& check,
+                                    Convert&& convert)
+        {
+            return zoltaPgErrorForm([&]() -> uintptr_t {
+                ZoltaPgReusedSession handler(functionOid);
+                handler.setFunctionName(label);
+                labelledCall(label, [&] { check(handler.core()); });
+                return runWith(handler.core(), label, isNull, convert);
+            });
+        }
+
         // The per-value scope alone, for a session that outlives the call.
         template <typename Convert>
         static uintptr_t runWith(ZoltaCore& core, const char* label, bool& isNull, Convert&& convert)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "zolta_pg_encoding.h"
 #include "zolta_pg_server.h"
 
 namespace zolta
@@ -61,7 +62,8 @@ namespace zolta
         va_start(args, format);
         vsnprintf(text, sizeof(text), format, args);
         va_end(args);
-        ereport(WARNING, (errmsg("%s", text)));
+        char valid[4 * sizeof(text)];
+        ereport(WARNING, (errmsg("%s", zoltaPgValidText(text, valid, sizeof(valid)))));
     }
 
     void zoltaPgReport(int level, const char* format, ...)
@@ -73,7 +75,9 @@ namespace zolta
         va_start(args, format);
         vsnprintf(text, sizeof(text), format, args);
         va_end(args);
-        const char* message = text;
+        // The text may carry raw bytes of a value, which the server must not see as text.
+        char valid[4 * sizeof(text)];
+        const char* message = zoltaPgValidText(text, valid, sizeof(valid));
         ZOLTA_GUARD_BEGIN
         {
             ereport(level, (errmsg("%s", message)));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "zolta_pg_encoding.h"
 #include "zolta_pg_guard.h"
 #include "zolta_pg_server.h"
 
@@ -16,15 +17,18 @@ namespace zolta
 
     void ZoltaPgReport::raiseError() const
     {
+        // Every escaped byte takes four characters.
+        char message[4 * sizeof(_message)];
         switch (_kind)
         {
         case NONE:
             return;
         case CANCELED:
-            ereport(ERROR, (errcode(ERRCODE_QUERY_CANCELED), errmsg("error: %s", _message)));
+            ereport(ERROR, (errcode(ERRCODE_QUERY_CANCELED),
+                            errmsg("error: %s", zoltaPgValidText(_message, message, sizeof(message)))));
             break;
         case FAILED:
-            ereport(ERROR, (errmsg("error: %s", _message)));
+            ereport(ERROR, (errmsg("error: %s", zoltaPgValidText(_message, message, sizeof(message)))));
             break;
         case UNKNOWN:
             ereport(ERROR, (errmsg("zolta unknown error")));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "zolta_pg_encoding.h"
 #include "zolta_pg_guard.h"
 #include "zolta_pg_server.h"
 
@@ -58,6 +59,17 @@ namespace zolta
         }
         ZOLTA_GUARD_END(Error, "internal error: can not initialize text from a string: %s");
         _text = made;
+    }
+
+    void ZoltaPgText::initFromOutputText(const char* data, int length)
+    {
+        if (zoltaPgIsValidText(data, length))
+        {
+            initFromBuffer(data, length);
+            return;
+        }
+        const std::string valid = zoltaPgValidText(data, length);
+        initFromBuffer(valid.data(), static_cast<int>(valid.size()));
     }
 
     const char* ZoltaPgText::getText(int& size) const

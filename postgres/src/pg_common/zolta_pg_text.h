@@ -29,6 +29,9 @@ namespace zolta
         void initFromArray(const velmor::Array<char>& bytes);
         void initFromBuffer(const char* data, int length);
         void initFromString(const char* string);
+        // A text the module hands to the server (a result, a value it stores): bytes that
+        // are not valid in the database encoding are escaped (zolta_pg_encoding.h).
+        void initFromOutputText(const char* data, int length);
 
         // The bytes without a terminating zero; null and 0 when nothing is held.
         const char* getText(int& size) const;
