@@ -47,9 +47,9 @@ INSERT INTO big VALUES
   ('chain1m', repeat('C', 1000000)),
   ('deep', repeat('C(', 100000) || 'C' || repeat(')', 100000)),
   ('sd', (SELECT string_agg(E'\n  zolta\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n'
-                              '    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n'
-                              '    1.5000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n'
-                              E'  1  2  1  0  0  0  0\nM  END\n$$$$\n', '')
+                              || E'    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n'
+                              || E'    1.5000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n'
+                              || E'  1  2  1  0  0  0  0\nM  END\n$$$$\n', '')
           FROM generate_series(1, 10000))),
   ('rxn', repeat('C', 50000) || '.' || repeat('C', 50000) || '>>' || repeat('C', 100000));
 CREATE TABLE good (v text);

@@ -37,9 +37,14 @@ namespace zolta
         velmor::resetCancellationHandler(std::move(_previous));
     }
 
+    // Only what the server's next interrupt check would act on: while it holds interrupts
+    // back (a critical section, say) stopping the computation would end the call with a
+    // plain error instead of the cancel.
     bool zoltaPgInterruptPending()
     {
-        return InterruptPending && (QueryCancelPending || ProcDiePending);
+        if (!InterruptPending || InterruptHoldoffCount != 0 || CritSectionCount != 0)
+            return false;
+        return ProcDiePending || (QueryCancelPending && QueryCancelHoldoffCount == 0);
     }
 
     void zoltaPgCheckInterrupts()
