@@ -157,6 +157,50 @@ namespace zolta
         sigset_t mask;
     };
 
+    bool IndexingDispatcher::HostCancellation::ask()
+    {
+        if (cancelled.load(std::memory_order_acquire))
+            return true;
+        std::lock_guard<std::mutex> guard(lock);
+        if (cancelled.load(std::memory_order_relaxed))
+            return true;
+        if (!handler || !handler->isCancelled())
+            return false;
+        message = handler->cancelledRequestMessage();
+        cancelled.store(true, std::memory_order_release);
+        return true;
+    }
+
+    // A worker's handler. Toolkit loops poll often; the lock is only taken on every
+    // ASK_EVERY-th poll, which still answers well within a second.
+    class IndexingDispatcher::WorkerCancellation : public CancellationHandler
+    {
+    public:
+        explicit WorkerCancellation(HostCancellation& host) : _host(host)
+        {
+        }
+
+        bool isCancelled() override
+        {
+            if (_host.cancelled.load(std::memory_order_acquire))
+                return true;
+            if (++_polls % ASK_EVERY != 0)
+                return false;
+            return _host.ask();
+        }
+
+        const char* cancelledRequestMessage() override
+        {
+            return _host.cancelled.load(std::memory_order_acquire) ? _host.message.c_str() : "";
+        }
+
+    private:
+        static constexpr unsigned ASK_EVERY = 16;
+
+        HostCancellation& _host;
+        unsigned _polls = 0;
+    };
+
     IndexingDispatcher::IndexingDispatcher(ZoltaCore& core) : OsCommandDispatcher(0, true), _core(core)
     {
     }
@@ -174,6 +218,9 @@ namespace zolta
         _processError = processError;
         _context = context;
         _endOfInput = false;
+        _host.handler = getCancellationHandler();
+        _host.cancelled.store(false);
+        _host.message.clear();
 
         // Threads inherit the mask of the thread that creates them: with every signal held
         // back while the workers start, none of them can ever take a host's signal. The
@@ -193,9 +240,11 @@ namespace zolta
         }
         catch (...)
         {
+            _host.handler.reset();
             _restoreCallerSignals();
             throw;
         }
+        _host.handler.reset();
         _restoreCallerSignals();
     }
 
@@ -214,15 +263,16 @@ namespace zolta
         sigset_t all;
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        if (_host.handler)
+            resetCancellationHandler(std::make_shared<WorkerCancellation>(_host));
     }
 
     // The calling thread waits for the workers between requests; each request and each
     // result gives it the chance to see that its host asked to stop.
     void IndexingDispatcher::_pollCancellation()
     {
-        const std::shared_ptr<CancellationHandler>& handler = CancellationHandler::cancellation_handler();
-        if (handler && handler->isCancelled())
-            throw ZoltaError("%s", handler->cancelledRequestMessage());
+        if (_host.ask())
+            throw ZoltaError("%s", _host.message.c_str());
     }
 
     std::unique_ptr<OsCommand> IndexingDispatcher::_allocateCommand()

@@ -5,13 +5,20 @@
 // commands and results it passes between the threads.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "base/array.h"
 #include "base/chunk_storage.h"
 #include "base/command_dispatcher.h"
 #include "base/ptr_array.h"
+
+namespace velmor
+{
+    class CancellationHandler;
+}
 
 namespace zolta
 {
@@ -115,7 +122,23 @@ namespace zolta
         ZoltaCore& _core;
 
     private:
+        // The calling thread's handler as every thread of the run sees it. Handlers are made
+        // for one thread, so it is asked under the lock; once it has said yes, the answer
+        // and its message stay fixed for the rest of the run.
+        struct HostCancellation
+        {
+            bool ask();
+
+            std::shared_ptr<velmor::CancellationHandler> handler;
+            std::mutex lock;
+            std::atomic<bool> cancelled{false};
+            std::string message;
+        };
+        class WorkerCancellation;
+
         void _pollCancellation();
+
+        HostCancellation _host;
 
         void* _context = nullptr;
         GetNext _getNext = nullptr;

@@ -109,6 +109,7 @@ namespace zolta
     void PexalSubstructure::loadSMARTS(const char* text)
     {
         BufferScanner scanner(text);
+        _context.checkStructureSize(scanner.length());
         SmilesLoader loader(scanner);
         _context.setSmilesLoaderOptions(loader);
         QueryMolecule loaded;

@@ -54,6 +54,7 @@ namespace zolta
 
     void TovanSubstructure::loadSMARTS(const char* text, int length)
     {
+        _context.checkStructureSize(length);
         BufferScanner scanner(text, length);
         RSmilesLoader loader(scanner);
         loader.smarts_mode = true;

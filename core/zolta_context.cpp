@@ -70,6 +70,7 @@ namespace zolta
     {
         _dictionary->reset();
         timeout = 60000;
+        max_structure_size = DEFAULT_MAX_STRUCTURE_SIZE;
         nthreads = 0;
         tautomer_rules_ready = false;
         fp_parameters_set = false;
@@ -89,6 +90,7 @@ namespace zolta
         loader.stereocenters_options = stereocentersOptions(*this);
         loader.ignore_cistrans_errors = ignore_cistrans_errors.get();
         loader.ignore_bad_valence = ignore_bad_valence.get();
+        loader.max_input_size = max_structure_size;
     }
 
     void ZoltaContext::setReactionLoaderOptions(ReactionAutoLoader& loader) const
@@ -98,6 +100,14 @@ namespace zolta
         loader.stereocenters_options = stereocentersOptions(*this);
         loader.ignore_cistrans_errors = ignore_cistrans_errors.get();
         loader.ignore_bad_valence = ignore_bad_valence.get();
+        loader.max_input_size = max_structure_size;
+    }
+
+    void ZoltaContext::checkStructureSize(long long length) const
+    {
+        if (max_structure_size > 0 && length > max_structure_size)
+            throw SmilesLoader::Error("input of %lld bytes is larger than the limit of %d bytes", length,
+                                      max_structure_size);
     }
 
     void ZoltaContext::setSmilesLoaderOptions(SmilesLoader& loader) const

@@ -60,6 +60,13 @@ namespace zolta
 
         int nthreads = 0;
         int timeout = 60000;
+        // The longest structure text (or binary value, or gzip input once inflated) that
+        // the loaders accept, in bytes; 0 or less means no limit of the session's own.
+        static constexpr int DEFAULT_MAX_STRUCTURE_SIZE = 16 * 1024 * 1024;
+        int max_structure_size = DEFAULT_MAX_STRUCTURE_SIZE;
+        // Fails with the SMILES loader's error when a structure of length bytes is over the
+        // limit; for the readers that do not go through an auto loader.
+        void checkStructureSize(long long length) const;
 
         velmor::Nullable<bool> treat_x_as_pseudoatom;
         velmor::Nullable<bool> ignore_closing_bond_direction_mismatch;

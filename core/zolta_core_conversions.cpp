@@ -5,7 +5,6 @@
 
 #include "base/array_output.h"
 #include "base/buffer_scanner.h"
-#include "base/cancellation_handler.h"
 #include "descriptors/gross_formula.h"
 #include "descriptors/inchi_wrapper.h"
 #include "descriptors/molecule_standardizer.h"
@@ -16,6 +15,7 @@
 #include "formats/molfile_saver.h"
 #include "formats/smiles_saver.h"
 #include "formats/ycm_saver.h"
+#include "match_timeout_scope.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
 #include "output_layout.h"
@@ -40,10 +40,13 @@ namespace zolta
             loader.loadMolecule(molecule);
         }
 
-        void loadWithDefaults(const char* text, int length, Molecule& molecule)
+        // The size limit holds here too: the session's when it has a context.
+        void loadWithDefaults(const ZoltaContext* context, const char* text, int length, Molecule& molecule)
         {
             BufferScanner scanner(text, length);
             MoleculeAutoLoader loader(scanner);
+            loader.max_input_size =
+                context != nullptr ? context->max_structure_size : ZoltaContext::DEFAULT_MAX_STRUCTURE_SIZE;
             loader.loadMolecule(molecule);
         }
     }
@@ -75,7 +78,7 @@ namespace zolta
 
     const char* ZoltaCore::pexalSMILES(const char* text, int length, bool canonical)
     {
-        ScopedCancellationHandler guard(std::make_shared<TimeoutCancellationHandler>(getTimeout()));
+        MatchTimeoutScope guard(getTimeout());
         pexalCheckContext();
         Molecule molecule;
         loadMolecule(context(), text, length, molecule);
@@ -188,14 +191,14 @@ namespace zolta
     int ZoltaCore::pexalGetAtomCount(const char* text, int length)
     {
         Molecule molecule;
-        loadWithDefaults(text, length, molecule);
+        loadWithDefaults(bound_context, text, length, molecule);
         return molecule.vertexCount();
     }
 
     int ZoltaCore::pexalGetBondCount(const char* text, int length)
     {
         Molecule molecule;
-        loadWithDefaults(text, length, molecule);
+        loadWithDefaults(bound_context, text, length, molecule);
         return molecule.edgeCount();
     }
 }

@@ -3,9 +3,9 @@
 #include <strings.h>
 
 #include "base/buffer_scanner.h"
-#include "base/cancellation_handler.h"
 #include "molecule_search_type.h"
 #include "pexal_context.h"
+#include "match_timeout_scope.h"
 #include "read_errors.h"
 #include "zolta_context.h"
 #include "zolta_core.h"
@@ -26,13 +26,6 @@ namespace zolta
         {
             if (!context.tautomer_rules_ready)
                 throw ZoltaError("tautomer rules not set");
-        }
-
-        std::shared_ptr<CancellationHandler> timeoutHandler(int timeout)
-        {
-            if (timeout <= 0)
-                return nullptr;
-            return std::make_shared<TimeoutCancellationHandler>(timeout);
         }
 
         void requireSearchType(int type)
@@ -131,7 +124,7 @@ namespace zolta
         checkData(text, length);
         if (text == nullptr)
             text = "";
-        ScopedCancellationHandler cancellation(timeoutHandler(getTimeout()));
+        MatchTimeoutScope cancellation(getTimeout());
         PexalContext& pexal = pexalContext();
 
         return matchOrWarn(warning, [&] {
@@ -161,7 +154,7 @@ namespace zolta
         requireSearchType(molecule_search_type);
         checkData(cmf, cmfLength);
         checkData(xyz, xyzLength);
-        ScopedCancellationHandler cancellation(timeoutHandler(getTimeout()));
+        MatchTimeoutScope cancellation(getTimeout());
         PexalContext& pexal = pexalContext();
 
         return matchOrWarn(warning, [&] {

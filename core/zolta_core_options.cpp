@@ -88,6 +88,8 @@ namespace zolta
             options.nthreads = value;
         else if (isNamed(name, "timeout"))
             options.timeout = value;
+        else if (isNamed(name, "max_structure_size") || isNamed(name, "max-structure-size"))
+            options.max_structure_size = value;
         else if (isNamed(name, "FP_ORD_SIZE"))
         {
             options.fp_parameters.ord_qwords = value;
@@ -131,6 +133,8 @@ namespace zolta
             value = options.nthreads;
         else if (isNamed(name, "timeout"))
             value = options.timeout;
+        else if (isNamed(name, "max_structure_size") || isNamed(name, "max-structure-size"))
+            value = options.max_structure_size;
         else if (isNamed(name, "SUB_SCREENING_MAX_BITS"))
             value = sub_screening_max_bits;
         else if (isNamed(name, "SIM_SCREENING_PASS_MARK"))

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "base/array_output.h"
-#include "base/cancellation_handler.h"
 #include "formats/rxnfile_saver.h"
+#include "match_timeout_scope.h"
 #include "output_layout.h"
 #include "read_errors.h"
 #include "reaction/reaction.h"
@@ -91,7 +91,7 @@ namespace zolta
         {
             if (core.reaction_search_type == SEARCH_NONE)
                 throw ZoltaError("Undefined search type");
-            ScopedCancellationHandler guard(std::make_shared<TimeoutCancellationHandler>(core.getTimeout()));
+            MatchTimeoutScope guard(core.getTimeout());
             TovanContext& tovan = core.tovanContext();
             bool found = false;
             if (core.reaction_search_type == SEARCH_SUBSTRUCTURE)

@@ -448,6 +448,53 @@ TEST(IndexParallel, CancelledHostEndsTheRun)
     }
 }
 
+// The host's handler is also asked from the workers (one at a time), so that a cancel
+// stops a record a worker is in the middle of, not only the next batch.
+TEST(IndexParallel, WorkersAskTheHostsHandler)
+{
+    class ThreadRecorder : public CancellationHandler
+    {
+    public:
+        bool isCancelled() override
+        {
+            EXPECT_FALSE(_inside) << "asked from two threads at once";
+            _inside = true;
+            if (std::this_thread::get_id() != _host)
+                _fromWorkers++;
+            _inside = false;
+            return false;
+        }
+        const char* cancelledRequestMessage() override
+        {
+            return "";
+        }
+        int fromWorkers() const
+        {
+            return _fromWorkers;
+        }
+
+    private:
+        std::thread::id _host = std::this_thread::get_id();
+        bool _inside = false;
+        int _fromWorkers = 0;
+    };
+
+    std::vector<std::string> texts(600, "c1ccccc1CCN");
+    inNewSession([&] {
+        configureForIndexing(1);
+        ASSERT_EQ(zoltaIndexBegin(), 1);
+        IndexRun run;
+        run.texts = &texts;
+        auto recorder = std::make_shared<ThreadRecorder>();
+        {
+            ScopedCancellationHandler guard(recorder);
+            EXPECT_EQ(runParallel(run, 2), 0) << zoltaGetError();
+        }
+        EXPECT_GT(recorder->fromWorkers(), 0);
+        EXPECT_EQ(zoltaIndexEnd(), 1);
+    });
+}
+
 TEST(IndexParallel, LaterRunKeepsTheFirstDispatcher)
 {
     std::vector<std::string> texts(5, "CCO");

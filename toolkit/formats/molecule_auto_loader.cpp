@@ -8,6 +8,8 @@
 #include <rapidjson/reader.h>
 
 #include "base/buffer_scanner.h"
+#include "base/cancellation_handler.h"
+#include "base/cancellation_poll.h"
 #include "base/scanner.h"
 #include "formats/cml_loader.h"
 #include "formats/molfile_loader.h"
@@ -34,6 +36,14 @@ namespace
         if (_remaining(scanner) < n)
             return false;
         return scanner.startsWith(text);
+    }
+
+    // A reader that the thread's cancellation handler stopped is not followed by a try of
+    // another format, which would only run until the next poll (or, unpolled, to its end).
+    bool _cancelRequested()
+    {
+        const std::shared_ptr<CancellationHandler>& handler = getCancellationHandler();
+        return handler && handler->isCancelled();
     }
 
     // Events of the editor-JSON probe: is the document an object with a "root" member?
@@ -137,6 +147,7 @@ void MoleculeAutoLoader::_init()
     strict_smarts_aliphatic = false;
     abs_stereo_override = 0;
     dearomatize_on_load = false;
+    max_input_size = 0;
     properties.clear();
 }
 
@@ -195,6 +206,7 @@ void MoleculeAutoLoader::_loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary
     Scanner& in = *_scanner;
     const long long start = in.tell();
 
+    checkInputSize(in, max_input_size);
     _failOnBlankInput();
 
     // Base64: the decoded bytes serve only the gzip and binary CDX tests; the later steps
@@ -335,11 +347,12 @@ void MoleculeAutoLoader::_loadFromGzip(Scanner& probe, BaseMolecule& mol)
     if (_gzip_nesting >= MAX_GZIP_NESTING)
         throw Error("gzip input is nested more than %d levels deep", MAX_GZIP_NESTING);
     Array<char> inflated;
-    _inflate(probe, inflated);
+    _inflate(probe, inflated, max_input_size);
 
     MoleculeAutoLoader inner(inflated);
     inner._gzip_nesting = _gzip_nesting + 1;
     inner.setOptions(getOptions());
+    inner.max_input_size = max_input_size;
     inner.abs_stereo_override = abs_stereo_override;
     inner.loadMolecule(mol, nullptr);
     // The data items of a compressed SD record stay reachable as for plain SD text.
@@ -407,6 +420,8 @@ void MoleculeAutoLoader::_loadSmiles(BaseMolecule& mol, bool autoMode, bool smiH
             }
             catch (Exception&)
             {
+                if (_cancelRequested())
+                    throw;
                 in.seek(pos, SEEK_SET);
                 loader.loadSMARTS(mol.asQueryMolecule());
             }
@@ -415,7 +430,7 @@ void MoleculeAutoLoader::_loadSmiles(BaseMolecule& mol, bool autoMode, bool smiH
     }
     catch (Exception& e)
     {
-        if (smiHint)
+        if (smiHint || _cancelRequested())
             throw;
         saved = e.message();
     }
@@ -445,8 +460,12 @@ void MoleculeAutoLoader::_loadSdf(BaseMolecule& mol, MonomerTemplateLibrary* lib
         throw Error("input is empty or holds only white space");
 
     bool first = true;
+    // Thousands of records make one molecule: each record is a step of the poll.
+    CancellationPoll cancellation(16);
     while (!sdf.isEOF())
     {
+        if (cancellation.cancelled())
+            throw Error("loading has been cancelled: %s", cancellation.message());
         sdf.readNext();
         properties.copy(sdf.properties);
         BufferScanner record(sdf.data);

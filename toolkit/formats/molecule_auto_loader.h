@@ -27,7 +27,8 @@ namespace velmor
     public:
         VELMOR_DECLARE_ERROR(Error, "molecule auto loader: ");
 
-        // Gzip input is inflated into memory; past this many bytes the load fails.
+        // Gzip input is inflated into memory; past this many bytes the load fails (or past
+        // max_input_size, when that is set and smaller).
         static constexpr int MAX_INFLATED_SIZE = 0x4000000;
         // Gzip (or base64) inside gzip is detected again by an inner loader; this bounds
         // how many such layers are unpacked.
@@ -65,7 +66,12 @@ namespace velmor
         // line); true when the input holds a complete Molfile. The scanner stays in place.
         static bool tryMDLCT(Scanner& scanner, Array<char>& out);
         // The rest of the input, inflated when it is gzip data, with a NUL appended.
-        static void readAllDataToString(Scanner& scanner, Array<char>& out);
+        // Inflation stops with an error past limit bytes (a positive limit no larger than
+        // MAX_INFLATED_SIZE; others mean MAX_INFLATED_SIZE).
+        static void readAllDataToString(Scanner& scanner, Array<char>& out, int limit = MAX_INFLATED_SIZE);
+        // Fails with this class's error when the input from the scanner's position on, or
+        // the inflated input, is longer than max_size bytes (0 or less: no limit).
+        static void checkInputSize(Scanner& scanner, int max_size);
         // RFC 4648 alphabet, a length that is a non-zero multiple of four, "=" only in the
         // last one or two places. The reaction detector shares it.
         static bool isBase64(const Array<char>& text);
@@ -86,6 +92,9 @@ namespace velmor
         AromaticityOptions arom_options;
         // The format hint: a short name ("mol", "smi", "cml"...), a MIME type or empty.
         std::string input_format;
+        // Input longer than this many bytes is refused before it is read, and gzip input
+        // once it inflates past it; 0 (the default) leaves only MAX_INFLATED_SIZE.
+        int max_input_size;
 
         // The data items of the last SD record read.
         PropertiesMap properties;
@@ -95,7 +104,7 @@ namespace velmor
         void _loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary* library);
 
     private:
-        static void _inflate(Scanner& source, Array<char>& out);
+        static void _inflate(Scanner& source, Array<char>& out, int limit);
 
         void _failOnBlankInput();
         void _loadFromGzip(Scanner& probe, BaseMolecule& mol);

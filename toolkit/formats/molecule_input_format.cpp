@@ -57,26 +57,38 @@ bool MoleculeAutoLoader::tryMDLCT(Scanner& scanner, Array<char>& out)
     return done;
 }
 
-void MoleculeAutoLoader::readAllDataToString(Scanner& scanner, Array<char>& out)
+void MoleculeAutoLoader::readAllDataToString(Scanner& scanner, Array<char>& out, int limit)
 {
     const bool gzip = scanner.length() - scanner.tell() >= 2 && GZipScanner::startsWithMagic(scanner);
     if (gzip)
-        _inflate(scanner, out);
+        _inflate(scanner, out, limit);
     else
         scanner.readAll(out);
     out.push(0);
 }
 
-// A compressed input of a few kilobytes can inflate to gigabytes; the bound keeps such
-// input from exhausting memory.
-void MoleculeAutoLoader::_inflate(Scanner& source, Array<char>& out)
+void MoleculeAutoLoader::checkInputSize(Scanner& scanner, int max_size)
 {
+    if (max_size <= 0)
+        return;
+    const long long size = scanner.length() - scanner.tell();
+    if (size > max_size)
+        throw Error("input of %lld bytes is larger than the limit of %d bytes", size, max_size);
+}
+
+// A compressed input of a few kilobytes can inflate to gigabytes; the bound keeps such
+// input from exhausting memory, and the caller's limit keeps it from growing past what
+// the caller would accept uncompressed.
+void MoleculeAutoLoader::_inflate(Scanner& source, Array<char>& out, int limit)
+{
+    if (limit <= 0 || limit > MAX_INFLATED_SIZE)
+        limit = MAX_INFLATED_SIZE;
     GZipScanner gzip(source);
     out.clear();
     while (!gzip.isEOF())
     {
-        if (out.size() >= MAX_INFLATED_SIZE)
-            throw Error("gzip input inflates to more than %d bytes", MAX_INFLATED_SIZE);
+        if (out.size() >= limit)
+            throw Error("gzip input inflates to more than %d bytes", limit);
         out.push(gzip.readChar());
     }
 }

@@ -54,6 +54,12 @@ namespace velmor
         return LoaderOptions::readFrom(*this);
     }
 
+    void MolfileLoader::_pollCancellation()
+    {
+        if (_cancellation.cancelled())
+            throw Error("loading has been cancelled: %s", _cancellation.message());
+    }
+
     void MolfileLoader::setOptions(const LoaderOptions& options)
     {
         options.copyTo(*this);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/array.h"
+#include "base/cancellation_poll.h"
 #include "base/exception.h"
 #include "formats/loader_options.h"
 #include "molecule/stereocenters_options.h"
@@ -86,7 +87,12 @@ namespace velmor
         int abs_stereo_override;
 
     protected:
+        // Asked once per atom and bond line: a file of a few hundred thousand atoms takes
+        // seconds.
+        void _pollCancellation();
+
         Scanner& _scanner;
+        CancellationPoll _cancellation;
         MonomerTemplateLibrary* _monomer_library;
 
         // ---- per-load flags and counts

@@ -141,6 +141,7 @@ namespace velmor
         Array<char> line;
         for (int i = 0; i < _atoms_num; i++)
         {
+            _pollCancellation();
             _scanner.readLine(line, false);
             MolfileLoaderColumns s(line);
 
@@ -331,6 +332,7 @@ namespace velmor
         Array<char> line;
         for (int i = 0; i < _bonds_num; i++)
         {
+            _pollCancellation();
             _scanner.readLine(line, false);
             MolfileLoaderColumns s(line);
 

@@ -278,6 +278,7 @@ namespace velmor
             Array<char> line;
             for (int i = 0; i < _atoms_num; i++)
             {
+                _pollCancellation();
                 _readMultiString(line);
                 _readAtom3000(line.ptr(), i, as_drawn[i]);
             }
@@ -295,6 +296,7 @@ namespace velmor
             Array<char> line;
             for (int i = 0; i < _bonds_num; i++)
             {
+                _pollCancellation();
                 _readMultiString(line);
                 _readBond3000(line.ptr(), i);
             }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cancellation_poll.h"
 #include "base/output.h"
 #include "formats/either_double_bond.h"
 #include "formats/molfile_saver.h"
@@ -127,8 +128,12 @@ namespace velmor
         std::vector<int> longLabels;
         std::vector<int> aliases;
 
+        // A structure of hundreds of thousands of atoms takes seconds to write.
+        CancellationPoll cancellation;
         for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
         {
+            if (cancellation.cancelled())
+                throw Error("writing has been cancelled: %s", cancellation.message());
             char symbol[3] = {' ', ' ', ' '};
             const int number = mol.getAtomNumber(i);
             const int isotope = mol.getAtomIsotope(i);
@@ -254,6 +259,8 @@ namespace velmor
         int bondNumber = 0;
         for (int i = mol.edgeBegin(); i != mol.edgeEnd(); i = mol.edgeNext(i))
         {
+            if (cancellation.cancelled())
+                throw Error("writing has been cancelled: %s", cancellation.message());
             const Edge& edge = mol.getEdge(i);
             bond_numbers[i] = ++bondNumber;
 

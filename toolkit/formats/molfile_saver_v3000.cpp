@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/array_output.h"
+#include "base/cancellation_poll.h"
 #include "base/output.h"
 #include "formats/either_double_bond.h"
 #include "formats/molfile_saver.h"
@@ -431,8 +432,12 @@ namespace velmor
 
         Array<char> buffer;
         out.writeStringCR("M  V30 BEGIN ATOM");
+        // A structure of hundreds of thousands of atoms takes seconds to write.
+        CancellationPoll cancellation;
         for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
         {
+            if (cancellation.cancelled())
+                throw Error("writing has been cancelled: %s", cancellation.message());
             ArrayOutput line(buffer);
             _writeAtom3000(line, mol, i, query);
             _writeMultiString(out, buffer.ptr(), buffer.size());
@@ -455,6 +460,8 @@ namespace velmor
         int bondNumber = 0;
         for (int i = mol.edgeBegin(); i != mol.edgeEnd(); i = mol.edgeNext(i))
         {
+            if (cancellation.cancelled())
+                throw Error("writing has been cancelled: %s", cancellation.message());
             const Edge& edge = mol.getEdge(i);
             bond_numbers[i] = ++bondNumber;
             int type = mol.getBondOrder(i);

@@ -83,6 +83,7 @@ void ReactionAutoLoader::_init()
     tolerate_query_features = false;
     assume_chiral_flag = false;
     ignore_bad_valence = false;
+    max_input_size = 0;
     valence_mode = ValenceMode::DEFAULT;
     dearomatize_on_load = false;
 }
@@ -147,6 +148,8 @@ std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadReaction(bool query, Mono
     const bool autoMode = hint == "auto";
     Scanner& in = *_scanner;
     Scanner* current = &in;
+    if (max_input_size > 0 && _remaining(in) > max_input_size)
+        throw Error("input of %lld bytes is larger than the limit of %d bytes", _remaining(in), max_input_size);
 
     // 1. Base64, with or without its "base64::" prefix.
     Array<char> base64Text;
@@ -177,11 +180,12 @@ std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadReaction(bool query, Mono
         if (_gzip_nesting >= MoleculeAutoLoader::MAX_GZIP_NESTING)
             throw Error("gzip input is nested more than %d levels deep", MoleculeAutoLoader::MAX_GZIP_NESTING);
         Array<char> inflated;
-        MoleculeAutoLoader::readAllDataToString(*current, inflated);
+        MoleculeAutoLoader::readAllDataToString(*current, inflated, max_input_size);
         inflated.pop();
         ReactionAutoLoader inner(inflated);
         inner._gzip_nesting = _gzip_nesting + 1;
         inner.setOptions(getOptions());
+        inner.max_input_size = max_input_size;
         return inner._loadReaction(query, nullptr);
     }
 

@@ -53,6 +53,10 @@ namespace velmor
         bool tolerate_query_features;
         bool assume_chiral_flag;
         bool ignore_bad_valence;
+        // Input longer than this many bytes is refused before it is read, and gzip input
+        // once it inflates past it; 0 (the default) leaves only the molecule loader's
+        // MAX_INFLATED_SIZE.
+        int max_input_size;
         ValenceMode valence_mode;
         bool dearomatize_on_load;
         AromaticityOptions arom_options;

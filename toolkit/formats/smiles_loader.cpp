@@ -392,6 +392,12 @@ void SmilesLoader::_readAtomText(bool& brackets)
     brackets = false;
 }
 
+void SmilesLoader::_pollCancellation()
+{
+    if (_cancellation.cancelled())
+        throw Error("loading has been cancelled: %s", _cancellation.message());
+}
+
 // A ring bond's description moves to the place of its closure; the old place is only
 // marked during the pass and the list closed up once at its end, so that many open rings
 // do not make every closure shift the whole list.
@@ -427,6 +433,7 @@ void SmilesLoader::_parseMolecule()
 
     while (!_scanner.isEOF())
     {
+        _pollCancellation();
         const int c = _scanner.lookNext();
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == '|')
             break;

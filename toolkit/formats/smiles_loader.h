@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/array.h"
+#include "base/cancellation_poll.h"
 #include "base/exception.h"
 #include "base/string_pool.h"
 #include "formats/loader_options.h"
@@ -196,7 +197,12 @@ namespace velmor
         static int _parseCurly(const char* text, int length, int& count);
         void _handlePolymerRepetition(int i);
 
+        // Every loop over the atoms and bonds of the text asks it: a text of a million atoms
+        // takes seconds to read.
+        void _pollCancellation();
+
         Scanner& _scanner;
+        CancellationPoll _cancellation;
         BaseMolecule* _bmol;
         Molecule* _mol;
         QueryMolecule* _qmol;

@@ -19,6 +19,7 @@ void SmilesLoader::_loadParsedMolecule()
     {
         for (int i = 0; i < _atoms.size(); i++)
         {
+            _pollCancellation();
             const _AtomDesc& desc = _atoms[i];
             if (desc.label == 0)
                 throw Error("atom without a label");
@@ -31,6 +32,7 @@ void SmilesLoader::_loadParsedMolecule()
     }
     for (int i = 0; i < _bonds.size(); i++)
     {
+        _pollCancellation();
         _BondDesc& desc = _bonds[i];
         if (desc.end < 0)
             throw Error("probably pending bond %d not closed", i);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/cancellation_poll.h"
 #include "base/output.h"
 #include "formats/canonical_smiles_saver.h"
 #include "formats/smiles_extended_block_writer.h"
@@ -574,8 +575,12 @@ void SmilesSaver::_writeBody(const DfsWalk& walk, const Array<int>& components)
     _open_numbers.clear();
     _collectAttachmentEntries(attachmentPoints);
 
+    // A million atoms take seconds to write.
+    CancellationPoll cancellation;
     for (int i = 0; i < sequence.size(); i++)
     {
+        if (cancellation.cancelled())
+            throw Error("writing has been cancelled: %s", cancellation.message());
         const int v = sequence[i].idx;
         const int p = sequence[i].parent_vertex;
         const int b = sequence[i].parent_edge;

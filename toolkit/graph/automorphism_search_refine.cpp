@@ -533,6 +533,10 @@ namespace velmor
                 bestDegree = d;
             }
         }
+        // The copy of the chosen cell below is work too: many alike components make it
+        // long at every level.
+        if (bestStart != -1)
+            _work += bestEnd - bestStart + 1;
         if (_work >= POLL_WORK)
             _pollCancellation();
         if (bestStart == -1)

@@ -1,5 +1,6 @@
 #include "graph/subgraph_hash.h"
 
+#include "base/cancellation_handler.h"
 #include "base/exception.h"
 
 using namespace velmor;
@@ -68,8 +69,20 @@ unsigned SubgraphHash::getHash(const Array<int>& vertices, const Array<int>& edg
     for (int i = 0; i < nv; i++)
         code[vlist[i]] = static_cast<unsigned>(vcodes[vlist[i]]);
 
+    // The passes cost edges times iterations, quadratic in a large structure: such a one
+    // polls the thread's cancellation handler (a small fragment does not pay for it).
+    CancellationHandler* handler = nullptr;
+    if (static_cast<long long>(max_iterations) * ne >= LARGE_WORK)
+        handler = getCancellationHandler().get();
+    long long sinceAsked = 0;
     for (int pass = 0; pass < max_iterations; pass++)
     {
+        if (handler != nullptr && (sinceAsked += ne) >= LARGE_WORK)
+        {
+            sinceAsked = 0;
+            if (handler->isCancelled())
+                throw Error("hash calculation has been cancelled: %s", handler->cancelledRequestMessage());
+        }
         for (int i = 0; i < nv; i++)
             previous[vlist[i]] = code[vlist[i]];
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/array.h"
+#include "base/exception.h"
 #include "graph/graph.h"
 
 namespace velmor
@@ -11,6 +12,11 @@ namespace velmor
     class SubgraphHash
     {
     public:
+        VELMOR_DECLARE_ERROR(Error, "subgraph hash: ");
+
+        // Above this many edge visits getHash polls the thread's cancellation handler.
+        static constexpr long long LARGE_WORK = 1 << 20;
+
         // The graph must not change while the object is used.
         explicit SubgraphHash(const Graph& graph);
         SubgraphHash(SubgraphHash&& other) noexcept;

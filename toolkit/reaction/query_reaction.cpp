@@ -2,6 +2,7 @@
 
 #include <typeindex>
 
+#include "base/cancellation_poll.h"
 #include "search/query_molecule.h"
 #include "search/query_molecule_aromatizer.h"
 
@@ -160,13 +161,16 @@ namespace velmor
             }
         }
 
-        _SortingContext context{mol, weights};
+        CancellationPoll cancellation;
+        _SortingContext context{mol, weights, cancellation};
         order.qsort(_compare, &context);
     }
 
     int QueryReaction::_compare(const int& a, const int& b, void* context)
     {
         _SortingContext& ctx = *static_cast<_SortingContext*>(context);
+        if (ctx.cancellation.cancelled())
+            throw Error("ordering the query atoms has been cancelled: %s", ctx.cancellation.message());
         QueryMolecule& mol = ctx.mol;
 
         const bool pseudoA = mol.isPseudoAtom(a);

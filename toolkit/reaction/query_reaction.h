@@ -7,6 +7,7 @@
 
 namespace velmor
 {
+    class CancellationPoll;
     class QueryMolecule;
 
     class QueryReaction : public BaseReaction
@@ -45,6 +46,8 @@ namespace velmor
         {
             QueryMolecule& mol;
             const Array<int>& weights;
+            // Alike atoms make the sort quadratic: a long chain takes minutes.
+            CancellationPoll& cancellation;
         };
         // Greater than 0 when atom a goes after atom b.
         static int _compare(const int& a, const int& b, void* context);

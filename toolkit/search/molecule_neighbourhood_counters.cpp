@@ -1,5 +1,6 @@
 #include "search/molecule_neighbourhood_counters.h"
 
+#include "base/cancellation_poll.h"
 #include "base/exception.h"
 #include "molecule/molecule.h"
 #include "search/query_molecule.h"
@@ -152,7 +153,9 @@ namespace velmor
 
     int MoleculeAtomNeighbourhoodCounters::_transpositionCompare(int a, int b, void* context)
     {
-        const CompareContext& ctx = *static_cast<const CompareContext*>(context);
+        CompareContext& ctx = *static_cast<CompareContext*>(context);
+        if (ctx.poll->cancelled())
+            throw Error("ordering the query atoms has been cancelled: %s", ctx.poll->message());
         const int ea = ctx.molecule->getAtomNumber(a);
         const int eb = ctx.molecule->getAtomNumber(b);
         if (ea == -1 && eb != -1)
@@ -185,7 +188,9 @@ namespace velmor
         Array<int> sorted;
         for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
             sorted.push(v);
-        CompareContext context{this, &molecule};
+        // Alike atoms make the sort and the walk below quadratic: a long chain takes minutes.
+        CancellationPoll poll;
+        CompareContext context{this, &molecule, &poll};
         sorted.qsort(_transpositionCompare, &context);
 
         // 0 unseen, 1 candidate (adjacent to a placed atom), 2 placed
@@ -216,6 +221,8 @@ namespace velmor
                     }
             if (picked == -1)
                 break;
+            if (poll.cancelled())
+                throw Error("ordering the query atoms has been cancelled: %s", poll.message());
             order.push(picked);
             state[picked] = PLACED;
             const Vertex& vertex = molecule.getVertex(picked);

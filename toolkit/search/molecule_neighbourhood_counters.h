@@ -6,16 +6,20 @@
 #include <cstdint>
 
 #include "base/array.h"
+#include "base/exception.h"
 
 namespace velmor
 {
     class BaseMolecule;
+    class CancellationPoll;
     class Molecule;
     class QueryMolecule;
 
     class MoleculeAtomNeighbourhoodCounters
     {
     public:
+        VELMOR_DECLARE_ERROR(Error, "neighbourhood counters: ");
+
         // Seven counts of the atom itself, then the same seven summed over its neighbours.
         enum
         {
@@ -44,7 +48,8 @@ namespace velmor
                               bool useBondOrders) const;
 
         // Called on the counters of the same molecule: its atom indices, most selective first,
-        // each later atom adjacent to an earlier one where the molecule allows.
+        // each later atom adjacent to an earlier one where the molecule allows. Polls the
+        // thread's cancellation handler.
         void makeTranspositionForSubstructure(BaseMolecule& molecule, Array<int>& order) const;
 
         bool counted(int atom) const
@@ -61,6 +66,7 @@ namespace velmor
         {
             const MoleculeAtomNeighbourhoodCounters* counters;
             BaseMolecule* molecule;
+            CancellationPoll* poll;
         };
 
         void _calculate(BaseMolecule& molecule, bool targetMode);

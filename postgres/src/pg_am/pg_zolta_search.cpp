@@ -41,6 +41,7 @@ namespace
         bool result = false;
         try
         {
+            zolta::ZoltaPgInterruptScope interrupts;
             result = body();
         }
         catch (const zolta::ZoltaPgCanceled& e)

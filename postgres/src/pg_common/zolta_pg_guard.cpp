@@ -1,8 +1,10 @@
 #include "zolta_pg_guard.h"
 
 #include <cstring>
+#include <exception>
 
 #include "zolta_pg_encoding.h"
+#include "zolta_pg_interrupt.h"
 #include "zolta_pg_server.h"
 
 namespace zolta
@@ -68,6 +70,10 @@ namespace zolta
 
     void zoltaPgReport(int level, const char* format, ...)
     {
+        // A row warned about because the statement is being cancelled is no bad row. Not
+        // while unwinding: a destructor's report must not throw.
+        if (level >= WARNING && std::uncaught_exceptions() == 0)
+            zoltaPgCheckInterrupts();
         if (!message_level_is_interesting(level))
             return;
         char text[velmor::Exception::MESSAGE_SIZE];

@@ -4,6 +4,7 @@
 
 #include "zolta_pg_encoding.h"
 #include "zolta_pg_guard.h"
+#include "zolta_pg_interrupt.h"
 #include "zolta_pg_server.h"
 
 namespace zolta
@@ -15,8 +16,29 @@ namespace zolta
         _message[sizeof(_message) - 1] = 0;
     }
 
-    void ZoltaPgReport::raiseError() const
+    // A computation that the server's cancel stopped fails with an error of its own; the
+    // client is owed the cancel instead.
+    void ZoltaPgReport::_takePendingCancel()
     {
+        if (_kind == NONE || _kind == CANCELED)
+            return;
+        try
+        {
+            zoltaPgCheckInterrupts();
+        }
+        catch (const ZoltaPgCanceled& e)
+        {
+            set(CANCELED, e.message());
+        }
+        catch (const velmor::Exception&)
+        {
+            // The server could not process its interrupt: the failure is reported as it is.
+        }
+    }
+
+    void ZoltaPgReport::raiseError()
+    {
+        _takePendingCancel();
         // Every escaped byte takes four characters.
         char message[4 * sizeof(_message)];
         switch (_kind)
@@ -40,6 +62,8 @@ namespace zolta
     {
         if (_kind == NONE)
             return false;
+        // A value that failed because the statement is being cancelled is no bad value.
+        zoltaPgCheckInterrupts();
         if (_kind == UNKNOWN)
             zoltaPgReport(WARNING, "%s: zolta unknown error", label);
         else

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "zolta_pg_error.h"
+#include "zolta_pg_interrupt.h"
 
 namespace zolta
 {
@@ -25,12 +26,16 @@ namespace zolta
 
         void set(Kind kind, const char* message);
         // ERROR: "error: %s" (with the cancel code for a cancel) or "zolta unknown error";
-        // returns only when nothing is pending.
-        void raiseError() const;
-        // WARNING "%s: %s" with the label, or "%s: zolta unknown error"; true when one was issued.
+        // returns only when nothing is pending. A failure while the server has a cancel
+        // pending is reported as that cancel.
+        void raiseError();
+        // WARNING "%s: %s" with the label, or "%s: zolta unknown error"; true when one was
+        // issued. Throws ZoltaPgCanceled instead when the server has a cancel pending.
         bool warn(const char* label) const;
 
     private:
+        void _takePendingCancel();
+
         Kind _kind = NONE;
         char _message[velmor::Exception::MESSAGE_SIZE] = {};
     };
@@ -42,6 +47,7 @@ namespace zolta
         uintptr_t result = 0;
         try
         {
+            ZoltaPgInterruptScope interrupts;
             result = body();
         }
         catch (const ZoltaPgCanceled& e)

@@ -184,6 +184,7 @@ namespace zolta
         _fingerprintBits = getFingerprintBits();
         try
         {
+            _cancelMessage.clear();
             _core.indexProcess(_isReaction(), _getNextData, _processResultCb, _processErrorCb, this);
         }
         catch (const ZoltaPgCanceled&)
@@ -196,6 +197,9 @@ namespace zolta
         {
             _buffer = nullptr;
             _onResolved = nullptr;
+            // The dispatcher hands on a callback's failure as a plain error with its text.
+            if (!_cancelMessage.empty())
+                throw ZoltaPgCanceled("%s", _cancelMessage.c_str());
             throw ZoltaPgError("%s: %s", label, e.message());
         }
         catch (...)
@@ -224,6 +228,30 @@ namespace zolta
     void ZoltaPgBuildEngine::_processResultCb(void* context)
     {
         ZoltaPgBuildEngine& engine = *static_cast<ZoltaPgBuildEngine*>(context);
+        engine._keepCancel([&] { engine._processResult(); });
+    }
+
+    void ZoltaPgBuildEngine::_keepCancel(const std::function<void()>& body)
+    {
+        try
+        {
+            body();
+        }
+        catch (const ZoltaPgCanceled& e)
+        {
+            // Kept without the class prefix, which the cancel thrown again adds back.
+            static const char prefix[] = "zolta-postgres: canceled: ";
+            const char* text = e.message();
+            if (std::strncmp(text, prefix, sizeof(prefix) - 1) == 0)
+                text += sizeof(prefix) - 1;
+            _cancelMessage = text;
+            throw;
+        }
+    }
+
+    void ZoltaPgBuildEngine::_processResult()
+    {
+        ZoltaPgBuildEngine& engine = *this;
         int id = -1;
         std::unique_ptr<ZoltaPgFpData> data = engine._newFpData();
         const bool read = engine._readPreparedInfo(&id, *data, engine._fingerprintBits);
@@ -252,6 +280,12 @@ namespace zolta
     void ZoltaPgBuildEngine::_processErrorCb(int id, void* context)
     {
         ZoltaPgBuildEngine& engine = *static_cast<ZoltaPgBuildEngine*>(context);
+        engine._keepCancel([&] { engine._processError(id); });
+    }
+
+    void ZoltaPgBuildEngine::_processError(int id)
+    {
+        ZoltaPgBuildEngine& engine = *this;
         if (id < 0 || id >= static_cast<int>(engine._buffer->size()))
             throw Error("internal error: parallel zolta build returned invalid rejected record id %d", id);
         ZoltaPgBuildRecord& record = *(*engine._buffer)[id];

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/exception.h"
@@ -100,6 +101,11 @@ namespace zolta
         static int _getNextData(void* engine);
         static void _processResultCb(void* engine);
         static void _processErrorCb(int id, void* engine);
+        void _processResult();
+        void _processError(int id);
+        // Runs a callback of the dispatcher; a cancel leaving it is remembered, because the
+        // dispatcher hands it on as a plain error.
+        void _keepCancel(const std::function<void()>& body);
 
         ZoltaCore _core;
         std::unique_ptr<ZoltaContext> _zoltaContext;
@@ -110,5 +116,7 @@ namespace zolta
         int _nextRecord = 0;
         int _fingerprintBits = 0;
         velmor::Nullable<int> _threadCount;
+        // The server's message of a cancel that ended the last parallel batch, else empty.
+        std::string _cancelMessage;
     };
 }

@@ -1,0 +1,168 @@
+// The session's bound on the size of a structure (max_structure_size): a longer text is
+// refused before it is read, gzip input once it inflates past the bound, and reactions and
+// SMARTS queries alike; the bound is an integer option of the session with a default of
+// 16 MB. Also: the matching time-out is laid over the handler its host installed, which
+// stops the work too and is current again afterwards.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/cancellation_handler.h"
+#include "base/exception.h"
+#include "pexal_context.h"
+#include "tovan_context.h"
+#include "zolta_context.h"
+#include "zolta_core.h"
+
+using namespace velmor;
+using namespace zolta;
+
+namespace
+{
+    std::string gzipText(const std::string& text)
+    {
+        z_stream zs{};
+        EXPECT_EQ(deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        std::string out(deflateBound(&zs, text.size()) + 32, '\0');
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+        zs.avail_in = static_cast<uInt>(text.size());
+        zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
+        zs.avail_out = static_cast<uInt>(out.size());
+        EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+        out.resize(zs.total_out);
+        deflateEnd(&zs);
+        return out;
+    }
+
+    struct Session
+    {
+        Session() : context(1), pexal(context), tovan(context)
+        {
+            core.bound_context = &context;
+            core.bound_pexal = &pexal;
+            core.bound_tovan = &tovan;
+            const char* flags[] = {"treat-x-as-pseudoatom",
+                                   "ignore-closing-bond-direction-mismatch",
+                                   "ignore-stereocenter-errors",
+                                   "stereochemistry-bidirectional-mode",
+                                   "stereochemistry-detect-haworth-projection",
+                                   "ignore-cistrans-errors",
+                                   "allow-non-unique-dearomatization",
+                                   "zero-unknown-aromatic-hydrogens",
+                                   "ignore-bad-valence",
+                                   "reject-invalid-structures"};
+            for (const char* flag : flags)
+                core.setConfigInt(flag, 0);
+            core.setConfigInt("FP_ORD_SIZE", 25);
+            core.setConfigInt("FP_ANY_SIZE", 15);
+            core.setConfigInt("FP_TAU_SIZE", 10);
+            core.setConfigInt("FP_SIM_SIZE", 8);
+            core.tautomerRulesReady();
+        }
+
+        ~Session()
+        {
+            core.bound_tovan = nullptr;
+            core.bound_pexal = nullptr;
+            core.bound_context = nullptr;
+        }
+
+        ZoltaContext context;
+        PexalContext pexal;
+        TovanContext tovan;
+        ZoltaCore core;
+    };
+
+    // The message of what op throws, or "" when it runs through.
+    template <typename Op> std::string failure(Op op)
+    {
+        try
+        {
+            op();
+        }
+        catch (const Exception& e)
+        {
+            return e.message();
+        }
+        return "";
+    }
+
+    class StopNow : public CancellationHandler
+    {
+    public:
+        bool isCancelled() override
+        {
+            return true;
+        }
+        const char* cancelledRequestMessage() override
+        {
+            return "the host says stop";
+        }
+    };
+}
+
+TEST(StructureSizeLimitTest, DefaultsTo16MegabytesAndIsAnOption)
+{
+    Session s;
+    int value = 0;
+    s.core.getConfigInt("max_structure_size", value);
+    EXPECT_EQ(value, 16 * 1024 * 1024);
+    s.core.setConfigInt("max-structure-size", 1000);
+    s.core.getConfigInt("MAX_STRUCTURE_SIZE", value);
+    EXPECT_EQ(value, 1000);
+}
+
+TEST(StructureSizeLimitTest, RefusesLongerInputBeforeAndAfterInflating)
+{
+    Session s;
+    s.core.setConfigInt("max_structure_size", 100);
+    const std::string atLimit(100, 'C');
+    const std::string over(101, 'C');
+    const std::string zipped = gzipText(std::string(200, 'C'));
+    const std::string reaction = std::string(50, 'C') + ">>" + std::string(50, 'C');
+    struct Case
+    {
+        const char* behaviour;
+        std::function<void()> op;
+        std::string error;
+    } cases[] = {
+        {"a text at the limit", [&] { s.core.pexalSMILES(atLimit.data(), static_cast<int>(atLimit.size()), true); },
+         ""},
+        {"a text one byte over",
+         [&] { s.core.pexalSMILES(over.data(), static_cast<int>(over.size()), true); },
+         "molecule auto loader: input of 101 bytes is larger than the limit of 100 bytes"},
+        {"gzip input of a few bytes inflating past the limit",
+         [&] { s.core.pexalSMILES(zipped.data(), static_cast<int>(zipped.size()), false); },
+         "molecule auto loader: gzip input inflates to more than 100 bytes"},
+        {"a reaction", [&] { s.core.tovanRSMILES(reaction.data(), static_cast<int>(reaction.size())); },
+         "reaction auto loader: input of 102 bytes is larger than the limit of 100 bytes"},
+        {"a SMARTS query", [&] { s.core.pexalSetupMatch("smarts", over.c_str(), ""); },
+         "SMILES loader: input of 101 bytes is larger than the limit of 100 bytes"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.behaviour);
+        const std::string error = failure(c.op);
+        if (c.error.empty())
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+TEST(MatchTimeoutScopeTest, TheHostHandlerStopsTheWorkAndStaysInstalled)
+{
+    Session s;
+    const std::string chain(3000, 'C');
+    auto host = std::make_shared<StopNow>();
+    resetCancellationHandler(host);
+    const std::string error = failure([&] { s.core.pexalSMILES(chain.data(), static_cast<int>(chain.size()), true); });
+    EXPECT_NE(error.find("the host says stop"), std::string::npos) << error;
+    EXPECT_EQ(getCancellationHandler(), host);
+    resetCancellationHandler(nullptr);
+    EXPECT_EQ(failure([&] { s.core.pexalSMILES(chain.data(), static_cast<int>(chain.size()), true); }), "");
+}
