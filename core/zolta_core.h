@@ -160,7 +160,8 @@ namespace zolta
             REACTION_FINGERPRINT,
             MASS_SPECIFIER,
             AAM_MODE,
-            STANDARDIZE
+            STANDARDIZE,
+            INCHI
         };
         void checkOptionText(OptionText kind, const char* text);
         // 0 molecular weight (null or empty text too), 1 most abundant, 2 monoisotopic

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "descriptors/inchi_wrapper.h"
 #include "descriptors/standardize_options.h"
 #include "molecule/molecule.h"
 #include "reaction/reaction.h"
@@ -78,6 +79,16 @@ namespace zolta
         case OptionText::STANDARDIZE:
             checkStandardizeWords(text != nullptr ? text : "");
             break;
+        case OptionText::INCHI: {
+            // Only the library knows its options: it is asked about methane.
+            Molecule methane;
+            methane.addAtom(6);
+            InchiWrapper wrapper;
+            wrapper.setOptions(text != nullptr ? text : "");
+            Array<char> inchi;
+            wrapper.saveMoleculeIntoInchi(methane, inchi, nullptr);
+            break;
+        }
         }
     }
 }

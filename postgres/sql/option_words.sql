@@ -45,7 +45,10 @@ FROM (VALUES ($$_sub_internal('C', 'CCO', 'RES')$$),
              ($$getweight('CCO', 'garbage')$$),
              ($$standardize('CCO', 'standardize-charges keep-largest-fragment')$$),
              ($$standardize('CCO', 'standardize-charges garbage')$$),
-             ($$standardize('C1CC', 'garbage')$$)) AS c(call);
+             ($$standardize('C1CC', 'garbage')$$),
+             ($$inchi('CCO', '-SNon')$$),
+             ($$inchi('CCO', 'garbage')$$),
+             ($$inchi('C1CC', '/Bogus')$$)) AS c(call);
 
 -- Through a reaction index: the same error as row by row.
 CREATE TABLE ow_rxns (id integer, rxn text);

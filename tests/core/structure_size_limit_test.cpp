@@ -5,8 +5,6 @@
 // stops the work too and is current again afterwards.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,26 +16,13 @@
 #include "zolta_context.h"
 #include "zolta_core.h"
 
+#include "../formats/formats_test_support.h"
+
 using namespace velmor;
 using namespace zolta;
 
 namespace
 {
-    std::string gzipText(const std::string& text)
-    {
-        z_stream zs{};
-        EXPECT_EQ(deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-        std::string out(deflateBound(&zs, text.size()) + 32, '\0');
-        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-        zs.avail_in = static_cast<uInt>(text.size());
-        zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-        zs.avail_out = static_cast<uInt>(out.size());
-        EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-        out.resize(zs.total_out);
-        deflateEnd(&zs);
-        return out;
-    }
-
     struct Session
     {
         Session() : context(1), pexal(context), tovan(context)
@@ -122,7 +107,7 @@ TEST(StructureSizeLimitTest, RefusesLongerInputBeforeAndAfterInflating)
     s.core.setConfigInt("max_structure_size", 100);
     const std::string atLimit(100, 'C');
     const std::string over(101, 'C');
-    const std::string zipped = gzipText(std::string(200, 'C'));
+    const std::string zipped = formats_test_support::gzipText(std::string(200, 'C'));
     const std::string reaction = std::string(50, 'C') + ">>" + std::string(50, 'C');
     struct Case
     {

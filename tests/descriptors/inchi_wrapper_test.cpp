@@ -142,6 +142,8 @@ TEST(InchiWrapper, RefusesWhatTheLibraryCannotTake)
          nullptr, "inchi-wrapper: Molecule with RGroups cannot be converted into InChI"},
         {"unknown option", [](Molecule& mol) { loadSmiles("CCO", mol); }, "-Bogus",
          "inchi-wrapper: Velmor-InChI: Unrecognized option: \"Bogus\"."},
+        {"option word without its dash", [](Molecule& mol) { loadSmiles("CCO", mol); }, "-SNon garbage",
+         "inchi-wrapper: Velmor-InChI: Unrecognized option: \"garbage\"."},
         {"more than 20 neighbours",
          [](Molecule& mol) {
              const int centre = mol.addAtom(6);

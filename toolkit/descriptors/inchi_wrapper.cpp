@@ -118,6 +118,18 @@ namespace velmor
 
     void InchiWrapper::_setOptionText(Array<char>& target, const char* text)
     {
+        // The library passes over a word that has no leading '/' or '-' in silence, so such
+        // a word would be an option that looks taken and does nothing.
+        for (const char* p = text; *p != 0;)
+        {
+            while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
+                p++;
+            const char* start = p;
+            while (*p != 0 && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')
+                p++;
+            if (p != start && *start != '/' && *start != '-')
+                throw Error("Velmor-InChI: Unrecognized option: \"%.*s\".", static_cast<int>(p - start), start);
+        }
         target.readString(text, true);
         for (int i = 0; i < target.size(); i++)
             if (target[i] == '-')

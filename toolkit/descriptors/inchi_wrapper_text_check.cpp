@@ -6,24 +6,16 @@
 #include <cstring>
 #include <vector>
 
+#include "descriptors/inchi_text_chars.h"
 #include "descriptors/inchi_wrapper.h"
 
 namespace velmor
 {
     namespace
     {
-        bool isDigit(char c)
-        {
-            return c >= '0' && c <= '9';
-        }
-        bool isUpper(char c)
-        {
-            return c >= 'A' && c <= 'Z';
-        }
-        bool isLower(char c)
-        {
-            return c >= 'a' && c <= 'z';
-        }
+        using inchi_text::isDigit;
+        using inchi_text::isLower;
+        using inchi_text::isUpper;
 
         // Digits read as a number; the text's numbers were bounded before.
         long readNumber(const char*& q)

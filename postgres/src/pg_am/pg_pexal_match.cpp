@@ -25,19 +25,7 @@ namespace
     void warnTarget(zolta::ZoltaCore& core, const char* typeName, const char* bytes, int size)
     {
         const std::string error(core.warning.size() > 0 ? core.warning.ptr() : "");
-        std::string name;
-        try
-        {
-            const char* found = core.getNameCore(bytes, size);
-            name = found != nullptr ? found : "";
-        }
-        catch (const ZoltaPgCanceled&)
-        {
-            throw;
-        }
-        catch (...)
-        {
-        }
+        const std::string name = zolta::zoltaPgTargetName(core, bytes, size);
         if (!name.empty())
             zolta::zoltaPgReport(WARNING, "warning while zolta%s loading molecule with name ='%s': %s", typeName,
                                  name.c_str(), error.c_str());

@@ -30,24 +30,6 @@ namespace
         return result;
     }
 
-    // The molecule and a second text argument (options, specifier).
-    template <typename Convert>
-    Datum moleculeAndTextToText(FunctionCallInfo fcinfo, const char* label, Convert&& convert)
-    {
-        bool isNull = false;
-        const Datum result =
-            ZoltaPgConversion::run(fcinfo->flinfo->fn_oid, label, isNull, [&](ZoltaCore& core, uintptr_t& out) {
-                ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
-                ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));
-                int size = 0;
-                const char* bytes = molecule.getText(size);
-                return zolta::zoltaPgTextResult(convert(core, bytes, size, options.getString()), out);
-            });
-        if (isNull)
-            PG_RETURN_NULL();
-        return result;
-    }
-
     // Argument 2 as the option text of a conversion, checked before the molecule is read.
     auto optionCheck(FunctionCallInfo fcinfo, ZoltaCore::OptionText kind)
     {
@@ -129,11 +111,20 @@ extern "C"
     PG_FUNCTION_INFO_V1(inchi);
     Datum inchi(PG_FUNCTION_ARGS)
     {
-        return moleculeAndTextToText(fcinfo, "inchi",
-                                     [](ZoltaCore& core, const char* bytes, int size, const char* options) {
-                                         int length = 0;
-                                         return core.pexalInChI(bytes, size, options, length);
-                                     });
+        bool isNull = false;
+        const Datum result = ZoltaPgConversion::runChecked(
+            fcinfo->flinfo->fn_oid, "inchi", isNull, optionCheck(fcinfo, ZoltaCore::OptionText::INCHI),
+            [&](ZoltaCore& core, uintptr_t& out) {
+                ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
+                ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));
+                int size = 0;
+                const char* bytes = molecule.getText(size);
+                int length = 0;
+                return zolta::zoltaPgTextResult(core.pexalInChI(bytes, size, options.getString(), length), out);
+            });
+        if (isNull)
+            PG_RETURN_NULL();
+        return result;
     }
 
     PG_FUNCTION_INFO_V1(standardize);

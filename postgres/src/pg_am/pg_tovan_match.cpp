@@ -23,19 +23,7 @@ namespace
     {
         zolta::ZoltaCore& core = handler.core;
         const std::string error(core.warning.size() > 0 ? core.warning.ptr() : "");
-        std::string name;
-        try
-        {
-            const char* found = core.getNameCore(bytes, size);
-            name = found != nullptr ? found : "";
-        }
-        catch (const ZoltaPgCanceled&)
-        {
-            throw;
-        }
-        catch (...)
-        {
-        }
+        const std::string name = zolta::zoltaPgTargetName(core, bytes, size);
         if (!name.empty())
             zolta::zoltaPgReport(WARNING, "warning while zolta%s loading a reaction with name='%s': %s",
                                  handler.searchTypeName.ptr(), name.c_str(), error.c_str());

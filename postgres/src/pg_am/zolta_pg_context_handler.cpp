@@ -1,6 +1,7 @@
 #include "zolta_pg_context_handler.h"
 
 #include "base/array_output.h"
+#include "pg_common/zolta_pg_error.h"
 
 namespace zolta
 {
@@ -14,5 +15,22 @@ namespace zolta
         velmor::ArrayOutput out(errorPrefix);
         out.printf("Error while zolta%s loading %s", searchTypeName.ptr(), molecule ? "molecule" : "a reaction");
         out.writeChar(0);
+    }
+
+    std::string zoltaPgTargetName(ZoltaCore& core, const char* bytes, int size)
+    {
+        try
+        {
+            const char* found = core.getNameCore(bytes, size);
+            return found != nullptr ? found : "";
+        }
+        catch (const ZoltaPgCanceled&)
+        {
+            throw;
+        }
+        catch (...)
+        {
+            return "";
+        }
     }
 }

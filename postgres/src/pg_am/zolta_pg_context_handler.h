@@ -2,6 +2,8 @@
 // call, with the core's name of the search type and the prefix of the query's errors.
 #pragma once
 
+#include <string>
+
 #include "pg_common/zolta_pg_common.h"
 
 namespace zolta
@@ -17,6 +19,10 @@ namespace zolta
         // "Error while zolta<type> loading molecule" or "... loading a reaction".
         velmor::Array<char> errorPrefix;
     };
+
+    // The name a target structure carries, for the warning about it: empty when it has none
+    // or when the name cannot be read either. Only a cancel passes through.
+    std::string zoltaPgTargetName(ZoltaCore& core, const char* bytes, int size);
 
     class _PexalContextHandler : public ZoltaPgContextHandler
     {
