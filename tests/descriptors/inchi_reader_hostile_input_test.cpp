@@ -200,6 +200,26 @@ TEST(InchiReaderHostileInput, DropsParitiesThatNoCentreCarries)
     }
 }
 
+TEST(InchiReaderHostileInput, DropsUnknownParitiesOfAtomsWithTwoHydrogens)
+{
+    // Atom 6 is a CH2 carbon drawn with both hydrogens, its parity "?": no centre can hold
+    // two alike hydrogens, and the either mark our SMILES would give it is unreadable.
+    const char* aux = "AuxInfo=1/0/N:1,2,3,4,5,6,7,8,9,10,11,12/it:im/rA:17CC.oC.oC.eC.oC.?OOOOHOHHOHH/"
+                      "rB:s1;s2;s3;s4;s5;s1;s3;s4;s5;s6;s2s6;s2;s3;s4;s5;s6;/"
+                      "rC:0,-.5,0;1.25,.25,0;2.5,1,0;3.75,-.5,0;5,.25,0;6.25,1,0;7.5,-.5,0;8.75,.25,0;10,1,0;"
+                      "11.25,-.5,0;12.5,.25,0;13.75,1,0;15,-.5,0;16.25,.25,0;17.5,1,0;18.75,-.5,0;20,.25,0;";
+    InchiWrapper wrapper;
+    Molecule mol;
+    wrapper.loadMoleculeFromAux(aux, mol);
+    EXPECT_EQ(mol.stereocenters.getType(5), 0);
+    EXPECT_EQ(mol.stereocenters.size(), 4);
+    const std::string smiles = smilesOf(mol);
+    Molecule back;
+    BufferScanner scanner(smiles.c_str());
+    SmilesLoader loader(scanner);
+    EXPECT_NO_THROW(loader.loadMolecule(back)) << smiles;
+}
+
 TEST(InchiReaderHostileInput, ReadsMultiComponentAndHydrogenOnlyTexts)
 {
     const char* const texts[] = {

@@ -9,6 +9,21 @@ namespace velmor
 {
     namespace
     {
+        // Hydrogens of an atom that a stereocentre cannot tell apart: plain hydrogen atoms
+        // bonded to it and its implicit ones. A centre holds one at most.
+        int plainHydrogens(Molecule& mol, int atom)
+        {
+            int count = mol.getImplicitH_NoThrow(atom, 0);
+            const Vertex& vertex = mol.getVertex(atom);
+            for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+            {
+                const int nei = vertex.neiVertex(i);
+                if (mol.getAtomNumber(nei) == 1 && mol.getAtomIsotope(nei) == 0)
+                    count++;
+            }
+            return count;
+        }
+
         void readCisTrans(Molecule& mol, const inchi_Stereo0D& record)
         {
             if (record.parity != INCHI_PARITY_ODD && record.parity != INCHI_PARITY_EVEN)
@@ -139,7 +154,7 @@ namespace velmor
                 // The library keeps a parity that the text puts on any atom (an sp2 or
                 // allene carbon): one that our writers could not give back, nor our readers
                 // take, is dropped.
-                if (z < 0 || z >= count || !mol.isPossibleStereocenter(z))
+                if (z < 0 || z >= count || !mol.isPossibleStereocenter(z) || plainHydrogens(mol, z) > 1)
                     continue;
                 int w[4];
                 bool neighbours = true;
