@@ -31,18 +31,12 @@ done
 # The module is installed into directories shared by every checkout on the machine. The
 # server preloads it, so that every backend runs the module installed here, and the lock
 # is held only until the server has started.
-if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
-  exec 9>>/tmp/zolta-pg-install.lock
-  flock 9
-fi
+zolta_pg_install_lock
 zolta_pg_install "$module_dir"
 # The whole index stays in the buffer cache, as on a server sized for its collection.
 ZOLTA_PG_OPTIONS="-c shared_preload_libraries=zolta -c shared_buffers=1GB -c max_wal_size=4GB -c checkpoint_timeout=30min" \
   zolta_pg_start
-if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
-  flock -u 9
-  exec 9>&-
-fi
+zolta_pg_install_unlock
 psql=("$ZOLTA_PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$ZOLTA_PG_WORK" -p "$ZOLTA_PG_PORT" -U postgres -d postgres)
 rows="${ROWS:-50000}"
 queries="${QUERIES:-1000000}"
@@ -65,31 +59,8 @@ for set in frags leads pieces; do
 done
 
 # One set, timed inside the server; a query that the core refuses counts as refused.
+"${psql[@]}" -f "$root/postgres/bench/bench_run.sql"
 "${psql[@]}" <<'EOF'
--- The query texts are read before the clock starts and before sequential scans are
--- disabled: a disabled scan of the query table would be costed so high that the server
--- compiles it (JIT), tens of milliseconds that have nothing to do with the index.
-CREATE FUNCTION bench_run(queries regclass, cond text, OUT seconds float8, OUT hits bigint,
-                          OUT ran int, OUT refused int, OUT first_refused text) LANGUAGE plpgsql AS $$
-DECLARE texts text[]; query text; n bigint; started timestamptz;
-BEGIN
-  hits := 0; ran := 0; refused := 0;
-  EXECUTE format('SELECT array_agg(smiles ORDER BY id) FROM %s', queries) INTO texts;
-  PERFORM set_config('enable_seqscan', 'off', true);
-  started := clock_timestamp();
-  FOREACH query IN ARRAY coalesce(texts, '{}') LOOP
-    BEGIN
-      EXECUTE 'SELECT count(*) FROM znp WHERE ' || format(cond, query) INTO n;
-      hits := hits + n;
-      ran := ran + 1;
-    EXCEPTION WHEN OTHERS THEN
-      refused := refused + 1;
-      first_refused := coalesce(first_refused, query || ': ' || SQLERRM);
-    END;
-  END LOOP;
-  seconds := extract(epoch FROM clock_timestamp() - started);
-END $$;
-
 -- The queries whose rows through the index differ from a sequential scan's.
 CREATE FUNCTION bench_check(queries regclass, cond text, every int, OUT checked int, OUT differing int,
                             OUT first_differing text) LANGUAGE plpgsql AS $$

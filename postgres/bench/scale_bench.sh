@@ -51,10 +51,7 @@ done
 # server preloads a private copy of it and the extension's functions name that copy, so
 # that the file that runs stays on disk for a profiler however often another checkout
 # installs its own; the install lock is held until the extension has read its script.
-if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
-  exec 9>>/tmp/zolta-pg-install.lock
-  flock 9
-fi
+zolta_pg_install_lock
 zolta_pg_install "$module_dir"
 module_copy="$(mktemp -d /tmp/zolta-scale-module.XXXXXX)"
 chmod 755 "$module_copy"
@@ -66,10 +63,7 @@ trap 'zolta_pg_stop; rm -rf "$module_copy"' EXIT
 psql=("$ZOLTA_PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$ZOLTA_PG_WORK" -p "$ZOLTA_PG_PORT" -U postgres -d postgres)
 "${psql[@]}" -c "CREATE EXTENSION zolta" \
   -c "UPDATE pg_proc SET probin = '$module_copy/zolta.so' WHERE probin = '\$libdir/zolta'"
-if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
-  flock -u 9
-  exec 9>&-
-fi
+zolta_pg_install_unlock
 
 # SMILES are taken literally (CSV with a quote character that no SMILES has), except in the
 # two ZINC query files, which escape their backslashes as COPY's text format does.
@@ -94,31 +88,7 @@ base_count="$("${psql[@]}" -Atc "SELECT count(*) FROM znp_base")"
   -c "VACUUM ANALYZE"
 
 # One set, timed inside the server; a query that the core refuses counts as refused.
-"${psql[@]}" <<'EOF'
--- The query texts are read before the clock starts and before sequential scans are
--- disabled: a disabled scan of the query table would be costed so high that the server
--- compiles it (JIT), tens of milliseconds that have nothing to do with the index.
-CREATE FUNCTION bench_run(queries regclass, cond text, OUT seconds float8, OUT hits bigint,
-                          OUT ran int, OUT refused int, OUT first_refused text) LANGUAGE plpgsql AS $$
-DECLARE texts text[]; query text; n bigint; started timestamptz;
-BEGIN
-  hits := 0; ran := 0; refused := 0;
-  EXECUTE format('SELECT array_agg(smiles ORDER BY id) FROM %s', queries) INTO texts;
-  PERFORM set_config('enable_seqscan', 'off', true);
-  started := clock_timestamp();
-  FOREACH query IN ARRAY coalesce(texts, '{}') LOOP
-    BEGIN
-      EXECUTE 'SELECT count(*) FROM znp WHERE ' || format(cond, query) INTO n;
-      hits := hits + n;
-      ran := ran + 1;
-    EXCEPTION WHEN OTHERS THEN
-      refused := refused + 1;
-      first_refused := coalesce(first_refused, query || ': ' || SQLERRM);
-    END;
-  END LOOP;
-  seconds := extract(epoch FROM clock_timestamp() - started);
-END $$;
-EOF
+"${psql[@]}" -f "$root/postgres/bench/bench_run.sql"
 
 seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N); echo "$end - $start" | bc; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -32,17 +32,11 @@ source "$root/postgres/tools/pg_cluster.sh"
 # The module is installed into directories shared by every checkout on the machine. The
 # server preloads it, so that every backend runs the module installed here, and the lock
 # is held only until the server has started.
-if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
-  exec 9>>/tmp/zolta-pg-install.lock
-  flock 9
-fi
+zolta_pg_install_lock
 zolta_pg_install "$module_dir"
 ZOLTA_PG_OPTIONS="-c shared_preload_libraries=zolta -c shared_buffers=1GB -c max_wal_size=4GB -c checkpoint_timeout=30min" \
   zolta_pg_start
-if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
-  flock -u 9
-  exec 9>&-
-fi
+zolta_pg_install_unlock
 psql=("$ZOLTA_PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$ZOLTA_PG_WORK" -p "$ZOLTA_PG_PORT" -U postgres -d postgres)
 
 # SMILES are taken literally (CSV with a quote character that no SMILES has).

@@ -6,6 +6,8 @@
 #                                 the cluster is stopped and removed at exit
 #   zolta_pg_as_postgres CMD...   runs CMD as the postgres user when we are root
 #   zolta_pg_free_port            prints a free TCP port of the loopback address
+#   zolta_pg_install_lock         takes the machine-wide install lock (unless the caller holds
+#                                 it: ZOLTA_PG_LOCKED), zolta_pg_install_unlock gives it back
 # ZOLTA_PG_OPTIONS adds server options (-c name=value ...) to the cluster's start. Further
 # clusters that a script keeps in ZOLTA_PG_WORK (a standby, say) are stopped at exit too.
 ZOLTA_PG_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -16,6 +18,20 @@ zolta_pg_as_postgres() {
     runuser -u postgres -- "$@"
   else
     "$@"
+  fi
+}
+
+zolta_pg_install_lock() {
+  if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
+    exec 9>>/tmp/zolta-pg-install.lock
+    flock 9
+  fi
+}
+
+zolta_pg_install_unlock() {
+  if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
+    flock -u 9
+    exec 9>&-
   fi
 }
 
