@@ -51,15 +51,27 @@ run_one() {
   if [ -n "$seed_option" ]; then corpus="$build/corpus-fixed/$1"; rm -rf "$corpus"; fi
   mkdir -p "$corpus" "$crashes" "$build/seeds/${t#fuzz_}"
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-    "$build/fuzz/$t" -max_total_time="$seconds" -timeout="$(timeout_of "$t")" -rss_limit_mb=2048 -print_final_stats=1 ${seed_option} \
+    "$build/fuzz/$t" -max_total_time="$seconds" -timeout="$(timeout_of "$t")" -rss_limit_mb=2048 -print_final_stats=1 ${seed_option} $(runs_option_of "$t") \
     -dict="$(dict_of "$t")" -artifact_prefix="$crashes" \
     "$corpus" "$build/seeds/${t#fuzz_}" >"$build/logs/$t.log" 2>&1
 }
 
 # ZOLTA_FUZZ_SEED fixes libFuzzer's random seed, so that a run from the seeds alone takes
-# the same path every time (CI uses it: its verdict does not depend on luck).
+# the same path every time (CI uses it: its verdict does not depend on luck). Such a run
+# also stops after the number of inputs fuzz/fixed_runs.txt gives the target, so a faster
+# machine tries no input that a slower one did not: every machine runs a prefix of one
+# sequence. ZOLTA_FUZZ_FULL_PREFIX=1 lifts the time limit to try the whole prefix.
 seed_option=""
-[ -n "${ZOLTA_FUZZ_SEED:-}" ] && seed_option="-seed=${ZOLTA_FUZZ_SEED}"
+if [ -n "${ZOLTA_FUZZ_SEED:-}" ]; then
+  seed_option="-seed=${ZOLTA_FUZZ_SEED}"
+  [ -n "${ZOLTA_FUZZ_FULL_PREFIX:-}" ] && seconds=100000
+fi
+runs_option_of() {
+  [ -n "$seed_option" ] || return 0
+  local runs
+  runs=$(awk -v t="$1" '$1 == t { print $2 }' fuzz/fixed_runs.txt)
+  [ -n "$runs" ] && echo "-runs=$runs"
+}
 mkdir -p "$build/logs"
 parallel="${ZOLTA_FUZZ_PARALLEL:-$(( $(nproc) / 2 ))}"
 [ "$parallel" -ge 1 ] || parallel=1

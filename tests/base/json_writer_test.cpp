@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "base/rapidjson_config.h"
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

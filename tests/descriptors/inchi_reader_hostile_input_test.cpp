@@ -93,6 +93,10 @@ TEST(InchiReaderHostileInput, RefusesTextsTheLibraryMustNotSee)
         {"InChI=1S/C6H6/c6/c1-2--6-5-6-5-3-1/h,-6H", false, WRONG_INCHI},
         {"InChI=1S/C2H6O/c1-2-3/t2-/h3H,2H2,1H3", false, WRONG_INCHI},
         {"InChI=1S/C2H6O/c1-2-3/x1", false, WRONG_INCHI},
+        // Zero copies of an entry.
+        {"InChI=1S/2C2H4O2.Ca/c2*1-2(3)4;/h0*1H3,(H,3,4);/q;;+2/p-2", false, WRONG_INCHI},
+        {"InChI=1S/2C2H4O2.Ca/c0*1-2(3)4;/h2*1H3,(H,3,4);/q;;+2/p-2", false, WRONG_INCHI},
+        {"InChI=1S/2C2H4O2.Ca/c2*1-2(3)4;/h2*1H3,(H,3,4);/q0*;+2/p-2", false, WRONG_INCHI},
         // A reconnected layer, or any layer but a bare proton's, where the formula belongs.
         {"InChI=1S/rC2H4O2.Ca/c2*1-2(3)4;/h2*1H3,(H,4);/q;;+2/p-2", false, WRONG_INCHI},
         {"InChI=1S/c1-2-3", false, WRONG_INCHI},

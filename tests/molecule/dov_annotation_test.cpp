@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/rapidjson_config.h"
 #include <rapidjson/document.h>
 
 #include "molecule/dov_annotation.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/rapidjson_config.h"
 #include <rapidjson/document.h>
 
 #include "base/rect2f.h"

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/rapidjson_config.h"
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

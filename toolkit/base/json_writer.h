@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include <rapidjson/rapidjson.h>
+#include "base/rapidjson_config.h"
 #include <rapidjson/fwd.h>
 
 namespace velmor

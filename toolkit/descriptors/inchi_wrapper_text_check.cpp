@@ -292,6 +292,9 @@ namespace velmor
                 }
                 const bool count = p > inchi && p[-1] == 'H';
                 const long value = readNumber(p);
+                // "n*" stands for n equal entries; the library takes no zero copies.
+                if (*p == '*' && value < 1)
+                    return false;
                 if (numbered && !count && *p != '*' && value > numberedAtoms)
                     return false;
             }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/rapidjson_config.h"
 #include <rapidjson/reader.h>
 
 #include "base/buffer_scanner.h"

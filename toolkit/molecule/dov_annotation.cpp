@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/rapidjson_config.h"
 #include <rapidjson/document.h>
 
 namespace velmor

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include <rapidjson/rapidjson.h>
+#include "base/rapidjson_config.h"
 #include <rapidjson/fwd.h>
 
 #include "base/exception.h"
