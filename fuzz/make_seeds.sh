@@ -115,3 +115,13 @@ lines_to_files "$out/inchi" hand < "$hand/inchi.txt"
 # Chemical names, one per file: chains, substituents, brackets, rings, replacement prefixes,
 # bond positions and trivial names.
 lines_to_files "$out/name" hand < "$hand/names.txt"
+
+# Editor JSON: molecules of the other seed sets written by our own editor JSON writer (built
+# beside the fuzz targets), plus hand-written documents with drawing objects and queries.
+mkdir -p "$out/editor_json"
+seeds_writer="$(dirname "$out")/fuzz/editor_json_seeds"
+if [ -x "$seeds_writer" ]; then
+  "$seeds_writer" "$out/editor_json" "$out"/molfile/nci-{1..15} "$out"/molfile/pubchem-{1..10} \
+    "$out"/smiles/{nci,znp,frag}-{1..15} >/dev/null 2>&1 || true
+fi
+cp "$hand"/*.json "$out/editor_json/" 2>/dev/null || true
