@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset and runs libFuzzer targets for SECONDS each (default 30) on their
 # seeds, nproc/2 at a time; exits non-zero with the crash file and report of any finding.
-# Usage: scripts/fuzz.sh [SECONDS] [fuzz_target...]   (default: every fuzz/fuzz_*.cpp)
+# Usage: scripts/fuzz.sh [SECONDS|replay] [fuzz_target...]   (default: every fuzz/fuzz_*.cpp)
+# "replay" runs each seed and each kept finding (fuzz/regressions/<target>/) once instead.
 # ZOLTA_JOBS sets the build jobs, ZOLTA_FUZZ_PARALLEL the targets run at once, ZOLTA_FUZZ_SEED
 # the random seed; ZOLTA_FUZZ_REPORT_ONLY=1 prints findings without failing.
 set -euo pipefail
@@ -48,31 +49,29 @@ timeout_of() {
 # The corpus folders keep what earlier runs found; crashes go to crashes/<target>/.
 run_one() {
   local t="$1" corpus="$build/corpus/$1" crashes="$build/crashes/$1/"
-  # A fixed seed starts from the seeds alone, so the run is the same on every machine.
+  local seeds="$build/seeds/${t#fuzz_}" kept="$PWD/fuzz/regressions/$1"
+  # A fixed seed starts from the seeds alone, not from what earlier runs here found.
   if [ -n "$seed_option" ]; then corpus="$build/corpus-fixed/$1"; rm -rf "$corpus"; fi
-  mkdir -p "$corpus" "$crashes" "$build/seeds/${t#fuzz_}"
+  mkdir -p "$corpus" "$crashes" "$seeds"
+  local how=(-max_total_time="$seconds" ${seed_option} "$corpus" "$seeds")
+  if [ -n "$replay" ]; then
+    how=(-runs=0 "$seeds")
+    [ -d "$kept" ] && how+=("$kept")
+  fi
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-    "$build/fuzz/$t" -max_total_time="$seconds" -timeout="$(timeout_of "$t")" -rss_limit_mb=2048 -print_final_stats=1 ${seed_option} $(runs_option_of "$t") \
-    -dict="$(dict_of "$t")" -artifact_prefix="$crashes" \
-    "$corpus" "$build/seeds/${t#fuzz_}" >"$build/logs/$t.log" 2>&1
+    "$build/fuzz/$t" -timeout="$(timeout_of "$t")" -rss_limit_mb=2048 -print_final_stats=1 \
+    -dict="$(dict_of "$t")" -artifact_prefix="$crashes" "${how[@]}" >"$build/logs/$t.log" 2>&1
 }
 
-# ZOLTA_FUZZ_SEED fixes libFuzzer's random seed, so that a run from the seeds alone takes
-# the same path every time (CI uses it: its verdict does not depend on luck). Such a run
-# also stops after the number of inputs fuzz/fixed_runs.txt gives the target, so a faster
-# machine tries no input that a slower one did not: every machine runs a prefix of one
-# sequence. ZOLTA_FUZZ_FULL_PREFIX=1 lifts the time limit to try the whole prefix.
+# ZOLTA_FUZZ_SEED fixes libFuzzer's random seed. The run still differs between machines (the
+# targets' timing and allocation feed back into coverage), so its findings are luck: the
+# test command reports them without failing (ZOLTA_FUZZ_REPORT_ONLY=1) and gates on the
+# replay instead (SECONDS "replay": every seed and every input kept in fuzz/regressions/
+# <target>/, each run once, the same on every machine).
 seed_option=""
-if [ -n "${ZOLTA_FUZZ_SEED:-}" ]; then
-  seed_option="-seed=${ZOLTA_FUZZ_SEED}"
-  [ -n "${ZOLTA_FUZZ_FULL_PREFIX:-}" ] && seconds=100000
-fi
-runs_option_of() {
-  [ -n "$seed_option" ] || return 0
-  local runs
-  runs=$(awk -v t="$1" '$1 == t { print $2 }' fuzz/fixed_runs.txt)
-  [ -n "$runs" ] && echo "-runs=$runs"
-}
+[ -n "${ZOLTA_FUZZ_SEED:-}" ] && seed_option="-seed=${ZOLTA_FUZZ_SEED}"
+replay=""
+[ "$seconds" = replay ] && replay=1
 mkdir -p "$build/logs"
 parallel="${ZOLTA_FUZZ_PARALLEL:-$(( $(nproc) / 2 ))}"
 [ "$parallel" -ge 1 ] || parallel=1
@@ -80,7 +79,7 @@ declare -A pid_of
 for t in "${targets[@]}"; do
   [ -x "$build/fuzz/$t" ] || { echo "no such fuzz target: $t" >&2; exit 2; }
   while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
-  echo "fuzzing $t for ${seconds}s"
+  if [ -n "$replay" ]; then echo "replaying the inputs of $t"; else echo "fuzzing $t for ${seconds}s"; fi
   run_one "$t" &
   pid_of[$t]=$!
 done

@@ -18,7 +18,7 @@ namespace velmor
         VELMOR_DECLARE_ERROR(Error, "refinement: ");
 
         explicit RefinementState(MoleculeLayoutGraph& graph);
-        RefinementState(const RefinementState& other) = default;
+        RefinementState(const RefinementState& other) = delete;
         RefinementState& operator=(const RefinementState& other);
 
         void copyFromLayout();
