@@ -34,6 +34,14 @@ namespace velmor
         // Editor documents nest a handful of levels; the cap keeps a hostile text from
         // building a tree whose copies and walks recurse without bound.
         static constexpr int MAX_NESTING_DEPTH = 256;
+        // R-sites name R-groups 1 to 32 only.
+        static constexpr int MAX_RGROUP_NUMBER = 32;
+        // A multiple group is expanded into copies of its unit: past these bounds the
+        // document is refused rather than grown.
+        static constexpr int MAX_MULTIPLIER = 1000;
+        static constexpr int MAX_EXPANDED_ATOMS = 100000;
+        // The molecule's source-format code for editor JSON.
+        static constexpr int SOURCE_FORMAT = 10;
 
         // One stereo label of an atom: the stereocentre type and enhanced-stereo group that
         // the label asks for, applied once the centres are built from the wedges.
@@ -83,18 +91,20 @@ namespace velmor
         void _loadConnections(BaseMolecule& mol, bool haptic);
         void _buildStereo(BaseMolecule& mol, Array<int>& sensibleDirections);
         void _checkDrawingNodes();
+        void _applyStereoLabels(BaseMolecule& mol);
+        void _checkBondDirections(BaseMolecule& mol, const Array<int>& sensibleDirections);
 
         // Node content (the node being read is _pmol or _qmol).
         void _parseAtoms(const rapidjson::Value& atoms, BaseMolecule& mol, std::vector<StereoLabel>& labels);
         void _parseAtomQueryProperties(const rapidjson::Value& properties, int atom);
-        void _parseAtomCounts(const rapidjson::Value& atoms, BaseMolecule& mol);
+        void _parseAtomCounts(BaseMolecule& mol);
         int _addAtomToMoleculeQuery(const char* label, int number, int charge, int valence, int radical,
                                     int isotope);
         void _parseBonds(const rapidjson::Value& bonds, BaseMolecule& mol);
         void _validateMoleculeBond(int type);
         void _parseSGroups(const rapidjson::Value& sgroups, BaseMolecule& mol);
         void _readSGroupKeys(const rapidjson::Value& entry, SGroup& group, BaseMolecule& mol);
-        void _handleSGroup(SGroup& group, BaseMolecule& mol);
+        void _handleSGroup(int index, BaseMolecule& mol);
         void _parseHighlight(const rapidjson::Value& highlight, BaseMolecule& mol);
         void _parseProperties(const rapidjson::Value& properties, BaseMolecule& mol);
         void _setStereoFlagPosition(const rapidjson::Value& position, int node, BaseMolecule& target);
@@ -109,13 +119,17 @@ namespace velmor
 
         LoaderOptions _options;
         bool _parsed = false;
-        std::unique_ptr<rapidjson::Document> _ownDocument;
         std::unique_ptr<Nodes> _nodes;
 
         Molecule* _pmol = nullptr;
         QueryMolecule* _qmol = nullptr;
         std::vector<StereoLabel> _enhancedStereo;
         int _componentCount = 0;
+        // Atoms of the node being read whose ring-bond or substituent count is "as drawn":
+        // the count is taken once the node's bonds are read.
+        std::vector<int> _ringBondsAsDrawn;
+        std::vector<int> _substituentsAsDrawn;
+        std::vector<int> _hCounts;
 
         // Per molecule node of the current load: node atom -> target atom, and attachment
         // group id -> group index of the target.
