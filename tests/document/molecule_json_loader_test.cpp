@@ -486,7 +486,6 @@ TEST(MoleculeJsonLoader, RefusesMalformedDocuments)
          "indicate corrupted DOV JSON data."},
         {R"({"root":{"templates":[{"$ref":"t"}]},"t":{"type":"monomerTemplate","id":"A"}})",
          "molecule json loader: Unknows template type: monomerTemplate"},
-        {R"({"root":{"nodes":[{"type":"arrow","data":{}}]}})", "molecule json loader: drawing objects are not supported: 'arrow'"},
         {oneNode(R"("atoms":{})"), "molecule json loader: 'atoms' must be an array, got object"},
         {oneNode(R"("atoms":[3])"), "molecule json loader: an atom must be an object, got number"},
         {oneNode(R"("atoms":[{"label":6}])"), "molecule json loader: 'label' must be a string, got number"},

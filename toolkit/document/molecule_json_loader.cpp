@@ -378,9 +378,8 @@ void MoleculeJsonLoader::loadMolecule(BaseMolecule& mol, bool allowArrows)
         layout.updateSGroups();
     }
 
-    _checkDrawingNodes();
-    if (!_nodes->annotations.empty())
-        throw Error("document annotations are not supported");
+    _loadMetaObjects(mol.meta());
+    _loadAnnotation(mol);
 
     const int arrows =
         mol.meta().getMetaCount(ReactionArrowObject::CID) + mol.meta().getMetaCount(ReactionMultitailArrowObject::CID);
@@ -569,14 +568,12 @@ void MoleculeJsonLoader::_loadConnections(BaseMolecule& mol, bool haptic)
                 throw Error("Invalid endpoint");
             ends[k] = mapping[static_cast<int>(atom)];
         }
-        mol.addBond_Silent(ends[0], ends[1], order);
-        if (has(connection, "annotation"))
-            throw Error("connection annotations are not supported");
+        const int bond = mol.addBond_Silent(ends[0], ends[1], order);
+        if (const Value* annotation = find(connection, "annotation"))
+        {
+            DovObjectAnnotation options;
+            options.parseOptsFromDov(*annotation);
+            mol.setBondAnnotation(bond, options);
+        }
     }
-}
-
-void MoleculeJsonLoader::_checkDrawingNodes()
-{
-    for (const rapidjson::Value& node : _nodes->meta)
-        throw Error("drawing objects are not supported: '%s'", getString(node, "type").c_str());
 }

@@ -20,6 +20,7 @@
 namespace velmor
 {
     class BaseMolecule;
+    class MetaDataStorage;
     class Molecule;
     class QueryMolecule;
     class Scanner;
@@ -90,7 +91,8 @@ namespace velmor
         void _loadRGroups(BaseMolecule& mol);
         void _loadConnections(BaseMolecule& mol, bool haptic);
         void _buildStereo(BaseMolecule& mol, Array<int>& sensibleDirections);
-        void _checkDrawingNodes();
+        void _loadMetaObjects(MetaDataStorage& storage);
+        void _loadAnnotation(BaseMolecule& mol);
         void _applyStereoLabels(BaseMolecule& mol);
         void _checkBondDirections(BaseMolecule& mol, const Array<int>& sensibleDirections);
 
