@@ -42,6 +42,21 @@ namespace
                 "sgroups":[{"type":"queryComponent","atoms":[0,1]},
                  {"type":"SUP","atoms":[3],"name":"X","attachmentPoints":[{"attachmentAtom":3,"leavingAtom":2}]},
                  {"type":"COP","atoms":[0],"subtype":"ALT","connectivity":"EU"}]}})",
+            R"({"dov_version":"2.0.0","root":{"nodes":[{"$ref":"mol0"},{"$ref":"mol1"},
+                {"type":"arrow","data":{"mode":"failed","pos":[{"x":0,"y":0},{"x":1,"y":0}]}},
+                {"type":"plus","location":[1,2,0]},{"type":"simpleObject","data":{"mode":"line","pos":[{},{"x":1}]}},
+                {"type":"text","data":{"content":"{\"blocks\":[{\"text\":\"ab\",\"inlineStyleRanges\":[{\"offset\":0,\"length\":1,\"style\":\"BOLD\"}]}]}",
+                  "position":{"x":1,"y":2},"pos":[{"x":1,"y":2},{"x":1,"y":0},{"x":4,"y":0},{"x":4,"y":2}]}},
+                {"type":"text","boundingBox":{"x":0,"y":2,"width":3,"height":2},"font":{"size":12,"color":"#00ff00"},
+                  "paragraphs":[{"alignment":"center","parts":[{"text":"ab","bold":true},{"text":"c"}],"lineStarts":[0]}]},
+                {"type":"image","format":"image/svg+xml","boundingBox":{"x":0,"y":10,"width":5,"height":10},"data":"PHN2Zy8+"},
+                {"type":"multi-tailed-arrow","data":{"head":{"position":{"x":5,"y":0}},
+                  "spine":{"pos":[{"x":4,"y":1},{"x":4,"y":-1}]},"tails":{"pos":[{"x":3,"y":1},{"x":3,"y":-1}]}}}],
+              "annotation":{"extended":{"a":[1,{"b":null}]}},
+              "connections":[{"connectionType":"single","annotation":{"text":"t"},
+                "endpoint1":{"moleculeId":"mol0","atomId":"0"},"endpoint2":{"moleculeId":"mol1","atomId":"0"}}]},
+              "mol0":{"type":"molecule","atoms":[{"label":"O","location":[0,0,0]}]},
+              "mol1":{"type":"molecule","atoms":[{"label":"N","location":[1,0,0]}]}})",
         };
         return documents;
     }
@@ -52,6 +67,7 @@ namespace
         {
             Options o;
             o.query = query;
+            o.allowArrows = true;
             try
             {
                 if (query)
@@ -80,6 +96,7 @@ TEST(MoleculeJsonLoaderFuzz, SeedsLoad)
         QueryMolecule query;
         Options o;
         o.query = true;
+        o.allowArrows = true;
         EXPECT_NO_THROW(load(seed, query, o));
     }
 }

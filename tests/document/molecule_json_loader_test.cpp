@@ -6,6 +6,7 @@
 #include <string>
 
 #include "json_loader_test_support.h"
+#include "base/cancellation_handler.h"
 #include "molecule/molecule_stereocenters.h"
 
 using namespace velmor;
@@ -531,4 +532,32 @@ TEST(MoleculeJsonLoader, RefusesMalformedDocuments)
         SCOPED_TRACE(c.json.substr(0, 200));
         EXPECT_EQ(c.error, loadError(c.json));
     }
+}
+
+namespace
+{
+    class AlwaysCancelled : public CancellationHandler
+    {
+    public:
+        bool isCancelled() override
+        {
+            return true;
+        }
+        const char* cancelledRequestMessage() override
+        {
+            return "stopped";
+        }
+    };
+}
+
+// Atom, bond and node lists as long as the input says are polled: a cancelled request
+// ends a long document with the reader's error.
+TEST(MoleculeJsonLoader, StopsLongDocumentsWhenCancelled)
+{
+    std::string atoms;
+    for (int i = 0; i < 5000; i++)
+        atoms += std::string(i ? "," : "") + R"({"label":"C"})";
+    const std::string json = oneNode(R"("atoms":[)" + atoms + "]");
+    ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>());
+    EXPECT_EQ("molecule json loader: loading has been cancelled: stopped", loadError(json));
 }

@@ -116,6 +116,8 @@ namespace
     private:
         bool _push(rapidjson::Value&& value)
         {
+            if (_poll.cancelled())
+                throw MoleculeJsonLoader::Error("loading has been cancelled: %s", _poll.message());
             _stack.emplace_back(std::move(value));
             return true;
         }
@@ -134,6 +136,7 @@ namespace
         std::vector<rapidjson::Value> _stack;
         int _depth = 0;
         bool _tooDeep = false;
+        CancellationPoll _poll;
     };
 
     rapidjson::Value* findMember(rapidjson::Value& object, const std::string& name)
@@ -241,6 +244,9 @@ void MoleculeJsonLoader::_parseDov(rapidjson::Document& document)
                 continue;
             }
             const std::string name = asString(*ref, "$ref");
+            // The root is being walked: it cannot be one of its own nodes.
+            if (name == "root")
+                throw Error("node reference '%s' names the document's root", name.c_str());
             Value* node = findMember(document, name);
             if (node == nullptr)
                 throw Error("node reference '%s' names no member of the document", name.c_str());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -95,11 +96,15 @@ namespace velmor
             return v.GetInt();
         }
 
+        // Coordinates are floats: a number beyond their range is refused, not converted.
         inline float asFloat(const Value& v, const char* key)
         {
             if (!v.IsNumber())
                 throw Error("'%s' must be a number, got %s", key, typeName(v));
-            return static_cast<float>(v.GetDouble());
+            const double d = v.GetDouble();
+            if (!(d >= -FLT_MAX && d <= FLT_MAX))
+                throw Error("'%s' is out of range", key);
+            return static_cast<float>(d);
         }
 
         inline bool asBool(const Value& v, const char* key)

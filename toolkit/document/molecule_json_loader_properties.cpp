@@ -1,6 +1,7 @@
 // The highlights, properties and stereo-flag position of a molecule node.
 #include <string>
 
+#include "base/cancellation_poll.h"
 #include "document/molecule_json_loader.h"
 #include "document/molecule_json_loader_nodes.h"
 #include "molecule/base_molecule.h"
@@ -10,6 +11,7 @@ using namespace velmor::json_access;
 
 void MoleculeJsonLoader::_parseHighlight(const rapidjson::Value& highlight, BaseMolecule& mol)
 {
+    CancellationPoll poll(256);
     for (rapidjson::SizeType k = 0; k < highlight.Size(); k++)
     {
         const Value& entry = requireObject(highlight[k], "a highlight entry");
@@ -26,6 +28,8 @@ void MoleculeJsonLoader::_parseHighlight(const rapidjson::Value& highlight, Base
         const Value& list = asArray(*items, "items");
         for (rapidjson::SizeType i = 0; i < list.Size(); i++)
         {
+            if (poll.cancelled())
+                throw Error("loading has been cancelled: %s", poll.message());
             const int index = asInt(list[i], "items");
             if (atoms)
             {
@@ -48,8 +52,11 @@ void MoleculeJsonLoader::_parseProperties(const rapidjson::Value& properties, Ba
     PropertiesMap* map = mol.properties().findValue(0);
     if (map == nullptr)
         map = &mol.properties().insert(0);
+    CancellationPoll poll(256);
     for (rapidjson::SizeType k = 0; k < properties.Size(); k++)
     {
+        if (poll.cancelled())
+            throw Error("loading has been cancelled: %s", poll.message());
         const Value& entry = requireObject(properties[k], "a property");
         const Value* key = find(entry, "key");
         const Value* value = find(entry, "value");

@@ -112,8 +112,11 @@ std::map<std::string, int> MoleculeJsonLoader::_parseAttachmentGroups(const rapi
     if (!groups.IsArray())
         throw Error("'%s' must be an array", "attachmentGroups");
     std::map<std::string, int> ids;
+    CancellationPoll poll(64);
     for (rapidjson::SizeType k = 0; k < groups.Size(); k++)
     {
+        if (poll.cancelled())
+            throw Error("loading has been cancelled: %s", poll.message());
         const Value& entry = groups[k];
         if (!entry.IsObject() || !has(entry, "id") || !has(entry, "atoms"))
             throw Error("Attachment group requires '%s' and '%s'", "id", "atoms");
