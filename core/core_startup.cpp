@@ -5,6 +5,7 @@
 #include "descriptors/inchi_wrapper.h"
 #include "descriptors/molecule_fingerprint_chem.h"
 #include "descriptors/name_parser.h"
+#include "document/molecule_json_loader.h"
 
 using namespace velmor;
 
@@ -16,6 +17,7 @@ namespace zolta
         std::call_once(once, [] {
             InchiWrapper::installAutoLoaderReader();
             MoleculeNameParser::installAutoLoaderReader();
+            MoleculeJsonLoader::installAutoLoaderReader();
             MoleculeFingerprintChem::install();
         });
     }

@@ -293,7 +293,10 @@ void MoleculeAutoLoader::_loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary
     }
 
     if ((autoMode || hint == "dov") && _tryEditorJson(hint == "dov"))
+    {
         _loadEditorJson(mol);
+        return;
+    }
 
     if (!Scanner::isSingleLine(in))
     {
@@ -514,9 +517,26 @@ void MoleculeAutoLoader::_loadCml(BaseMolecule& mol, long long start)
         loader.loadMolecule(mol.asMolecule());
 }
 
-void MoleculeAutoLoader::_loadEditorJson(BaseMolecule&)
+namespace
 {
-    throw Error("DOV JSON input is not supported");
+    std::atomic<MoleculeAutoLoader::EditorJsonReader>& editorJsonReaderSlot()
+    {
+        static std::atomic<MoleculeAutoLoader::EditorJsonReader> reader{nullptr};
+        return reader;
+    }
+}
+
+void MoleculeAutoLoader::setEditorJsonReader(EditorJsonReader reader)
+{
+    editorJsonReaderSlot().store(reader);
+}
+
+void MoleculeAutoLoader::_loadEditorJson(BaseMolecule& mol)
+{
+    const EditorJsonReader reader = editorJsonReaderSlot().load();
+    if (reader == nullptr)
+        throw Error("DOV JSON input is not supported");
+    reader(*_scanner, mol, getOptions(), abs_stereo_override);
 }
 
 void MoleculeAutoLoader::_loadSequence(BaseMolecule&, const char* kind)

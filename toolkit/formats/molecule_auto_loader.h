@@ -56,6 +56,12 @@ namespace velmor
         // same way, and until then names are refused.
         using ChemicalNameReader = void (*)(const char* name, BaseMolecule& mol);
         static void setChemicalNameReader(ChemicalNameReader reader);
+        // Reads an editor JSON document from the scanner's position with the loader's
+        // options and absolute-stereo override, arrows refused; installed the same way, and
+        // until then editor JSON is refused.
+        using EditorJsonReader = void (*)(Scanner& input, BaseMolecule& mol, const LoaderOptions& options,
+                                          int absStereoOverride);
+        static void setEditorJsonReader(EditorJsonReader reader);
 
         LoaderOptions getOptions() const;
         void setOptions(const LoaderOptions& options);
@@ -118,7 +124,7 @@ namespace velmor
         // naming the format.
         [[noreturn]] static void _loadCdx(BaseMolecule& mol, bool binary);
         void _loadCml(BaseMolecule& mol, long long start);
-        [[noreturn]] static void _loadEditorJson(BaseMolecule& mol);
+        void _loadEditorJson(BaseMolecule& mol);
         [[noreturn]] static void _loadSequence(BaseMolecule& mol, const char* kind);
         static void _loadInchi(BaseMolecule& mol, const Array<char>& inchi);
         static void _loadChemicalName(BaseMolecule& mol, const Array<char>& name);
