@@ -188,6 +188,7 @@ namespace velmor
         }
 
         collectAttachmentGroups(mol);
+        saveMetaData(writer, mol.meta());
 
         for (int r = 1; r <= mol.rgroups.getRGroupCount(); r++)
             if (mol.rgroups.getRGroup(r).fragments.size() > 0)
@@ -213,7 +214,7 @@ namespace velmor
         {
             writer.Key("annotation");
             writer.StartObject();
-            _saveOptions(writer, *mol.moleculeAnnotation);
+            mol.moleculeAnnotation->saveOptsToDov(writer);
             const rapidjson::Document* extended = mol.moleculeAnnotation->extended();
             if (extended != nullptr)
             {

@@ -16,12 +16,12 @@
 #include "base/exception.h"
 #include "document/dov_version.h"
 #include "molecule/molecule_haptic_bonds.h"
+#include "molecule/simple_text_object.h"
 
 namespace velmor
 {
     class BaseMolecule;
     class CancellationPoll;
-    class DovObjWithProps;
     class DovObjectAnnotation;
     class JsonWriter;
     class MetaDataStorage;
@@ -29,6 +29,7 @@ namespace velmor
     class RGroup;
     class SGroup;
     class Superatom;
+    struct Vec2f;
     struct Vec3f;
 
     class MoleculeJsonSaver
@@ -94,6 +95,19 @@ namespace velmor
                           bool hydrogenBond);
         static bool hasHapticConnections(BaseMolecule& mol);
 
+        // ---------------------------------------------------------------- drawing objects
+        // One inline node per drawing object, into the open "nodes" array.
+        void saveMetaData(JsonWriter& writer, const MetaDataStorage& storage);
+        // Format 1: "data" with the block-and-range text, its position and corners.
+        static void saveTextV1(JsonWriter& writer, const SimpleTextObject& text);
+        // Format 2: box, alignment, indent, styles and paragraphs as JSON members.
+        static void saveTextV2(JsonWriter& writer, const SimpleTextObject& text);
+        static void saveParagraphs(JsonWriter& writer, const SimpleTextObject& text);
+        static void saveParts(JsonWriter& writer, const SimpleTextObject::DOVTextParagraph& paragraph,
+                              const FontStyleSet& base);
+        static void saveFontStyles(JsonWriter& writer, const FontStyleSet& styles);
+        static void saveAlignment(JsonWriter& writer, SimpleTextObject::TextAlignment alignment);
+
         // ---------------------------------------------------------------- options
         bool computeCip = false;
         bool schemeOutput = false;
@@ -117,8 +131,8 @@ namespace velmor
         void _saveQueryProperties(BaseMolecule& mol, int atom, bool smarts, int code, JsonWriter& writer);
         void _saveBond(BaseMolecule& mol, int bond, JsonWriter& writer);
         void _saveMonomerShapes(BaseMolecule& mol, JsonWriter& writer);
-        // The options of an editor node as members of the open object.
-        static void _saveOptions(JsonWriter& writer, const DovObjWithProps& options);
+        // {"x", "y", "z": 0} with x and y by writeFloat.
+        void _writeMetaPoint(JsonWriter& writer, const Vec2f& point);
         static bool _checkAttPointOrder(BaseMolecule& mol, int rsite);
 
         Output& _output;

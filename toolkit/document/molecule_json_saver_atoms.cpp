@@ -7,7 +7,7 @@
 #include "base/json_writer.h"
 #include "base/vec3f.h"
 #include "document/molecule_json_saver.h"
-#include "document/molecule_json_saver_text.h"
+#include "molecule/dov_text_helpers.h"
 #include "formats/query_counts.h"
 #include "molecule/base_molecule.h"
 #include "molecule/element.h"
@@ -291,7 +291,7 @@ namespace velmor
             }
         }
 
-        const std::string cip = json_saver_text::cipText(mol.getAtomCIP(atom));
+        const std::string cip = CIPToString(mol.getAtomCIP(atom));
         if (!cip.empty())
         {
             writer.Key("cip");

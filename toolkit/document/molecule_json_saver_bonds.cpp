@@ -3,7 +3,7 @@
 
 #include "base/json_writer.h"
 #include "document/molecule_json_saver.h"
-#include "document/molecule_json_saver_text.h"
+#include "molecule/dov_text_helpers.h"
 #include "molecule/base_molecule.h"
 #include "search/query_molecule.h"
 
@@ -105,7 +105,7 @@ namespace velmor
             writer.Int(queryStereo != 0 ? queryStereo : (drawn == -1 ? 0 : drawn));
         }
 
-        const std::string cip = json_saver_text::cipText(mol.getBondCIP(bond));
+        const std::string cip = CIPToString(mol.getBondCIP(bond));
         if (!cip.empty())
         {
             writer.Key("cip");

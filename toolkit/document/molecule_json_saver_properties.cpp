@@ -1,6 +1,5 @@
 // The content of one molecule node, its highlights and properties, and the options of
 // annotations.
-#include <map>
 #include <string>
 
 #include "base/json_writer.h"
@@ -97,37 +96,7 @@ namespace velmor
     {
         writer.Key("annotation");
         writer.StartObject();
-        _saveOptions(writer, annotation);
+        annotation.saveOptsToDov(writer);
         writer.EndObject();
-    }
-
-    void MoleculeJsonSaver::_saveOptions(JsonWriter& writer, const DovObjWithProps& options)
-    {
-        // Grouped by type (bool, int, string), each group in option-index order; of two
-        // keys naming one index the first in key order names it.
-        const auto inverse = [](const DovObjWithProps::KeyTable& table) {
-            std::map<int, std::string> byIndex;
-            for (const auto& entry : table)
-                byIndex.emplace(entry.second, entry.first);
-            return byIndex;
-        };
-        for (const auto& entry : inverse(options.getBoolPropStrToIdx()))
-            if (options.hasBoolProp(entry.first))
-            {
-                writer.Key(entry.second);
-                writer.Bool(options.getBoolProp(entry.first));
-            }
-        for (const auto& entry : inverse(options.getIntPropStrToIdx()))
-            if (options.hasIntProp(entry.first))
-            {
-                writer.Key(entry.second);
-                writer.Int(options.getIntProp(entry.first));
-            }
-        for (const auto& entry : inverse(options.getStringPropStrToIdx()))
-            if (options.hasStringProp(entry.first))
-            {
-                writer.Key(entry.second);
-                writer.String(options.getStringProp(entry.first));
-            }
     }
 }

@@ -4,7 +4,7 @@
 #include "base/array_output.h"
 #include "base/json_writer.h"
 #include "document/molecule_json_saver.h"
-#include "document/molecule_json_saver_text.h"
+#include "molecule/dov_text_helpers.h"
 #include "molecule/base_molecule.h"
 
 namespace velmor
@@ -197,7 +197,7 @@ namespace velmor
         if (found != _templateAttachmentIds.end())
         {
             writer.Key("attachmentPointId");
-            writer.String(json_saver_text::rLabel(found->second));
+            writer.String(apLabelToRLabel(found->second));
         }
         writer.EndObject();
     }

@@ -5,7 +5,7 @@
 
 #include "base/json_writer.h"
 #include "document/molecule_json_saver.h"
-#include "document/molecule_json_saver_text.h"
+#include "molecule/dov_text_helpers.h"
 #include "molecule/base_molecule.h"
 #include "molecule/sgroup.h"
 #include "search/query_molecule.h"
@@ -208,7 +208,7 @@ namespace velmor
                     if (!id.empty())
                     {
                         writer.Key("attachmentId");
-                        writer.String(json_saver_text::rLabel(id));
+                        writer.String(apLabelToRLabel(id));
                     }
                     writer.EndObject();
                 }
@@ -288,7 +288,7 @@ namespace velmor
                 else
                     writer.String("side");
                 writer.Key("label");
-                writer.String(json_saver_text::rLabel(entry.first));
+                writer.String(apLabelToRLabel(entry.first));
             }
             writer.Key("attachmentAtom");
             writer.Int(point.atom);
