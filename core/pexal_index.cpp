@@ -354,7 +354,9 @@ namespace zolta
         }
         _compress(lock);
 
-        if (_molecule->haveXyz)
+        // A reader may mark a drawing whose atoms all sit at the origin (one atom, say) as
+        // having coordinates; there are none to keep then.
+        if (_molecule->haveXyz && BaseMolecule::hasCoord(*_molecule))
         {
             ArrayOutput xyz(_xyz);
             _cmfSaver->saveXyz(xyz);

@@ -1,6 +1,7 @@
 #include "read_errors.h"
 
 #include "base/scanner.h"
+#include "document/molecule_json_loader.h"
 #include "formats/molecule_auto_loader.h"
 #include "formats/molfile_loader.h"
 #include "formats/reaction_auto_loader.h"
@@ -45,6 +46,7 @@ namespace zolta
             catch (const SmilesLoader::Error& e) { copyMessage(e, message); }
             catch (const BaseMolecule::Error& e) { copyMessage(e, message); }
             catch (const MoleculeAutoLoader::Error& e) { copyMessage(e, message); }
+            catch (const MoleculeJsonLoader::Error& e) { copyMessage(e, message); }
             catch (const EmbeddingEnumerator::TimeoutException& e) { copyMessage(e, message); }
             catch (const DearomatizationsGroups::Error& e) { copyMessage(e, message); }
             catch (const MoleculePiSystemsMatcher::Error& e) { copyMessage(e, message); }

@@ -29,7 +29,7 @@ SELECT zolta.checkmolecule(doc) AS problem FROM (VALUES
 CREATE FUNCTION chain_json(n integer, last text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
   SELECT '{"root":{"nodes":[{"$ref":"mol0"}]},"mol0":{"type":"molecule","atoms":['
       || pg_catalog.string_agg(pg_catalog.format('{"label":"%s","location":[%s,%s,0]}',
-             CASE WHEN i = n THEN last ELSE 'C' END, i * 0.866, (i % 2) * 0.5), ',' ORDER BY i)
+             CASE WHEN i = n - 1 THEN last ELSE 'C' END, i * 0.866, (i % 2) * 0.5), ',' ORDER BY i)
       || '],"bonds":['
       || COALESCE((SELECT pg_catalog.string_agg(pg_catalog.format('{"type":1,"atoms":[%s,%s]}', j - 1, j), ',' ORDER BY j)
                    FROM pg_catalog.generate_series(1, n - 1) AS j), '')
