@@ -132,7 +132,7 @@ TEST(MoleculeJsonMeta, ReadsAnnotations)
 {
     Molecule mol;
     load(R"({"root":{"nodes":[{"$ref":"mol0"},{"$ref":"mol1"}],
-        "annotation":{"extended":{"note":[1,2]}},
+        "annotation":{"extended":{"note":[1,2],"by":"someone"}},
         "connections":[{"connectionType":"hydrogen","annotation":{"text":"weak"},
           "endpoint1":{"moleculeId":"mol0","atomId":"0"},"endpoint2":{"moleculeId":"mol1","atomId":"0"}}]},
         "mol0":{"type":"molecule","atoms":[{"label":"O"}]},"mol1":{"type":"molecule","atoms":[{"label":"N"}]}})",
@@ -142,6 +142,8 @@ TEST(MoleculeJsonMeta, ReadsAnnotations)
     ASSERT_NE(nullptr, extended);
     ASSERT_TRUE(extended->IsObject());
     EXPECT_EQ(2u, (*extended)["note"].Size());
+    // The copy holds its own strings: the loader and its text are gone by now.
+    EXPECT_STREQ("someone", (*extended)["by"].GetString());
     ASSERT_EQ(1, mol.edgeCount());
     EXPECT_EQ(10, mol.getBondOrder(0));
     ASSERT_EQ(1u, mol.getBondAnnotations().size());

@@ -61,12 +61,12 @@ namespace
         {
             return String(str, length, copy);
         }
-        // In-place parsing: the text stays alive with the document.
-        bool String(const char* str, rapidjson::SizeType length, bool copy)
+        // Strings are copied out of the text even though it is parsed in place: a deep copy
+        // of a value (an annotation's extended data) shares referenced strings, and such a
+        // copy outlives the loader and its text.
+        bool String(const char* str, rapidjson::SizeType length, bool)
         {
-            if (copy)
-                return _push(rapidjson::Value(str, length, _allocator));
-            return _push(rapidjson::Value(rapidjson::StringRef(str, length)));
+            return _push(rapidjson::Value(str, length, _allocator));
         }
         bool Key(const char* str, rapidjson::SizeType length, bool copy)
         {
@@ -379,6 +379,9 @@ void MoleculeJsonLoader::loadMolecule(BaseMolecule& mol, bool allowArrows)
     _checkBondDirections(mol, sensibleDirections);
     _loadConnections(mol, false);
 
+    // The brackets and data positions of the S-groups are placed from the atoms; without
+    // S-groups the layout graph is not worth building.
+    if (mol.sgroups.getSGroupCount() > 0)
     {
         MoleculeLayout layout(mol, false);
         layout.updateSGroups();

@@ -8,6 +8,7 @@
 #include "document/molecule_json_loader_nodes.h"
 #include "formats/smiles_loader.h"
 #include "molecule/base_molecule.h"
+#include "molecule/dov_text_helpers.h"
 #include "molecule/element.h"
 #include "molecule/molecule.h"
 #include "search/query_molecule.h"
@@ -380,7 +381,7 @@ void MoleculeJsonLoader::_parseAtoms(const rapidjson::Value& atoms, BaseMolecule
             mol.setAlias(idx, asString(*alias, "alias").c_str());
         if (const Value* cip = find(a, "cip"))
         {
-            const CIPDesc desc = parseCip(asString(*cip, "cip"));
+            const CIPDesc desc = stringToCIP(asString(*cip, "cip"));
             if (desc != CIPDesc::NONE)
                 mol.setAtomCIP(idx, desc);
         }

@@ -7,6 +7,7 @@
 #include "document/molecule_json_loader_nodes.h"
 #include "formats/smiles_loader.h"
 #include "molecule/base_molecule.h"
+#include "molecule/dov_text_helpers.h"
 #include "molecule/molecule.h"
 #include "search/query_molecule.h"
 
@@ -107,7 +108,7 @@ void MoleculeJsonLoader::_parseBonds(const rapidjson::Value& bonds, BaseMolecule
                 }
                 if (const Value* cip = find(b, "cip"))
                 {
-                    const CIPDesc desc = parseCip(asString(*cip, "cip"));
+                    const CIPDesc desc = stringToCIP(asString(*cip, "cip"));
                     if (desc != CIPDesc::NONE)
                         mol.setBondCIP(idx, desc);
                 }

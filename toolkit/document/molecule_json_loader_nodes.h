@@ -16,14 +16,13 @@
 #include <rapidjson/document.h>
 
 #include "document/molecule_json_loader.h"
-#include "molecule/cip_desc.h"
 
 namespace velmor
 {
     struct MoleculeJsonLoader::Nodes
     {
-        // The scanner's text and the document parsed from it in place (its strings point
-        // into the text), for a loader built over a scanner.
+        // The scanner's text and the document parsed from it in place, for a loader built
+        // over a scanner.
         std::string ownText;
         rapidjson::Document ownDocument;
         // The values are moved out of the caller's document and still point into its
@@ -164,24 +163,6 @@ namespace velmor
         {
             const Value* v = find(object, key);
             return v != nullptr && v->IsTrue();
-        }
-
-        // "R", "S", "r", "s", "E", "Z"; NONE for any other text.
-        inline CIPDesc parseCip(const std::string& text)
-        {
-            if (text == "R")
-                return CIPDesc::R;
-            if (text == "S")
-                return CIPDesc::S;
-            if (text == "r")
-                return CIPDesc::r;
-            if (text == "s")
-                return CIPDesc::s;
-            if (text == "E")
-                return CIPDesc::E;
-            if (text == "Z")
-                return CIPDesc::Z;
-            return CIPDesc::NONE;
         }
 
         // The standard string-to-int conversion: blanks and a sign, then at least one digit;
