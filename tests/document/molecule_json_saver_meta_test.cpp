@@ -150,3 +150,21 @@ TEST(MoleculeJsonSaverMeta, KeepsFormatOneContentByteForByte)
     ASSERT_TRUE(document.IsObject());
     EXPECT_EQ(content, text(document["root"]["nodes"][1]["data"]["content"]));
 }
+
+TEST(MoleculeJsonSaverMeta, SplitsFormatOneRangesIntoFormatTwoParts)
+{
+    const std::string content =
+        R"({"blocks":[{"text":"abcdefghij","inlineStyleRanges":[{"offset":0,"length":10,"style":"BOLD"},)"
+        R"({"offset":3,"length":2,"style":"ITALIC"}],"entityRanges":[],"data":{}}],"entityMap":{}})";
+    auto mol = fromSmiles("C");
+    mol->meta().addMetaObject(std::make_unique<SimpleTextObject>(Rect2f(Vec2f(0, 0), Vec2f(1, 1)), content));
+    rapidjson::Document document = written(*mol, false, DOVVersion{2, 0, 0});
+    ASSERT_TRUE(document.IsObject());
+    const rapidjson::Value& parts = document["root"]["nodes"][1]["paragraphs"][0]["parts"];
+    ASSERT_EQ(3u, parts.Size());
+    EXPECT_EQ("abc", text(parts[0]["text"]));
+    EXPECT_TRUE(parts[0]["bold"].GetBool());
+    EXPECT_EQ("de", text(parts[1]["text"]));
+    EXPECT_TRUE(parts[1]["italic"].GetBool());
+    EXPECT_EQ("fghij", text(parts[2]["text"]));
+}
