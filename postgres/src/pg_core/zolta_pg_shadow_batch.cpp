@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_server.h"
@@ -79,10 +78,34 @@ namespace zolta
 
     ZoltaPgShadowBatch::ZoltaPgShadowBatch() = default;
 
+    namespace
+    {
+        const char* kindArrayType(char kind)
+        {
+            switch (kind)
+            {
+            case 't':
+                return "pg_catalog.tid[]";
+            case 'i':
+                return "pg_catalog.int4[]";
+            case 'f':
+                return "pg_catalog.float4[]";
+            default:
+                return "pg_catalog.text[]";
+            }
+        }
+
+        void appendText(velmor::Array<char>& out, const char* text)
+        {
+            out.appendString(text, false);
+        }
+    }
+
     // Reached with the table still held only when the build failed: the server's abort
     // would release the same, but the slots and the pin of the bulk state go back now.
     ZoltaPgShadowBatch::~ZoltaPgShadowBatch()
     {
+        _freePlan();
         if (!_direct)
             return;
         Direct* direct = _direct.get();
@@ -105,12 +128,28 @@ namespace zolta
                                   unsigned int direct)
     {
         close();
+        _freePlan();
         _owner = owner;
-        _prefix.clear();
-        velmor::ArrayOutput prefix(_prefix);
-        prefix.printf("INSERT INTO %s %s VALUES ", qualified, columns);
         _kinds.copy(kinds, static_cast<int>(std::strlen(kinds)) + 1);
+        const int listed = _kinds.size() - 1;
         _sql.clear();
+        appendText(_sql, "INSERT INTO ");
+        appendText(_sql, qualified);
+        appendText(_sql, " ");
+        appendText(_sql, columns);
+        appendText(_sql, " SELECT * FROM ROWS FROM (");
+        for (int i = 0; i < listed; i++)
+        {
+            char parameter[48];
+            std::snprintf(parameter, sizeof(parameter), "%spg_catalog.unnest($%d::", i > 0 ? ", " : "", i + 1);
+            appendText(_sql, parameter);
+            appendText(_sql, kindArrayType(_kinds[i]));
+            appendText(_sql, ")");
+        }
+        appendText(_sql, ")");
+        _sql.push(0);
+        _columns.clear();
+        _columns.resize(static_cast<size_t>(listed));
         _rows = 0;
         if (direct == 0)
             return;
@@ -161,29 +200,30 @@ namespace zolta
             state->row = *slot;
             return;
         }
-        if (_rows == 0)
-        {
-            _sql.clear();
-            _sql.concat(_prefix);
-        }
-        else
-            _output.writeChar(',');
-        _output.writeChar('(');
     }
 
     void ZoltaPgShadowBatch::_nextValue(char kind)
     {
         if (_column >= _kinds.size() - 1 || _kinds[_column] != kind)
             throw ZoltaPgError("internal error: shadow table value %d is not of kind '%c'", _column, kind);
-        if (!_direct && _column > 0)
-            _output.writeChar(',');
+    }
+
+    velmor::Array<char>& ZoltaPgShadowBatch::_columnValues()
+    {
+        velmor::Array<char>& values = _columns[static_cast<size_t>(_column)];
+        values.push(_rows == 0 ? '{' : ',');
+        return values;
     }
 
     void ZoltaPgShadowBatch::addTid(uint32_t block, uint32_t offset)
     {
         _nextValue('t');
         if (!_direct)
-            _output.printf("'(%u,%u)'", block, offset);
+        {
+            char text[64];
+            std::snprintf(text, sizeof(text), "\"(%u,%u)\"", block, offset);
+            appendText(_columnValues(), text);
+        }
         else
         {
             Direct* state = _direct.get();
@@ -206,7 +246,11 @@ namespace zolta
     {
         _nextValue('i');
         if (!_direct)
-            _output.printf("%d", value);
+        {
+            char text[32];
+            std::snprintf(text, sizeof(text), "%d", value);
+            appendText(_columnValues(), text);
+        }
         else
         {
             _direct->row->tts_values[_column] = Int32GetDatum(value);
@@ -220,12 +264,12 @@ namespace zolta
     void ZoltaPgShadowBatch::addFloat(float value)
     {
         _nextValue('f');
+        char text[512];
+        std::snprintf(text, sizeof(text), "%.6f", static_cast<double>(value));
         if (!_direct)
-            _output.printf("%.6f", static_cast<double>(value));
+            appendText(_columnValues(), text);
         else
         {
-            char text[512];
-            std::snprintf(text, sizeof(text), "%.6f", static_cast<double>(value));
             _direct->row->tts_values[_column] = Float4GetDatum(std::strtof(text, nullptr));
             _direct->row->tts_isnull[_column] = false;
         }
@@ -237,8 +281,16 @@ namespace zolta
         _nextValue('s');
         if (!_direct)
         {
-            ZoltaPgCommon::quoteLiteral(value, _scratch);
-            _output.printf("%s", _scratch.ptr());
+            // An array element in double quotes, with its quotes and backslashes escaped.
+            velmor::Array<char>& values = _columnValues();
+            values.push('"');
+            for (const char* c = value; *c != 0; c++)
+            {
+                if (*c == '"' || *c == '\\')
+                    values.push('\\');
+                values.push(*c);
+            }
+            values.push('"');
         }
         else
         {
@@ -270,8 +322,6 @@ namespace zolta
             }
             ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not form a shadow table row: %s");
         }
-        else
-            _output.writeChar(')');
         _rows++;
         if (_rows >= ROWS_PER_BATCH)
             flush();
@@ -298,9 +348,81 @@ namespace zolta
             ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not insert into a shadow table: %s");
             return;
         }
-        _output.writeChar(0);
-        ZoltaPgShadowTable::executeAs(_owner, _sql.ptr());
-        _sql.clear();
+        _executePlan();
+    }
+
+    void ZoltaPgShadowBatch::_executePlan()
+    {
+        const int listed = static_cast<int>(_columns.size());
+        for (velmor::Array<char>& values : _columns)
+        {
+            values.push('}');
+            values.push(0);
+        }
+        Oid savedUser = InvalidOid;
+        int savedContext = 0;
+        GetUserIdAndSecContext(&savedUser, &savedContext);
+        SetUserIdAndSecContext(_owner, savedContext | SECURITY_LOCAL_USERID_CHANGE | SECURITY_RESTRICTED_OPERATION);
+        void* volatile plan = _plan;
+        const char* sql = _sql.ptr();
+        std::vector<velmor::Array<char>>& columns = _columns;
+        try
+        {
+            ZOLTA_GUARD_BEGIN
+            {
+                Oid types[16];
+                Datum values[16];
+                if (listed > 16)
+                    elog(ERROR, "too many shadow table columns: %d", listed);
+                for (int i = 0; i < listed; i++)
+                {
+                    types[i] = TEXTOID;
+                    values[i] = PointerGetDatum(cstring_to_text(columns[static_cast<size_t>(i)].ptr()));
+                }
+                SPI_connect();
+                if (plan == nullptr)
+                {
+                    SPIPlanPtr prepared = SPI_prepare(sql, listed, types);
+                    if (prepared == nullptr)
+                        elog(ERROR, "error (%d) while preparing query: %s", SPI_result, sql);
+                    if (SPI_keepplan(prepared) != 0)
+                        elog(ERROR, "can not keep the plan of query: %s", sql);
+                    plan = prepared;
+                }
+                const int result = SPI_execute_plan(static_cast<SPIPlanPtr>(plan), values, nullptr, false, 0);
+                SPI_finish();
+                if (result < 0)
+                    elog(ERROR, "error (%d) while executing query: %s res", result, sql);
+                for (int i = 0; i < listed; i++)
+                    pfree(DatumGetPointer(values[i]));
+            }
+            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not execute query: %s");
+        }
+        catch (...)
+        {
+            _plan = plan;
+            SetUserIdAndSecContext(savedUser, savedContext);
+            for (velmor::Array<char>& values : _columns)
+                values.clear();
+            throw;
+        }
+        _plan = plan;
+        SetUserIdAndSecContext(savedUser, savedContext);
+        for (velmor::Array<char>& values : _columns)
+            values.clear();
+    }
+
+    void ZoltaPgShadowBatch::_freePlan()
+    {
+        if (_plan == nullptr)
+            return;
+        void* plan = _plan;
+        _plan = nullptr;
+        ZOLTA_GUARD_BEGIN
+        {
+            SPI_freeplan(static_cast<SPIPlanPtr>(plan));
+        }
+        ZOLTA_GUARD_END_WARNING("internal error while releasing a shadow table statement: %s");
     }
 
     void ZoltaPgShadowBatch::close()

@@ -1,14 +1,16 @@
 // ZoltaPgShadowBatch: rows for one shadow table, sent in batches. A build that has just
 // created the table writes them straight into its heap, many tuples at a time as COPY
 // does; otherwise (an insert into an existing index, whose tables carry their indexes)
-// they go out as multi-row INSERT statements, one per few hundred structures.
+// they go out through one prepared INSERT that takes the batch's values as one array per
+// column, planned once for the life of the batch object (an update engine lives across
+// statements), whatever the number of rows.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/array.h"
-#include "base/array_output.h"
 
 namespace zolta
 {
@@ -47,12 +49,17 @@ namespace zolta
         struct Direct;
 
         void _nextValue(char kind);
+        // The array literal of the current row's column, for the next value.
+        velmor::Array<char>& _columnValues();
+        void _executePlan();
+        void _freePlan();
 
-        velmor::Array<char> _prefix;
-        velmor::Array<char> _kinds;
+        // The prepared statement's text, and the plan (null until the first flush).
         velmor::Array<char> _sql;
-        velmor::ArrayOutput _output{_sql};
-        velmor::Array<char> _scratch;
+        void* _plan = nullptr;
+        velmor::Array<char> _kinds;
+        // Per listed column, the batch's values as the text of an array literal.
+        std::vector<velmor::Array<char>> _columns;
         int _rows = 0;
         int _column = 0;
         unsigned int _owner = 0;
