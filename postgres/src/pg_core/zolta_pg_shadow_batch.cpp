@@ -80,21 +80,6 @@ namespace zolta
 
     namespace
     {
-        const char* kindArrayType(char kind)
-        {
-            switch (kind)
-            {
-            case 't':
-                return "pg_catalog.tid[]";
-            case 'i':
-                return "pg_catalog.int4[]";
-            case 'f':
-                return "pg_catalog.float4[]";
-            default:
-                return "pg_catalog.text[]";
-            }
-        }
-
         void appendText(velmor::Array<char>& out, const char* text)
         {
             out.appendString(text, false);
@@ -137,19 +122,16 @@ namespace zolta
         appendText(_sql, qualified);
         appendText(_sql, " ");
         appendText(_sql, columns);
-        appendText(_sql, " SELECT * FROM ROWS FROM (");
+        appendText(_sql, " VALUES (");
         for (int i = 0; i < listed; i++)
         {
-            char parameter[48];
-            std::snprintf(parameter, sizeof(parameter), "%spg_catalog.unnest($%d::", i > 0 ? ", " : "", i + 1);
+            char parameter[16];
+            std::snprintf(parameter, sizeof(parameter), "%s$%d", i > 0 ? ", " : "", i + 1);
             appendText(_sql, parameter);
-            appendText(_sql, kindArrayType(_kinds[i]));
-            appendText(_sql, ")");
         }
         appendText(_sql, ")");
         _sql.push(0);
-        _columns.clear();
-        _columns.resize(static_cast<size_t>(listed));
+        _values.clear();
         _rows = 0;
         if (direct == 0)
             return;
@@ -200,6 +182,8 @@ namespace zolta
             state->row = *slot;
             return;
         }
+        // A row left half-way (its values failed) is dropped.
+        _values.resize(static_cast<size_t>(_rows) * static_cast<size_t>(_kinds.size() - 1));
     }
 
     void ZoltaPgShadowBatch::_nextValue(char kind)
@@ -208,11 +192,10 @@ namespace zolta
             throw ZoltaPgError("internal error: shadow table value %d is not of kind '%c'", _column, kind);
     }
 
-    velmor::Array<char>& ZoltaPgShadowBatch::_columnValues()
+    ZoltaPgShadowBatch::Value& ZoltaPgShadowBatch::_nextPlanValue()
     {
-        velmor::Array<char>& values = _columns[static_cast<size_t>(_column)];
-        values.push(_rows == 0 ? '{' : ',');
-        return values;
+        _values.emplace_back();
+        return _values.back();
     }
 
     void ZoltaPgShadowBatch::addTid(uint32_t block, uint32_t offset)
@@ -220,9 +203,9 @@ namespace zolta
         _nextValue('t');
         if (!_direct)
         {
-            char text[64];
-            std::snprintf(text, sizeof(text), "\"(%u,%u)\"", block, offset);
-            appendText(_columnValues(), text);
+            Value& next = _nextPlanValue();
+            next.block = block;
+            next.offset = offset;
         }
         else
         {
@@ -246,11 +229,7 @@ namespace zolta
     {
         _nextValue('i');
         if (!_direct)
-        {
-            char text[32];
-            std::snprintf(text, sizeof(text), "%d", value);
-            appendText(_columnValues(), text);
-        }
+            _nextPlanValue().number = value;
         else
         {
             _direct->row->tts_values[_column] = Int32GetDatum(value);
@@ -266,11 +245,12 @@ namespace zolta
         _nextValue('f');
         char text[512];
         std::snprintf(text, sizeof(text), "%.6f", static_cast<double>(value));
+        const float stored = std::strtof(text, nullptr);
         if (!_direct)
-            appendText(_columnValues(), text);
+            _nextPlanValue().real = stored;
         else
         {
-            _direct->row->tts_values[_column] = Float4GetDatum(std::strtof(text, nullptr));
+            _direct->row->tts_values[_column] = Float4GetDatum(stored);
             _direct->row->tts_isnull[_column] = false;
         }
         _column++;
@@ -280,18 +260,7 @@ namespace zolta
     {
         _nextValue('s');
         if (!_direct)
-        {
-            // An array element in double quotes, with its quotes and backslashes escaped.
-            velmor::Array<char>& values = _columnValues();
-            values.push('"');
-            for (const char* c = value; *c != 0; c++)
-            {
-                if (*c == '"' || *c == '\\')
-                    values.push('\\');
-                values.push(*c);
-            }
-            values.push('"');
-        }
+            _nextPlanValue().text = value;
         else
         {
             Direct* state = _direct.get();
@@ -353,32 +322,28 @@ namespace zolta
 
     void ZoltaPgShadowBatch::_executePlan()
     {
-        const int listed = static_cast<int>(_columns.size());
-        for (velmor::Array<char>& values : _columns)
-        {
-            values.push('}');
-            values.push(0);
-        }
+        const int listed = _kinds.size() - 1;
+        if (listed > 16 || listed <= 0 || _values.size() % static_cast<size_t>(listed) != 0)
+            throw ZoltaPgError("internal error: %d shadow table values for rows of %d", static_cast<int>(_values.size()),
+                               listed);
         Oid savedUser = InvalidOid;
         int savedContext = 0;
         GetUserIdAndSecContext(&savedUser, &savedContext);
         SetUserIdAndSecContext(_owner, savedContext | SECURITY_LOCAL_USERID_CHANGE | SECURITY_RESTRICTED_OPERATION);
         void* volatile plan = _plan;
         const char* sql = _sql.ptr();
-        std::vector<velmor::Array<char>>& columns = _columns;
+        const char* kinds = _kinds.ptr();
+        const Value* rows = _values.data();
+        const int count = static_cast<int>(_values.size()) / listed;
         try
         {
             ZOLTA_GUARD_BEGIN
             {
                 Oid types[16];
                 Datum values[16];
-                if (listed > 16)
-                    elog(ERROR, "too many shadow table columns: %d", listed);
+                ItemPointerData tids[16];
                 for (int i = 0; i < listed; i++)
-                {
-                    types[i] = TEXTOID;
-                    values[i] = PointerGetDatum(cstring_to_text(columns[static_cast<size_t>(i)].ptr()));
-                }
+                    types[i] = kindType(kinds[i]);
                 SPI_connect();
                 if (plan == nullptr)
                 {
@@ -389,12 +354,36 @@ namespace zolta
                         elog(ERROR, "can not keep the plan of query: %s", sql);
                     plan = prepared;
                 }
-                const int result = SPI_execute_plan(static_cast<SPIPlanPtr>(plan), values, nullptr, false, 0);
+                for (int r = 0; r < count; r++)
+                {
+                    const Value* row = rows + static_cast<size_t>(r) * static_cast<size_t>(listed);
+                    for (int i = 0; i < listed; i++)
+                        switch (kinds[i])
+                        {
+                        case 't':
+                            if (row[i].offset > 0xFFFF)
+                                elog(ERROR, "invalid tid offset %u", row[i].offset);
+                            ItemPointerSet(&tids[i], row[i].block, static_cast<OffsetNumber>(row[i].offset));
+                            values[i] = PointerGetDatum(&tids[i]);
+                            break;
+                        case 'i':
+                            values[i] = Int32GetDatum(row[i].number);
+                            break;
+                        case 'f':
+                            values[i] = Float4GetDatum(row[i].real);
+                            break;
+                        default:
+                            values[i] = PointerGetDatum(cstring_to_text(row[i].text.c_str()));
+                            break;
+                        }
+                    const int result = SPI_execute_plan(static_cast<SPIPlanPtr>(plan), values, nullptr, false, 0);
+                    if (result < 0)
+                        elog(ERROR, "error (%d) while executing query: %s res", result, sql);
+                    for (int i = 0; i < listed; i++)
+                        if (kinds[i] == 's')
+                            pfree(DatumGetPointer(values[i]));
+                }
                 SPI_finish();
-                if (result < 0)
-                    elog(ERROR, "error (%d) while executing query: %s res", result, sql);
-                for (int i = 0; i < listed; i++)
-                    pfree(DatumGetPointer(values[i]));
             }
             ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not execute query: %s");
         }
@@ -402,14 +391,12 @@ namespace zolta
         {
             _plan = plan;
             SetUserIdAndSecContext(savedUser, savedContext);
-            for (velmor::Array<char>& values : _columns)
-                values.clear();
+            _values.clear();
             throw;
         }
         _plan = plan;
         SetUserIdAndSecContext(savedUser, savedContext);
-        for (velmor::Array<char>& values : _columns)
-            values.clear();
+        _values.clear();
     }
 
     void ZoltaPgShadowBatch::_freePlan()

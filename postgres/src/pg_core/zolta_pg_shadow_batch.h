@@ -1,13 +1,14 @@
 // ZoltaPgShadowBatch: rows for one shadow table, sent in batches. A build that has just
 // created the table writes them straight into its heap, many tuples at a time as COPY
 // does; otherwise (an insert into an existing index, whose tables carry their indexes)
-// they go out through one prepared INSERT that takes the batch's values as one array per
-// column, planned once for the life of the batch object (an update engine lives across
-// statements), whatever the number of rows.
+// they go out through a prepared single-row INSERT, planned once for the life of the
+// batch object (an update engine lives across statements) and run for each row with the
+// values as they are, nothing to parse.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/array.h"
@@ -49,17 +50,27 @@ namespace zolta
         struct Direct;
 
         void _nextValue(char kind);
-        // The array literal of the current row's column, for the next value.
-        velmor::Array<char>& _columnValues();
         void _executePlan();
         void _freePlan();
+
+        // A value of a row waiting for the prepared statement, in the field of its kind.
+        struct Value
+        {
+            uint32_t block = 0;
+            uint32_t offset = 0;
+            int number = 0;
+            float real = 0;
+            std::string text;
+        };
+        // The next value of the current row.
+        Value& _nextPlanValue();
 
         // The prepared statement's text, and the plan (null until the first flush).
         velmor::Array<char> _sql;
         void* _plan = nullptr;
         velmor::Array<char> _kinds;
-        // Per listed column, the batch's values as the text of an array literal.
-        std::vector<velmor::Array<char>> _columns;
+        // The waiting rows' values, row after row, listed columns in order.
+        std::vector<Value> _values;
         int _rows = 0;
         int _column = 0;
         unsigned int _owner = 0;
