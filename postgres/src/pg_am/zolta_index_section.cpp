@@ -6,6 +6,7 @@
 #include "pg_common/zolta_pg_interrupt.h"
 #include "pg_common/zolta_pg_server.h"
 #include "zolta_index_meta_layout.h"
+#include "zolta_pg_page_log.h"
 
 namespace zolta
 {
@@ -150,6 +151,25 @@ namespace zolta
 
     void ZoltaPgSection::_writeSectionMetaInfo()
     {
+        if (_state == UPDATING)
+        {
+            // An insert rewrites the fields a few times: each change is logged as the
+            // bytes it changed, without a copy of the page.
+            int length = 0;
+            char* payload = _metaBuffer.openPatch(_index, static_cast<uint32_t>(_start), length);
+            if (length < layout::META_BYTES)
+            {
+                _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+                throw Error("internal error: section metadata block is too small");
+            }
+            char bytes[layout::META_BYTES];
+            _meta.write(bytes);
+            static_assert(layout::META_BYTES <= ZoltaPgPageLog::MAX_PATCH_BYTES, "the fields fit one patch");
+            if (std::memcmp(bytes, payload, layout::META_BYTES) != 0)
+                _metaBuffer.patch(payload, bytes, layout::META_BYTES);
+            _metaBuffer.finishPatch();
+            return;
+        }
         _metaBuffer.readBuffer(_index, static_cast<uint32_t>(_start), ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
         int length = 0;
         char* payload = _metaBuffer.getIndexData(length);
