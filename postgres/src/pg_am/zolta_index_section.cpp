@@ -331,13 +331,18 @@ namespace zolta
             if (s->structure < 0 || s->structure >= _meta.structureCount)
                 throw Error("internal error: deferred structure %d is not stored in zolta section %d", s->structure,
                             _start);
-        // Runs of WINDOW words of structures at a time: the words of one run for every
-        // fingerprint block, with the first and last word that a block's bits touch.
-        constexpr int WINDOW = 64;
-        std::vector<uint64_t> words(static_cast<size_t>(blocks) * WINDOW, 0);
-        std::vector<int> low(static_cast<size_t>(blocks), WINDOW);
+        if (structures.empty())
+            return;
+        // Runs of at most MAX_WINDOW words of structures at a time: the words of one run for
+        // every fingerprint block, with the first and last word that a block's bits touch.
+        // A few inserts span a word or two, and the words are cleared for every flush.
+        constexpr int MAX_WINDOW = 64;
+        const int span = structures.back()->structure / 64 - structures.front()->structure / 64 + 1;
+        const int window = span < MAX_WINDOW ? span : MAX_WINDOW;
+        std::vector<uint64_t> words(static_cast<size_t>(blocks) * window, 0);
+        std::vector<int> low(static_cast<size_t>(blocks), window);
         std::vector<int> high(static_cast<size_t>(blocks), -1);
-        uint64_t present[WINDOW];
+        uint64_t present[MAX_WINDOW];
         for (int pass = 0; pass < 2; pass++)
         {
             // The fingerprint blocks first, the structure bitset after all of them.
@@ -347,11 +352,11 @@ namespace zolta
             {
                 zoltaPgCheckInterrupts();
                 const int firstWord = structures[i]->structure / 64;
-                int presentLow = WINDOW;
+                int presentLow = window;
                 int presentHigh = -1;
                 if (existPass)
                     std::memset(present, 0, sizeof(present));
-                for (; i < structures.size() && structures[i]->structure / 64 < firstWord + WINDOW; i++)
+                for (; i < structures.size() && structures[i]->structure / 64 < firstWord + window; i++)
                 {
                     const int structure = structures[i]->structure;
                     const int w = structure / 64 - firstWord;
@@ -368,7 +373,7 @@ namespace zolta
                         if (bit < 0 || bit >= blocks)
                             throw Error("internal error: fingerprint bit %d is out of the %d blocks of zolta section %d",
                                         bit, blocks, _start);
-                        words[static_cast<size_t>(bit) * WINDOW + w] |= mask;
+                        words[static_cast<size_t>(bit) * window + w] |= mask;
                         low[bit] = w < low[bit] ? w : low[bit];
                         high[bit] = w > high[bit] ? w : high[bit];
                     }
@@ -383,10 +388,10 @@ namespace zolta
                 {
                     if (high[k] < 0)
                         continue;
-                    uint64_t* run = &words[static_cast<size_t>(k) * WINDOW];
+                    uint64_t* run = &words[static_cast<size_t>(k) * window];
                     _fpCache(k).orWordsLogged(firstWord + low[k], run + low[k], high[k] - low[k] + 1);
                     std::memset(run + low[k], 0, sizeof(uint64_t) * static_cast<size_t>(high[k] - low[k] + 1));
-                    low[k] = WINDOW;
+                    low[k] = window;
                     high[k] = -1;
                 }
             }
