@@ -5,13 +5,16 @@
 #           structure (every row gets a new version, and with the index a new entry: the
 #           table is loaded full, so no update can stay on its page);
 #   insert  1,000 single-row INSERT statements in one session (a psql script file, each
-#           statement its own transaction).
+#           statement its own transaction);
+#   multi   one INSERT ... SELECT of 5,000 rows (the index sets the screening bits of
+#           many rows at once).
 # Each figure is the median of REPEATS runs (default 3) on a fresh copy of the table (the
-# update) or the same table growing by 1,000 rows a run (the insert), in rows per second.
+# update) or the same table growing by 1,000 rows a run (the inserts), in rows per second.
 #   bash postgres/bench/write_bench.sh [BUILD_DIR] [DATA_DIR]
 #     BUILD_DIR   a Release build's module directory (default build-bench/postgres, else build/postgres)
 #     DATA_DIR    where the shared data files are (default ../shared/data beside the checkout)
-#   ROWS=n, UPDATES=n, INSERTS=n   the table's size, the rows updated, the statements inserted
+#   ROWS=n, UPDATES=n, INSERTS=n, MULTI=n   the table's size, the rows updated, the
+#                 statements inserted, the rows of the many-row insert
 #   MODES="plain indexed"          which tables to time
 #   PID_WAIT=s    before each timed write, prints the backend's process id on stderr and
 #                 sleeps s seconds, time to attach a profiler (perf record -g -p PID)
@@ -25,6 +28,7 @@ repeats="${REPEATS:-3}"
 rows="${ROWS:-50000}"
 updates="${UPDATES:-5000}"
 inserts="${INSERTS:-1000}"
+multi="${MULTI:-5000}"
 modes="${MODES:-plain indexed}"
 source "$root/postgres/tools/pg_cluster.sh"
 
@@ -70,6 +74,16 @@ BEGIN
   seconds := extract(epoch FROM clock_timestamp() - started);
   cpu := bench_cpu() - cpu;
 END $$;
+CREATE FUNCTION bench_multi(n int, OUT seconds float8, OUT cpu float8) LANGUAGE plpgsql AS $$
+DECLARE started timestamptz; base int;
+BEGIN
+  SELECT max(id) INTO base FROM w;
+  cpu := bench_cpu();
+  started := clock_timestamp();
+  INSERT INTO w (id, smiles) SELECT base + id, smiles FROM znp_base WHERE id <= n;
+  seconds := extract(epoch FROM clock_timestamp() - started);
+  cpu := bench_cpu() - cpu;
+END $$;
 EOF
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -109,7 +123,7 @@ report() {
     "= $(rate "$n" "$cpu") rows/cpu-s (median of $repeats; wall runs:$(echo "$runs" | awk 'NF { printf " %.3f", $1 }'))"
 }
 
-echo "molecules: $("${psql[@]}" -Atc "SELECT count(*) FROM znp_base"), update $updates rows, insert $inserts statements"
+echo "molecules: $("${psql[@]}" -Atc "SELECT count(*) FROM znp_base"), update $updates rows, insert $inserts statements, multi-row insert $multi rows"
 echo "machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 for mode in $modes; do
   if [ "$mode" = indexed ] && [ "$has_am" != 1 ]; then
@@ -143,5 +157,16 @@ for mode in $modes; do
     after=$(structures "$mode")
   done
   report "$mode insert" "$inserts" "$runs"
+  echo "  index structures $before -> $after"
+
+  runs=""
+  for _ in $(seq "$repeats"); do
+    before=$(structures "$mode")
+    run=$( { echo "SET client_min_messages = warning;"; profiler_pause; echo "SELECT seconds, cpu FROM bench_multi($multi);"; } |
+      "${psql[@]}" -At -F ' ' | tail -n 1)
+    runs="$runs"$'\n'"$run"
+    after=$(structures "$mode")
+  done
+  report "$mode multi-row insert" "$multi" "$runs"
   echo "  index structures $before -> $after"
 done

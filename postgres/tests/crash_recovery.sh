@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The index survives a crash in the middle of an insert loop: once with kill -9 of the
 # backend that inserts (the postmaster then resets every backend and recovers from WAL),
-# once with an immediate stop of the postmaster and a new start. After each recovery every
-# search type through the indexes returns the rows of a sequential scan. The cluster runs
+# once with an immediate stop of the postmaster and a new start. Then an immediate stop
+# right after the commit of a many-row INSERT, whose screening bits the backend set in one
+# batch before the commit, and one between the PREPARE and the COMMIT PREPARED of such an
+# insert. After each recovery every search type through the indexes returns the rows of a
+# sequential scan. The cluster runs
 # with wal_consistency_checking = generic, so crash recovery also compares every index page
 # it replays with the image the record carries.
 #   bash postgres/tests/crash_recovery.sh [BUILD_DIR]     (default build/postgres)
@@ -15,7 +18,7 @@ module_dir="$(cd "${1:-$root/build/postgres}" && pwd)"
 source "$root/postgres/tools/pg_cluster.sh"
 source "$root/postgres/tests/search_equality_lib.sh"
 
-options="-c wal_consistency_checking=generic -c restart_after_crash=on"
+options="-c wal_consistency_checking=generic -c restart_after_crash=on -c max_prepared_transactions=2"
 zolta_pg_install "$module_dir"
 ZOLTA_PG_OPTIONS="$options" zolta_pg_start
 port="$ZOLTA_PG_PORT"
@@ -107,17 +110,45 @@ check_replayed "kill -9"
 echo "rows after the backend was killed: $(zolta_eq_psql "$port" -Atc "SELECT count(*) FROM mols")"
 check_equal "index after kill -9 of the inserting backend"
 
+stop_and_restart() {
+  zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/data" -m immediate stop >/dev/null
+  zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/data" -w -l "$ZOLTA_PG_WORK/server.log" \
+    -o "-p $port -k $ZOLTA_PG_WORK -c listen_addresses='' -c unix_socket_permissions=0700 -c fsync=off $options" \
+    start >/dev/null || { tail -20 "$ZOLTA_PG_WORK/server.log"; zolta_eq_fail "restart after the immediate stop"; }
+  wait_until_up
+}
+
 # 2. immediate stop of the postmaster, then a new start that recovers.
 start_loop
-zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/data" -m immediate stop >/dev/null
+stop_and_restart
 wait "$loop_pid" || true
-zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/data" -w -l "$ZOLTA_PG_WORK/server.log" \
-  -o "-p $port -k $ZOLTA_PG_WORK -c listen_addresses='' -c unix_socket_permissions=0700 -c fsync=off $options" \
-  start >/dev/null || { tail -20 "$ZOLTA_PG_WORK/server.log"; zolta_eq_fail "restart after the immediate stop"; }
-wait_until_up
 check_replayed "immediate stop"
 echo "rows after the immediate stop: $(zolta_eq_psql "$port" -Atc "SELECT count(*) FROM mols")"
 check_equal "index after an immediate stop of the postmaster"
+
+# 3. immediate stop as soon as a many-row INSERT and a many-row UPDATE have committed:
+# every row is found through the index after the recovery.
+missing_rows="SELECT id, smiles FROM late_mols WHERE id NOT IN (SELECT id FROM mols)"
+zolta_eq_psql "$port" -c "BEGIN" -c "INSERT INTO mols $missing_rows AND id % 3 = 0" \
+  -c "INSERT INTO rxns SELECT id, rxn FROM late_rxns WHERE id NOT IN (SELECT id FROM rxns) AND id % 3 = 0" \
+  -c "UPDATE mols SET smiles = smiles WHERE id % 10 = 1" -c "COMMIT"
+committed="$(zolta_eq_psql "$port" -Atc "SELECT count(*) FROM mols")"
+stop_and_restart
+check_replayed "immediate stop after a commit"
+[ "$(zolta_eq_psql "$port" -Atc "SELECT count(*) FROM mols")" = "$committed" ] ||
+  zolta_eq_fail "rows of the committed insert are missing after the recovery"
+check_equal "index after an immediate stop right after the commit of a many-row insert"
+
+# 4. a prepared transaction of a many-row INSERT, an immediate stop, and its commit after
+# the recovery.
+zolta_eq_psql "$port" -c "BEGIN" -c "INSERT INTO mols $missing_rows AND id % 3 = 1" \
+  -c "PREPARE TRANSACTION 'zolta_batched_insert'"
+stop_and_restart
+check_replayed "immediate stop after a prepare"
+zolta_eq_psql "$port" -c "COMMIT PREPARED 'zolta_batched_insert'"
+[ "$(zolta_eq_psql "$port" -Atc "SELECT count(*) FROM mols")" -gt "$committed" ] ||
+  zolta_eq_fail "the prepared insert added no rows"
+check_equal "index after the commit of an insert prepared before an immediate stop"
 
 # The recovered index takes further changes: the rest of the rows, a delete and a vacuum.
 zolta_eq_psql "$port" -c "SET client_min_messages = warning" -c "CALL insert_loop()" \

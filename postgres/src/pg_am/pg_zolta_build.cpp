@@ -16,6 +16,8 @@
 #include "pg_common/zolta_pg_report.h"
 #include "pg_common/zolta_pg_server.h"
 #include "pg_core/zolta_pg_build.h"
+#include "pg_core/zolta_pg_pending_inserts.h"
+#include "pg_zolta_pending.h"
 #include "pg_zolta_search.h"
 #include "zolta_ext_bitset.h"
 #include "zolta_index_meta.h"
@@ -81,6 +83,7 @@ extern "C"
         mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
         mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 #endif
+        zolta::zoltaInstallPendingHooks();
     }
 }
 
@@ -88,10 +91,7 @@ namespace
 {
     using zolta::ZoltaPgBuild;
 
-    // Inserts and bulk deletes of one index are serialised by this heavyweight lock, not
-    // by the relation-extension lock: they run SQL on the shadow tables meanwhile. A
-    // scan never takes it. Released at the end of the operation, or by the abort.
-    constexpr BlockNumber WRITER_LOCK_BLOCK = 0;
+    constexpr BlockNumber WRITER_LOCK_BLOCK = zolta::ZOLTA_WRITER_LOCK_BLOCK;
 
     // Shadow tables and the index pages would not agree after a crash resets one of them.
     void refuseUnsupported(Relation index)
@@ -237,6 +237,10 @@ extern "C"
         ereport(DEBUG1, (errmsg("zolta: build: start building index")));
         refuseUnsupported(index);
         refuseNonEmpty(index);
+        // A REINDEX or a TRUNCATE: the build reads every row of the table, this
+        // transaction's too, and the structures waiting for the old file are no more.
+        zolta::zoltaDiscardPendingInserts(index);
+        zolta::zoltaPendingEnterWrite();
 
         ZoltaPgBuild* build = nullptr;
         zolta::zoltaPgErrorForm([&]() -> uintptr_t {
@@ -256,6 +260,7 @@ extern "C"
             return 0;
         });
         zoltaLogIndexPages(index);
+        zolta::zoltaPendingLeaveWrite();
 
         IndexBuildResult* result = static_cast<IndexBuildResult*>(palloc0(sizeof(IndexBuildResult)));
         result->heap_tuples = tuples;
@@ -277,9 +282,13 @@ extern "C"
     {
         if (isnull[0])
             return false;
+        zolta::zoltaPendingEnterWrite();
         LockPage(index, WRITER_LOCK_BLOCK, ExclusiveLock);
         const bool inserted = zoltaInsertStructureLocked(index, heapTid, values[0]);
         UnlockPage(index, WRITER_LOCK_BLOCK, ExclusiveLock);
+        zolta::zoltaPendingLeaveWrite();
+        if (zolta::ZoltaPgPendingInserts::count(RelationGetRelid(index)) >= zolta::ZoltaPgPendingInserts::LIMIT)
+            zolta::zoltaFlushPendingInserts(index);
         return inserted;
     }
 
@@ -287,6 +296,7 @@ extern "C"
                                             IndexBulkDeleteCallback callback, void* callbackState)
     {
         ereport(NOTICE, (errmsg("zolta.index: start bulk delete")));
+        zolta::zoltaFlushPendingInserts(info->index);
         LockPage(info->index, WRITER_LOCK_BLOCK, ExclusiveLock);
         zoltaBulkDeleteLocked(info->index, callback, callbackState);
         UnlockPage(info->index, WRITER_LOCK_BLOCK, ExclusiveLock);

@@ -12,6 +12,7 @@
 #include "pg_common/zolta_pg_report.h"
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_text.h"
+#include "pg_zolta_pending.h"
 #include "tovan_context.h"
 #include "zolta_context.h"
 #include "zolta_core.h"
@@ -68,7 +69,10 @@ namespace
     Relation openReadableZoltaIndex(Oid indexOid)
     {
         checkReadableZoltaIndex(indexOid);
-        return index_open(indexOid, AccessShareLock);
+        Relation index = index_open(indexOid, AccessShareLock);
+        // The counts include the rows this transaction inserted.
+        zolta::zoltaFlushPendingInserts(index);
+        return index;
     }
 
     // Closes the relation when the body ends, failed or not, before the error is raised.

@@ -9,6 +9,7 @@
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_report.h"
 #include "pg_core/zolta_pg_search.h"
+#include "pg_zolta_pending.h"
 
 extern "C"
 {
@@ -66,6 +67,8 @@ namespace
 
 IndexScanDesc zolta_beginscan(Relation index, int nkeys, int norderbys)
 {
+    // The scan sees the rows that this transaction inserted before it.
+    zolta::zoltaFlushPendingInserts(index);
     IndexScanDesc scan = RelationGetIndexScan(index, nkeys, norderbys);
     scanCall(scan, [&] {
         scan->opaque = new ZoltaPgSearch(index);

@@ -1,5 +1,7 @@
 #include "zolta_block_cache_fp.h"
 
+#include "zolta_pg_page_log.h"
+
 namespace zolta
 {
     ZoltaPgBufferCacheFp::ZoltaPgBufferCacheFp(int block, RelationData* index, bool newBlock, bool walMode,
@@ -67,6 +69,65 @@ namespace zolta
             _buffer.patch(change.word, &change.wordValue, sizeof(change.wordValue));
         if (change.inUse != nullptr)
             _buffer.patch(change.inUse, &change.inUseValue, sizeof(change.inUseValue));
+        _buffer.finishPatch();
+    }
+
+    void ZoltaPgBufferCacheFp::orWordsLogged(int first, const uint64_t* words, int count)
+    {
+        if (count <= 0)
+            return;
+        if (_newBlock || !_walMode)
+        {
+            if (_newBlock)
+            {
+                _bits.orWords(first, words, count);
+                return;
+            }
+            _openBits(ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
+            _bits.orWords(first, words, count);
+            _closeBits();
+            return;
+        }
+        // A few words go as a patch of exactly them; a wider run (writers of other
+        // backends took the structures between) through a copy of the page, whose delta
+        // holds only the words that changed.
+        if (count * static_cast<int>(sizeof(uint64_t)) > ZoltaPgPageLog::MAX_PATCH_BYTES)
+        {
+            _openBits(ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
+            if (first < 0 || first + count > _bits.wordCount())
+            {
+                _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+                throw Error("internal error: words %d-%d are out of the bitset of zolta block %d", first,
+                            first + count - 1, _block);
+            }
+            _bits.orWords(first, words, count);
+            _closeBits();
+            return;
+        }
+        int length = 0;
+        char* payload = _buffer.openPatch(_index, static_cast<uint32_t>(_block), length);
+        _bits.deserialize(payload, length, true);
+        if (first < 0 || first + count > _bits.wordCount())
+        {
+            _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+            throw Error("internal error: words %d-%d are out of the bitset of zolta block %d", first,
+                        first + count - 1, _block);
+        }
+        uint64_t changed[ZoltaPgPageLog::MAX_PATCH_BYTES / sizeof(uint64_t)];
+        uint64_t* target = const_cast<uint64_t*>(_bits.words()) + first;
+        uint64_t inUse = _bits.wordsInUse();
+        bool any = false;
+        for (int i = 0; i < count; i++)
+        {
+            changed[i] = target[i] | words[i];
+            any = any || changed[i] != target[i];
+            if (changed[i] != 0 && inUse < static_cast<uint64_t>(first + i + 1))
+                inUse = static_cast<uint64_t>(first + i + 1);
+        }
+        if (any)
+            _buffer.patch(target, changed, count * static_cast<int>(sizeof(uint64_t)));
+        if (inUse != _bits.wordsInUse())
+            _buffer.patch(payload + 8, &inUse, sizeof(inUse));
         _buffer.finishPatch();
     }
 

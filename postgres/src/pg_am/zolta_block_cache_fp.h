@@ -20,6 +20,9 @@ namespace zolta
         ~ZoltaPgBufferCacheFp() override;
 
         void setBit(int structure, bool value);
+        // ORs count words into the bitset from word first on, in one logged change of the
+        // block: the bits of a batch of inserts, set together.
+        void orWordsLogged(int first, const uint64_t* words, int count);
         bool getBit(int structure);
         // target becomes target AND the block's bits.
         void andWith(ZoltaPgExternalBitset& target);

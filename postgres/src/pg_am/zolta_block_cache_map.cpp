@@ -28,6 +28,26 @@ namespace zolta
             return;
         }
         int length = 0;
+        if (_walMode)
+        {
+            // Six bytes of an entry: logged as they are, without a copy of the page.
+            char* payload = _buffer.openPatch(_index, static_cast<uint32_t>(_block), length);
+            if (length < ZoltaPgMapLayout::PAYLOAD)
+            {
+                _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+                throw Error("internal error: map index %d is out of range %d", entry,
+                            length / ZoltaPgMapLayout::ENTRY_BYTES);
+            }
+            // The field as entry 0 of a scratch entry lays it out.
+            char bytes[ZoltaPgMapLayout::ENTRY_BYTES];
+            ZoltaPgMapLayout::writeItem(bytes, 0, field, item);
+            const int at = ZoltaPgMapLayout::fieldOffset(entry, field);
+            constexpr int ITEM_BYTES = 6;
+            if (std::memcmp(bytes + field, payload + at, ITEM_BYTES) != 0)
+                _buffer.patch(payload + at, bytes + field, ITEM_BYTES);
+            _buffer.finishPatch();
+            return;
+        }
         char* payload = _openPayload(ZoltaPgBuffer::BUFFER_ACCESS_WRITE, length);
         if (length < ZoltaPgMapLayout::PAYLOAD)
             throw Error("internal error: map index %d is out of range %d", entry, length / ZoltaPgMapLayout::ENTRY_BYTES);

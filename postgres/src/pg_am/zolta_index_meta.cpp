@@ -1,5 +1,6 @@
 #include "zolta_index_meta.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pg_common/zolta_pg_config.h"
@@ -340,6 +341,58 @@ namespace zolta
         if (_meta.structureCount % 1000 == 0)
             zoltaPgReport(_state == UPDATING ? DEBUG1 : NOTICE, "zolta.index: %d structures processed",
                           _meta.structureCount);
+    }
+
+    void ZoltaPgIndex::insertStructureDeferred(ZoltaPgSectionRecord& record, ZoltaPgPendingStructure& pending)
+    {
+        if (_state != UPDATING)
+            throw Error("can not defer the bits of a structure unless updating");
+        ZoltaPgSection* section = &getSection(_meta.sectionCount - 1);
+        if (!section->canAddStructure())
+        {
+            _addSection();
+            section = _currentSection.get();
+        }
+        zoltaPgReport(DEBUG1, "zolta: index: start adding a structure to the section %d", _currentSectionNumber);
+        section->addStructure(record, true, &pending.bits);
+        zoltaPgReport(DEBUG1, "zolta: index: finish adding a structure to the section %d", _currentSectionNumber);
+        record.setSectionNumber(_currentSectionNumber);
+        pending.section = _currentSectionNumber;
+        pending.structure = section->getStructuresNumber() - 1;
+    }
+
+    void ZoltaPgIndex::setPendingStructures(const std::vector<ZoltaPgPendingStructure>& structures)
+    {
+        if (_state != UPDATING)
+            throw Error("can not set the bits of pending structures unless updating");
+        if (structures.empty())
+            return;
+        std::vector<const ZoltaPgPendingStructure*> ordered;
+        ordered.reserve(structures.size());
+        for (const ZoltaPgPendingStructure& s : structures)
+        {
+            if (s.section < 0 || s.section >= _meta.sectionCount)
+                throw Error("internal error: pending zolta structure of section %d is out of bounds %d", s.section,
+                            _meta.sectionCount);
+            ordered.push_back(&s);
+        }
+        std::sort(ordered.begin(), ordered.end(), [](const ZoltaPgPendingStructure* a, const ZoltaPgPendingStructure* b) {
+            return a->section != b->section ? a->section < b->section : a->structure < b->structure;
+        });
+        std::vector<const ZoltaPgPendingStructure*> ofSection;
+        for (size_t i = 0; i < ordered.size();)
+        {
+            const int number = ordered[i]->section;
+            ofSection.clear();
+            for (; i < ordered.size() && ordered[i]->section == number; i++)
+                ofSection.push_back(ordered[i]);
+            getSection(number).setDeferredBits(ofSection);
+        }
+        const int before = _meta.structureCount;
+        _meta.structureCount += static_cast<int>(structures.size());
+        writeMetaPage();
+        if (_meta.structureCount / 1000 != before / 1000)
+            zoltaPgReport(DEBUG1, "zolta.index: %d structures processed", _meta.structureCount);
     }
 
     void ZoltaPgIndex::removeStructure(int section, int structure)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/array.h"
 #include "zolta_block_cache_layout.h"
@@ -44,6 +45,13 @@ namespace zolta
         void readConfigBlock(ZoltaPgConfig& config);
 
         void insertStructure(ZoltaPgSectionRecord& record);
+        // Updating: stores the record, but leaves its screening bits for
+        // setPendingStructures; pending gets its numbers and bits. The structure count on
+        // the metapage grows when the bits are set.
+        void insertStructureDeferred(ZoltaPgSectionRecord& record, ZoltaPgPendingStructure& pending);
+        // Updating: sets the screening bits of structures stored with insertStructureDeferred
+        // and counts them on the metapage.
+        void setPendingStructures(const std::vector<ZoltaPgPendingStructure>& structures);
         void removeStructure(int section, int structure);
         // The engine's compression dictionary, cut into bin-sized chunks.
         void writeDictionary(const char* data, int size);

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "pg_common/zolta_pg_guard.h"
+#include "pg_common/zolta_pg_interrupt.h"
 #include "pg_common/zolta_pg_server.h"
 #include "zolta_index_meta_layout.h"
+#include "zolta_pg_page_log.h"
 
 namespace zolta
 {
@@ -149,6 +151,25 @@ namespace zolta
 
     void ZoltaPgSection::_writeSectionMetaInfo()
     {
+        if (_state == UPDATING)
+        {
+            // An insert rewrites the fields a few times: each change is logged as the
+            // bytes it changed, without a copy of the page.
+            int length = 0;
+            char* payload = _metaBuffer.openPatch(_index, static_cast<uint32_t>(_start), length);
+            if (length < layout::META_BYTES)
+            {
+                _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+                throw Error("internal error: section metadata block is too small");
+            }
+            char bytes[layout::META_BYTES];
+            _meta.write(bytes);
+            static_assert(layout::META_BYTES <= ZoltaPgPageLog::MAX_PATCH_BYTES, "the fields fit one patch");
+            if (std::memcmp(bytes, payload, layout::META_BYTES) != 0)
+                _metaBuffer.patch(payload, bytes, layout::META_BYTES);
+            _metaBuffer.finishPatch();
+            return;
+        }
         _metaBuffer.readBuffer(_index, static_cast<uint32_t>(_start), ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
         int length = 0;
         char* payload = _metaBuffer.getIndexData(length);
@@ -243,8 +264,10 @@ namespace zolta
                 _bitCountBuffers.add(std::unique_ptr<ZoltaPgBuffer>(new ZoltaPgBuffer()));
     }
 
-    void ZoltaPgSection::addStructure(ZoltaPgSectionRecord& record)
+    void ZoltaPgSection::addStructure(ZoltaPgSectionRecord& record, bool deferBits, std::vector<int>* bits)
     {
+        if (deferBits && (_state != UPDATING || bits == nullptr))
+            throw Error("internal error: zolta section %d defers screening bits only while updating", _start);
         const int c = _meta.structureCount;
         zoltaPgReport(DEBUG1, "zolta: section: reserve structure %d", c);
         _meta.structureCount = c + 1;
@@ -252,6 +275,17 @@ namespace zolta
 
         if (_building())
             _gatherFingerprint(record, c);
+        else if (deferBits)
+        {
+            bits->clear();
+            for (int i = record.begin(); i != record.end(); i = record.next(i))
+            {
+                const int bit = record.getBit(i);
+                if (bit < 0 || bit >= _meta.fingerprintBlocks)
+                    _fpCaches.getPtr(bit);
+                bits->push_back(bit);
+            }
+        }
         else
             for (int i = record.begin(); i != record.end(); i = record.next(i))
                 _fpCache(record.getBit(i)).setBit(c, true);
@@ -284,7 +318,84 @@ namespace zolta
 
         // Set last: screening and bulk deletion start from the structure bitset, so a
         // structure whose storing failed part-way is never seen by them.
-        _existCache->setBit(c, true);
+        if (!deferBits)
+            _existCache->setBit(c, true);
+    }
+
+    void ZoltaPgSection::setDeferredBits(const std::vector<const ZoltaPgPendingStructure*>& structures)
+    {
+        if (_state != UPDATING)
+            throw Error("internal error: zolta section %d sets deferred bits only while updating", _start);
+        const int blocks = _meta.fingerprintBlocks;
+        for (const ZoltaPgPendingStructure* s : structures)
+            if (s->structure < 0 || s->structure >= _meta.structureCount)
+                throw Error("internal error: deferred structure %d is not stored in zolta section %d", s->structure,
+                            _start);
+        if (structures.empty())
+            return;
+        // Runs of at most MAX_WINDOW words of structures at a time: the words of one run for
+        // every fingerprint block, with the first and last word that a block's bits touch.
+        // A few inserts span a word or two, and the words are cleared for every flush.
+        constexpr int MAX_WINDOW = 64;
+        const int span = structures.back()->structure / 64 - structures.front()->structure / 64 + 1;
+        const int window = span < MAX_WINDOW ? span : MAX_WINDOW;
+        std::vector<uint64_t> words(static_cast<size_t>(blocks) * window, 0);
+        std::vector<int> low(static_cast<size_t>(blocks), window);
+        std::vector<int> high(static_cast<size_t>(blocks), -1);
+        uint64_t present[MAX_WINDOW];
+        for (int pass = 0; pass < 2; pass++)
+        {
+            // The fingerprint blocks first, the structure bitset after all of them.
+            const bool existPass = pass == 1;
+            size_t i = 0;
+            while (i < structures.size())
+            {
+                zoltaPgCheckInterrupts();
+                const int firstWord = structures[i]->structure / 64;
+                int presentLow = window;
+                int presentHigh = -1;
+                if (existPass)
+                    std::memset(present, 0, sizeof(present));
+                for (; i < structures.size() && structures[i]->structure / 64 < firstWord + window; i++)
+                {
+                    const int structure = structures[i]->structure;
+                    const int w = structure / 64 - firstWord;
+                    const uint64_t mask = uint64_t(1) << (structure % 64);
+                    if (existPass)
+                    {
+                        present[w] |= mask;
+                        presentLow = w < presentLow ? w : presentLow;
+                        presentHigh = w > presentHigh ? w : presentHigh;
+                        continue;
+                    }
+                    for (const int bit : structures[i]->bits)
+                    {
+                        if (bit < 0 || bit >= blocks)
+                            throw Error("internal error: fingerprint bit %d is out of the %d blocks of zolta section %d",
+                                        bit, blocks, _start);
+                        words[static_cast<size_t>(bit) * window + w] |= mask;
+                        low[bit] = w < low[bit] ? w : low[bit];
+                        high[bit] = w > high[bit] ? w : high[bit];
+                    }
+                }
+                if (existPass)
+                {
+                    _existCache->orWordsLogged(firstWord + presentLow, present + presentLow,
+                                               presentHigh - presentLow + 1);
+                    continue;
+                }
+                for (int k = 0; k < blocks; k++)
+                {
+                    if (high[k] < 0)
+                        continue;
+                    uint64_t* run = &words[static_cast<size_t>(k) * window];
+                    _fpCache(k).orWordsLogged(firstWord + low[k], run + low[k], high[k] - low[k] + 1);
+                    std::memset(run + low[k], 0, sizeof(uint64_t) * static_cast<size_t>(high[k] - low[k] + 1));
+                    low[k] = window;
+                    high[k] = -1;
+                }
+            }
+        }
     }
 
     // The blocks are made as a new-block cache makes them (an empty bitset image, WAL

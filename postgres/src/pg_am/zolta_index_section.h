@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/array.h"
 #include "base/ptr_array.h"
@@ -14,6 +15,7 @@
 #include "zolta_block_cache_map.h"
 #include "zolta_index_section_layout.h"
 #include "zolta_index_section_record.h"
+#include "zolta_pending_structure.h"
 #include "zolta_pg_buffer.h"
 
 namespace zolta
@@ -39,7 +41,13 @@ namespace zolta
         ZoltaPgSection(const ZoltaPgSection&) = delete;
         ZoltaPgSection& operator=(const ZoltaPgSection&) = delete;
 
-        void addStructure(ZoltaPgSectionRecord& record);
+        // deferBits (updating only): the record is stored, but its fingerprint bits and
+        // its bit in the structure bitset are left to setDeferredBits; they go to bits.
+        void addStructure(ZoltaPgSectionRecord& record, bool deferBits = false, std::vector<int>* bits = nullptr);
+        // Sets the screening bits of structures stored with deferBits, each fingerprint
+        // block changed once per run of structures; the structure bitset goes last.
+        // structures: of this section, ascending by structure number.
+        void setDeferredBits(const std::vector<const ZoltaPgPendingStructure*>& structures);
         bool canAddStructure() const;
         int getStructuresNumber() const;
         int getPagesCount() const;

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <utility>
 
 #include "pexal_pg_build_engine.h"
 #include "pg_common/zolta_pg_common.h"
@@ -12,6 +13,7 @@
 #include "pg_common/zolta_pg_server.h"
 #include "pg_am/zolta_pg_buffer.h"
 #include "tovan_pg_build_engine.h"
+#include "zolta_pg_pending_inserts.h"
 
 extern "C"
 {
@@ -156,10 +158,21 @@ namespace zolta
         _keepEngine = false;
     }
 
+    // An update stores the record and its shadow rows at once, in the (sub)transaction
+    // of its heap row, so that they share its fate; only the screening bits wait, to be
+    // set with those of the backend's next inserts into the index.
     void ZoltaPgBuild::_writeRecord(ZoltaPgFpData& prepared)
     {
-        _index.insertStructure(prepared);
+        if (_building)
+        {
+            _index.insertStructure(prepared);
+            _engine->insertShadowRows(prepared);
+            return;
+        }
+        ZoltaPgPendingStructure pending;
+        _index.insertStructureDeferred(prepared, pending);
         _engine->insertShadowRows(prepared);
+        ZoltaPgPendingInserts::add(RelationGetRelid(_relation), std::move(pending));
     }
 
     // While building, each record is written as soon as it and every record before it

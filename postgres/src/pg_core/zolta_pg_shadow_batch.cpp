@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_server.h"
@@ -79,10 +78,19 @@ namespace zolta
 
     ZoltaPgShadowBatch::ZoltaPgShadowBatch() = default;
 
+    namespace
+    {
+        void appendText(velmor::Array<char>& out, const char* text)
+        {
+            out.appendString(text, false);
+        }
+    }
+
     // Reached with the table still held only when the build failed: the server's abort
     // would release the same, but the slots and the pin of the bulk state go back now.
     ZoltaPgShadowBatch::~ZoltaPgShadowBatch()
     {
+        _freePlan();
         if (!_direct)
             return;
         Direct* direct = _direct.get();
@@ -105,12 +113,25 @@ namespace zolta
                                   unsigned int direct)
     {
         close();
+        _freePlan();
         _owner = owner;
-        _prefix.clear();
-        velmor::ArrayOutput prefix(_prefix);
-        prefix.printf("INSERT INTO %s %s VALUES ", qualified, columns);
         _kinds.copy(kinds, static_cast<int>(std::strlen(kinds)) + 1);
+        const int listed = _kinds.size() - 1;
         _sql.clear();
+        appendText(_sql, "INSERT INTO ");
+        appendText(_sql, qualified);
+        appendText(_sql, " ");
+        appendText(_sql, columns);
+        appendText(_sql, " VALUES (");
+        for (int i = 0; i < listed; i++)
+        {
+            char parameter[16];
+            std::snprintf(parameter, sizeof(parameter), "%s$%d", i > 0 ? ", " : "", i + 1);
+            appendText(_sql, parameter);
+        }
+        appendText(_sql, ")");
+        _sql.push(0);
+        _values.clear();
         _rows = 0;
         if (direct == 0)
             return;
@@ -161,29 +182,31 @@ namespace zolta
             state->row = *slot;
             return;
         }
-        if (_rows == 0)
-        {
-            _sql.clear();
-            _sql.concat(_prefix);
-        }
-        else
-            _output.writeChar(',');
-        _output.writeChar('(');
+        // A row left half-way (its values failed) is dropped.
+        _values.resize(static_cast<size_t>(_rows) * static_cast<size_t>(_kinds.size() - 1));
     }
 
     void ZoltaPgShadowBatch::_nextValue(char kind)
     {
         if (_column >= _kinds.size() - 1 || _kinds[_column] != kind)
             throw ZoltaPgError("internal error: shadow table value %d is not of kind '%c'", _column, kind);
-        if (!_direct && _column > 0)
-            _output.writeChar(',');
+    }
+
+    ZoltaPgShadowBatch::Value& ZoltaPgShadowBatch::_nextPlanValue()
+    {
+        _values.emplace_back();
+        return _values.back();
     }
 
     void ZoltaPgShadowBatch::addTid(uint32_t block, uint32_t offset)
     {
         _nextValue('t');
         if (!_direct)
-            _output.printf("'(%u,%u)'", block, offset);
+        {
+            Value& next = _nextPlanValue();
+            next.block = block;
+            next.offset = offset;
+        }
         else
         {
             Direct* state = _direct.get();
@@ -206,7 +229,7 @@ namespace zolta
     {
         _nextValue('i');
         if (!_direct)
-            _output.printf("%d", value);
+            _nextPlanValue().number = value;
         else
         {
             _direct->row->tts_values[_column] = Int32GetDatum(value);
@@ -220,13 +243,14 @@ namespace zolta
     void ZoltaPgShadowBatch::addFloat(float value)
     {
         _nextValue('f');
+        char text[512];
+        std::snprintf(text, sizeof(text), "%.6f", static_cast<double>(value));
+        const float stored = std::strtof(text, nullptr);
         if (!_direct)
-            _output.printf("%.6f", static_cast<double>(value));
+            _nextPlanValue().real = stored;
         else
         {
-            char text[512];
-            std::snprintf(text, sizeof(text), "%.6f", static_cast<double>(value));
-            _direct->row->tts_values[_column] = Float4GetDatum(std::strtof(text, nullptr));
+            _direct->row->tts_values[_column] = Float4GetDatum(stored);
             _direct->row->tts_isnull[_column] = false;
         }
         _column++;
@@ -236,10 +260,7 @@ namespace zolta
     {
         _nextValue('s');
         if (!_direct)
-        {
-            ZoltaPgCommon::quoteLiteral(value, _scratch);
-            _output.printf("%s", _scratch.ptr());
-        }
+            _nextPlanValue().text = value;
         else
         {
             Direct* state = _direct.get();
@@ -270,8 +291,6 @@ namespace zolta
             }
             ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not form a shadow table row: %s");
         }
-        else
-            _output.writeChar(')');
         _rows++;
         if (_rows >= ROWS_PER_BATCH)
             flush();
@@ -298,9 +317,99 @@ namespace zolta
             ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not insert into a shadow table: %s");
             return;
         }
-        _output.writeChar(0);
-        ZoltaPgShadowTable::executeAs(_owner, _sql.ptr());
-        _sql.clear();
+        _executePlan();
+    }
+
+    void ZoltaPgShadowBatch::_executePlan()
+    {
+        const int listed = _kinds.size() - 1;
+        if (listed > 16 || listed <= 0 || _values.size() % static_cast<size_t>(listed) != 0)
+            throw ZoltaPgError("internal error: %d shadow table values for rows of %d", static_cast<int>(_values.size()),
+                               listed);
+        Oid savedUser = InvalidOid;
+        int savedContext = 0;
+        GetUserIdAndSecContext(&savedUser, &savedContext);
+        SetUserIdAndSecContext(_owner, savedContext | SECURITY_LOCAL_USERID_CHANGE | SECURITY_RESTRICTED_OPERATION);
+        void* volatile plan = _plan;
+        const char* sql = _sql.ptr();
+        const char* kinds = _kinds.ptr();
+        const Value* rows = _values.data();
+        const int count = static_cast<int>(_values.size()) / listed;
+        try
+        {
+            ZOLTA_GUARD_BEGIN
+            {
+                Oid types[16];
+                Datum values[16];
+                ItemPointerData tids[16];
+                for (int i = 0; i < listed; i++)
+                    types[i] = kindType(kinds[i]);
+                SPI_connect();
+                if (plan == nullptr)
+                {
+                    SPIPlanPtr prepared = SPI_prepare(sql, listed, types);
+                    if (prepared == nullptr)
+                        elog(ERROR, "error (%d) while preparing query: %s", SPI_result, sql);
+                    if (SPI_keepplan(prepared) != 0)
+                        elog(ERROR, "can not keep the plan of query: %s", sql);
+                    plan = prepared;
+                }
+                for (int r = 0; r < count; r++)
+                {
+                    const Value* row = rows + static_cast<size_t>(r) * static_cast<size_t>(listed);
+                    for (int i = 0; i < listed; i++)
+                        switch (kinds[i])
+                        {
+                        case 't':
+                            if (row[i].offset > 0xFFFF)
+                                elog(ERROR, "invalid tid offset %u", row[i].offset);
+                            ItemPointerSet(&tids[i], row[i].block, static_cast<OffsetNumber>(row[i].offset));
+                            values[i] = PointerGetDatum(&tids[i]);
+                            break;
+                        case 'i':
+                            values[i] = Int32GetDatum(row[i].number);
+                            break;
+                        case 'f':
+                            values[i] = Float4GetDatum(row[i].real);
+                            break;
+                        default:
+                            values[i] = PointerGetDatum(cstring_to_text(row[i].text.c_str()));
+                            break;
+                        }
+                    const int result = SPI_execute_plan(static_cast<SPIPlanPtr>(plan), values, nullptr, false, 0);
+                    if (result < 0)
+                        elog(ERROR, "error (%d) while executing query: %s res", result, sql);
+                    for (int i = 0; i < listed; i++)
+                        if (kinds[i] == 's')
+                            pfree(DatumGetPointer(values[i]));
+                }
+                SPI_finish();
+            }
+            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not execute query: %s");
+        }
+        catch (...)
+        {
+            _plan = plan;
+            SetUserIdAndSecContext(savedUser, savedContext);
+            _values.clear();
+            throw;
+        }
+        _plan = plan;
+        SetUserIdAndSecContext(savedUser, savedContext);
+        _values.clear();
+    }
+
+    void ZoltaPgShadowBatch::_freePlan()
+    {
+        if (_plan == nullptr)
+            return;
+        void* plan = _plan;
+        _plan = nullptr;
+        ZOLTA_GUARD_BEGIN
+        {
+            SPI_freeplan(static_cast<SPIPlanPtr>(plan));
+        }
+        ZOLTA_GUARD_END_WARNING("internal error while releasing a shadow table statement: %s");
     }
 
     void ZoltaPgShadowBatch::close()

@@ -1,14 +1,17 @@
 // ZoltaPgShadowBatch: rows for one shadow table, sent in batches. A build that has just
 // created the table writes them straight into its heap, many tuples at a time as COPY
 // does; otherwise (an insert into an existing index, whose tables carry their indexes)
-// they go out as multi-row INSERT statements, one per few hundred structures.
+// they go out through a prepared single-row INSERT, planned once for the life of the
+// batch object (an update engine lives across statements) and run for each row with the
+// values as they are, nothing to parse.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/array.h"
-#include "base/array_output.h"
 
 namespace zolta
 {
@@ -47,12 +50,27 @@ namespace zolta
         struct Direct;
 
         void _nextValue(char kind);
+        void _executePlan();
+        void _freePlan();
 
-        velmor::Array<char> _prefix;
-        velmor::Array<char> _kinds;
+        // A value of a row waiting for the prepared statement, in the field of its kind.
+        struct Value
+        {
+            uint32_t block = 0;
+            uint32_t offset = 0;
+            int number = 0;
+            float real = 0;
+            std::string text;
+        };
+        // The next value of the current row.
+        Value& _nextPlanValue();
+
+        // The prepared statement's text, and the plan (null until the first flush).
         velmor::Array<char> _sql;
-        velmor::ArrayOutput _output{_sql};
-        velmor::Array<char> _scratch;
+        void* _plan = nullptr;
+        velmor::Array<char> _kinds;
+        // The waiting rows' values, row after row, listed columns in order.
+        std::vector<Value> _values;
         int _rows = 0;
         int _column = 0;
         unsigned int _owner = 0;

@@ -1,0 +1,177 @@
+#include "pg_zolta_pending.h"
+
+#include <utility>
+#include <vector>
+
+#include "pg_common/zolta_pg_report.h"
+#include "pg_common/zolta_pg_server.h"
+#include "pg_core/zolta_pg_pending_inserts.h"
+#include "zolta_index_meta.h"
+
+extern "C"
+{
+#include "access/amapi.h"
+#include "access/relation.h"
+#include "access/xact.h"
+#include "catalog/pg_class.h"
+#include "executor/executor.h"
+#include "storage/lmgr.h"
+#include "storage/lockdefs.h"
+#include "utils/rel.h"
+}
+
+extern "C"
+{
+    bool zolta_insert(Relation index, Datum* values, bool* isnull, ItemPointer heapTid, Relation heap,
+                      IndexUniqueCheck checkUnique, bool indexUnchanged, IndexInfo* indexInfo);
+}
+
+namespace zolta
+{
+    namespace
+    {
+        // The hooks' state of the backend.
+        struct PendingHooks
+        {
+            ExecutorEnd_hook_type previousExecutorEnd = nullptr;
+            int ownWrites = 0;
+            bool installed = false;
+        };
+
+        PendingHooks& hooks()
+        {
+            static PendingHooks state;
+            return state;
+        }
+
+        // A statement that may have inserted rows. Selects run on every nested call of a
+        // function too, and insert nothing unless through a data-modifying WITH.
+        bool mayHaveWritten(QueryDesc* query)
+        {
+            return query->operation != CMD_SELECT ||
+                   (query->plannedstmt != nullptr && query->plannedstmt->hasModifyingCTE);
+        }
+
+        void zoltaExecutorEnd(QueryDesc* query)
+        {
+            if (hooks().ownWrites == 0 && !ZoltaPgPendingInserts::empty() && mayHaveWritten(query))
+                zoltaFlushAllPendingInserts();
+            if (hooks().previousExecutorEnd != nullptr)
+                hooks().previousExecutorEnd(query);
+            else
+                standard_ExecutorEnd(query);
+        }
+
+        void zoltaXactCallback(XactEvent event, void*)
+        {
+            switch (event)
+            {
+            case XACT_EVENT_PRE_COMMIT:
+            case XACT_EVENT_PRE_PREPARE:
+                hooks().ownWrites = 0;
+                zoltaFlushAllPendingInserts();
+                break;
+            case XACT_EVENT_ABORT:
+            case XACT_EVENT_PARALLEL_ABORT:
+            case XACT_EVENT_COMMIT:
+            case XACT_EVENT_PARALLEL_COMMIT:
+            case XACT_EVENT_PREPARE:
+                // Nothing is left after a commit or a prepare; after an abort the stored
+                // structures stay unseen, like those whose storing failed part-way.
+                hooks().ownWrites = 0;
+                ZoltaPgPendingInserts::discardAll();
+                break;
+            default:
+                break;
+            }
+        }
+
+        // A rolled-back subtransaction keeps what waits: the bits of its own rows are
+        // harmless (their heap rows are dead), and those of the rows before it are needed.
+        void zoltaSubXactCallback(SubXactEvent event, SubTransactionId, SubTransactionId, void*)
+        {
+            if (event == SUBXACT_EVENT_ABORT_SUB)
+                hooks().ownWrites = 0;
+        }
+
+        void flushLocked(Relation index)
+        {
+            const unsigned int oid = RelationGetRelid(index);
+            zoltaPgErrorForm([&]() -> uintptr_t {
+                std::vector<ZoltaPgPendingStructure> structures = ZoltaPgPendingInserts::take(oid);
+                try
+                {
+                    ZoltaPgIndex opened(index);
+                    opened.openForUpdate();
+                    opened.setPendingStructures(structures);
+                }
+                catch (...)
+                {
+                    // Setting a bit again sets nothing new, and the metapage count grows
+                    // only as the last step: another attempt finishes the work.
+                    ZoltaPgPendingInserts::putBack(oid, std::move(structures));
+                    throw;
+                }
+                return 0;
+            });
+        }
+    }
+
+    void zoltaFlushPendingInserts(Relation index)
+    {
+        if (ZoltaPgPendingInserts::count(RelationGetRelid(index)) == 0)
+            return;
+        LockPage(index, ZOLTA_WRITER_LOCK_BLOCK, ExclusiveLock);
+        flushLocked(index);
+        UnlockPage(index, ZOLTA_WRITER_LOCK_BLOCK, ExclusiveLock);
+    }
+
+    void zoltaFlushAllPendingInserts()
+    {
+        for (const unsigned int oid : ZoltaPgPendingInserts::indexes())
+        {
+            // The insert holds its lock on the index until the transaction ends; a
+            // relation gone in this transaction (DROP INDEX) has nothing to receive.
+            Relation index = try_relation_open(oid, RowExclusiveLock);
+            if (index == nullptr)
+            {
+                ZoltaPgPendingInserts::discard(oid);
+                continue;
+            }
+            if (index->rd_rel->relkind != RELKIND_INDEX || index->rd_indam == nullptr ||
+                index->rd_indam->aminsert != zolta_insert)
+                ZoltaPgPendingInserts::discard(oid);
+            else
+                zoltaFlushPendingInserts(index);
+            relation_close(index, NoLock);
+        }
+    }
+
+    void zoltaDiscardPendingInserts(Relation index)
+    {
+        ZoltaPgPendingInserts::discard(RelationGetRelid(index));
+    }
+
+    void zoltaPendingEnterWrite()
+    {
+        hooks().ownWrites++;
+    }
+
+    void zoltaPendingLeaveWrite()
+    {
+        if (hooks().ownWrites > 0)
+            hooks().ownWrites--;
+    }
+
+    void zoltaInstallPendingHooks()
+    {
+        PendingHooks& state = hooks();
+        if (state.installed)
+            return;
+        state.installed = true;
+        state.previousExecutorEnd = ExecutorEnd_hook;
+        ExecutorEnd_hook = zoltaExecutorEnd;
+        RegisterXactCallback(zoltaXactCallback, nullptr);
+        RegisterSubXactCallback(zoltaSubXactCallback, nullptr);
+    }
+}

@@ -1,0 +1,33 @@
+// The server side of the backend's pending inserts (ZoltaPgPendingInserts): when the
+// waiting screening bits of an index are set, and the hooks that make sure they are set
+// before a statement's end, a scan, a vacuum, a commit or a prepare, or dropped when the
+// transaction aborts or the index is built again.
+#pragma once
+
+#include <cstdint>
+
+struct RelationData;
+
+namespace zolta
+{
+    // Inserts and bulk deletes of one index are serialised by a heavyweight lock on this
+    // page number of the index, not by the relation-extension lock: they run SQL on the
+    // shadow tables meanwhile. A scan never takes it. Released at the end of the
+    // operation, or by the abort.
+    constexpr uint32_t ZOLTA_WRITER_LOCK_BLOCK = 0;
+
+    // Sets the waiting bits of the index, under its writer lock. Server errors are raised.
+    void zoltaFlushPendingInserts(RelationData* index);
+    // The same for every index with waiting bits (those dropped meanwhile are forgotten).
+    void zoltaFlushAllPendingInserts();
+    // The index is built anew: what waits for its old file is forgotten.
+    void zoltaDiscardPendingInserts(RelationData* index);
+
+    // While the module itself writes (an insert's shadow rows, a build's statements), the
+    // ends of its own statements set nothing.
+    void zoltaPendingEnterWrite();
+    void zoltaPendingLeaveWrite();
+
+    // _PG_init: the executor-end hook and the transaction callbacks.
+    void zoltaInstallPendingHooks();
+}

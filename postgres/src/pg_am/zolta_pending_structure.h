@@ -1,0 +1,18 @@
+// ZoltaPgPendingStructure: a structure an insert has stored in its section (heap row,
+// records, bit count) whose screening bits, the fingerprint bits and its bit in the
+// section's structure bitset, wait to be set together with those of other inserts. Until
+// they are set no screening sees the structure.
+#pragma once
+
+#include <vector>
+
+namespace zolta
+{
+    struct ZoltaPgPendingStructure
+    {
+        int section = 0;
+        int structure = 0;
+        // The fingerprint bits of the structure, ascending.
+        std::vector<int> bits;
+    };
+}
