@@ -35,10 +35,25 @@ namespace
 
     std::vector<std::unique_ptr<Molecule>> buildDrawings()
     {
-        std::vector<std::unique_ptr<Molecule>> set = bench_support::loadDrugLikeSet([](Molecule& mol) {
-            MoleculeLayout layout(mol, false);
-            layout.make();
-        });
+        // Three molecules per drawing, with room for the records that fail to load or lay out.
+        std::vector<std::unique_ptr<Molecule>> set;
+        for (const std::string& smiles : bench_support::drugLikeSmiles(DRAWINGS * 3 + 300))
+        {
+            auto mol = std::make_unique<Molecule>();
+            try
+            {
+                BufferScanner input(smiles.c_str());
+                SmilesLoader loader(input);
+                loader.loadMolecule(*mol);
+                MoleculeLayout layout(*mol, false);
+                layout.make();
+            }
+            catch (const Exception&)
+            {
+                continue;
+            }
+            set.push_back(std::move(mol));
+        }
         std::vector<std::unique_ptr<Molecule>> drawings;
         for (size_t i = 0; i + 2 < set.size() && drawings.size() < DRAWINGS; i += 3)
         {
@@ -69,6 +84,7 @@ static void BM_MultistepDetection(benchmark::State& state)
     const auto& set = drawings();
     const DrawingUnitsOptions options;
     int64_t reactants = 0;
+    int64_t products = 0;
     for (auto _ : state)
     {
         for (const auto& drawing : set)
@@ -79,11 +95,14 @@ static void BM_MultistepDetection(benchmark::State& state)
             reaction.meta().clone(drawing->meta());
             detector.buildSingleStepReaction(reaction);
             reactants += reaction.reactantsCount();
+            products += reaction.productsCount();
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.size()));
     state.counters["drawings"] = static_cast<double>(set.size());
     state.counters["reactants_per_drawing"] =
         static_cast<double>(reactants) / static_cast<double>(state.iterations() * set.size());
+    state.counters["products_per_drawing"] =
+        static_cast<double>(products) / static_cast<double>(state.iterations() * set.size());
 }
 BENCHMARK(BM_MultistepDetection)->Unit(benchmark::kMillisecond);
