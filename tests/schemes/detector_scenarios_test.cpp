@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "layout/drawing_units_options.h"
+#include "search/query_molecule.h"
+#include "reaction/query_reaction.h"
 #include "reaction/reaction.h"
 #include "reaction/schemes/reaction_multistep_detector.h"
 #include "scheme_drawing.h"
@@ -372,4 +374,37 @@ TEST(DetectorScenarios, SingleStepBuildSettlesUndefinedByAtomsAlongTheArrow)
         EXPECT_EQ(reaction.reactantsCount(), 1) << c.name;
         EXPECT_EQ(reaction.productsCount(), 1) << c.name;
     }
+}
+
+TEST(DetectorScenarios, QueryDrawingGivesQueryComponents)
+{
+    // A query drawing A -> B: its components are query molecules and fill a query reaction.
+    QueryMolecule drawing;
+    const auto addQuery = [&drawing](const char* smarts, float x) {
+        QueryMolecule mol;
+        BufferScanner scanner(smarts);
+        SmilesLoader loader(scanner);
+        loader.loadSMARTS(mol);
+        for (int i = mol.vertexBegin(), k = 0; i != mol.vertexEnd(); i = mol.vertexNext(i), k++)
+            mol.setAtomXyz(i, x + k, 0, 0);
+        drawing.mergeWithMolecule(mol, nullptr, 0);
+    };
+    addQuery("[#6][#8]", 0);
+    addQuery("[#6][#7][#6]", 10);
+    drawing.meta().addMetaObject(
+        std::make_unique<ReactionArrowObject>(ReactionArrowObject::OPEN_ANGLE, Vec2f(3, 0), Vec2f(7, 0)));
+
+    DrawingUnitsOptions options;
+    Detector detector(drawing, options);
+    ASSERT_EQ(detector.classifyDrawing(), Detector::SINGLE_STEP);
+    EXPECT_EQ(rolesOf(detector), (std::vector<int>{R, P}));
+    for (const DrawingComponent& component : detector.joinedComponents())
+        EXPECT_TRUE(component.molecule->isQueryMolecule());
+
+    QueryReaction reaction;
+    reaction.meta().clone(drawing.meta());
+    detector.buildSingleStepReaction(reaction);
+    ASSERT_EQ(reaction.reactantsCount(), 1);
+    ASSERT_EQ(reaction.productsCount(), 1);
+    EXPECT_EQ(reaction.getBaseMolecule(reaction.productBegin()).vertexCount(), 3);
 }

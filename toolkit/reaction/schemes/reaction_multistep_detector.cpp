@@ -121,8 +121,8 @@ namespace velmor
         for (int i = 0; i < meta.getMetaCount(ReactionArrowObject::CID); i++)
         {
             const auto& arrow = static_cast<const ReactionArrowObject&>(meta.getMetaObject(ReactionArrowObject::CID, i));
-            // Taken from begin to end whatever the type: the zones are symmetric enough
-            // that the role stages decide the direction.
+            // Taken from begin to end whatever the type: only the role stages read a
+            // retrosynthetic arrow from its end.
             addArrowZones(arrow.beginPoint(), arrow.endPoint());
         }
         for (int i = 0; i < meta.getMetaCount(ReactionPlusObject::CID); i++)
