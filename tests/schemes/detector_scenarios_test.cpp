@@ -408,3 +408,26 @@ TEST(DetectorScenarios, QueryDrawingGivesQueryComponents)
     ASSERT_EQ(reaction.productsCount(), 1);
     EXPECT_EQ(reaction.getBaseMolecule(reaction.productBegin()).vertexCount(), 3);
 }
+
+TEST(DetectorScenarios, TwoArrowsFromOneReactantGiveTwoBlocks)
+{
+    // A -> B to the right and A -> C downwards.
+    Drawing drawing;
+    drawing.add("CCO", 0, 0).add("CCCC", 10, 0).add("CCCCC", 0, -10);
+    drawing.arrow(Vec2f(3, 0), Vec2f(7, 0)).arrow(Vec2f(0, -3), Vec2f(0, -7));
+    DrawingUnitsOptions options;
+    Detector detector(*drawing.molecule, options);
+    ASSERT_EQ(detector.classifyDrawing(), Detector::MULTI_STEP);
+    EXPECT_EQ(rolesOf(detector), (std::vector<int>{R, P, P}));
+    EXPECT_EQ(detector.reactionComponents()[0].successors, (std::vector<int>{1, 2}));
+
+    Reaction reaction;
+    detector.buildMultistepReaction(reaction);
+    ASSERT_EQ(reaction.reactionBlocksCount(), 2);
+    const auto list = [](const Array<int>& a) { return std::vector<int>(a.ptr(), a.ptr() + a.size()); };
+    const int a = reaction.reactantBegin();
+    EXPECT_EQ(list(reaction.reactionBlock(0).reactants), std::vector<int>{a});
+    EXPECT_EQ(list(reaction.reactionBlock(1).reactants), std::vector<int>{a});
+    EXPECT_NE(list(reaction.reactionBlock(0).products), list(reaction.reactionBlock(1).products));
+    EXPECT_EQ(reaction.productsCount(), 2);
+}
