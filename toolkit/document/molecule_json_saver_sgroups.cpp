@@ -127,7 +127,8 @@ namespace velmor
             DataSGroup& data = static_cast<DataSGroup&>(sgroup);
             const std::pair<const char*, const Array<char>*> texts[] = {{"fieldName", &data.field_name},
                                                                         {"fieldData", &data.field_data},
-                                                                        {"fieldType", &data.field_type},
+                                                                        // "fieldType" carries the field description (FIELDINFO), as the reader takes it.
+                                                                        {"fieldType", &data.field_info},
                                                                         {"queryType", &data.query_type},
                                                                         {"queryOp", &data.query_op}};
             for (const auto& entry : texts)
