@@ -9,6 +9,7 @@
 #include "base/rapidjson_config.h"
 #include <rapidjson/document.h>
 
+#include "base/cancellation_handler.h"
 #include "molecule/meta_data_storage.h"
 #include "molecule/simple_text_object.h"
 
@@ -65,6 +66,19 @@ namespace
         }
         return out;
     }
+
+    class AlwaysCancelled : public CancellationHandler
+    {
+    public:
+        bool isCancelled() override
+        {
+            return true;
+        }
+        const char* cancelledRequestMessage() override
+        {
+            return "stop now";
+        }
+    };
 
     rapidjson::Document parse(const char* json)
     {
@@ -416,9 +430,46 @@ TEST(SimpleTextObject, CopiesAreDeepAndOffsetMovesTheBox)
     EXPECT_EQ(describe(copy.fontStyles), "+bold");
     EXPECT_EQ(copy.alignment, SimpleTextObject::TextAlignment::RIGHT);
 
+    SimpleTextObject assigned;
+    assigned = copy;
+    EXPECT_EQ(assigned.paragraphs[0].text, "abc");
+    EXPECT_EQ(assigned.boundingBox.top(), 1);
+    EXPECT_EQ(assigned.content, copy.content);
+
     MetaDataStorage storage;
     storage.addMetaObject(std::make_unique<SimpleTextObject>(copy), true);
     EXPECT_EQ(storage.getMetaCount(SimpleTextObject::CID), 1);
     storage.resetReactionData();
     EXPECT_EQ(storage.getMetaCount(SimpleTextObject::CID), 0);
+}
+
+TEST(SimpleTextObject, LongTextsStopWhenCancelled)
+{
+    std::string manyBlocks;
+    std::string manyParagraphs;
+    for (int i = 0; i < 5000; i++)
+    {
+        manyBlocks += (i == 0 ? "" : ",") + block("x", "");
+        manyParagraphs += i == 0 ? "{}" : ",{}";
+    }
+    const rapidjson::Document node = parse(("{\"paragraphs\":[" + manyParagraphs + "]}").c_str());
+    EXPECT_EQ(SimpleTextObject(Rect2f(), blocks(manyBlocks)).paragraphs.size(), 5000u);
+    EXPECT_EQ(SimpleTextObject(node).paragraphs.size(), 5000u);
+
+    ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>());
+    for (int format = 1; format <= 2; format++)
+    {
+        try
+        {
+            if (format == 1)
+                SimpleTextObject text(Rect2f(), blocks(manyBlocks));
+            else
+                SimpleTextObject text(node);
+            ADD_FAILURE() << "format " << format;
+        }
+        catch (const SimpleTextObject::Error& e)
+        {
+            EXPECT_STREQ(e.what(), "SimpleTextObject: reading has been cancelled: stop now");
+        }
+    }
 }

@@ -336,6 +336,17 @@ namespace velmor
         }
     }
 
+    SimpleTextObject& SimpleTextObject::operator=(const SimpleTextObject& other)
+    {
+        content = other.content;
+        paragraphs = other.paragraphs;
+        boundingBox = other.boundingBox;
+        indent = other.indent;
+        alignment = other.alignment;
+        fontStyles = other.fontStyles;
+        return *this;
+    }
+
     SimpleTextObject::~SimpleTextObject() = default;
 
     std::unique_ptr<MetaObject> SimpleTextObject::clone() const

@@ -65,7 +65,8 @@ namespace velmor
         explicit SimpleTextObject(const rapidjson::Value& object);
         ~SimpleTextObject() override;
 
-        SimpleTextObject& operator=(const SimpleTextObject&) = delete;
+        // Copies every field; the class id is the same anyway.
+        SimpleTextObject& operator=(const SimpleTextObject& other);
 
         std::unique_ptr<MetaObject> clone() const override;
         void getBoundingBox(Rect2f& out) const override;
