@@ -23,6 +23,7 @@
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
 #include "molecule/sgroup.h"
+#include "search/query_molecule.h"
 
 using namespace velmor;
 
@@ -146,5 +147,68 @@ TEST(EditorJsonRoundTrip, SdRecordsKeepStructureStereoGroupsAndDrawing)
         for (size_t i = 0; i < failures.size() && i < 30; i++)
             ADD_FAILURE() << failures[i];
         EXPECT_TRUE(failures.empty()) << failures.size() << " records of " << name << " differ";
+    }
+}
+
+namespace
+{
+    template <typename Target>
+    std::string rewritten(const std::string& text)
+    {
+        Target mol;
+        BufferScanner scanner(text.data(), static_cast<int>(text.size()));
+        MoleculeJsonLoader loader(scanner);
+        loader.loadMolecule(mol, true);
+        std::string out;
+        StringOutput output(out);
+        MoleculeJsonSaver saver(output);
+        saver.saveMolecule(mol);
+        return out;
+    }
+}
+
+TEST(EditorJsonRoundTrip, WrittenDocumentsReadBackAndWriteTheSame)
+{
+    struct Case
+    {
+        const char* what;
+        bool query;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"data group with its description", false,
+         R"({"root":{"nodes":[{"$ref":"mol0"}]},"mol0":{"type":"molecule","atoms":[{"label":"C","location":[0,0,0]},{"label":"O","location":[1,0,0]}],)"
+         R"("bonds":[{"type":1,"atoms":[0,1]}],"sgroups":[{"type":"DAT","atoms":[1],"fieldName":"pKa","fieldData":"4.8","fieldType":"measured"}]}})"},
+        {"superatom and stereo label", false,
+         R"({"root":{"nodes":[{"$ref":"mol0"}]},"mol0":{"type":"molecule","atoms":[{"label":"C","location":[0,0,0]},{"label":"C","location":[1,0,0],"stereoLabel":"&1"},)"
+         R"({"label":"N","location":[1.5,0.8,0]},{"label":"O","location":[1.5,-0.8,0]},{"label":"F","location":[2,0,0]}],)"
+         R"("bonds":[{"type":1,"atoms":[0,1]},{"type":1,"atoms":[1,2],"stereo":1},{"type":1,"atoms":[1,3]},{"type":1,"atoms":[1,4]}],)"
+         R"("sgroups":[{"type":"SUP","atoms":[4],"name":"Fl"}]}})"},
+        {"query features and an R-group", true,
+         R"({"root":{"nodes":[{"$ref":"mol0"},{"$ref":"rg1"}]},"mol0":{"type":"molecule","atoms":[{"type":"rg-label","location":[0,0,0],"$refs":["rg-1"]},)"
+         R"({"type":"atom-list","elements":["N","O"],"location":[1,0,0]},{"label":"C","location":[2,0,0],"queryProperties":{"aromaticity":"aromatic","ringMembership":2}}],)"
+         R"("bonds":[{"type":1,"atoms":[0,1]},{"type":4,"atoms":[1,2],"topology":1}]},)"
+         R"("rg1":{"type":"rgroup","rlogic":{"number":1,"range":">0","resth":true},"atoms":[{"label":"Cl","location":[4,0,0]}]}})"},
+        {"drawing objects and rich text", false,
+         R"({"root":{"nodes":[{"$ref":"mol0"},{"type":"plus","location":[1.5,0,0]},)"
+         R"({"type":"simpleObject","data":{"mode":"rectangle","pos":[{"x":0,"y":0,"z":0},{"x":1,"y":1,"z":0}]}},)"
+         R"({"type":"text","data":{"content":"{\"blocks\":[{\"text\":\"heat\",\"inlineStyleRanges\":[{\"offset\":0,\"length\":4,\"style\":\"BOLD\"}],\"entityRanges\":[]}],\"entityMap\":{}}",)"
+         R"("position":{"x":3,"y":1,"z":0},"pos":[{"x":3,"y":1,"z":0},{"x":4,"y":1,"z":0},{"x":4,"y":1.5,"z":0},{"x":3,"y":1.5,"z":0}]}}]},)"
+         R"("mol0":{"type":"molecule","atoms":[{"label":"C","location":[0,0,0]},{"label":"N","location":[1,0,0],"charge":1}],"bonds":[{"type":1,"atoms":[0,1]}]}})"},
+    };
+    for (const Case& c : cases)
+    {
+        try
+        {
+            const std::string first = c.query ? rewritten<QueryMolecule>(c.text) : rewritten<Molecule>(c.text);
+            const std::string second = c.query ? rewritten<QueryMolecule>(first) : rewritten<Molecule>(first);
+            EXPECT_EQ(second, first) << c.what;
+            if (std::string(c.what).find("description") != std::string::npos)
+                EXPECT_NE(first.find("\"fieldType\":\"measured\""), std::string::npos) << first;
+        }
+        catch (const Exception& e)
+        {
+            ADD_FAILURE() << c.what << ": " << e.message();
+        }
     }
 }
