@@ -5,6 +5,7 @@
 #include "descriptors/inchi_wrapper.h"
 #include "descriptors/molecule_fingerprint_chem.h"
 #include "descriptors/name_parser.h"
+#include "reaction/schemes/pathway_reaction_builder.h"
 
 using namespace velmor;
 
@@ -17,6 +18,7 @@ namespace zolta
             InchiWrapper::installAutoLoaderReader();
             MoleculeNameParser::installAutoLoaderReader();
             MoleculeFingerprintChem::install();
+            PathwayReactionBuilder::installAutoLoaderBuilder();
         });
     }
 }
