@@ -163,3 +163,20 @@ TEST(DovAnnotation, MoveTakesTheExtendedDataAndCopiesTheOptions)
     EXPECT_EQ(assigned.extended(), data);
     EXPECT_EQ(memberText(assigned, "owner"), "lab");
 }
+
+TEST(DovAnnotation, ExtendedDataCanBeAMemberOfAnotherDocument)
+{
+    DovAnnotation annotation;
+    {
+        const rapidjson::Document root = parse(R"({"annotation":{"extended":{"owner":"lab","n":[1,{"k":2}]}}})");
+        annotation.setExtended(root["annotation"]["extended"]);
+    }
+    ASSERT_NE(annotation.extended(), nullptr);
+    EXPECT_EQ(memberText(annotation, "owner"), "lab");
+    EXPECT_EQ((*annotation.extended())["n"][1]["k"].GetInt(), 2);
+
+    // A second call replaces the data instead of adding to it.
+    annotation.setExtended(parse(R"([true])"));
+    ASSERT_TRUE(annotation.extended()->IsArray());
+    EXPECT_EQ(annotation.extended()->Size(), 1u);
+}

@@ -46,10 +46,10 @@ namespace velmor
         return _extended.get();
     }
 
-    void DovAnnotation::setExtended(const rapidjson::Document& document)
+    void DovAnnotation::setExtended(const rapidjson::Value& data)
     {
         auto copy = std::make_unique<rapidjson::Document>();
-        copy->CopyFrom(document, copy->GetAllocator());
+        copy->CopyFrom(data, copy->GetAllocator());
         _extended = std::move(copy);
     }
 

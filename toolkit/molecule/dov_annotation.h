@@ -48,9 +48,10 @@ namespace velmor
 
         // The extended JSON data, null when there is none.
         const rapidjson::Document* extended() const;
-        // Replaces the extended data by a deep copy of document, held in a document with
-        // its own allocator.
-        void setExtended(const rapidjson::Document& document);
+        // Replaces the extended data by a deep copy of data (a whole document, or a member
+        // of one such as an annotation's "extended"), held in a document with its own
+        // allocator.
+        void setExtended(const rapidjson::Value& data);
 
         // Copies the options, and the extended data when other has some; when other has
         // none this annotation keeps its own.

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#include "base/json_writer.h"
+#include "base/rapidjson_config.h"
+#include <rapidjson/document.h>
+
 namespace velmor
 {
     DovObjWithProps::DovObjWithProps() = default;
@@ -101,5 +105,98 @@ namespace velmor
     void DovObjWithProps::setStringProp(int index, const std::string& value)
     {
         _stringProps[index] = value;
+    }
+
+    namespace
+    {
+        std::pair<bool, int> lookUp(const DovObjWithProps::KeyTable& table, const std::string& key)
+        {
+            auto it = table.find(key);
+            if (it == table.end())
+                return {false, -1};
+            return {true, it->second};
+        }
+
+        // index -> key; where keys share an index, the first in key order stays.
+        std::map<int, std::string> invert(const DovObjWithProps::KeyTable& table)
+        {
+            std::map<int, std::string> inverse;
+            for (const auto& entry : table)
+                inverse.emplace(entry.second, entry.first);
+            return inverse;
+        }
+    }
+
+    std::pair<bool, int> DovObjWithProps::getBoolPropIdx(const std::string& key) const
+    {
+        return lookUp(getBoolPropStrToIdx(), key);
+    }
+
+    std::pair<bool, int> DovObjWithProps::getIntPropIdx(const std::string& key) const
+    {
+        return lookUp(getIntPropStrToIdx(), key);
+    }
+
+    std::pair<bool, int> DovObjWithProps::getStringPropIdx(const std::string& key) const
+    {
+        return lookUp(getStringPropStrToIdx(), key);
+    }
+
+    void DovObjWithProps::parseOptsFromDov(const rapidjson::Value& value)
+    {
+        if (!value.IsObject())
+            throw Error("options are read from an object only");
+        for (const auto& entry : getBoolPropStrToIdx())
+        {
+            auto it = value.FindMember(entry.first);
+            if (it != value.MemberEnd())
+                _boolProps[entry.second] = it->value.IsTrue();
+        }
+        for (const auto& entry : getIntPropStrToIdx())
+        {
+            auto it = value.FindMember(entry.first);
+            if (it == value.MemberEnd())
+                continue;
+            if (!it->value.IsInt())
+                throw Error("Option '%s' is not a 32-bit integer", entry.first.c_str());
+            _intProps[entry.second] = it->value.GetInt();
+        }
+        for (const auto& entry : getStringPropStrToIdx())
+        {
+            auto it = value.FindMember(entry.first);
+            if (it == value.MemberEnd())
+                continue;
+            if (!it->value.IsString())
+                throw Error("Option '%s' is not a string", entry.first.c_str());
+            _stringProps[entry.second] = std::string(it->value.GetString());
+        }
+    }
+
+    void DovObjWithProps::saveOptsToDov(JsonWriter& writer) const
+    {
+        for (const auto& entry : invert(getBoolPropStrToIdx()))
+        {
+            auto it = _boolProps.find(entry.first);
+            if (it == _boolProps.end())
+                continue;
+            writer.Key(entry.second);
+            writer.Bool(it->second);
+        }
+        for (const auto& entry : invert(getIntPropStrToIdx()))
+        {
+            auto it = _intProps.find(entry.first);
+            if (it == _intProps.end())
+                continue;
+            writer.Key(entry.second);
+            writer.Int(it->second);
+        }
+        for (const auto& entry : invert(getStringPropStrToIdx()))
+        {
+            auto it = _stringProps.find(entry.first);
+            if (it == _stringProps.end())
+                continue;
+            writer.Key(entry.second);
+            writer.String(it->second);
+        }
     }
 }

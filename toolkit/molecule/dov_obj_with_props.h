@@ -1,16 +1,23 @@
 // DovObjWithProps: base of the editor document's nodes. Beside its fixed fields a node
 // carries optional typed values (bool, int, string) stored under small option indexes;
 // each class maps the JSON member names of its options to those indexes in key tables.
+// The editor JSON readers and writers move all options of a node at once with
+// parseOptsFromDov and saveOptsToDov. Only rapidjson's forward declarations are included.
 #pragma once
 
 #include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "base/exception.h"
+#include "base/rapidjson_config.h"
+#include <rapidjson/fwd.h>
 
 namespace velmor
 {
+    class JsonWriter;
+
     class DovObjWithProps
     {
     public:
@@ -52,6 +59,22 @@ namespace velmor
         // Stores the value truncated to 32 bits.
         void setIntProp(int index, size_t value);
         void setStringProp(int index, const std::string& value);
+
+        // (true, index) when key is in the class's table of that type, else (false, -1).
+        std::pair<bool, int> getBoolPropIdx(const std::string& key) const;
+        std::pair<bool, int> getIntPropIdx(const std::string& key) const;
+        std::pair<bool, int> getStringPropIdx(const std::string& key) const;
+
+        // Reads the options named in the key tables from the members of a JSON object:
+        // a bool option is set to whether the value is the literal true (any other value
+        // sets it false); an int option needs a 32-bit integer and a string option a string
+        // (cut at its first NUL), else the reading stops with an error. Options whose key
+        // is absent keep their values; other members are ignored.
+        void parseOptsFromDov(const rapidjson::Value& value);
+        // Writes the set options as members of the object the caller has opened: all bools,
+        // then all ints, then all strings, each group in ascending index order. Of two keys
+        // sharing an index the one first in key order names it.
+        void saveOptsToDov(JsonWriter& writer) const;
 
     protected:
         // The one empty table that every class without keys of a type returns.

@@ -3,16 +3,11 @@
 #include <utility>
 #include <vector>
 
+#include "molecule/embedded_image_object.h"
+#include "molecule/simple_text_object.h"
+
 namespace velmor
 {
-    namespace
-    {
-        // The class ids of the text box and the embedded image, whose classes live with
-        // the rich-text and image code; they must stay equal to those classes' CID.
-        constexpr uint32_t SIMPLE_TEXT_CID = 0x64E5B13B;
-        constexpr uint32_t EMBEDDED_IMAGE_CID = 0x0FCB6BAF;
-    }
-
     MetaDataStorage::MetaDataStorage() = default;
 
     MetaDataStorage::~MetaDataStorage() = default;
@@ -149,9 +144,9 @@ namespace velmor
             return &_multitailArrowIndexes;
         case SimpleGraphicsObject::CID:
             return &_simpleGraphicsIndexes;
-        case SIMPLE_TEXT_CID:
+        case SimpleTextObject::CID:
             return &_textIndexes;
-        case EMBEDDED_IMAGE_CID:
+        case EmbeddedImageObject::CID:
             return &_imageIndexes;
         default:
             return nullptr;
