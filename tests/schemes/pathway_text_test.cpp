@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "molecule/meta_data_storage.h"
+#include "molecule/simple_text_object.h"
 #include "reaction/schemes/pathway_layout.h"
 #include "reaction/schemes/pathway_reaction.h"
 #include "schemes_test_support.h"
@@ -161,4 +163,23 @@ TEST(PathwayStepText, TextBoxSitsAboveThePlainArrow)
     EXPECT_NEAR(box.left(), arrow.beginPoint().x + (7.0f - textWidth - 2 * MARGIN) / 2, 1e-4);
     EXPECT_NEAR(box.bottom(), arrow.endPoint().y - 0.18f + MARGIN, 1e-4);
     EXPECT_NEAR(box.height(), 0.36f, 1e-4);
+
+    // The text is a drawing object of the pathway, marked as part of the reaction's
+    // drawing, stored before the arrows; laying out again replaces it.
+    for (int pass = 0; pass < 2; pass++)
+    {
+        SCOPED_TRACE(pass);
+        MetaDataStorage& meta = pathway.meta();
+        ASSERT_EQ(meta.getMetaCount(SimpleTextObject::CID), 1);
+        const auto& text = static_cast<const SimpleTextObject&>(meta.getMetaObject(SimpleTextObject::CID, 0));
+        ASSERT_EQ(text.paragraphs.size(), 1u);
+        EXPECT_EQ(text.paragraphs[0].text, repeat("a", 10));
+        EXPECT_NEAR(text.boundingBox.left(), box.left(), 1e-5);
+        EXPECT_NEAR(text.boundingBox.top(), box.top(), 1e-5);
+        const int index = meta.getMetaObjectIndex(SimpleTextObject::CID, 0);
+        EXPECT_TRUE(meta.explicitReactionObjectIndexes().find(index));
+        EXPECT_LT(index, meta.getMetaObjectIndex(ReactionArrowObject::CID, 0));
+        PathwayLayout again(pathway, 1.0f, 0.36f, 7.0f, MARGIN, true);
+        again.make();
+    }
 }

@@ -82,8 +82,8 @@ namespace velmor
             std::string style;
         };
 
-        // The text box of one step above its arrow. The rich-text drawing object has not
-        // landed in the model yet, so the layout keeps the boxes as data (stepTexts()).
+        // The text box of one step above its arrow, as it went into the pathway's drawing
+        // objects (a SimpleTextObject each, in the same order).
         struct StepText
         {
             int reactionIndex = -1;

@@ -8,6 +8,8 @@
 #include "base/vec3f.h"
 #include "molecule/base_molecule.h"
 #include "molecule/meta_object.h"
+#include "molecule/simple_text_object.h"
+#include "molecule/simple_text_object_builder.h"
 #include "reaction/schemes/pathway_layout.h"
 #include "reaction/schemes/pathway_reaction.h"
 
@@ -209,10 +211,23 @@ namespace velmor
         _addTextLines(stepText.lines, nodeIndex, false, "BOLD", budget);
         _addTextLines(stepText.lines, nodeIndex, true, "ITALIC", budget);
 
+        SimpleTextObjectBuilder builder;
+        for (const StepTextLine& line : stepText.lines)
+        {
+            SimpleTextObjectBuilder::Line entry;
+            entry.text = line.text;
+            entry.styleRanges.push_back(
+                SimpleTextObjectBuilder::StyleRange{0, static_cast<int>(line.text.size()), {line.style}});
+            builder.addLine(entry);
+        }
+        builder.finalize();
+
         const float bottom = y - _textLineHeight / 2 + _margin;
-        const float top = bottom + static_cast<float>(stepText.lines.size()) * _textLineHeight;
+        const float top = bottom + static_cast<float>(builder.getLineCount()) * _textLineHeight;
         const float right = x + _reaction.getReactionNode(nodeIndex).textWidth;
         stepText.box = Rect2f(Vec2f(x, bottom), Vec2f(right, top));
+        // Marked as part of the reaction's drawing, so that the next layout drops it.
+        _reaction.meta().addMetaObject(std::make_unique<SimpleTextObject>(stepText.box, builder.getJsonString()), true);
         _stepTexts.push_back(std::move(stepText));
     }
 
