@@ -175,3 +175,24 @@ TEST(PathwayLayoutGeometry, TextSpreadsTwoChildrenButNotOne)
             EXPECT_FLOAT_EQ(product.children[0]->height, 1.0f);
     }
 }
+
+TEST(PathwayLayoutGeometry, LinksThatLoopAreRefused)
+{
+    PathwayReaction pathway;
+    for (int i = 0; i < 3; i++)
+        addStep(pathway, {{"CC"}, {"CCO"}, {}});
+    // Step 2 is the root; steps 0 and 1 name each other as precursors.
+    link(pathway, 1, 2, 0);
+    link(pathway, 0, 1, 0);
+    link(pathway, 1, 0, 0);
+    PathwayLayout layout(pathway, BOND, LINE, ARROW, MARGIN, true);
+    try
+    {
+        layout.make();
+        FAIL() << "no error";
+    }
+    catch (const PathwayLayout::Error& e)
+    {
+        EXPECT_STREQ(e.message(), "pathway_layout: the links between the reaction steps form a cycle");
+    }
+}
