@@ -6,6 +6,7 @@
 #include "descriptors/molecule_fingerprint_chem.h"
 #include "descriptors/name_parser.h"
 #include "document/molecule_json_loader.h"
+#include "reaction/schemes/pathway_reaction_builder.h"
 
 using namespace velmor;
 
@@ -19,6 +20,7 @@ namespace zolta
             MoleculeNameParser::installAutoLoaderReader();
             MoleculeJsonLoader::installAutoLoaderReader();
             MoleculeFingerprintChem::install();
+            PathwayReactionBuilder::installAutoLoaderBuilder();
         });
     }
 }

@@ -22,6 +22,8 @@ else
   for f in fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
 
+# UBSan stops on every report but the RapidJSON ones fuzz/ubsan.supp names.
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$PWD/fuzz/ubsan.supp}"
 bash fuzz/make_seeds.sh "$build/seeds"
 cat fuzz/smiles.dict fuzz/molfile.dict > "$build/seeds/mixed.dict"
 dict_of() {
@@ -58,7 +60,7 @@ run_one() {
     how=(-runs=0 "$seeds")
     [ -d "$kept" ] && how+=("$kept")
   fi
-  ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="$UBSAN_OPTIONS" \
     "$build/fuzz/$t" -timeout="$(timeout_of "$t")" -rss_limit_mb=2048 -print_final_stats=1 \
     -dict="$(dict_of "$t")" -artifact_prefix="$crashes" "${how[@]}" >"$build/logs/$t.log" 2>&1
 }

@@ -1,15 +1,18 @@
 #include "formats/reaction_auto_loader.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "base/buffer_scanner.h"
+#include "base/cancellation_handler.h"
 #include "base/gzip_scanner.h"
 #include "base/scanner.h"
 #include "formats/cml_loader.h"
 #include "formats/cml_reaction_loader.h"
 #include "formats/molecule_auto_loader.h"
+#include "formats/rdf_loader.h"
 #include "formats/reaction_smiles_loader.h"
 #include "formats/rxnfile_loader.h"
 #include "formats/ycr_loader.h"
@@ -265,7 +268,7 @@ std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadReaction(bool query, Mono
     {
         if (query)
             throw Error("RDF queries not supported");
-        throw Error("RDF input is not supported");
+        return _loadRdf(in, library);
     }
 
     // 10. Reaction SMILES or SMARTS.
@@ -274,6 +277,44 @@ std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadReaction(bool query, Mono
 
     // 11. Anything else is an Rxnfile.
     return _loadRxnfile(in, query, library);
+}
+
+namespace
+{
+    std::atomic<ReactionAutoLoader::PathwayBuilder>& pathwayBuilderSlot()
+    {
+        static std::atomic<ReactionAutoLoader::PathwayBuilder> builder{nullptr};
+        return builder;
+    }
+}
+
+void ReactionAutoLoader::setPathwayBuilder(PathwayBuilder builder)
+{
+    pathwayBuilderSlot().store(builder);
+}
+
+// Every record is an Rxnfile whose data fields become the reaction's properties; the
+// records are linked into one pathway reaction.
+std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadRdf(Scanner& in, MonomerTemplateLibrary* library)
+{
+    const PathwayBuilder builder = pathwayBuilderSlot().load();
+    if (builder == nullptr)
+        throw Error("RDF input is not supported");
+    const std::shared_ptr<CancellationHandler> cancellation = getCancellationHandler();
+    std::deque<Reaction> reactions;
+    RdfLoader records(in);
+    while (!records.isEOF())
+    {
+        if (cancellation && cancellation->isCancelled())
+            throw Error("%s", cancellation->cancelledRequestMessage());
+        records.readNext();
+        BufferScanner record(records.data);
+        RxnfileLoader loader(record);
+        loader.setOptions(getOptions());
+        reactions.emplace_back();
+        loader.loadReaction(reactions.back(), records.properties, library);
+    }
+    return builder(reactions);
 }
 
 std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadRxnfile(Scanner& scanner, bool query,

@@ -4,6 +4,7 @@
 // cartridge reads every reaction it is given through this class.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,7 @@ namespace velmor
     class BaseReaction;
     class MonomerTemplateLibrary;
     class QueryReaction;
+    class Reaction;
     class Scanner;
 
     class ReactionAutoLoader
@@ -41,6 +43,11 @@ namespace velmor
         // A query load when rxn is a QueryReaction.
         void loadReaction(BaseReaction& rxn, MonomerTemplateLibrary* library = nullptr);
         void loadQueryReaction(QueryReaction& rxn, MonomerTemplateLibrary* library = nullptr);
+
+        // Links the reactions of an RD file into one pathway reaction. The pathway builder
+        // lives in a later area, which installs it here; until then RD files are refused.
+        using PathwayBuilder = std::unique_ptr<BaseReaction> (*)(std::deque<Reaction>& reactions);
+        static void setPathwayBuilder(PathwayBuilder builder);
 
         // skip_3d_stereocenters is not kept: false in, ignored out.
         LoaderOptions getOptions() const;
@@ -72,6 +79,7 @@ namespace velmor
         std::unique_ptr<BaseReaction> _loadReactionSmiles(bool query);
         // The YCR container reader plugs in here.
         std::unique_ptr<BaseReaction> _loadYcr(Scanner& in);
+        std::unique_ptr<BaseReaction> _loadRdf(Scanner& in, MonomerTemplateLibrary* library);
 
         Scanner* _scanner;
         std::unique_ptr<Scanner> _own_scanner;

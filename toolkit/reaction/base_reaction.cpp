@@ -104,6 +104,8 @@ namespace velmor
         return _allMolecules.count();
     }
 
+    // The side walks end at the pool's slot count, which is where _nextElement stops, and
+    // not at end(): a reaction that iterates molecules of its own (a pathway) has another end().
     int BaseReaction::reactantBegin()
     {
         return _nextElement(REACTANT, -1);
@@ -114,7 +116,7 @@ namespace velmor
     }
     int BaseReaction::reactantEnd()
     {
-        return end();
+        return _allMolecules.end();
     }
     int BaseReaction::productBegin()
     {
@@ -126,7 +128,7 @@ namespace velmor
     }
     int BaseReaction::productEnd()
     {
-        return end();
+        return _allMolecules.end();
     }
     int BaseReaction::intermediateBegin()
     {
@@ -138,7 +140,7 @@ namespace velmor
     }
     int BaseReaction::intermediateEnd()
     {
-        return end();
+        return _allMolecules.end();
     }
     int BaseReaction::undefinedBegin()
     {
@@ -150,7 +152,7 @@ namespace velmor
     }
     int BaseReaction::undefinedEnd()
     {
-        return end();
+        return _allMolecules.end();
     }
     int BaseReaction::catalystBegin()
     {
@@ -162,7 +164,7 @@ namespace velmor
     }
     int BaseReaction::catalystEnd()
     {
-        return end();
+        return _allMolecules.end();
     }
     int BaseReaction::sideBegin(int side)
     {
@@ -174,7 +176,7 @@ namespace velmor
     }
     int BaseReaction::sideEnd()
     {
-        return end();
+        return _allMolecules.end();
     }
 
     int BaseReaction::reactantsCount() const

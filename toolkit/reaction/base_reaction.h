@@ -167,7 +167,10 @@ namespace velmor
         int undefinedCount() const;
         int catalystCount() const;
 
-        int getSideType(int index) const;
+        // The side of molecule index as molecule iteration sees it; clone reads it for
+        // every molecule it copies, so a reaction that iterates molecules of its own
+        // (a pathway) answers for those.
+        virtual int getSideType(int index) const;
 
         int addReactant();
         int addProduct();
