@@ -7,6 +7,7 @@
 
 #include "graph/filter.h"
 #include "molecule/base_molecule.h"
+#include "molecule/dov_text_helpers.h"
 #include "molecule/meta_object.h"
 #include "reaction/schemes/reaction_multistep_detector.h"
 
@@ -111,13 +112,7 @@ namespace velmor
 
     int ReactionMultistepDetector::segmentProjectionCode(const Vec2f& point, const Vec2f& a, const Vec2f& b)
     {
-        const Vec2f u = a - b;
-        int code = 0;
-        if (std::signbit(Vec2f::dot(point - a, u)))
-            code |= 1;
-        if (std::signbit(Vec2f::dot(point - b, u)))
-            code |= 2;
-        return code;
+        return velmor::segmentProjectionCode(point, a, b);
     }
 
     int ReactionMultistepDetector::dominantArrowSide(const ReactionArrowObject& arrow, BaseMolecule& molecule,
