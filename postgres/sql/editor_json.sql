@@ -53,3 +53,6 @@ SELECT q,
        (SELECT pg_catalog.count(*) FROM json_mols WHERE doc OPERATOR(zolta.@) ROW(q, '')::zolta.sub) AS hits
 FROM (VALUES ('CCCCCO'), ('CN'), ('C'), ('CCCCCCCCCCCCCCCCCCCCCCCCCCCCCO')) AS v(q) ORDER BY q;
 RESET enable_seqscan;
+
+DROP TABLE json_samples, json_mols, smiles_mols;
+DROP FUNCTION chain_json(integer, text);
