@@ -166,6 +166,14 @@ TEST(InchiWrapper, RefusesWhatTheLibraryCannotTake)
                  mol.addBond(i, (i + 1) % 5, 4);
          },
          nullptr, "inchi-wrapper: cannot find a Kekule structure for the aromatic bonds"},
+        // The library keeps a mass within 100 of the element's; beyond that it writes an
+        // AuxInfo it refuses itself.
+        {"isotope far from the element's mass",
+         [](Molecule& mol) {
+             mol.addAtom(6);
+             mol.setAtomIsotope(0, 163);
+         },
+         nullptr, "inchi-wrapper: isotope 163 of atom 0 is too far from the mass of C for InChI"},
     };
     for (const Case& c : cases)
     {

@@ -1,6 +1,7 @@
 // Building the InChI library's input records from a molecule.
 #include <inchi_api.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "descriptors/inchi_wrapper.h"
@@ -142,7 +143,13 @@ namespace velmor
                 record.bond_stereo[k] = static_cast<S_CHAR>(stereoCode(mol, v, bond));
             }
             record.num_bonds = static_cast<AT_NUM>(vertex.degree());
-            record.isotopic_mass = static_cast<AT_NUM>(mol.getAtomIsotope(v));
+            // The library keeps a mass as its distance from the element's mass and mangles
+            // one beyond ISOTOPIC_SHIFT_MAX, writing an AuxInfo it cannot read back.
+            const int isotope = mol.getAtomIsotope(v);
+            if (isotope > 0 && number != Molecule::ELEM_TEMPLATE &&
+                std::abs(isotope - Element::getDefaultIsotope(number)) > ISOTOPIC_SHIFT_MAX)
+                throw Error("isotope %d of atom %d is too far from the mass of %s for InChI", isotope, v, name);
+            record.isotopic_mass = static_cast<AT_NUM>(isotope);
             try
             {
                 record.radical = static_cast<S_CHAR>(mol.getAtomRadical(v));
