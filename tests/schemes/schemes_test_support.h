@@ -85,30 +85,30 @@ namespace schemes_test_support
 
     // A pathway of one step per entry: reactant and product SMILES (dot-separated) and
     // the step's properties; no links.
-    struct StepSpec
+    struct StepOutline
     {
         std::vector<std::string> reactants;
         std::vector<std::string> products;
         std::vector<std::pair<std::string, std::string>> properties;
     };
 
-    inline void addStep(velmor::PathwayReaction& pathway, const StepSpec& spec)
+    inline void addStep(velmor::PathwayReaction& pathway, const StepOutline& outline)
     {
         pathway.addReactionNode();
         velmor::PathwayReaction::SimpleReaction& step = pathway.addReaction().second;
-        for (const std::string& smiles : spec.reactants)
+        for (const std::string& smiles : outline.reactants)
         {
             velmor::Molecule mol;
             loadSmiles(smiles, mol);
             step.reactantIndexes.push(pathway.addMolecule(mol));
         }
-        for (const std::string& smiles : spec.products)
+        for (const std::string& smiles : outline.products)
         {
             velmor::Molecule mol;
             loadSmiles(smiles, mol);
             step.productIndexes.push(pathway.addMolecule(mol));
         }
-        for (const auto& [key, value] : spec.properties)
+        for (const auto& [key, value] : outline.properties)
             step.properties.insert(key.c_str(), value);
     }
 
