@@ -16,18 +16,13 @@
 #   CONDITION     the search condition with %L for the query (default the substructure operator)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-default_build="$root/build-bench/postgres"
-[ -f "$default_build/zolta.so" ] || default_build="$root/build/postgres"
-module_dir="$(cd "${1:-$default_build}" && pwd)"
-data_dir="$(cd "${2:-$root/../shared/data}" && pwd)"
+source "$root/postgres/tools/pg_cluster.sh"
+zolta_bench_dirs "${1:-}" "${2:-}"
 repeats="${REPEATS:-3}"
 sets="${SETS:-frags leads pieces}"
 condition="${CONDITION:-smiles OPERATOR(zolta.@) (%L, '')::zolta.sub}"
-source "$root/postgres/tools/pg_cluster.sh"
 
-for f in znp.50k.smi.gz zinc.frags.500.q.smi zinc.leads.500.q.smi pubchem.pieces.823.smi.gz; do
-  [ -f "$data_dir/$f" ] || { echo "skipped: $data_dir/$f is missing"; exit 0; }
-done
+zolta_bench_need_data znp.50k.smi.gz zinc.frags.500.q.smi zinc.leads.500.q.smi pubchem.pieces.823.smi.gz
 # The module is installed into directories shared by every checkout on the machine. The
 # server preloads it, so that every backend runs the module installed here, and the lock
 # is held only until the server has started.

@@ -23,20 +23,15 @@
 #   PROFILE=1     also prints the module's profiling table of one more run of each set
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-default_build="$root/build-bench/postgres"
-[ -f "$default_build/zolta.so" ] || default_build="$root/build/postgres"
-module_dir="$(cd "${1:-$default_build}" && pwd)"
-data_dir="$(cd "${2:-$root/../shared/data}" && pwd)"
+source "$root/postgres/tools/pg_cluster.sh"
+zolta_bench_dirs "${1:-}" "${2:-}"
 sizes="${SIZES:-50000 250000 1000000}"
 repeats="${REPEATS:-3}"
 build_repeats="${BUILD_REPEATS:-$repeats}"
 threads_list="${THREADS:-0 2}"
 sets="${SETS:-frags leads pieces sim70 sim90 exact}"
-source "$root/postgres/tools/pg_cluster.sh"
 
-for f in znp.50k.smi.gz zinc.frags.500.q.smi zinc.leads.500.q.smi pubchem.pieces.823.smi.gz; do
-  [ -f "$data_dir/$f" ] || { echo "skipped: $data_dir/$f is missing"; exit 0; }
-done
+zolta_bench_need_data znp.50k.smi.gz zinc.frags.500.q.smi zinc.leads.500.q.smi pubchem.pieces.823.smi.gz
 # The table of each size repeats the first base_rows molecules of the data.
 first_size="${sizes%% *}"
 base_rows=50000

@@ -20,19 +20,16 @@
 #                 sleeps s seconds, time to attach a profiler (perf record -g -p PID)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-default_build="$root/build-bench/postgres"
-[ -f "$default_build/zolta.so" ] || default_build="$root/build/postgres"
-module_dir="$(cd "${1:-$default_build}" && pwd)"
-data_dir="$(cd "${2:-$root/../shared/data}" && pwd)"
+source "$root/postgres/tools/pg_cluster.sh"
+zolta_bench_dirs "${1:-}" "${2:-}"
 repeats="${REPEATS:-3}"
 rows="${ROWS:-50000}"
 updates="${UPDATES:-5000}"
 inserts="${INSERTS:-1000}"
 multi="${MULTI:-5000}"
 modes="${MODES:-plain indexed}"
-source "$root/postgres/tools/pg_cluster.sh"
 
-[ -f "$data_dir/znp.50k.smi.gz" ] || { echo "skipped: $data_dir/znp.50k.smi.gz is missing"; exit 0; }
+zolta_bench_need_data znp.50k.smi.gz
 # The module is installed into directories shared by every checkout on the machine. The
 # server preloads it, so that every backend runs the module installed here, and the lock
 # is held only until the server has started.

@@ -8,6 +8,10 @@
 #   zolta_pg_free_port            prints a free TCP port of the loopback address
 #   zolta_pg_install_lock         takes the machine-wide install lock (unless the caller holds
 #                                 it: ZOLTA_PG_LOCKED), zolta_pg_install_unlock gives it back
+#   zolta_bench_dirs [MODULE_DIR] [DATA_DIR]  sets module_dir (default: the bench build's
+#                                 module, else the default build's) and data_dir (default:
+#                                 ../shared/data beside the clone) for the benchmarks
+#   zolta_bench_need_data FILE... ends the script, as skipped, when a data file is missing
 # ZOLTA_PG_OPTIONS adds server options (-c name=value ...) to the cluster's start. Further
 # clusters that a script keeps in ZOLTA_PG_WORK (a standby, say) are stopped at exit too.
 ZOLTA_PG_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -68,4 +72,18 @@ zolta_pg_start() {
   zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/data" -w -l "$ZOLTA_PG_WORK/server.log" \
     -o "-p $ZOLTA_PG_PORT -k $ZOLTA_PG_WORK -c listen_addresses='' -c unix_socket_permissions=0700 -c fsync=off ${ZOLTA_PG_OPTIONS:-}" start >/dev/null \
     || { cat "$ZOLTA_PG_WORK/server.log"; return 1; }
+}
+
+zolta_bench_dirs() {
+  local build="$ZOLTA_PG_ROOT/build-bench/postgres"
+  [ -f "$build/zolta.so" ] || build="$ZOLTA_PG_ROOT/build/postgres"
+  module_dir="$(cd "${1:-$build}" && pwd)"
+  data_dir="$(cd "${2:-$ZOLTA_PG_ROOT/../shared/data}" && pwd)"
+}
+
+zolta_bench_need_data() {
+  local f
+  for f in "$@"; do
+    [ -f "$data_dir/$f" ] || { echo "skipped: $data_dir/$f is missing"; exit 0; }
+  done
 }
