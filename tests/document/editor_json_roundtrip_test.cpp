@@ -204,7 +204,9 @@ TEST(EditorJsonRoundTrip, WrittenDocumentsReadBackAndWriteTheSame)
             const std::string second = c.query ? rewritten<QueryMolecule>(first) : rewritten<Molecule>(first);
             EXPECT_EQ(second, first) << c.what;
             if (std::string(c.what).find("description") != std::string::npos)
+            {
                 EXPECT_NE(first.find("\"fieldType\":\"measured\""), std::string::npos) << first;
+            }
         }
         catch (const Exception& e)
         {
