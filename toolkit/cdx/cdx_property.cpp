@@ -1,0 +1,60 @@
+#include "cdx/cdx_property.h"
+
+#include "cdx/cdx_vocabulary.h"
+#include "cdx/cdx_walk.h"
+
+using namespace velmor;
+
+CDXProperty::CDXProperty(BaseCDXElement* owner) : CDXProperty(owner, 0, nullptr, 0, nullptr)
+{
+}
+
+CDXProperty::CDXProperty(BaseCDXElement* owner, uint16_t tag, const uint8_t* data, uint32_t size, const uint8_t* end)
+    : _owner(owner), _tag(tag), _data(data), _size(size), _end(end)
+{
+}
+
+bool CDXProperty::isValid() const
+{
+    return _data != nullptr;
+}
+
+std::unique_ptr<BaseCDXProperty> CDXProperty::clone() const
+{
+    return std::make_unique<CDXProperty>(_owner, _tag, _data, _size, _end);
+}
+
+std::unique_ptr<BaseCDXProperty> CDXProperty::next()
+{
+    if (_data == nullptr)
+        return std::make_unique<CDXProperty>(_owner);
+    return propertyAt(_owner, _data + _size, _end);
+}
+
+std::unique_ptr<CDXProperty> CDXProperty::propertyAt(BaseCDXElement* owner, const uint8_t* t, const uint8_t* end,
+                                                     int32_t wantedTag)
+{
+    CancellationPoll cancellation;
+    while (true)
+    {
+        CdxWalk::poll(cancellation);
+        const uint16_t tag = CdxWalk::tagAt(t, end);
+        if (tag == cdx::TAG_END)
+            return std::make_unique<CDXProperty>(owner);
+        if (CdxWalk::isObjectTag(tag))
+        {
+            t = CdxWalk::skipObject(t + 2, end, cancellation);
+            continue;
+        }
+        const CdxWalk::Extent extent = CdxWalk::property(t, end);
+        if (tag != cdx::TAG_TEXT && (wantedTag < 0 || tag == wantedTag))
+            return std::make_unique<CDXProperty>(owner, tag, extent.value, extent.length, end);
+        t = extent.next;
+    }
+}
+
+std::string CDXProperty::name()
+{
+    const cdx::CdxPropertyInfo* info = cdx::property_by_tag.find(_tag);
+    return info ? info->name : std::string();
+}
