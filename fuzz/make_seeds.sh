@@ -7,7 +7,7 @@ data="$root/tests/data"
 hand="$root/fuzz/seeds"
 out="${1:?usage: make_seeds.sh DIR}"
 rm -rf "$out"
-mkdir -p "$out"/{smiles,smarts,molfile,sdf_rdf,auto_loader,roundtrip,query_roundtrip,reaction,cml,inchi,name}
+mkdir -p "$out"/{smiles,smarts,molfile,sdf_rdf,auto_loader,roundtrip,query_roundtrip,reaction,cml,inchi,name,cdx,cdxml}
 
 # One file per line of a list, named prefix-N.
 lines_to_files() {
@@ -125,3 +125,8 @@ if [ -x "$seeds_writer" ]; then
     "$out"/smiles/{nci,znp,frag}-{1..15} >/dev/null 2>&1 || true
 fi
 cp "$hand"/*.json "$out/editor_json/" 2>/dev/null || true
+
+# CDX and CDXML: the hand-written CDXML drawings and their binary twins, written by the
+# tests' byte builder and kept beside them.
+cp "$data"/cdx/*.cdx "$out/cdx/"
+cp "$data"/cdx/*.cdxml "$out/cdxml/"

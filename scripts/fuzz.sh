@@ -35,6 +35,8 @@ dict_of() {
     fuzz_inchi) echo fuzz/inchi.dict ;;
     fuzz_name) echo fuzz/name.dict ;;
     fuzz_editor_json) echo fuzz/editor_json.dict ;;
+    fuzz_cdx) echo fuzz/cdx.dict ;;
+    fuzz_cdxml) echo fuzz/cdxml.dict ;;
     *) echo "$build/seeds/mixed.dict" ;;
   esac
 }

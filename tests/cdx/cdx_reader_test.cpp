@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "base/cancellation_handler.h"
 #include "cdx/cdx_element.h"
 #include "cdx/cdx_property.h"
 #include "cdx_builder.h"
@@ -312,4 +313,41 @@ TEST(CdxReaderTest, CopiesViewTheSamePlace)
     EXPECT_EQ("face", face->clone()->name());
     EXPECT_EQ("size", face->clone()->next()->name());
     EXPECT_EQ("0", root->firstProperty()->clone()->value());
+}
+
+namespace
+{
+    class Cancelled : public CancellationHandler
+    {
+    public:
+        bool isCancelled() override
+        {
+            return true;
+        }
+
+        const char* cancelledRequestMessage() override
+        {
+            return "stopped";
+        }
+    };
+}
+
+TEST(CdxReaderTest, CancelledWalksStop)
+{
+    CdxBuilder d;
+    d.begin("CDXML", 0);
+    for (int i = 0; i < 5000; ++i)
+        d.begin("n", i + 1).end();
+    d.i8("Charge", 1).end();
+    Binary doc(d.document());
+    ScopedCancellationHandler scope(std::make_shared<Cancelled>());
+    try
+    {
+        doc.root()->findProperty("Charge");
+        FAIL() << "no error";
+    }
+    catch (CDXElement::Error& e)
+    {
+        EXPECT_STREQ("CDX element: reading has been cancelled: stopped", e.message());
+    }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/cancellation_poll.h"
 #include "cdx/cdx_enumerations.h"
 #include "cdx/cdx_property.h"
 #include "cdx/cdx_vocabulary.h"
@@ -59,6 +60,21 @@ namespace
         list += item;
     }
 
+    // Long values (lists, pictures) are converted in one loop each; the thread's handler is
+    // asked now and then so that a cancelled load stops inside them too.
+    class ValuePoll
+    {
+    public:
+        void step(unsigned items)
+        {
+            if (_poll.cancelled(items))
+                throw CDXProperty::Error("reading has been cancelled: %s", _poll.message());
+        }
+
+    private:
+        CancellationPoll _poll{1 << 16};
+    };
+
     std::string enumName(const std::string* name, int value)
     {
         return name ? *name : std::to_string(value);
@@ -70,9 +86,16 @@ std::string CDXProperty::value()
     const cdx::CdxPropertyInfo* info = cdx::property_by_tag.find(_tag);
     if (info == nullptr)
     {
+        static const char DIGITS[] = "0123456789abcdef";
         std::string text = "raw value:";
+        ValuePoll poll;
         for (uint32_t i = 0; i < _size; ++i)
-            text += format("%02x ", _data[i]);
+        {
+            poll.step(1);
+            text += DIGITS[_data[i] >> 4];
+            text += DIGITS[_data[i] & 0x0F];
+            text += ' ';
+        }
         return text;
     }
     if (_size == 0)
@@ -134,14 +157,22 @@ std::string CDXProperty::_decodeValue(CDXDataType type)
         if (n % 2 != 0)
             throw Error("property %d: %u coordinates do not make whole points", _tag, n);
         std::string text;
+        ValuePoll poll;
         for (uint32_t i = 0; i < n; ++i)
+        {
+            poll.step(16);
             appendItem(text, coordinate(s32(_data + 4 * (i ^ 1u))));
+        }
         return text;
     }
     case CDXTypePoint3D: {
         std::string text;
+        ValuePoll poll;
         for (uint32_t i = 0; i < _size / 4; ++i)
+        {
+            poll.step(16);
             appendItem(text, coordinate(s32(_data + 4 * i)));
+        }
         return text;
     }
     case CDXTypeAngle: {
@@ -159,8 +190,10 @@ std::string CDXProperty::_decodeValue(CDXDataType type)
         if (count == 0 || count != (_size - 2) / 6)
             return std::string();
         std::string text;
+        ValuePoll poll;
         for (uint32_t i = 0; i < count; ++i)
         {
+            poll.step(8);
             const uint8_t* record = _data + 2 + 6 * i;
             const uint32_t rgb = (static_cast<uint32_t>(CdxWalk::u16(record) >> 8) << 16) |
                                  (static_cast<uint32_t>(CdxWalk::u16(record + 2) >> 8) << 8) |
@@ -171,8 +204,12 @@ std::string CDXProperty::_decodeValue(CDXDataType type)
     }
     case CDXTypeObjectIdArray: {
         std::string text;
+        ValuePoll poll;
         for (uint32_t i = 0; i < _size / 4; ++i)
+        {
+            poll.step(8);
             appendItem(text, std::to_string(CdxWalk::u32(_data + 4 * i)));
+        }
         return text;
     }
     case CDXTypeObjectIdArrayWithCounts: {
@@ -183,8 +220,12 @@ std::string CDXProperty::_decodeValue(CDXDataType type)
         if (_size != needed)
             throw Error("property %d: %u ids need %u bytes, the file gives %u", _tag, count, needed, _size);
         std::string text;
+        ValuePoll poll;
         for (uint32_t i = 0; i < count; ++i)
+        {
+            poll.step(8);
             appendItem(text, std::to_string(CdxWalk::u32(_data + 2 + 4 * i)));
+        }
         return text;
     }
     case CDXTypeFloat64: {
@@ -200,15 +241,21 @@ std::string CDXProperty::_decodeValue(CDXDataType type)
             return std::string();
         need(2 + 2 * static_cast<uint64_t>(count));
         std::string text;
+        ValuePoll poll;
         for (int i = 0; i < count; ++i)
+        {
+            poll.step(8);
             appendItem(text, std::to_string(s16(_data + 2 + 2 * i)));
+        }
         return text;
     }
     case CDXTypeUnformatted: {
         static const char DIGITS[] = "0123456789abcdef";
         std::string text(2 * static_cast<size_t>(_size), '0');
+        ValuePoll poll;
         for (uint32_t i = 0; i < _size; ++i)
         {
+            poll.step(1);
             text[2 * i] = DIGITS[_data[i] >> 4];
             text[2 * i + 1] = DIGITS[_data[i] & 0x0F];
         }

@@ -26,7 +26,8 @@ namespace velmor
         // The document's first element, normally "CDXML"; invalid when it has none.
         std::unique_ptr<BaseCDXElement> rootElement() override;
         // Fails with "XML parsing error: %s" on malformed or empty text and on elements
-        // nested deeper than the parser's limit of 100, which bounds every walk below.
+        // nested beyond the parser's depth limit of 100 (98 elements, the root included),
+        // which bounds every walk of the tree.
         void parse() override;
         ~CDXMLReader() override;
 
