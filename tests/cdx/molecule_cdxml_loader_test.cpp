@@ -9,6 +9,9 @@
 #include "molecule/molecule.h"
 #include "molecule/sgroup.h"
 #include "search/query_molecule.h"
+#include "cdx/base_cdx_element.h"
+#include "cdx/cdxml_reader.h"
+#include "molecule/molecule_rgroups.h"
 #include "molecule/meta_object.h"
 #include <cstdio>
 #include <cstring>
@@ -419,7 +422,7 @@ TEST(MoleculeCdxmlLoader, RefusesDocumentsAndTargetsItCannotRead)
          "CDXML loader: Queries not supported"},
         {"bond to a node that is not there", cdxmlPage("<fragment id=\"2\"><n id=\"3\"/><b id=\"4\" B=\"3\" E=\"9\"/></fragment>"),
          false, "invalid unordered_map<K, T> key"},
-        {"nesting without end", [] {
+        {"deep but bounded nesting", [] {
              std::string deep;
              for (int i = 0; i < 90; i++)
                  deep += "<group id=\"" + std::to_string(i + 10) + "\">";
@@ -440,7 +443,10 @@ TEST(MoleculeCdxmlLoader, RefusesDocumentsAndTargetsItCannotRead)
             else
                 loadMolecule(c.text, false, mol);
         });
-        EXPECT_EQ(message.substr(0, std::strlen(c.message)), c.message);
+        if (*c.message == '\0')
+            EXPECT_EQ(message, "");
+        else
+            EXPECT_EQ(message.substr(0, std::strlen(c.message)), c.message);
     }
 }
 
@@ -456,4 +462,64 @@ TEST(MoleculeCdxmlLoader, ArrowsWithoutASchemeStayAsDrawingObjects)
     Molecule mol;
     loadMolecule(cdxmlPage("<arrow id=\"5\" Head3D=\"30 0 0\" Tail3D=\"0 0 0\"/>"), false, mol);
     EXPECT_EQ(mol.meta().getMetaCount(ReactionArrowObject::CID), 1);
+}
+
+TEST(MoleculeCdxmlLoader, PositionsStartFromTheDocumentBox)
+{
+    struct Case
+    {
+        const char* root;
+        const char* point;
+        float x, y, z;
+    };
+    const Case cases[] = {
+        {"", "p=\"150 75\"", 5, -2.5f, 0},
+        {" BoundingBox=\"300 300 30 15\"", "p=\"150 75\"", 4, -2, 0},
+        {"", "xyz=\"30 30 30\"", 1, -1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.point);
+        Molecule mol;
+        loadMolecule(cdxmlPage(std::string("<fragment id=\"2\"><n id=\"3\" ") + c.point + "/></fragment>", c.root), false,
+                     mol);
+        const Vec3f& position = mol.getAtomXyz(0);
+        EXPECT_FLOAT_EQ(position.x, c.x);
+        EXPECT_FLOAT_EQ(position.y, c.y);
+        EXPECT_FLOAT_EQ(position.z, c.z);
+    }
+}
+
+TEST(MoleculeCdxmlLoader, AlternativeGroupLoadsItsFirstFragmentAsAnRGroup)
+{
+    Molecule mol;
+    loadMolecule(cdxmlPage("<altgroup id=\"5\"><t id=\"6\"><s>R2</s></t><t id=\"7\"><s>R3</s></t>"
+                           "<fragment id=\"8\"><n id=\"9\" Element=\"8\"/></fragment>"
+                           "<fragment id=\"10\"><n id=\"11\" Element=\"7\"/><n id=\"12\"/></fragment></altgroup>"),
+                 false, mol);
+    ASSERT_EQ(mol.rgroups.getRGroupCount(), 2);
+    EXPECT_EQ(mol.rgroups.getRGroup(1).fragments.size(), 0);
+    ASSERT_EQ(mol.rgroups.getRGroup(2).fragments.size(), 1);
+    BaseMolecule& fragment = mol.rgroups.getRGroup(2).fragments.at(mol.rgroups.getRGroup(2).fragments.begin());
+    EXPECT_EQ(fragment.vertexCount(), 1);
+    EXPECT_EQ(fragment.getAtomNumber(0), 8);
+}
+
+TEST(MoleculeCdxmlLoader, LoadsOneElementOfADocumentAlone)
+{
+    const std::string text = readDataFile("reaction.cdxml");
+    BufferScanner scanner(text.c_str());
+    std::unique_ptr<CDXReader> reader = CDXMLReader::create(scanner);
+    reader->parse();
+    std::unique_ptr<BaseCDXElement> root = reader->rootElement();
+    std::unique_ptr<BaseCDXElement> page = root->firstChildElement();
+    while (page->isValid() && page->name() != "page")
+        page = page->nextSiblingElement();
+    ASSERT_TRUE(page->isValid());
+    std::unique_ptr<BaseCDXElement> fragment = page->firstChildElement();
+    MoleculeCdxmlLoader loader(scanner, false);
+    Molecule mol;
+    loader.loadMoleculeFromElement(mol, *fragment);
+    EXPECT_EQ(cansmiles(mol), "C=O");
+    EXPECT_EQ(loader.atomIdMap().at(4), 1);
 }
