@@ -73,6 +73,37 @@ namespace velmor
             return pieces;
         }
 
+        size_t toFloats(const std::string& text, float* values, size_t max)
+        {
+            size_t pieces = 0;
+            size_t i = 0;
+            while (i < text.size())
+            {
+                while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+                    i++;
+                if (i == text.size())
+                    break;
+                const size_t start = i;
+                while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
+                    i++;
+                if (pieces < max)
+                {
+                    const char* begin = text.c_str() + start;
+                    char* end = nullptr;
+                    errno = 0;
+                    const float value = std::strtof(begin, &end);
+                    // The number must start the piece; strtof would skip to the next one.
+                    if (end == begin || end > text.c_str() + i)
+                        throw std::invalid_argument("invalid stof argument");
+                    if (errno == ERANGE && std::fabs(value) > 1)
+                        throw std::out_of_range("stof argument out of range");
+                    values[pieces] = value;
+                }
+                pieces++;
+            }
+            return pieces;
+        }
+
         bool isYes(const std::string& text)
         {
             if (text.size() != 3)

@@ -22,6 +22,9 @@ namespace velmor
         CdxId toId(const std::string& text);
         // The non-empty pieces of the text between blanks (spaces, tabs, line ends).
         std::vector<std::string> splitBlanks(const std::string& text);
+        // The first up to max blank-separated numbers, each read by toFloat's rule, without
+        // splitting the text; returns how many pieces the text has in all.
+        size_t toFloats(const std::string& text, float* values, size_t max);
         // True for "yes" in any letter case, exactly three characters long.
         bool isYes(const std::string& text);
     }

@@ -159,12 +159,17 @@ void MoleculeCdxmlLoader::_dispatchElements(BaseCDXElement& first, bool single, 
             _dispatchElements(*child, false, inside);
     };
 
+    // Texts are read after everything else of the sequence (an abbreviation label needs the
+    // nodes of its fragment); the first walk keeps them.
+    std::vector<std::unique_ptr<BaseCDXElement>> texts;
     std::unique_ptr<BaseCDXElement> element = first.clone();
     while (element->isValid())
     {
         _poll();
         const std::string name = element->name();
-        if (name == "n")
+        if (name == "t")
+            texts.push_back(element->clone());
+        else if (name == "n")
             _onNode(*element);
         else if (name == "b")
         {
@@ -200,15 +205,10 @@ void MoleculeCdxmlLoader::_dispatchElements(BaseCDXElement& first, bool single, 
         element = element->nextSiblingElement();
     }
 
-    element = first.clone();
-    while (element->isValid())
+    for (const std::unique_ptr<BaseCDXElement>& text : texts)
     {
         _poll();
-        if (element->name() == "t")
-            _onText(*element, fragmentStart, insideNode);
-        if (single)
-            break;
-        element = element->nextSiblingElement();
+        _onText(*text, fragmentStart, insideNode);
     }
     _depth--;
 }
@@ -560,13 +560,10 @@ Vec3f MoleculeCdxmlLoader::_convertPoint(float x, float y, float z) const
 
 Vec3f MoleculeCdxmlLoader::_readPoint3(const std::string& value, const char* message) const
 {
-    const std::vector<std::string> pieces = cdxtext::splitBlanks(value);
-    if (pieces.size() < 2)
+    float xyz[3] = {0, 0, -0.0f};
+    if (cdxtext::toFloats(value, xyz, 3) < 2)
         throw Error("%s", message);
-    const float x = cdxtext::toFloat(pieces[0]);
-    const float y = cdxtext::toFloat(pieces[1]);
-    const float z = pieces.size() > 2 ? cdxtext::toFloat(pieces[2]) : -0.0f;
-    return _convertPoint(x, y, z);
+    return _convertPoint(xyz[0], xyz[1], xyz[2]);
 }
 
 void MoleculeCdxmlLoader::_readBox(const std::string& value, Vec2f& first, Vec2f& second) const
