@@ -386,6 +386,10 @@ TEST(MoleculeCdxmlLoader, RefusesBadDrawingsWithItsMessages)
         {"", "",
          "<bracketedgroup id=\"20\" BracketUsage=\"MultipleGroup\" BracketedObjectIDs=\"2\" RepeatCount=\"100000\"/>",
          "CDXML loader: repeat count 100000 is out of range (1 to 1000)"},
+        {"", "",
+         "<bracketedgroup id=\"20\" BracketUsage=\"MultipleGroup\" BracketedObjectIDs=\"2\" RepeatCount=\"1000\"/>"
+         "<fragment id=\"200\"><n id=\"201\"/><n id=\"202\"/><b id=\"203\" B=\"2\" E=\"201\"/></fragment>",
+         ""},
         {"", "", "<bracketedgroup id=\"20\" BracketUsage=\"SRU\" PolymerRepeatPattern=\"Sideways\"/>",
          "invalid unordered_map<K, T> key"},
         {"", "", "<graphic id=\"30\" BoundingBox=\"1 2 3\"/>", "CDXML loader: Not enought coordinates for text bounding box"},
@@ -522,4 +526,25 @@ TEST(MoleculeCdxmlLoader, LoadsOneElementOfADocumentAlone)
     loader.loadMoleculeFromElement(mol, *fragment);
     EXPECT_EQ(cansmiles(mol), "C=O");
     EXPECT_EQ(loader.atomIdMap().at(4), 1);
+}
+
+TEST(MoleculeCdxmlLoader, CapsTheAtomsAMultipleGroupMakes)
+{
+    // A unit of 250 atoms between two outside atoms, repeated a thousand times.
+    std::string page = "<fragment id=\"1\"><n id=\"2\"/><n id=\"3\"/>";
+    std::string ids;
+    for (int i = 0; i < 250; i++)
+    {
+        page += "<n id=\"" + std::to_string(10 + i) + "\"/>";
+        ids += " " + std::to_string(10 + i);
+    }
+    page += "<b id=\"5000\" B=\"2\" E=\"10\"/><b id=\"5001\" B=\"259\" E=\"3\"/>";
+    for (int i = 0; i + 1 < 250; i++)
+        page += "<b id=\"" + std::to_string(6000 + i) + "\" B=\"" + std::to_string(10 + i) + "\" E=\"" +
+                std::to_string(11 + i) + "\"/>";
+    page += "</fragment><bracketedgroup id=\"4\" BracketUsage=\"MultipleGroup\" RepeatCount=\"1000\" "
+            "BracketedObjectIDs=\"" + ids + "\"/>";
+    Molecule mol;
+    EXPECT_EQ(failureOf([&] { loadMolecule(cdxmlPage(page), false, mol); }),
+              "CDXML loader: a multiple group would make more than 200000 atoms");
 }

@@ -37,6 +37,8 @@ namespace velmor
         static constexpr int MAX_NESTING = 100;
         // A multiple group is expanded into at most this many copies of its unit.
         static constexpr int MAX_REPEAT_COUNT = 1000;
+        // ... and into no more atoms than this in all.
+        static constexpr int MAX_EXPANDED_ATOMS = 200000;
         // R-group numbers a molecule can hold.
         static constexpr int MAX_RGROUP = 32;
         static constexpr int MAX_ISOTOPE = 999;

@@ -385,6 +385,9 @@ void MoleculeCdxmlLoader::_expandMultipleGroup(BaseMolecule& mol, int sgroupInde
     if (!group.multiplier.hasValue() || group.multiplier.get() <= 1)
         return;
 
+    const long long expanded = static_cast<long long>(unit->vertexCount()) * (group.multiplier.get() - 1);
+    if (expanded + mol.vertexCount() > MAX_EXPANDED_ATOMS)
+        throw Error("a multiple group would make more than %d atoms", MAX_EXPANDED_ATOMS);
     const int s1 = unitMapping[i1];
     const int s2 = unitMapping[i2];
     const int o1 = mol.getBondOrder(c1);
