@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "cdx/molecule_cdxml_loader.h"
 #include "descriptors/inchi_wrapper.h"
 #include "descriptors/molecule_fingerprint_chem.h"
 #include "descriptors/name_parser.h"
@@ -19,6 +20,7 @@ namespace zolta
             InchiWrapper::installAutoLoaderReader();
             MoleculeNameParser::installAutoLoaderReader();
             MoleculeJsonLoader::installAutoLoaderReader();
+            MoleculeCdxmlLoader::installAutoLoaderReaders();
             MoleculeFingerprintChem::install();
             PathwayReactionBuilder::installAutoLoaderBuilder();
         });

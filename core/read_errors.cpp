@@ -1,6 +1,14 @@
 #include "read_errors.h"
 
 #include "base/scanner.h"
+#include "cdx/cdx_element.h"
+#include "cdx/cdx_property.h"
+#include "cdx/cdxml_element.h"
+#include "cdx/cdxml_loader_walk.h"
+#include "cdx/cdxml_property.h"
+#include "cdx/cdxml_reader.h"
+#include "cdx/molecule_cdxml_loader.h"
+#include "cdx/reaction_cdxml_loader.h"
 #include "document/molecule_json_loader.h"
 #include "formats/molecule_auto_loader.h"
 #include "formats/molfile_loader.h"
@@ -47,6 +55,13 @@ namespace zolta
             catch (const BaseMolecule::Error& e) { copyMessage(e, message); }
             catch (const MoleculeAutoLoader::Error& e) { copyMessage(e, message); }
             catch (const MoleculeJsonLoader::Error& e) { copyMessage(e, message); }
+            catch (const MoleculeCdxmlLoader::Error& e) { copyMessage(e, message); }
+            catch (const CDXElement::Error& e) { copyMessage(e, message); }
+            catch (const CDXProperty::Error& e) { copyMessage(e, message); }
+            catch (const CDXMLReader::Error& e) { copyMessage(e, message); }
+            catch (const CDXMLElement::Error& e) { copyMessage(e, message); }
+            catch (const CDXMLProperty::Error& e) { copyMessage(e, message); }
+            catch (const cdxwalk::CancelledError& e) { copyMessage(e, message); }
             catch (const EmbeddingEnumerator::TimeoutException& e) { copyMessage(e, message); }
             catch (const DearomatizationsGroups::Error& e) { copyMessage(e, message); }
             catch (const MoleculePiSystemsMatcher::Error& e) { copyMessage(e, message); }
@@ -73,6 +88,14 @@ namespace zolta
             catch (const BaseMolecule::Error& e) { copyMessage(e, message); }
             catch (const Reaction::Error& e) { copyMessage(e, message); }
             catch (const ReactionAutoLoader::Error& e) { copyMessage(e, message); }
+            catch (const ReactionCdxmlLoader::Error& e) { copyMessage(e, message); }
+            catch (const MoleculeCdxmlLoader::Error& e) { copyMessage(e, message); }
+            catch (const CDXElement::Error& e) { copyMessage(e, message); }
+            catch (const CDXProperty::Error& e) { copyMessage(e, message); }
+            catch (const CDXMLReader::Error& e) { copyMessage(e, message); }
+            catch (const CDXMLElement::Error& e) { copyMessage(e, message); }
+            catch (const CDXMLProperty::Error& e) { copyMessage(e, message); }
+            catch (const cdxwalk::CancelledError& e) { copyMessage(e, message); }
             catch (const EmbeddingEnumerator::TimeoutException& e) { copyMessage(e, message); }
             catch (const DearomatizationsGroups::Error& e) { copyMessage(e, message); }
             catch (const MoleculePiSystemsMatcher::Error& e) { copyMessage(e, message); }

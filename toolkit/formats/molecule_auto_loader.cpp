@@ -1,5 +1,6 @@
 #include "formats/molecule_auto_loader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -25,6 +26,9 @@ using namespace velmor;
 
 namespace
 {
+    // The signature "VjCD0100" and the rest of the binary CDX header.
+    constexpr long long CDX_HEADER_SIZE = 22;
+
     long long _remaining(Scanner& scanner)
     {
         return scanner.length() - scanner.tell();
@@ -242,7 +246,14 @@ void MoleculeAutoLoader::_loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary
     }
 
     if ((autoMode || hint == "cdxml") && _startsWithBytes(*probe, "VjCD0100"))
-        _loadCdx(mol, true);
+    {
+        // The document object begins behind the 22-byte header; a shorter input leaves
+        // nothing for the reader, which refuses it.
+        const long long header = probe->tell();
+        probe->seek(std::min<long long>(header + CDX_HEADER_SIZE, probe->length()), SEEK_SET);
+        _loadCdx(*probe, mol, true);
+        return;
+    }
 
     if (_remaining(in) >= 3)
         in.skipBom();
@@ -285,7 +296,8 @@ void MoleculeAutoLoader::_loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary
         if (in.lookNext() == '<' && in.findWord("CDXML"))
         {
             in.seek(pos, SEEK_SET);
-            _loadCdx(mol, false);
+            _loadCdx(in, mol, false);
+            return;
         }
         in.seek(pos, SEEK_SET);
         if (hint == "cdxml")
@@ -491,11 +503,30 @@ void MoleculeAutoLoader::_loadSdf(BaseMolecule& mol, MonomerTemplateLibrary* lib
     }
 }
 
-void MoleculeAutoLoader::_loadCdx(BaseMolecule&, bool binary)
+namespace
 {
-    if (binary)
-        throw Error("CDX input is not supported");
-    throw Error("CDXML input is not supported");
+    std::atomic<MoleculeAutoLoader::CdxReader>& cdxReaderSlot()
+    {
+        static std::atomic<MoleculeAutoLoader::CdxReader> reader{nullptr};
+        return reader;
+    }
+}
+
+void MoleculeAutoLoader::setCdxReader(CdxReader reader)
+{
+    cdxReaderSlot().store(reader);
+}
+
+void MoleculeAutoLoader::_loadCdx(Scanner& input, BaseMolecule& mol, bool binary)
+{
+    const CdxReader reader = cdxReaderSlot().load();
+    if (reader == nullptr)
+    {
+        if (binary)
+            throw Error("CDX input is not supported");
+        throw Error("CDXML input is not supported");
+    }
+    reader(input, mol, getOptions(), binary);
 }
 
 void MoleculeAutoLoader::_loadYcm(Scanner& in, BaseMolecule& mol)

@@ -62,6 +62,11 @@ namespace velmor
         using EditorJsonReader = void (*)(Scanner& input, BaseMolecule& mol, const LoaderOptions& options,
                                           int absStereoOverride);
         static void setEditorJsonReader(EditorJsonReader reader);
+        // Reads a CDX drawing (binary: the scanner is behind the 22-byte header) or a
+        // CDXML text from the scanner's position, arrows refused; installed the same way,
+        // and until then CDX and CDXML are refused.
+        using CdxReader = void (*)(Scanner& input, BaseMolecule& mol, const LoaderOptions& options, bool binary);
+        static void setCdxReader(CdxReader reader);
 
         LoaderOptions getOptions() const;
         void setOptions(const LoaderOptions& options);
@@ -120,9 +125,9 @@ namespace velmor
         void _loadSdf(BaseMolecule& mol, MonomerTemplateLibrary* library);
         static void _loadYcm(Scanner& in, BaseMolecule& mol);
 
+        void _loadCdx(Scanner& input, BaseMolecule& mol, bool binary);
         // Readers of formats this toolkit does not read yet: each fails with an error
         // naming the format.
-        [[noreturn]] static void _loadCdx(BaseMolecule& mol, bool binary);
         void _loadCml(BaseMolecule& mol, long long start);
         void _loadEditorJson(BaseMolecule& mol);
         [[noreturn]] static void _loadSequence(BaseMolecule& mol, const char* kind);

@@ -1,5 +1,6 @@
 #include "formats/reaction_auto_loader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -197,13 +198,15 @@ std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadReaction(bool query, Mono
     {
         const long long pos = current->tell();
         const bool binary = current->findWord("VjCD0100");
-        current->seek(pos, SEEK_SET);
         if (binary && query)
             throw Error("CDX queries not supported yet");
         if (binary)
-            throw Error("CDX input is not supported");
-        if (hint == "cdxml")
-            throw Error("CDXML input is not supported");
+        {
+            // The document object begins behind the 22-byte header.
+            current->seek(std::min<long long>(current->tell() + 22, current->length()), SEEK_SET);
+            return _loadCdx(*current, true);
+        }
+        current->seek(pos, SEEK_SET);
     }
 
     // 4. The line-packed transport form of an Rxnfile.
@@ -243,9 +246,19 @@ std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadReaction(bool query, Mono
             throw Error("expected '<reaction' tag for CML format but not found");
     }
 
-    // 7. CDXML text.
-    if (autoMode && _hasTag(in, "<CDXML"))
-        throw Error("CDXML input is not supported");
+    // 7. CDXML text; the hint "cdxml" takes it as well as the binary form.
+    if (autoMode || hint == "cdxml")
+    {
+        if (_hasTag(in, "<CDXML"))
+        {
+            // The molecule reader builds no query atoms, so a query could only come out empty.
+            if (query)
+                throw Error("CDXML queries not supported yet");
+            return _loadCdx(in, false);
+        }
+        if (hint == "cdxml")
+            throw Error("expected 'CDXML' tag for CDXML format but not found");
+    }
 
     // 8. The structure editor's JSON document.
     if (autoMode || hint == "dov")
@@ -286,6 +299,32 @@ namespace
         static std::atomic<ReactionAutoLoader::PathwayBuilder> builder{nullptr};
         return builder;
     }
+}
+
+namespace
+{
+    std::atomic<ReactionAutoLoader::CdxReactionReader>& cdxReactionReaderSlot()
+    {
+        static std::atomic<ReactionAutoLoader::CdxReactionReader> reader{nullptr};
+        return reader;
+    }
+}
+
+void ReactionAutoLoader::setCdxReactionReader(CdxReactionReader reader)
+{
+    cdxReactionReaderSlot().store(reader);
+}
+
+std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadCdx(Scanner& in, bool binary)
+{
+    const CdxReactionReader reader = cdxReactionReaderSlot().load();
+    if (reader == nullptr)
+    {
+        if (binary)
+            throw Error("CDX input is not supported");
+        throw Error("CDXML input is not supported");
+    }
+    return reader(in, getOptions(), binary);
 }
 
 void ReactionAutoLoader::setPathwayBuilder(PathwayBuilder builder)

@@ -48,6 +48,12 @@ namespace velmor
         // lives in a later area, which installs it here; until then RD files are refused.
         using PathwayBuilder = std::unique_ptr<BaseReaction> (*)(std::deque<Reaction>& reactions);
         static void setPathwayBuilder(PathwayBuilder builder);
+        // Reads a CDX drawing (binary: the scanner is behind the 22-byte header) or a
+        // CDXML text from the scanner's position into a new plain reaction; installed from
+        // above, and until then CDX and CDXML are refused.
+        using CdxReactionReader = std::unique_ptr<BaseReaction> (*)(Scanner& input, const LoaderOptions& options,
+                                                                   bool binary);
+        static void setCdxReactionReader(CdxReactionReader reader);
 
         // skip_3d_stereocenters is not kept: false in, ignored out.
         LoaderOptions getOptions() const;
@@ -79,6 +85,7 @@ namespace velmor
         std::unique_ptr<BaseReaction> _loadReactionSmiles(bool query);
         // The YCR container reader plugs in here.
         std::unique_ptr<BaseReaction> _loadYcr(Scanner& in);
+        std::unique_ptr<BaseReaction> _loadCdx(Scanner& in, bool binary);
         std::unique_ptr<BaseReaction> _loadRdf(Scanner& in, MonomerTemplateLibrary* library);
 
         Scanner* _scanner;

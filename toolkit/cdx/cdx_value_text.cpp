@@ -1,0 +1,118 @@
+#include "cdx/cdx_value_text.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace velmor
+{
+    namespace cdxtext
+    {
+        namespace
+        {
+            long long toLongLong(const std::string& text, const char* invalid)
+            {
+                const char* begin = text.c_str();
+                char* end = nullptr;
+                errno = 0;
+                const long long value = std::strtoll(begin, &end, 10);
+                if (end == begin)
+                    throw std::invalid_argument(invalid);
+                if (errno == ERANGE)
+                    return value < 0 ? LLONG_MIN : LLONG_MAX;
+                return value;
+            }
+        }
+
+        int toInt(const std::string& text)
+        {
+            const long long value = toLongLong(text, "invalid stoi argument");
+            if (value < INT_MIN || value > INT_MAX)
+                throw std::out_of_range("stoi argument out of range");
+            return static_cast<int>(value);
+        }
+
+        float toFloat(const std::string& text)
+        {
+            const char* begin = text.c_str();
+            char* end = nullptr;
+            errno = 0;
+            const float value = std::strtof(begin, &end);
+            if (end == begin)
+                throw std::invalid_argument("invalid stof argument");
+            if (errno == ERANGE && std::fabs(value) > 1)
+                throw std::out_of_range("stof argument out of range");
+            return value;
+        }
+
+        CdxId toId(const std::string& text)
+        {
+            const long long value = toLongLong(text, "invalid stoi argument");
+            if (value < INT_MIN || value > static_cast<long long>(UINT32_MAX))
+                throw std::out_of_range("stoi argument out of range");
+            return value;
+        }
+
+        std::vector<std::string> splitBlanks(const std::string& text)
+        {
+            std::vector<std::string> pieces;
+            size_t i = 0;
+            while (i < text.size())
+            {
+                while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+                    i++;
+                const size_t start = i;
+                while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
+                    i++;
+                if (i > start)
+                    pieces.push_back(text.substr(start, i - start));
+            }
+            return pieces;
+        }
+
+        size_t toFloats(const std::string& text, float* values, size_t max)
+        {
+            size_t pieces = 0;
+            size_t i = 0;
+            while (i < text.size())
+            {
+                while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+                    i++;
+                if (i == text.size())
+                    break;
+                const size_t start = i;
+                while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
+                    i++;
+                if (pieces < max)
+                {
+                    const char* begin = text.c_str() + start;
+                    char* end = nullptr;
+                    errno = 0;
+                    const float value = std::strtof(begin, &end);
+                    // The number must start the piece; strtof would skip to the next one.
+                    if (end == begin || end > text.c_str() + i)
+                        throw std::invalid_argument("invalid stof argument");
+                    if (errno == ERANGE && std::fabs(value) > 1)
+                        throw std::out_of_range("stof argument out of range");
+                    values[pieces] = value;
+                }
+                pieces++;
+            }
+            return pieces;
+        }
+
+        bool isYes(const std::string& text)
+        {
+            if (text.size() != 3)
+                return false;
+            const char* yes = "yes";
+            for (size_t i = 0; i < 3; i++)
+                if (std::tolower(static_cast<unsigned char>(text[i])) != yes[i])
+                    return false;
+            return true;
+        }
+    }
+}

@@ -1,0 +1,124 @@
+// Page, document settings, fonts and colours: the document box that fixes the origin of
+// every coordinate, the bond length, the colour and font tables, and the walk over pages.
+#include <algorithm>
+#include <cmath>
+
+#include "cdx/base_cdx_element.h"
+#include "cdx/base_cdx_property.h"
+#include "cdx/cdx_value_text.h"
+#include "cdx/cdxml_loader_walk.h"
+#include "cdx/molecule_cdxml_loader.h"
+
+using namespace velmor;
+
+namespace
+{
+    // A colour component from 0 to 1 as a byte; values outside are clamped, so a damaged
+    // component never spills into the neighbouring one.
+    uint32_t colourByte(float value)
+    {
+        if (!(value > 0.0f))
+            return 0;
+        if (value >= 1.0f)
+            return 255;
+        return static_cast<uint32_t>(value * 255.0f);
+    }
+
+    uint32_t toColour(const std::string& text)
+    {
+        const char* begin = text.c_str();
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(begin, &end, 10);
+        if (end == begin)
+            throw std::invalid_argument("invalid stoul argument");
+        return static_cast<uint32_t>(std::min<unsigned long long>(value, 0xFFFFFFFFull));
+    }
+}
+
+void MoleculeCdxmlLoader::applyDocumentProperties(BaseCDXProperty& first)
+{
+    for (std::unique_ptr<BaseCDXProperty> property = first.clone(); property->isValid(); property = property->next())
+    {
+        _poll();
+        const std::string name = property->name();
+        if (name == "BoundingBox")
+        {
+            const std::vector<std::string> pieces = cdxtext::splitBlanks(property->value());
+            if (pieces.size() != 4)
+                throw Error("Not enought coordinates for atom position");
+            _has_document_box = true;
+            const float x1 = cdxtext::toFloat(pieces[0]);
+            const float y1 = cdxtext::toFloat(pieces[1]);
+            const float x2 = cdxtext::toFloat(pieces[2]);
+            const float y2 = cdxtext::toFloat(pieces[3]);
+            _document_box = Rect2f(Vec2f(x1, y1), Vec2f(x2, y2));
+        }
+        else if (name == "BondLength")
+            _bond_length = cdxtext::toInt(property->value());
+        else if (name == "colortable")
+        {
+            const std::vector<std::string> pieces = cdxtext::splitBlanks(property->value());
+            _colors.resize(pieces.size(), 0);
+            for (size_t i = 0; i < pieces.size(); i++)
+                _colors[i] = toColour(pieces[i]);
+        }
+    }
+}
+
+void MoleculeCdxmlLoader::loadRootChildren(BaseCDXElement& root)
+{
+    cdxwalk::forEachChild(root, *_cancellation, [&](BaseCDXElement& child) {
+        const std::string name = child.name();
+        if (name == "page")
+        {
+            std::unique_ptr<BaseCDXElement> first = child.firstChildElement();
+            if (first->isValid())
+                _dispatchElements(*first, false, false);
+            cdxwalk::forEachChild(child, *_cancellation, [&](BaseCDXElement& item) {
+                if (item.name() == "scheme")
+                    _has_scheme = true;
+            });
+        }
+        else if (name == "colortable")
+            loadColorTable(child);
+        else if (name == "fonttable")
+            loadFontTable(child);
+    });
+}
+
+void MoleculeCdxmlLoader::loadColorTable(BaseCDXElement& colortable)
+{
+    cdxwalk::forEachChild(colortable, *_cancellation, [&](BaseCDXElement& color) {
+        if (color.name() != "color")
+            return;
+        uint32_t value = 0;
+        cdxwalk::forEachProperty(color, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
+            const uint32_t component = colourByte(cdxtext::toFloat(property.value()));
+            if (name == "r")
+                value |= component << 16;
+            else if (name == "g")
+                value |= component << 8;
+            else if (name == "b")
+                value |= component;
+        });
+        _colors.push_back(value);
+    });
+}
+
+void MoleculeCdxmlLoader::loadFontTable(BaseCDXElement& fonttable)
+{
+    cdxwalk::forEachChild(fonttable, *_cancellation, [&](BaseCDXElement& font) {
+        if (font.name() != "font")
+            return;
+        int id = 0;
+        std::string name;
+        cdxwalk::forEachProperty(font, *_cancellation, [&](const std::string& key, BaseCDXProperty& property) {
+            if (key == "id")
+                id = cdxtext::toInt(property.value());
+            else if (key == "name")
+                name = property.value();
+        });
+        if (id != 0 && !name.empty())
+            _fonts.emplace(id, name);
+    });
+}

@@ -1,0 +1,281 @@
+// Nodes into atoms: the node properties and labels, the orders in which bonds reach the
+// connection points of a nested fragment, atom creation and attachment groups.
+#include <regex>
+#include <stdexcept>
+
+#include "cdx/base_cdx_element.h"
+#include "cdx/base_cdx_property.h"
+#include "cdx/cdx_enumerations.h"
+#include "cdx/cdx_value_text.h"
+#include "cdx/cdx_vocabulary.h"
+#include "cdx/cdxml_loader_walk.h"
+#include "cdx/molecule_cdxml_loader.h"
+#include "molecule/base_molecule.h"
+#include "molecule/cip_desc.h"
+#include "molecule/dov_text_helpers.h"
+#include "molecule/element.h"
+#include "molecule/molecule.h"
+#include "molecule/molecule_stereocenters.h"
+
+using namespace velmor;
+
+namespace
+{
+    constexpr int NODE_NAMED_ALTERNATIVE_GROUP = 9;
+    constexpr int NODE_GENERIC_NICKNAME = 7;
+    constexpr int MAX_ELEMENT = 118;
+
+    // The text of a t element: its style runs joined, each run read as Latin-1 when it is
+    // not UTF-8.
+    std::string labelText(BaseCDXElement& text, CancellationPoll& cancellation)
+    {
+        std::string label;
+        cdxwalk::forEachChild(text, cancellation, [&](BaseCDXElement& run) {
+            if (run.name() != "s")
+                return;
+            std::string piece = run.getText();
+            if (!isValidUtf8(piece))
+                piece = latin1ToUtf8(piece);
+            label += piece;
+        });
+        return label;
+    }
+
+    // "Attachments" pieces: an optional "-", decimal digits only, within 32 bits and not
+    // negative ("-0" passes as 0).
+    bool parseObjectId(const std::string& piece, CdxId& id)
+    {
+        size_t i = 0;
+        const bool negative = !piece.empty() && piece[0] == '-';
+        if (negative)
+            i = 1;
+        if (i >= piece.size())
+            return false;
+        unsigned long long value = 0;
+        for (; i < piece.size(); i++)
+        {
+            if (piece[i] < '0' || piece[i] > '9')
+                return false;
+            value = value * 10 + static_cast<unsigned>(piece[i] - '0');
+            if (value > UINT32_MAX)
+                return false;
+        }
+        if (negative && value != 0)
+            return false;
+        id = static_cast<CdxId>(value);
+        return true;
+    }
+}
+
+void MoleculeCdxmlLoader::_readNodeProperties(CdxNodeRecord& node, BaseCDXElement& element)
+{
+    cdxwalk::forEachProperty(element, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
+        if (name == "id")
+            node.id = cdxtext::toId(property.value());
+        else if (name == "p" || name == "xyz")
+            node.position = _readPoint3(property.value(), "Not enough coordinates");
+        else if (name == "NumHydrogens")
+            node.hydrogens = cdxtext::toInt(property.value());
+        else if (name == "Charge")
+            node.charge = cdxtext::toInt(property.value());
+        else if (name == "Isotope")
+        {
+            const int isotope = cdxtext::toInt(property.value());
+            if (isotope < 0 || isotope > MAX_ISOTOPE)
+                throw Error("isotope %d is out of range (0 to %d)", isotope, MAX_ISOTOPE);
+            node.isotope = isotope;
+        }
+        else if (name == "Radical")
+        {
+            if (const int32_t* radical = cdx::str_to_radical.find(property.value()))
+                node.radical = *radical;
+        }
+        else if (name == "AS")
+        {
+            const std::string value = property.value();
+            const uint8_t* letter = value.empty() ? nullptr : cdx::atom_cip_from_letter.find(value[0]);
+            node.cip_letter = letter != nullptr ? *letter : 0;
+        }
+        else if (name == "ShowAtomStereo")
+            node.show_stereo = cdxtext::isYes(property.value());
+        else if (name == "NodeType")
+        {
+            node.type = cdx::str_to_node_type.at(property.value());
+            if (node.type == NODE_NAMED_ALTERNATIVE_GROUP)
+                node.element = Molecule::ELEM_RSITE;
+        }
+        else if (name == "Element")
+        {
+            const int element = cdxtext::toInt(property.value());
+            if (element < 1 || element > MAX_ELEMENT)
+                throw Error("element number %d is out of range (1 to %d)", element, MAX_ELEMENT);
+            node.element = element;
+        }
+        else if (name == "GenericNickname")
+            node.label = property.value();
+        else if (name == "ElementList")
+        {
+            std::vector<std::string> pieces = cdxtext::splitBlanks(property.value());
+            node.element_list.clear();
+            size_t start = 0;
+            if (!pieces.empty() && pieces[0] == "NOT")
+            {
+                node.negated_list = true;
+                start = 1;
+            }
+            for (size_t i = start; i < pieces.size(); i++)
+                node.element_list.push_back(cdxtext::toInt(pieces[i]));
+        }
+        else if (name == "Attachments")
+        {
+            node.attachment_ids.clear();
+            for (const std::string& piece : cdxtext::splitBlanks(property.value()))
+            {
+                CdxId id = 0;
+                if (!parseObjectId(piece, id))
+                    throw Error("Attachments: '%s' is not an object id", piece.c_str());
+                node.attachment_ids.push_back(id);
+            }
+        }
+        else if (name == "BondOrdering")
+        {
+            for (const std::string& piece : cdxtext::splitBlanks(property.value()))
+            {
+                const CdxId bond = cdxtext::toId(piece);
+                node.connections.push_back(CdxConnectionRecord{bond, 0, -1});
+                node.connection_by_bond.emplace(bond, node.connections.size() - 1);
+            }
+        }
+        else if (name == "Geometry")
+            node.geometry = cdx::str_to_geometry.at(property.value());
+        else if (name == "EnhancedStereoType")
+            node.enhanced_type = cdx::str_to_enhanced_stereo.at(property.value());
+        else if (name == "EnhancedStereoGroupNum")
+            node.enhanced_group = cdxtext::toInt(property.value());
+        else if (name == "AltGroupID")
+            node.alt_group_id = cdxtext::toId(property.value());
+    });
+
+    cdxwalk::forEachChild(element, *_cancellation, [&](BaseCDXElement& child) {
+        const std::string name = child.name();
+        if (name == "fragment")
+        {
+            node.has_fragment = true;
+            return;
+        }
+        if (name != "t")
+            return;
+        const std::string text = labelText(child, *_cancellation);
+        if (text.size() > 1 && text[0] == 'R')
+        {
+            int number = 0;
+            bool parsed = true;
+            try
+            {
+                number = cdxtext::toInt(text.substr(1));
+            }
+            catch (const std::logic_error&)
+            {
+                parsed = false;
+            }
+            if (parsed)
+            {
+                if (number < 1 || number > MAX_RGROUP)
+                    throw Error("R-group number %d is out of range (1 to %d)", number, MAX_RGROUP);
+                node.rsite_number = number;
+                node.type = NODE_NAMED_ALTERNATIVE_GROUP;
+                node.element = Molecule::ELEM_RSITE;
+            }
+        }
+        // An empty label says nothing: it would only make a pseudo atom without a name.
+        if (node.element != 6 || text.empty())
+            return;
+        const int element = Element::fromString2(text.c_str());
+        if (element > 0)
+            node.element = element;
+        else if (node.label.empty())
+        {
+            node.label = text;
+            static const std::regex methyl("^\\d{0,2}(CH|CH2|CH3)$");
+            node.element = std::regex_match(text, methyl) ? 6 : Molecule::ELEM_PSEUDO;
+        }
+    });
+}
+
+void MoleculeCdxmlLoader::_readConnectionOrder(BaseCDXElement& fragment)
+{
+    cdxwalk::forEachProperty(fragment, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
+        if (_nodes.empty() || !_isFragmentLike(_nodes.back()) || name != "ConnectionOrder")
+            return;
+        CdxNodeRecord& holder = _nodes.back();
+        const std::vector<std::string> pieces = cdxtext::splitBlanks(property.value());
+        if (pieces.size() != holder.connections.size())
+            throw Error("BondOrdering and ConnectionOrder sizes are not equal");
+        for (size_t i = 0; i < pieces.size(); i++)
+        {
+            const CdxId point = cdxtext::toId(pieces[i]);
+            holder.connections[i].point_id = point;
+            holder.connection_by_point.emplace(point, i);
+        }
+    });
+}
+
+void MoleculeCdxmlLoader::_createAtom(const CdxNodeRecord& node)
+{
+    Molecule& mol = *_molecule;
+    const int atom = mol.addAtom(node.element);
+    if (node.type == NODE_NAMED_ALTERNATIVE_GROUP && node.element == Molecule::ELEM_RSITE && node.rsite_number > 0)
+        mol.allowRGroupOnRSite(atom, node.rsite_number);
+    _atom_by_id.emplace(node.id, atom);
+    mol.setAtomXyz(atom, node.position);
+    mol.setAtomCharge_Silent(atom, node.charge);
+    mol.setAtomRadical(atom, node.radical);
+    mol.setAtomIsotope(atom, node.isotope);
+    if (node.hydrogens > 0)
+        mol.setImplicitH(atom, node.hydrogens);
+    if (Element::isMetal(node.element) && node.hydrogens == 0)
+    {
+        mol.setImplicitH(atom, 0);
+        mol.setValence(atom, 0);
+    }
+    if (const int32_t* code = cdx::atom_cip_to_cipdesc.find(static_cast<uint8_t>(node.cip_letter)))
+    {
+        if (*code != 1)
+        {
+            mol.setAtomCIP(atom, static_cast<CIPDesc>(*code));
+            mol.setShowAtomCIP(atom, node.show_stereo);
+        }
+    }
+    if ((node.type == NODE_GENERIC_NICKNAME || node.element == Molecule::ELEM_PSEUDO) && !node.label.empty())
+        mol.setPseudoAtom(atom, node.label.c_str());
+
+    if (node.enhanced_type == 2)
+        _enhanced_stereo.push_back({atom, MoleculeStereocenters::ATOM_ABS, 1});
+    else if (node.enhanced_type == 3 && node.enhanced_group != 0)
+        _enhanced_stereo.push_back({atom, MoleculeStereocenters::ATOM_OR, node.enhanced_group});
+    else if (node.enhanced_type == 4 && node.enhanced_group != 0)
+        _enhanced_stereo.push_back({atom, MoleculeStereocenters::ATOM_AND, node.enhanced_group});
+}
+
+void MoleculeCdxmlLoader::_createAttachmentGroups(BaseMolecule& mol)
+{
+    for (int index : _attachment_nodes)
+    {
+        _poll();
+        const CdxNodeRecord& node = _nodes[static_cast<size_t>(index)];
+        if (node.attachment_ids.empty())
+            throw Error("attachment node %lld has no Attachments property", static_cast<long long>(node.id));
+        std::vector<int> atoms;
+        for (CdxId id : node.attachment_ids)
+        {
+            auto atom = _atom_by_id.find(id);
+            if (atom == _atom_by_id.end())
+                throw Error("attachment node %lld is attached to node %lld, which is not an atom",
+                            static_cast<long long>(node.id), static_cast<long long>(id));
+            atoms.push_back(atom->second);
+        }
+        const int group = mol.attachmentGroups.addGroup();
+        mol.attachmentGroups.group(group).setAtoms(atoms);
+        _group_by_node_id.emplace(node.id, group);
+    }
+}
