@@ -597,11 +597,16 @@ namespace zolta
         _existCache->setBit(structure, false);
     }
 
-    void ZoltaPgSection::readSectionBitsCount(velmor::Array<int>& out)
+    int ZoltaPgSection::readSectionBitsCount(velmor::Array<int>& out)
     {
         const int count = _meta.structureCount;
         out.clear();
-        out.expandFill(count, 0);
+        // Every count is written below: a section holds no more structures than its blocks
+        // have counts for.
+        if (count > layout::BIT_COUNT_BLOCKS * layout::COUNTS_PER_BLOCK)
+            throw Error("internal error: zolta section %d has %d structures", _start, count);
+        out.resize(count);
+        int largest = 0;
         _ensureBitCountBuffers();
         for (int b = 0; b * layout::COUNTS_PER_BLOCK < count && b < layout::BIT_COUNT_BLOCKS; b++)
         {
@@ -620,13 +625,16 @@ namespace zolta
             // Little-endian 16-bit counts, decoded here: a call per structure was a tenth of a
             // similarity search.
             const unsigned char* bytes = reinterpret_cast<const unsigned char*>(payload);
-            for (int i = first; i < last; i++)
+            int* decoded = out.ptr() + first;
+            for (int i = 0; i < last - first; i++)
             {
-                const int at = 2 * (i - first);
-                out[i] = bytes[at] | (bytes[at + 1] << 8);
+                const int value = bytes[2 * i] | (bytes[2 * i + 1] << 8);
+                decoded[i] = value;
+                largest = value > largest ? value : largest;
             }
             counts.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
         }
+        return largest;
     }
 
     void ZoltaPgSection::close()
