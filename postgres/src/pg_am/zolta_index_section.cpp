@@ -628,7 +628,13 @@ namespace zolta
             int* decoded = out.ptr() + first;
             for (int i = 0; i < last - first; i++)
             {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                uint16_t stored = 0;
+                std::memcpy(&stored, bytes + 2 * i, sizeof(stored));
+                const int value = stored;
+#else
                 const int value = bytes[2 * i] | (bytes[2 * i + 1] << 8);
+#endif
                 decoded[i] = value;
                 largest = value > largest ? value : largest;
             }
