@@ -168,6 +168,14 @@ namespace zolta
         }
     }
 
+    bool PexalPgSearchEngine::nextKnownMatch(ZoltaPgItemPointer& heapTid) noexcept
+    {
+        if (_searchType != 7 || _nextSimilarRow >= _similarRows.size())
+            return false;
+        heapTid = _similarRows.ptr()[_nextSimilarRow++];
+        return true;
+    }
+
     void PexalPgSearchEngine::_readQueries(IndexScanDescData* scan, KeyRecord& record)
     {
         try

@@ -32,6 +32,7 @@ namespace zolta
         }
         void prepareQuery(ZoltaPgIndex& index, IndexScanDescData* scan) override;
         bool nextMatch(ZoltaPgItemPointer& heapTid) override;
+        bool nextKnownMatch(ZoltaPgItemPointer& heapTid) noexcept override;
 
     private:
         void _readQueries(IndexScanDescData* scan, KeyRecord& record);
