@@ -171,6 +171,36 @@ SELECT q, pg_catalog.count(*) AS hits FROM loop_index GROUP BY q ORDER BY q;
 SELECT (SELECT pg_catalog.count(*) FROM (TABLE loop_index EXCEPT TABLE loop_scan) d) AS index_only,
        (SELECT pg_catalog.count(*) FROM (TABLE loop_scan EXCEPT TABLE loop_index) d) AS scan_only;
 
+-- Similarity keys in a nested loop: the rows of each rescan are those of its own key, also
+-- when the inner side stops after its first row, so that rows found for one key are still
+-- at hand when the next key comes.
+CREATE TABLE sim_queries (q text);
+INSERT INTO sim_queries VALUES ('c1ccccc1O'), ('CC1=CC(=O)C=CC1=O'), ('c1ccccc1N'), ('c1ccccc1C(=O)O'), ('CCCCCC');
+SET enable_seqscan = off;
+SET enable_bitmapscan = off;
+SET enable_hashjoin = off;
+SET enable_mergejoin = off;
+CREATE TABLE sim_loop_index AS
+    SELECT s.q, m.id FROM sim_queries s JOIN mols m ON m.smiles OPERATOR(zolta.@) ROW(0.3, 1, s.q, '')::zolta.sim;
+EXPLAIN (COSTS OFF) SELECT s.q, t.id FROM sim_queries s CROSS JOIN LATERAL (
+        SELECT m.id FROM mols m WHERE m.smiles OPERATOR(zolta.@) ROW(0.3, 1, s.q, '')::zolta.sim LIMIT 1) t;
+CREATE TABLE sim_first_index AS
+    SELECT s.q, t.id FROM sim_queries s CROSS JOIN LATERAL (
+        SELECT m.id FROM mols m WHERE m.smiles OPERATOR(zolta.@) ROW(0.3, 1, s.q, '')::zolta.sim LIMIT 1) t;
+RESET enable_seqscan;
+RESET enable_bitmapscan;
+RESET enable_hashjoin;
+RESET enable_mergejoin;
+SET enable_indexscan = off;
+CREATE TABLE sim_loop_scan AS
+    SELECT s.q, m.id FROM sim_queries s JOIN mols m ON m.smiles OPERATOR(zolta.@) ROW(0.3, 1, s.q, '')::zolta.sim;
+RESET enable_indexscan;
+SELECT q, pg_catalog.count(*) AS hits FROM sim_loop_index GROUP BY q ORDER BY q;
+SELECT (SELECT pg_catalog.count(*) FROM (TABLE sim_loop_index EXCEPT TABLE sim_loop_scan) d) AS index_only,
+       (SELECT pg_catalog.count(*) FROM (TABLE sim_loop_scan EXCEPT TABLE sim_loop_index) d) AS scan_only,
+       (SELECT pg_catalog.count(*) FROM sim_first_index) AS first_rows,
+       (SELECT pg_catalog.count(*) FROM (TABLE sim_first_index EXCEPT TABLE sim_loop_scan) d) AS first_not_similar;
+
 -- A NULL operand reaching the scan at run time (here from the outer side of a nested
 -- loop): the strict operators are never true for it, so it adds no rows.
 SET enable_seqscan = off;

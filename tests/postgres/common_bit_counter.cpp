@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "zolta_common_bit_counter.h"
@@ -27,8 +28,9 @@ namespace
 }
 
 // The counts equal a count done structure by structure, for candidates spread over many
-// words, with and without prunings between the additions, and a selection by bounds keeps
-// exactly the structures whose count lies within their bit count's bounds.
+// words, blocks added one at a time or in groups (short ones too), with and without
+// prunings between the additions, and a selection by bounds keeps exactly the structures
+// whose count lies within their bit count's bounds.
 TEST(CommonBitCounter, CountsAndSelectionEqualAStructureByStructureCount)
 {
     struct Case
@@ -36,26 +38,41 @@ TEST(CommonBitCounter, CountsAndSelectionEqualAStructureByStructureCount)
         int structures;
         int bits;
         int step;       // every step-th structure is a candidate
-        int pruneAt;    // least count passed to prune after every 3 blocks, 0 for none
+        int pruneAt;    // least count passed to prune after every 3 blocks or every group, 0 for none
+        int group;      // blocks per addition
     };
     const Case cases[] = {
-        {1, 1, 1, 0}, {64, 5, 1, 0}, {200, 17, 3, 0}, {1000, 40, 2, 0}, {4000, 100, 7, 0},
-        {1000, 40, 2, 20}, {4000, 100, 1, 45}, {300, 9, 1, 9}, {300, 9, 1, 10},
+        {1, 1, 1, 0, 1}, {64, 5, 1, 0, 1}, {200, 17, 3, 0, 1}, {1000, 40, 2, 0, 1}, {4000, 100, 7, 0, 1},
+        {1000, 40, 2, 20, 1}, {4000, 100, 1, 45, 1}, {300, 9, 1, 9, 1}, {300, 9, 1, 10, 1},
+        {1, 1, 1, 0, 8}, {64, 5, 1, 0, 8}, {200, 17, 3, 0, 8}, {4000, 100, 7, 0, 8}, {4000, 100, 1, 45, 8},
+        {1000, 40, 2, 20, 3}, {300, 9, 1, 9, 8}, {64000, 30, 1, 0, 8}, {70, 255, 1, 0, 8}, {70, 256, 1, 200, 8},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.structures << " structures, " << c.bits << " bits, prune " << c.pruneAt);
+        SCOPED_TRACE(testing::Message() << c.structures << " structures, " << c.bits << " bits, prune " << c.pruneAt
+                                        << ", groups of " << c.group);
         ZoltaPgExternalBitset candidates(ZoltaPgExternalBitset::SECTION_BITS);
         for (int j = 0; j < c.structures; j += c.step)
             candidates.set(j, true);
         ZoltaPgCommonBitCounter counter;
         counter.reset(candidates, c.bits);
-        ZoltaPgExternalBitset block(ZoltaPgExternalBitset::SECTION_BITS);
-        for (int b = 0; b < c.bits; b++)
+        std::vector<std::unique_ptr<ZoltaPgExternalBitset>> blocks;
+        for (int i = 0; i < c.group; i++)
+            blocks.push_back(std::make_unique<ZoltaPgExternalBitset>(ZoltaPgExternalBitset::SECTION_BITS));
+        for (int b = 0; b < c.bits;)
         {
-            fillBlock(b, c.structures, block);
-            counter.add(block);
-            if (c.pruneAt > 0 && b % 3 == 2)
+            const ZoltaPgExternalBitset* group[ZoltaPgCommonBitCounter::GROUP];
+            int count = 0;
+            for (; count < c.group && b < c.bits; count++, b++)
+            {
+                fillBlock(b, c.structures, *blocks[count]);
+                group[count] = blocks[count].get();
+            }
+            if (c.group == 1)
+                counter.add(*group[0]);
+            else
+                counter.add(group, count);
+            if (c.pruneAt > 0 && (c.group > 1 || b % 3 == 0))
                 counter.prune(c.pruneAt);
         }
         if (c.pruneAt > 0)
@@ -119,4 +136,17 @@ TEST(CommonBitCounter, ExtraBlocksAreRefusedAndHopelessCandidatesGo)
     counter.prune(3);
     EXPECT_EQ(0, counter.liveWords());
     EXPECT_EQ(0, counter.count(3));
+
+    // A group counts every block of it against the announced number, and holds 1 to GROUP.
+    const ZoltaPgExternalBitset* group[ZoltaPgCommonBitCounter::GROUP + 1];
+    for (const ZoltaPgExternalBitset*& member : group)
+        member = &block;
+    counter.reset(candidates, 3);
+    EXPECT_THROW(counter.add(group, 4), velmor::Exception);
+    EXPECT_THROW(counter.add(group, 0), velmor::Exception);
+    counter.add(group, 3);
+    EXPECT_EQ(3, counter.count(3));
+    EXPECT_EQ(0, counter.count(700));
+    counter.reset(candidates, 20);
+    EXPECT_THROW(counter.add(group, ZoltaPgCommonBitCounter::GROUP + 1), velmor::Exception);
 }

@@ -95,6 +95,13 @@ bool zolta_gettuple(IndexScanDesc scan, ScanDirection)
         ereport(ERROR, (errmsg("zolta: search error: search context was deleted")));
     scan->xs_recheck = false;
     zolta::ZoltaPgItemPointer heapTid;
+    // Rows that the search has at hand go without the bridge: a similarity search reads a
+    // section's rows at once, and the bridge cost more per row than the row itself.
+    if (static_cast<ZoltaPgSearch*>(scan->opaque)->nextKnown(heapTid))
+    {
+        ItemPointerSet(&scan->xs_heaptid, heapTid.block(), heapTid.offset);
+        return true;
+    }
     const bool found =
         scanCall(scan, [&] { return static_cast<ZoltaPgSearch*>(scan->opaque)->next(scan, heapTid); });
     if (found)

@@ -173,6 +173,37 @@ namespace zolta
         _closeBits();
     }
 
+    void ZoltaPgBufferCacheFp::addAllTo(ZoltaPgBufferCacheFp* const* caches, int count,
+                                        ZoltaPgCommonBitCounter& counter)
+    {
+        if (count < 1 || count > ZoltaPgCommonBitCounter::GROUP)
+            throw Error("internal error: %d blocks counted at once", count);
+        const ZoltaPgExternalBitset* blocks[ZoltaPgCommonBitCounter::GROUP];
+        int opened = 0;
+        try
+        {
+            for (; opened < count; opened++)
+            {
+                ZoltaPgBufferCacheFp& cache = *caches[opened];
+                if (!cache._newBlock)
+                    cache._openBits(ZoltaPgBuffer::BUFFER_ACCESS_READ);
+                blocks[opened] = &cache._bits;
+            }
+            counter.add(blocks, count);
+        }
+        catch (...)
+        {
+            // The block whose opening failed may hold its lock too.
+            for (int i = 0; i <= opened && i < count; i++)
+                if (!caches[i]->_newBlock)
+                    caches[i]->_closeBits();
+            throw;
+        }
+        for (int i = 0; i < count; i++)
+            if (!caches[i]->_newBlock)
+                caches[i]->_closeBits();
+    }
+
     void ZoltaPgBufferCacheFp::getCopy(ZoltaPgExternalBitset& target)
     {
         if (_newBlock)

@@ -28,6 +28,9 @@ namespace zolta
         void andWith(ZoltaPgExternalBitset& target);
         // counter.add(block bits).
         void addTo(ZoltaPgCommonBitCounter& counter);
+        // counter.add of the blocks of count caches (1 to the counter's GROUP) at once, each
+        // read under its own lock, all held until the group is counted.
+        static void addAllTo(ZoltaPgBufferCacheFp* const* caches, int count, ZoltaPgCommonBitCounter& counter);
         // target.copy(block bits): nothing unless target has 1000 words.
         void getCopy(ZoltaPgExternalBitset& target);
         void sync();

@@ -94,6 +94,29 @@ namespace zolta
         _get(entry, ZoltaPgMapLayout::TID, tid);
     }
 
+    void ZoltaPgBufferCacheMap::getTidItems(const int* entries, int count, ZoltaPgItemPointer* tids)
+    {
+        for (int i = 0; i < count; i++)
+            ZoltaPgMapLayout::fieldOffset(entries[i], ZoltaPgMapLayout::TID);
+        if (_newBlock)
+        {
+            for (int i = 0; i < count; i++)
+                tids[i] = ZoltaPgMapLayout::readItem(_entries.ptr(), entries[i], ZoltaPgMapLayout::TID);
+            return;
+        }
+        int length = 0;
+        char* payload = _openPayload(ZoltaPgBuffer::BUFFER_ACCESS_READ, length);
+        if (length < ZoltaPgMapLayout::PAYLOAD)
+        {
+            _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+            throw Error("internal error: map index %d is out of range %d", count > 0 ? entries[0] : 0,
+                        length / ZoltaPgMapLayout::ENTRY_BYTES);
+        }
+        for (int i = 0; i < count; i++)
+            tids[i] = ZoltaPgMapLayout::readItem(payload, entries[i], ZoltaPgMapLayout::TID);
+        _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+    }
+
     void ZoltaPgBufferCacheMap::getCmfItem(int entry, ZoltaPgItemPointer& place)
     {
         _get(entry, ZoltaPgMapLayout::CMF, place);

@@ -21,6 +21,8 @@ namespace zolta
         void setCmfItem(int entry, const ZoltaPgItemPointer& place);
         void setXyzItem(int entry, const ZoltaPgItemPointer& place);
         void getTidItem(int entry, ZoltaPgItemPointer& tid);
+        // The heap rows of count entries, read under one lock of the block.
+        void getTidItems(const int* entries, int count, ZoltaPgItemPointer* tids);
         void getCmfItem(int entry, ZoltaPgItemPointer& place);
         void getXyzItem(int entry, ZoltaPgItemPointer& place);
         void sync();

@@ -3,7 +3,8 @@
 // blocks. The counts are bit-sliced: plane p holds bit p of the count of 64 structures in
 // one word, so that adding a block costs a few word operations per 64 candidates rather
 // than a step for every candidate that has the bit, and a whole word of candidates can be
-// compared with a bound at once.
+// compared with a bound at once. Blocks are best added GROUP at a time: a carry-save adder
+// sums a group's bits for each word first, so the count planes change once per group.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +18,16 @@ namespace zolta
     class ZoltaPgCommonBitCounter
     {
     public:
+        // Blocks that one add sums before they reach the counts.
+        static constexpr int GROUP = 8;
+
         // Counts from zero for the structures set in candidates; exactly `adds` blocks are
         // to be added before the next reset (prune relies on the number still to come).
         void reset(const ZoltaPgExternalBitset& candidates, int adds);
         // Adds one to the count of every candidate whose bit is set in block.
         void add(const ZoltaPgExternalBitset& block);
+        // The same for count blocks (1 to GROUP) at once.
+        void add(const ZoltaPgExternalBitset* const* blocks, int count);
         // Drops the candidates that cannot reach atLeast even if every block still to come
         // has their bit.
         void prune(int atLeast);

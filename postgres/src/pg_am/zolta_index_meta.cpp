@@ -449,6 +449,24 @@ namespace zolta
             .getTidItem(ZoltaPgSectionLayout::mapEntry(structure), out);
     }
 
+    void ZoltaPgIndex::readHeapTids(int section, const ZoltaPgExternalBitset& structures,
+                                    velmor::Array<ZoltaPgItemPointer>& out)
+    {
+        out.clear();
+        ZoltaPgSection& opened = getSection(section);
+        int entries[ZoltaPgSectionLayout::MAP_ENTRIES];
+        for (int next = structures.nextSetBit(0); next >= 0;)
+        {
+            const int map = ZoltaPgSectionLayout::mapBlockIndex(next);
+            int count = 0;
+            for (; next >= 0 && ZoltaPgSectionLayout::mapBlockIndex(next) == map; next = structures.nextSetBit(next + 1))
+                entries[count++] = ZoltaPgSectionLayout::mapEntry(next);
+            const int first = out.size();
+            out.resize(first + count);
+            opened.getMapBufferCache(map).getTidItems(entries, count, out.ptr() + first);
+        }
+    }
+
     bool ZoltaPgIndex::isStructureRemoved(const ZoltaPgItemPointer& itemPointer)
     {
         return getSection(static_cast<int>(itemPointer.block())).isStructureRemoved(itemPointer.offset);
@@ -469,9 +487,20 @@ namespace zolta
         getSection(section).getFpBufferCache(bit).addTo(counter);
     }
 
-    void ZoltaPgIndex::readBitCounts(int section, velmor::Array<int>& counts)
+    void ZoltaPgIndex::countFingerprints(int section, const int* bits, int count, ZoltaPgCommonBitCounter& counter)
     {
-        getSection(section).readSectionBitsCount(counts);
+        if (count < 1 || count > ZoltaPgCommonBitCounter::GROUP)
+            throw Error("internal error: %d fingerprint blocks counted at once", count);
+        ZoltaPgSection& opened = getSection(section);
+        ZoltaPgBufferCacheFp* caches[ZoltaPgCommonBitCounter::GROUP];
+        for (int i = 0; i < count; i++)
+            caches[i] = &opened.getFpBufferCache(bits[i]);
+        ZoltaPgBufferCacheFp::addAllTo(caches, count, counter);
+    }
+
+    int ZoltaPgIndex::readBitCounts(int section, velmor::Array<int>& counts)
+    {
+        return getSection(section).readSectionBitsCount(counts);
     }
 
     int ZoltaPgIndex::getSectionStructureCount(int section)

@@ -66,12 +66,18 @@ namespace zolta
         // itemPointer: block = section, offset = structure within it.
         void readHeapTid(const ZoltaPgItemPointer& itemPointer, ZoltaPgItemPointer& out);
         void readHeapTid(int section, int structure, ZoltaPgItemPointer& out);
+        // The heap rows of the structures set in structures, in their order: one lock of
+        // each map block rather than one per row.
+        void readHeapTids(int section, const ZoltaPgExternalBitset& structures, velmor::Array<ZoltaPgItemPointer>& out);
         bool isStructureRemoved(const ZoltaPgItemPointer& itemPointer);
         void getSectionStructures(int section, ZoltaPgExternalBitset& bitset);
         void andWithFingerprint(int section, int bit, ZoltaPgExternalBitset& bitset);
         // Adds the section's fingerprint block of bit to counter.
         void countFingerprint(int section, int bit, ZoltaPgCommonBitCounter& counter);
-        void readBitCounts(int section, velmor::Array<int>& counts);
+        // The same for count bits (1 to the counter's GROUP) at once.
+        void countFingerprints(int section, const int* bits, int count, ZoltaPgCommonBitCounter& counter);
+        // Returns the largest count (0 for none).
+        int readBitCounts(int section, velmor::Array<int>& counts);
         int getSectionStructureCount(int section);
         // Under a lock that a concurrent rewrite of the dictionary excludes.
         void readDictionaryBlocks(velmor::Array<char>& out);

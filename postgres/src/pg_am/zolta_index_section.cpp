@@ -1,6 +1,9 @@
 #include "zolta_index_section.h"
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_interrupt.h"
@@ -597,11 +600,16 @@ namespace zolta
         _existCache->setBit(structure, false);
     }
 
-    void ZoltaPgSection::readSectionBitsCount(velmor::Array<int>& out)
+    int ZoltaPgSection::readSectionBitsCount(velmor::Array<int>& out)
     {
         const int count = _meta.structureCount;
         out.clear();
-        out.expandFill(count, 0);
+        // Every count is written below: a section holds no more structures than its blocks
+        // have counts for.
+        if (count > layout::BIT_COUNT_BLOCKS * layout::COUNTS_PER_BLOCK)
+            throw Error("internal error: zolta section %d has %d structures", _start, count);
+        out.resize(count);
+        int largest = 0;
         _ensureBitCountBuffers();
         for (int b = 0; b * layout::COUNTS_PER_BLOCK < count && b < layout::BIT_COUNT_BLOCKS; b++)
         {
@@ -620,13 +628,42 @@ namespace zolta
             // Little-endian 16-bit counts, decoded here: a call per structure was a tenth of a
             // similarity search.
             const unsigned char* bytes = reinterpret_cast<const unsigned char*>(payload);
-            for (int i = first; i < last; i++)
+            int* decoded = out.ptr() + first;
+            const int decodedCount = last - first;
+            int i = 0;
+#ifdef __SSE2__
+            // Eight counts at a time, widened to ints; the running maximum is a signed 16-bit
+            // one over counts biased by 2^15, which orders them as unsigned.
+            const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+            const __m128i zero = _mm_setzero_si128();
+            __m128i biasedLargest = _mm_set1_epi16(static_cast<short>(0x8000));
+            for (; i + 8 <= decodedCount; i += 8)
             {
-                const int at = 2 * (i - first);
-                out[i] = bytes[at] | (bytes[at + 1] << 8);
+                const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(decoded + i), _mm_unpacklo_epi16(stored, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(decoded + i + 4), _mm_unpackhi_epi16(stored, zero));
+                biasedLargest = _mm_max_epi16(biasedLargest, _mm_xor_si128(stored, bias));
+            }
+            uint16_t lanes[8];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(biasedLargest, bias));
+            for (const uint16_t lane : lanes)
+                largest = lane > largest ? lane : largest;
+#endif
+            for (; i < decodedCount; i++)
+            {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                uint16_t stored = 0;
+                std::memcpy(&stored, bytes + 2 * i, sizeof(stored));
+                const int value = stored;
+#else
+                const int value = bytes[2 * i] | (bytes[2 * i + 1] << 8);
+#endif
+                decoded[i] = value;
+                largest = value > largest ? value : largest;
             }
             counts.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
         }
+        return largest;
     }
 
     void ZoltaPgSection::close()

@@ -54,7 +54,8 @@ namespace zolta
         void getExistStructures(ZoltaPgExternalBitset& out);
         bool isStructureRemoved(int structure);
         void removeStructure(int structure);
-        void readSectionBitsCount(velmor::Array<int>& out);
+        // Returns the largest count (0 for none).
+        int readSectionBitsCount(velmor::Array<int>& out);
 
         ZoltaPgBufferCacheFp& getFpBufferCache(int bit);
         ZoltaPgBufferCacheMap& getMapBufferCache(int map);

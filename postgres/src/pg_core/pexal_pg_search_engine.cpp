@@ -79,10 +79,6 @@ namespace zolta
             return result;
         }
 
-        // Query bits added to the common-bit counts between two prunings of the similarity
-        // candidates.
-        constexpr int PRUNE_EVERY = 8;
-
         std::string searchName(int type)
         {
             velmor::Array<char> name;
@@ -170,6 +166,14 @@ namespace zolta
         default:
             return false;
         }
+    }
+
+    bool PexalPgSearchEngine::nextKnownMatch(ZoltaPgItemPointer& heapTid) noexcept
+    {
+        if (_searchType != 7 || _nextSimilarRow >= _similarRows.size())
+            return false;
+        heapTid = _similarRows.ptr()[_nextSimilarRow++];
+        return true;
     }
 
     void PexalPgSearchEngine::_readQueries(IndexScanDescData* scan, KeyRecord& record)
@@ -362,6 +366,11 @@ namespace zolta
         {
             throw Error("internal error: can not get scan query: %s", e.message());
         }
+        _boundCounts.clear();
+        _lowerBounds.clear();
+        _upperBounds.clear();
+        _similarRows.clear();
+        _nextSimilarRow = 0;
         const float lower = record.numbers[0];
         const float upper = record.numbers[1];
         std::string options = record.texts[3];
@@ -382,8 +391,15 @@ namespace zolta
 
     bool PexalPgSearchEngine::_nextSimilar(ZoltaPgItemPointer& heapTid)
     {
-        if (_resumeSection(heapTid))
+        // A similar structure needs no match of its record: the rows of a section are read
+        // together once its counts are known.
+        if (_nextSimilarRow < _similarRows.size())
+        {
+            heapTid = _similarRows[_nextSimilarRow++];
             return true;
+        }
+        if (_currentSection < 0)
+            _currentSection = _firstSection;
         const int queryBits = _queryBitCount();
         // A query without similarity bits is similar to nothing.
         if (queryBits == 0)
@@ -395,23 +411,25 @@ namespace zolta
             _index->getSectionStructures(_currentSection, _candidates);
             if (_candidates.hasBits())
             {
-                _index->readBitCounts(_currentSection, _bitCounts);
+                const int largest = _index->readBitCounts(_currentSection, _bitCounts);
                 const int structures = _bitCounts.size();
-                // The bounds depend on a structure's bit count alone: they are asked for once
-                // per count that occurs, not once per structure.
-                int largest = 0;
-                for (int j = 0; j < structures; j++)
-                    largest = _bitCounts[j] > largest ? _bitCounts[j] : largest;
-                _boundCounts.clear();
-                for (int t = 0; t <= largest; t++)
-                    _boundCounts.push(t);
-                labelledCall("molecule search engine: error while getting similarity bounds array", [&] {
-                    const int* lower = nullptr;
-                    const int* upper = nullptr;
-                    _core.pexalSimilarityGetBitMinMaxBoundsArray(_boundCounts.size(), _boundCounts.ptr(), lower, upper);
-                    _lowerBounds.copy(lower, _boundCounts.size());
-                    _upperBounds.copy(upper, _boundCounts.size());
-                });
+                // The bounds depend on a structure's bit count alone and not on the section:
+                // they are asked for once per count, and again only for a section with larger
+                // counts than any before.
+                if (largest >= _boundCounts.size())
+                {
+                    _boundCounts.clear();
+                    for (int t = 0; t <= largest; t++)
+                        _boundCounts.push(t);
+                    labelledCall("molecule search engine: error while getting similarity bounds array", [&] {
+                        const int* lower = nullptr;
+                        const int* upper = nullptr;
+                        _core.pexalSimilarityGetBitMinMaxBoundsArray(_boundCounts.size(), _boundCounts.ptr(), lower,
+                                                                     upper);
+                        _lowerBounds.copy(lower, _boundCounts.size());
+                        _upperBounds.copy(upper, _boundCounts.size());
+                    });
+                }
                 // The fewest common bits that any structure may have and still be similar: a
                 // structure shares at most its own bit count t with the query, so a t whose
                 // lower bound exceeds t (or the query's bits, or its upper bound) admits none.
@@ -426,24 +444,26 @@ namespace zolta
                 // structure without a stored bit count cannot be bounded: it is no candidate.
                 // Now and then the candidates that can no longer reach the least count go.
                 _commonBits.reset(_candidates, queryBits);
-                for (int k = 0; k < queryBits && _commonBits.liveWords() > 0; k++)
+                int group[ZoltaPgCommonBitCounter::GROUP];
+                for (int k = 0; k < queryBits && _commonBits.liveWords() > 0;)
                 {
-                    _index->countFingerprint(_currentSection, _queryBit(k), _commonBits);
-                    if (k % PRUNE_EVERY == PRUNE_EVERY - 1)
-                        _commonBits.prune(least);
+                    int count = 0;
+                    for (; count < ZoltaPgCommonBitCounter::GROUP && k < queryBits; count++, k++)
+                        group[count] = _queryBit(k);
+                    _index->countFingerprints(_currentSection, group, count, _commonBits);
+                    _commonBits.prune(least);
                 }
-                _commonBits.prune(least);
                 _commonBits.selectWithin(_bitCounts.ptr(), structures, _lowerBounds.ptr(), _upperBounds.ptr(),
                                          _boundCounts.size(), _candidates);
-                _inSection = true;
-                if (_nextInSection())
-                {
-                    _index->readHeapTid(_currentSection, _currentStructure, heapTid);
-                    return true;
-                }
-                _inSection = false;
+                _index->readHeapTids(_currentSection, _candidates, _similarRows);
+                _nextSimilarRow = 0;
             }
             _currentSection++;
+            if (_nextSimilarRow < _similarRows.size())
+            {
+                heapTid = _similarRows[_nextSimilarRow++];
+                return true;
+            }
         }
         return false;
     }

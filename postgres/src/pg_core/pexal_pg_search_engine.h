@@ -32,6 +32,7 @@ namespace zolta
         }
         void prepareQuery(ZoltaPgIndex& index, IndexScanDescData* scan) override;
         bool nextMatch(ZoltaPgItemPointer& heapTid) override;
+        bool nextKnownMatch(ZoltaPgItemPointer& heapTid) noexcept override;
 
     private:
         void _readQueries(IndexScanDescData* scan, KeyRecord& record);
@@ -59,6 +60,10 @@ namespace zolta
         velmor::Array<int> _boundCounts;
         velmor::Array<int> _lowerBounds;
         velmor::Array<int> _upperBounds;
+        // The heap rows of the similar structures of the section searched last, and the
+        // next of them to give.
+        velmor::Array<ZoltaPgItemPointer> _similarRows;
+        int _nextSimilarRow = 0;
         velmor::Array<char> _cmf;
         velmor::Array<char> _xyz;
     };

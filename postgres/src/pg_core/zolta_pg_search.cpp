@@ -33,6 +33,11 @@ namespace zolta
         return _engine->nextMatch(heapTid);
     }
 
+    bool ZoltaPgSearch::nextKnown(ZoltaPgItemPointer& heapTid) noexcept
+    {
+        return !_needsInit && _engine && _engine->nextKnownMatch(heapTid);
+    }
+
     void ZoltaPgSearch::rescan(IndexScanDescData* scan)
     {
         _scan = scan;

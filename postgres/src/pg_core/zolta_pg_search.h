@@ -30,6 +30,9 @@ namespace zolta
 
         // The heap row of the next match; false when there is none left.
         bool next(IndexScanDescData* scan, ZoltaPgItemPointer& heapTid);
+        // The next heap row when the search knows it already (see the engine's
+        // nextKnownMatch); false sends the caller to next.
+        bool nextKnown(ZoltaPgItemPointer& heapTid) noexcept;
         // New keys: the search starts over from the first section.
         void rescan(IndexScanDescData* scan);
 

@@ -112,6 +112,11 @@ namespace zolta
         return false;
     }
 
+    bool ZoltaPgSearchEngine::nextKnownMatch(ZoltaPgItemPointer&) noexcept
+    {
+        return false;
+    }
+
     void ZoltaPgSearchEngine::loadDictionary(ZoltaPgIndex& index)
     {
         _pendingDictionary = &index;

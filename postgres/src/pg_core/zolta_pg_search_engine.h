@@ -40,6 +40,9 @@ namespace zolta
         // Resets the position and the sections to search; the engines then set up the query.
         virtual void prepareQuery(ZoltaPgIndex& index, IndexScanDescData* scan);
         virtual bool nextMatch(ZoltaPgItemPointer& heapTid);
+        // The next match when it is known already and giving it needs neither the server
+        // nor the core; false sends the caller to nextMatch.
+        virtual bool nextKnownMatch(ZoltaPgItemPointer& heapTid) noexcept;
 
         // The index's compression dictionary becomes the session's, under the index's
         // dictionary lock, so that stored compact records can be read. Reading and parsing
