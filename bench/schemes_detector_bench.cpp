@@ -95,7 +95,7 @@ namespace
 
     std::vector<std::unique_ptr<Molecule>> buildPathwayDrawings()
     {
-        std::vector<std::unique_ptr<Molecule>> drawings;
+        std::vector<std::unique_ptr<Molecule>> pathways;
         for (const auto& flat : drawings())
         {
             // Take the three molecules of a flat drawing apart again.
@@ -129,9 +129,9 @@ namespace
             tails.push(Vec2f(tailX, -h));
             drawing->meta().addMetaObject(std::make_unique<ReactionMultitailArrowObject>(
                 head, tails, Vec2f(tailX + 1, h), Vec2f(tailX + 1, -h)));
-            drawings.push_back(std::move(drawing));
+            pathways.push_back(std::move(drawing));
         }
-        return drawings;
+        return pathways;
     }
 
 }
