@@ -7,6 +7,7 @@
 #include "descriptors/molecule_fingerprint_chem.h"
 #include "descriptors/name_parser.h"
 #include "document/molecule_json_loader.h"
+#include "document/reaction_json_loader.h"
 #include "reaction/schemes/pathway_reaction_builder.h"
 
 using namespace velmor;
@@ -20,6 +21,7 @@ namespace zolta
             InchiWrapper::installAutoLoaderReader();
             MoleculeNameParser::installAutoLoaderReader();
             MoleculeJsonLoader::installAutoLoaderReader();
+            ReactionJsonLoader::installAutoLoaderReader();
             MoleculeCdxmlLoader::installAutoLoaderReaders();
             MoleculeFingerprintChem::install();
             PathwayReactionBuilder::installAutoLoaderBuilder();

@@ -10,6 +10,7 @@
 #include "cdx/molecule_cdxml_loader.h"
 #include "cdx/reaction_cdxml_loader.h"
 #include "document/molecule_json_loader.h"
+#include "document/reaction_json_loader.h"
 #include "formats/molecule_auto_loader.h"
 #include "formats/molfile_loader.h"
 #include "formats/reaction_auto_loader.h"
@@ -25,6 +26,9 @@
 #include "molecule/molecule_cis_trans.h"
 #include "molecule/molecule_stereocenters.h"
 #include "reaction/reaction.h"
+#include "reaction/schemes/pathway_reaction.h"
+#include "reaction/schemes/pathway_reaction_builder.h"
+#include "reaction/schemes/reaction_multistep_detector.h"
 #include "search/molecule_pi_systems_matcher.h"
 
 using namespace velmor;
@@ -88,6 +92,13 @@ namespace zolta
             catch (const BaseMolecule::Error& e) { copyMessage(e, message); }
             catch (const Reaction::Error& e) { copyMessage(e, message); }
             catch (const ReactionAutoLoader::Error& e) { copyMessage(e, message); }
+            // Editor JSON reactions: the drawing's reader, the detector and the pathways
+            // that it and the RD-file reader build.
+            catch (const MoleculeJsonLoader::Error& e) { copyMessage(e, message); }
+            catch (const ReactionJsonLoader::Error& e) { copyMessage(e, message); }
+            catch (const ReactionMultistepDetector::Error& e) { copyMessage(e, message); }
+            catch (const PathwayReaction::Error& e) { copyMessage(e, message); }
+            catch (const PathwayReactionBuilder::Error& e) { copyMessage(e, message); }
             catch (const ReactionCdxmlLoader::Error& e) { copyMessage(e, message); }
             catch (const MoleculeCdxmlLoader::Error& e) { copyMessage(e, message); }
             catch (const CDXElement::Error& e) { copyMessage(e, message); }

@@ -1,14 +1,22 @@
 // Fuzz target: the editor JSON molecule reader, into a molecule and into a query molecule,
 // and the editor JSON writer's output of every molecule that reads, which must read back.
+// The same input is also read as a reaction through the reaction auto loader (plain, query,
+// and a pathway for a drawing with multi-tailed arrows); what reads is written with and
+// without scheme output, and what is written must read back.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/buffer_scanner.h"
 #include "base/exception.h"
 #include "document/molecule_json_loader.h"
 #include "document/molecule_json_saver.h"
+#include "document/reaction_json_loader.h"
+#include "document/reaction_json_saver.h"
+#include "formats/reaction_auto_loader.h"
 #include "fuzz_input.h"
 #include "molecule/molecule.h"
+#include "reaction/base_reaction.h"
 #include "search/query_molecule.h"
 
 using namespace velmor;
@@ -31,12 +39,56 @@ namespace
             return false;
         }
     }
+
+    std::unique_ptr<BaseReaction> loadReaction(const char* text, int size, bool query)
+    {
+        BufferScanner scanner(text, size);
+        ReactionAutoLoader loader(scanner);
+        loader.input_format = "dov";
+        return loader.loadReaction(query);
+    }
+
+    void reactionRoundTrip(const uint8_t* data, size_t size, bool query)
+    {
+        std::unique_ptr<BaseReaction> rxn;
+        try
+        {
+            rxn = loadReaction(reinterpret_cast<const char*>(data), static_cast<int>(size), query);
+        }
+        catch (Exception&)
+        {
+            return;
+        }
+        for (bool scheme : {false, true})
+        {
+            std::string text;
+            const bool saved = zolta_fuzz::written(text, [&rxn, scheme](Output& out) {
+                ReactionJsonSaver saver(out);
+                saver.schemeOutput = scheme;
+                saver.saveReaction(*rxn);
+            });
+            if (!saved)
+                continue;
+            try
+            {
+                loadReaction(text.data(), static_cast<int>(text.size()), query);
+            }
+            catch (Exception& e)
+            {
+                zolta_fuzz::unreadable("editor JSON reaction", text, e);
+            }
+        }
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (zolta_fuzz::tooLarge(size))
         return 0;
+    ReactionJsonLoader::installAutoLoaderReader();
+    reactionRoundTrip(data, size, false);
+    reactionRoundTrip(data, size, true);
+
     QueryMolecule query;
     load(data, size, query);
 

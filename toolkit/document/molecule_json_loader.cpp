@@ -195,6 +195,18 @@ void MoleculeJsonLoader::_parse(Scanner& scanner)
         return;
 
     rapidjson::Document& document = _nodes->ownDocument;
+    if (!parseJson(text, document))
+        return;
+    if (!document.IsObject() || !document.HasMember("root"))
+        return;
+    _parseDov(document);
+    _parsed = true;
+}
+
+bool MoleculeJsonLoader::parseJson(std::string& text, rapidjson::Document& document)
+{
+    if (text.empty())
+        return false;
     DocumentBuilder builder(document);
     rapidjson::InsituStringStream stream(&text[0]);
     rapidjson::Reader reader;
@@ -202,12 +214,9 @@ void MoleculeJsonLoader::_parse(Scanner& scanner)
     if (builder.tooDeep())
         throw Error("JSON nesting too deep");
     if (result.IsError())
-        return;
+        return false;
     static_cast<rapidjson::Value&>(document) = builder.root();
-    if (!document.IsObject() || !document.HasMember("root"))
-        return;
-    _parseDov(document);
-    _parsed = true;
+    return true;
 }
 
 void MoleculeJsonLoader::_parseDov(rapidjson::Document& document)

@@ -75,6 +75,10 @@ namespace velmor
         // everything is read as a query. One call per loader.
         void loadMolecule(BaseMolecule& mol, bool allowArrows = false);
 
+        // Parses text in place into document, with the nesting bound: the document's strings
+        // point into text, which must outlive it. False when the text is no JSON.
+        static bool parseJson(std::string& text, rapidjson::Document& document);
+
         // Lets the molecule auto loader, which sits below this area, read editor JSON.
         static void installAutoLoaderReader();
 

@@ -17,6 +17,7 @@
 #include "layout/molecule_layout.h"
 #include "molecule/base_molecule.h"
 #include "molecule/dov_monomer_shape.h"
+#include "reaction/schemes/reaction_multistep_detector.h"
 
 namespace velmor
 {
@@ -38,6 +39,11 @@ namespace velmor
     }
 
     MoleculeJsonSaver::MoleculeJsonSaver(Output& output) : _output(output)
+    {
+    }
+
+    MoleculeJsonSaver::MoleculeJsonSaver(Output& output, ReactionMultistepDetector& detector)
+        : _output(output), _detector(&detector)
     {
     }
 
@@ -110,6 +116,9 @@ namespace velmor
 
         for (int r = 1; r <= copy->rgroups.getRGroupCount(); r++)
             saveRGroup(copy->rgroups.getRGroup(r), r, writer);
+
+        if (_detector != nullptr && schemeOutput)
+            saveDetectedReactions(writer);
 
         _saveMonomerShapes(*copy, writer);
         writer.EndObject();
@@ -188,6 +197,14 @@ namespace velmor
         }
 
         collectAttachmentGroups(mol);
+        if (_detector != nullptr)
+            for (size_t n = 0; n < _detector->detectedReactions().size(); n++)
+            {
+                writer.StartObject();
+                writer.Key("$ref");
+                writer.String(("reaction" + std::to_string(n)).c_str());
+                writer.EndObject();
+            }
         saveMetaData(writer, mol.meta());
 
         for (int r = 1; r <= mol.rgroups.getRGroupCount(); r++)

@@ -1,8 +1,10 @@
 // MoleculeJsonSaver: writes a molecule or query molecule as the structure editor's JSON
 // document: the molecule is split into molecule nodes ("mol" + k) that "root" refers to,
 // followed by its R-group nodes ("rg" + number), its haptic connections and its drawing
-// objects. The options are public fields, set between construction and saving; they keep
-// their values from one save to the next.
+// objects. With a multi-step reaction detector attached (the reaction writer's use) it also
+// writes the mixtures and the detected reactions of the drawing. The options are public
+// fields, set between construction and saving; they keep their values from one save to the
+// next.
 #pragma once
 
 #include <map>
@@ -22,6 +24,11 @@ namespace velmor
 {
     class BaseMolecule;
     class CancellationPoll;
+    class ReactionMultistepDetector;
+    struct DetectedReaction;
+    struct DrawingComponent;
+    struct Mixture;
+    struct ReactionComponent;
     class DovObjectAnnotation;
     class JsonWriter;
     class MetaDataStorage;
@@ -38,6 +45,8 @@ namespace velmor
         VELMOR_DECLARE_ERROR(Error, "molecule json saver: ");
 
         explicit MoleculeJsonSaver(Output& output);
+        // The detector is not owned and must outlive the writer.
+        MoleculeJsonSaver(Output& output, ReactionMultistepDetector& detector);
         ~MoleculeJsonSaver();
 
         MoleculeJsonSaver(const MoleculeJsonSaver&) = delete;
@@ -108,6 +117,19 @@ namespace velmor
         static void saveFontStyles(JsonWriter& writer, const FontStyleSet& styles);
         static void saveAlignment(JsonWriter& writer, SimpleTextObject::TextAlignment alignment);
 
+        // ---------------------------------------------------------------- reaction schemes
+        // The members "reaction" + n of the attached detector's detected reactions.
+        void saveDetectedReactions(JsonWriter& writer);
+        // The content of one "reaction" + n object, into an open object: its groups of
+        // several molecules and its steps. Names: "mol" + drawn component, "complexMol" +
+        // mixture number, "group" + reaction component, "arrow" + step, "plus" + plus sign
+        // and "text" + text position.
+        static void saveDetectedReaction(JsonWriter& writer, const DetectedReaction& reaction,
+                                         const std::vector<ReactionComponent>& components,
+                                         const std::vector<DrawingComponent>& joined,
+                                         const std::map<int, Mixture>& mixtures,
+                                         const std::map<int, std::vector<int>>& stepConditions);
+
         // ---------------------------------------------------------------- options
         bool computeCip = false;
         bool schemeOutput = false;
@@ -136,6 +158,7 @@ namespace velmor
         static bool _checkAttPointOrder(BaseMolecule& mol, int rsite);
 
         Output& _output;
+        ReactionMultistepDetector* _detector = nullptr;
 
         // Per save, filled by saveRoot.
         std::vector<std::unique_ptr<BaseMolecule>> _savedMolecules;

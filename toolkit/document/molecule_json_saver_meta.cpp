@@ -9,6 +9,7 @@
 #include "molecule/meta_data_storage.h"
 #include "molecule/meta_object.h"
 #include "molecule/simple_text_object.h"
+#include "reaction/schemes/reaction_multistep_detector.h"
 
 namespace velmor
 {
@@ -223,6 +224,24 @@ namespace velmor
             default:
                 break;
             }
+        }
+
+        if (_detector == nullptr)
+            return;
+        for (const auto& entry : _detector->mixtures())
+        {
+            const Mixture& mixture = entry.second;
+            writer.StartObject();
+            writer.Key("id");
+            writer.String("complexMol" + std::to_string(mixture.number));
+            writer.Key("type");
+            writer.String("complexMol");
+            writer.Key("molecules");
+            writer.StartArray();
+            for (uint64_t source : mixture.sourceIndexes)
+                writer.String("mol" + std::to_string(source));
+            writer.EndArray();
+            writer.EndObject();
         }
     }
 }

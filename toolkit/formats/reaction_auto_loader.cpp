@@ -263,17 +263,9 @@ std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadReaction(bool query, Mono
     // 8. The structure editor's JSON document.
     if (autoMode || hint == "dov")
     {
-        const long long pos = in.tell();
-        if (_remaining(in) >= 3 && !in.startsWith("\xEF\xBB\xBF"))
-            in.seek(pos, SEEK_SET);
-        else if (_remaining(in) >= 3)
-            in.skip(3);
-        const bool json = in.lookNext() == '{' && in.findWord("arrow");
-        in.seek(pos, SEEK_SET);
-        if (json)
-            throw Error("DOV JSON input is not supported");
-        if (hint == "dov")
-            throw Error("Input is not a valid JSON object expected for dov format");
+        std::unique_ptr<BaseReaction> rxn = _loadEditorJson(in, query, hint == "dov");
+        if (rxn)
+            return rxn;
     }
 
     // 9. RD file, whatever the hint.
@@ -330,6 +322,51 @@ std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadCdx(Scanner& in, bool bin
 void ReactionAutoLoader::setPathwayBuilder(PathwayBuilder builder)
 {
     pathwayBuilderSlot().store(builder);
+}
+
+namespace
+{
+    std::atomic<ReactionAutoLoader::EditorJsonReader>& editorJsonReaderSlot()
+    {
+        static std::atomic<ReactionAutoLoader::EditorJsonReader> reader{nullptr};
+        return reader;
+    }
+}
+
+void ReactionAutoLoader::setEditorJsonReader(EditorJsonReader reader)
+{
+    editorJsonReaderSlot().store(reader);
+}
+
+std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadEditorJson(Scanner& in, bool query, bool required)
+{
+    const long long pos = in.tell();
+    if (_remaining(in) >= 3 && in.startsWith("\xEF\xBB\xBF"))
+        in.skip(3);
+    const long long start = in.tell();
+    const bool json = in.lookNext() == '{' && in.findWord("arrow");
+    in.seek(start, SEEK_SET);
+    if (!json)
+    {
+        in.seek(pos, SEEK_SET);
+        if (required)
+            throw Error("Input is not a valid JSON object expected for dov format");
+        return nullptr;
+    }
+    const EditorJsonReader reader = editorJsonReaderSlot().load();
+    if (reader == nullptr)
+        throw Error("DOV JSON input is not supported");
+    const bool pathway = in.findWord("multi-tailed-arrow");
+    in.seek(start, SEEK_SET);
+    std::string text;
+    in.readAll(text);
+    std::unique_ptr<BaseReaction> rxn = reader(text, query, pathway, getOptions());
+    if (rxn)
+        return rxn;
+    in.seek(pos, SEEK_SET);
+    if (required)
+        throw Error("JSON object has no 'root' or 'nodes' members expected for dov format");
+    return nullptr;
 }
 
 // Every record is an Rxnfile whose data fields become the reaction's properties; the

@@ -55,6 +55,15 @@ namespace velmor
                                                                    bool binary);
         static void setCdxReactionReader(CdxReactionReader reader);
 
+        // Reads an editor JSON reaction from text, the rest of the input after any byte-order
+        // mark (parsed in place); pathway says the text mentions a multi-tailed arrow. Null
+        // when the text is no editor document (no JSON, or no "root" with "nodes"). The
+        // reader lives in a later area, which installs it here; until then editor JSON is
+        // refused.
+        using EditorJsonReader = std::unique_ptr<BaseReaction> (*)(std::string& text, bool query, bool pathway,
+                                                                    const LoaderOptions& options);
+        static void setEditorJsonReader(EditorJsonReader reader);
+
         // skip_3d_stereocenters is not kept: false in, ignored out.
         LoaderOptions getOptions() const;
         void setOptions(const LoaderOptions& options);
@@ -87,6 +96,8 @@ namespace velmor
         std::unique_ptr<BaseReaction> _loadYcr(Scanner& in);
         std::unique_ptr<BaseReaction> _loadCdx(Scanner& in, bool binary);
         std::unique_ptr<BaseReaction> _loadRdf(Scanner& in, MonomerTemplateLibrary* library);
+        // Null when the input is no editor document and detection goes on.
+        std::unique_ptr<BaseReaction> _loadEditorJson(Scanner& in, bool query, bool required);
 
         Scanner* _scanner;
         std::unique_ptr<Scanner> _own_scanner;

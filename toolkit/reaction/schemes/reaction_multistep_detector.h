@@ -22,13 +22,14 @@
 #include "base/rect2f.h"
 #include "base/vec2f.h"
 #include "reaction/schemes/multistep_detector_records.h"
+#include "reaction/schemes/pathway_reaction.h"
 
 namespace velmor
 {
     class BaseMolecule;
     class BaseReaction;
-    class PathwayReaction;
     class ReactionArrowObject;
+    class SimpleTextObject;
     struct DrawingUnitsOptions;
 
     class ReactionMultistepDetector
@@ -66,7 +67,22 @@ namespace velmor
         // reaction's own drawing objects, which the caller has made a copy of the drawing's.
         void buildSingleStepReaction(BaseReaction& reaction);
         void buildMultistepReaction(BaseReaction& reaction);
+        // One step per product or intermediate component, in component order; the caller
+        // then runs copyRootSides. Texts near a step's arrow become its name and conditions.
         void buildPathwayReaction(PathwayReaction& reaction);
+        // After the builder, for the JSON writer: checks that catalysts play no other part,
+        // collects the components that steps link into detected reactions and numbers the
+        // mixtures.
+        void linkCatalystsAndConditions();
+
+        // ---- the condition texts of a pathway's steps
+        void attachStepConditions(PathwayReaction& pathway);
+        // The text meeting the area whose lower-left corner lies nearest to the area's.
+        void findConditionText(int step, PathwayReaction& pathway, const Rect2f& area);
+        // Paragraphs up to the first empty one are the step's "Name", the rest its
+        // "Reaction Conditions"; lines joined by line feeds.
+        static void readConditionText(PathwayReaction::SimpleReaction& step,
+                                      const SimpleTextObject& text);
 
         // ---- read access for the builders, the JSON writer and tests
         const std::vector<DrawingComponent>& components() const;

@@ -145,10 +145,4 @@ namespace velmor
             }
         }
     }
-
-    void ReactionMultistepDetector::buildPathwayReaction(PathwayReaction&)
-    {
-        throw Error("building a pathway reaction from a drawing is not available: the pathway reaction model is "
-                    "missing");
-    }
 }
