@@ -11,9 +11,12 @@
 #include "base/string_output.h"
 #include "formats/molfile_loader.h"
 #include "formats/molfile_saver.h"
+#include "formats/rxnfile_loader.h"
+#include "formats/rxnfile_saver.h"
 #include "formats/smiles_loader.h"
 #include "molecule/molecule.h"
 #include "molecule/molecule_rgroups.h"
+#include "reaction/reaction.h"
 #include "search/query_molecule.h"
 
 using namespace velmor;
@@ -329,5 +332,40 @@ TEST(MolfileRGroupsTest, RefusesDefinitionsInsideMembers)
         EXPECT_EQ(saveError(mol, mode), "molfile saver: an R-group member or a template with R-group definitions of "
                                         "its own cannot be written")
             << mode;
+    }
+}
+
+TEST(MolfileRGroupsTest, ReactionComponentsKeepTheirRGroups)
+{
+    for (int mode : {MolfileSaver::MODE_2000, MolfileSaver::MODE_3000})
+    {
+        Reaction rxn;
+        Molecule& reactant = rxn.getMolecule(rxn.addReactant());
+        buildCore(reactant);
+        RGroup& r1 = reactant.rgroups.getRGroup(1);
+        r1.readOccurrence("1-2");
+        addMember(r1, reactant, 1);
+        addMember(r1, reactant, 2);
+        Molecule& product = rxn.getMolecule(rxn.addProduct());
+        product.addAtom(6);
+
+        std::string text;
+        StringOutput out(text);
+        RxnfileSaver saver(out);
+        saver.mode = mode;
+        saver.omit_date = true;
+        saver.saveReaction(rxn);
+
+        Reaction again;
+        BufferScanner scanner(text.c_str(), static_cast<int>(text.size()));
+        RxnfileLoader loader(scanner);
+        ASSERT_NO_THROW(loader.loadReaction(again)) << text;
+        ASSERT_EQ(again.reactantsCount(), 1) << text;
+        ASSERT_EQ(again.productsCount(), 1) << text;
+        Molecule& read = again.getMolecule(again.reactantBegin());
+        ASSERT_GE(read.rgroups.getRGroupCount(), 1) << text;
+        EXPECT_EQ(read.rgroups.getRGroup(1).fragments.count(), 2) << text;
+        EXPECT_EQ(read.rgroups.getRGroup(1).occurrence.size(), 1) << text;
+        EXPECT_EQ(again.getMolecule(again.productBegin()).vertexCount(), 1) << text;
     }
 }

@@ -14,6 +14,7 @@
 #include "molecule/molecule.h"
 #include "molecule/molecule_tgroups.h"
 #include "molecule/sgroup.h"
+#include "search/query_molecule.h"
 
 using namespace velmor;
 
@@ -49,11 +50,14 @@ namespace
         return "no error";
     }
 
-    void load(const std::string& text, Molecule& mol)
+    void load(const std::string& text, BaseMolecule& mol)
     {
         BufferScanner scanner(text.c_str(), static_cast<int>(text.size()));
         MolfileLoader loader(scanner);
-        loader.loadMolecule(mol);
+        if (mol.isQueryMolecule())
+            loader.loadQueryMolecule(mol.asQueryMolecule());
+        else
+            loader.loadMolecule(mol.asMolecule());
     }
 
     std::string loadError(const std::string& text)
@@ -359,6 +363,17 @@ TEST(MolfileTemplatesTest, WrittenTemplatesReadBackAndWriteAgainUnchanged)
             EXPECT_EQ(group.fragment->vertexCount(), 3);
             EXPECT_EQ(group.fragment->sgroups.getSGroupCount(), 2);
         }
+
+        // A query reads the same groups, with query bodies, and writes them again unchanged.
+        QueryMolecule query;
+        ASSERT_NO_THROW(load(first, query)) << first;
+        const std::string queryText = save(query);
+        EXPECT_NE(queryText.find("M  V30 BEGIN TEMPLATE\n"), std::string::npos) << queryText;
+        for (int i = query.tgroups.begin(); i != query.tgroups.end(); i = query.tgroups.next(i))
+            EXPECT_TRUE(query.tgroups.getTGroup(i).fragment->isQueryMolecule());
+        QueryMolecule queryAgain;
+        load(queryText, queryAgain);
+        EXPECT_EQ(save(queryAgain), queryText);
     }
 
     Molecule read;
