@@ -164,7 +164,8 @@ namespace
             out.writeString(atom->min_value == 1 ? "a" : "A");
             break;
         case QueryMolecule::OP_ATOM_TEMPLATE:
-            writeText(out, atom->text);
+            // SMARTS has no monomers: like a pseudo atom, a template atom matches any atom.
+            out.writeString("*");
             break;
         case QueryMolecule::OP_ATOM_CHIRALITY:
             QueryMolecule::_getAtomChiralityDescription(atom, out);
