@@ -385,3 +385,20 @@ TEST(MolfileTemplatesTest, WrittenTemplatesReadBackAndWriteAgainUnchanged)
     EXPECT_EQ(textOf(alanine.natreplace), "AA/A");
     EXPECT_EQ(textOf(alanine.alias), "A");
 }
+
+TEST(MolfileTemplatesTest, TemplateBodiesAreReadWithTheOptionsOfTheFile)
+{
+    std::string body = BODY;
+    body.replace(body.find("M  V30 1 C 0.0 0.0 0.0 0\n"), 25, "M  V30 1 C 0.0 0.0 0.0 0 HCOUNT=1\n");
+    const std::string text =
+        withBlock("M  V30 BEGIN TEMPLATE\nM  V30 TEMPLATE 1 AA/Ala/A/\n" + body + "M  V30 END TEMPLATE\n");
+    EXPECT_EQ(loadError(text), "molfile loader: H count is allowed only for queries");
+
+    Molecule mol;
+    BufferScanner scanner(text.c_str(), static_cast<int>(text.size()));
+    MolfileLoader loader(scanner);
+    loader.tolerate_query_features = true;
+    ASSERT_NO_THROW(loader.loadMolecule(mol));
+    ASSERT_EQ(mol.tgroups.getTGroupCount(), 1);
+    EXPECT_EQ(mol.tgroups.getTGroup(mol.tgroups.begin()).fragment->vertexCount(), 1);
+}
