@@ -135,18 +135,3 @@ TEST(SmartsRoundTrip, WrittenQueriesReadBackUnchanged)
         EXPECT_EQ(describe(first, order), describe(second, identityOrder(second))) << written;
     }
 }
-
-TEST(SmartsRoundTrip, TemplateAtomsAreWrittenAsAnyAtom)
-{
-    QueryMolecule query;
-    const int monomer = query.addTemplateAtom("Ala");
-    query.setTemplateAtomClass(monomer, "AA");
-    const int carbon = query.addAtom(std::make_unique<QueryMolecule::Atom>(QueryMolecule::OP_ATOM_ELEMENT, 6));
-    query.addBond(monomer, carbon, 1);
-    std::vector<int> order;
-    const std::string written = writeSmarts(query, order);
-    EXPECT_EQ(written.find("Ala"), std::string::npos) << written;
-    QueryMolecule again;
-    ASSERT_NO_THROW(loadSmarts(written, again)) << written;
-    EXPECT_EQ(again.vertexCount(), 2) << written;
-}

@@ -164,8 +164,7 @@ namespace
             out.writeString(atom->min_value == 1 ? "a" : "A");
             break;
         case QueryMolecule::OP_ATOM_TEMPLATE:
-            // SMARTS has no monomers: like a pseudo atom, a template atom matches any atom.
-            out.writeString("*");
+            writeText(out, atom->text);
             break;
         case QueryMolecule::OP_ATOM_CHIRALITY:
             QueryMolecule::_getAtomChiralityDescription(atom, out);
