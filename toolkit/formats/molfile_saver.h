@@ -1,5 +1,6 @@
 // MolfileSaver: writes one Molecule or QueryMolecule as an MDL Molfile, V2000 or V3000
-// (chosen automatically or forced). Used by the cartridge for every Molfile it returns and
+// (chosen automatically or forced), with its R-group definitions (an RG-file in V2000) and
+// its monomer templates (V3000). Used by the cartridge for every Molfile it returns and
 // by the reaction-file writer for each reaction component.
 #pragma once
 
