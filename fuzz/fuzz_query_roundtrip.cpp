@@ -36,8 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
+    // SMARTS has no monomers: a template atom is written as its name, which no SMARTS
+    // reader takes, so only queries without template atoms must read back.
+    bool templateAtoms = false;
+    for (int i = query.vertexBegin(); i != query.vertexEnd() && !templateAtoms; i = query.vertexNext(i))
+        templateAtoms = query.isTemplateAtom(i);
     std::string smarts;
-    if (zolta_fuzz::written(smarts, [&](Output& out) {
+    if (!templateAtoms && zolta_fuzz::written(smarts, [&](Output& out) {
             SmilesSaver saver(out);
             saver.smarts_mode = true;
             saver.saveQueryMolecule(query);

@@ -861,11 +861,6 @@ TEST(MolfileSaverTest, FailedSaveLeavesMoleculeUnchanged)
 
 TEST(MolfileSaverTest, RefusesWhatItCannotWrite)
 {
-    Molecule rgroups;
-    rgroups.addAtom(6);
-    rgroups.rgroups.getRGroup(1);
-    EXPECT_EQ(saveError(rgroups, 1), "molfile saver: R-group definitions are not supported yet");
-
     // A V3000 value ends at a double quote and readers know no escape for one, so a text
     // holding one is refused there (V2000 writes it as it is).
     Molecule labelled;

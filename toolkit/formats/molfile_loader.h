@@ -5,8 +5,9 @@
 // Sources: molfile_loader.cpp (entry points, header and counts line, shared helpers,
 // post-load), molfile_loader_v2000.cpp (V2000 atom and bond blocks, property lines, 3D
 // features, S-group lines), molfile_loader_rgfile.cpp (V2000 R-group members),
-// molfile_loader_v3000.cpp (V3000 connection table, R-groups, templates, haptic bonds),
-// molfile_loader_v3000_sgroups.cpp (V3000 S-groups and collections, field display).
+// molfile_loader_v3000.cpp (V3000 connection table, R-groups, haptic bonds),
+// molfile_loader_v3000_sgroups.cpp (V3000 S-groups and collections, field display),
+// molfile_loader_v3000_templates.cpp (V3000 template blocks).
 #pragma once
 
 #include <map>

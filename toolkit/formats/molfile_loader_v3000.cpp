@@ -903,10 +903,4 @@ namespace velmor
             }
         }
     }
-
-    // Template blocks ("M  V30 BEGIN TEMPLATE") are not read yet: the reader leaves the
-    // scanner at such a block, so the frame's end-of-table check reports it.
-    void MolfileLoader::_readTGroups3000()
-    {
-    }
 }

@@ -109,6 +109,7 @@ namespace velmor
         _resetUndo();
         _checkNotYetSupported(mol, false);
         _checkLabels(mol, false);
+        _checkFragments(mol, false);
         std::unique_ptr<Molecule> kekule = _kekuleCopy(mol);
         if (kekule != nullptr)
         {
@@ -133,6 +134,7 @@ namespace velmor
         {
             _checkNotYetSupported(mol, false);
             _checkLabels(mol, false);
+            _checkFragments(mol, false);
             _writeCtab(_output, mol, true);
         }
         catch (...)
@@ -174,16 +176,19 @@ namespace velmor
             throw Error("%s cannot be written in MDL Molfile format.", unresolved.c_str());
     }
 
-    // Parts of the format that this writer does not produce yet refuse the molecule before
-    // any line is written, rather than emitting a file that silently lacks them.
+    // Template atoms that a file can only carry expanded into their structures refuse the
+    // molecule before any line is written, rather than a file that silently lacks them.
     void MolfileSaver::_checkNotYetSupported(BaseMolecule& mol, bool v2000)
     {
-        if (mol.tgroups.getTGroupCount() > 0)
-            throw Error("template groups are not supported yet");
-        for (int i = 1; i <= mol.rgroups.getRGroupCount(); i++)
+        if (v2000 || mol.tgroups.getTGroupCount() == 0)
+            return;
+        for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
         {
-            if (v2000 || mol.rgroups.getRGroup(i).fragments.count() > 0)
-                throw Error("R-group definitions are not supported yet");
+            if (!mol.isTemplateAtom(i))
+                continue;
+            if (mol.getTemplateAtomDisplayOption(i) == DisplayOption::Expanded ||
+                !mol.getTemplateAtomTransform(i).isIdentity())
+                throw Error("template atom %d is drawn expanded or transformed, which is not supported yet", i);
         }
     }
 
@@ -293,8 +298,19 @@ namespace velmor
             use_v2000 = false;
         }
 
+        // R-group members are written in the dialect of the molecule: one that V2000 cannot
+        // hold makes the whole file V3000.
+        int misfitGroup = 0;
+        if (use_v2000 && !_rgroupMembersFitV2000(mol, query, misfitGroup))
+        {
+            if (format_mode == MODE_2000)
+                throw Error("a member of R-group %d cannot be written in V2000 format", misfitGroup);
+            use_v2000 = false;
+        }
+
         _checkNotYetSupported(mol, use_v2000);
         _checkLabels(mol, use_v2000);
+        _checkFragments(mol, use_v2000);
 
         // Stored files carry Kekule bonds wherever a structure exists; the copy leaves the
         // caller's molecule as it was.
@@ -318,7 +334,21 @@ namespace velmor
     void MolfileSaver::_writeFile(BaseMolecule& mol, bool query)
     {
         Output& out = _output;
+        const bool rgfile = use_v2000 && mol.rgroups.getRGroupCount() > 0;
+        if (rgfile)
+        {
+            const struct tm fields = readClock(omit_date);
+            out.printfCR("$MDL  REV  1 %02d%02d%02d%02d%02d", fields.tm_mon + 1, fields.tm_mday,
+                         fields.tm_year % 100, fields.tm_hour, fields.tm_min);
+            out.writeStringCR("$MOL");
+            out.writeStringCR("$HDR");
+        }
         _writeHeader(mol, out, BaseMolecule::hasZCoord(mol));
+        if (rgfile)
+        {
+            out.writeStringCR("$END HDR");
+            out.writeStringCR("$CTAB");
+        }
         if (use_v2000)
         {
             _writeCtabHeader2000(out, mol);
@@ -331,7 +361,16 @@ namespace velmor
             _writeCtabHeader(out);
             _writeCtab(out, mol, query);
         }
-        out.writeStringCR("M  END");
+        if (rgfile)
+        {
+            _writeRGroupLogic2000(out, mol);
+            out.writeStringCR("M  END");
+            out.writeStringCR("$END CTAB");
+            _writeRGroupMembers2000(out, mol, query);
+            out.writeStringCR("$END MOL");
+        }
+        else
+            out.writeStringCR("M  END");
     }
 
     void MolfileSaver::_writeHeader(BaseMolecule& mol, Output& out, bool threeDimensional)

@@ -1,5 +1,6 @@
 // MolfileSaver: writes one Molecule or QueryMolecule as an MDL Molfile, V2000 or V3000
-// (chosen automatically or forced). Used by the cartridge for every Molfile it returns and
+// (chosen automatically or forced), with its R-group definitions (an RG-file in V2000) and
+// its monomer templates (V3000). Used by the cartridge for every Molfile it returns and
 // by the reaction-file writer for each reaction component.
 #pragma once
 
@@ -151,10 +152,33 @@ namespace velmor
         void _formatCoordinates(const Vec3f& xyz, Array<char>& out);
         void _writeAtom3000(Output& line, BaseMolecule& mol, int atom, bool query);
         void _writeCollectionBlock(Output& out, BaseMolecule& mol);
+        // One blank-separated V3000 value, in double quotes when it holds a blank.
+        static void _writeValue3000(Output& out, const char* text);
 
         // ---------------------------------------------------------------- V3000 S-groups
         void _writeSGroups3000(Output& out, BaseMolecule& mol);
         void _writeGenericSGroup3000(SGroup& group, const SGroupInfo& info, Output& line);
+
+        // ---------------------------------------------------------------- R-groups and templates
+        // The "M  LOG" lines of an RG-file, one per R-group with members.
+        void _writeRGroupLogic2000(Output& out, BaseMolecule& mol);
+        // The "$RGP" sections of an RG-file.
+        void _writeRGroupMembers2000(Output& out, BaseMolecule& mol, bool query);
+        // The V3000 R-group blocks after a connection table, one per R-group with members.
+        void _writeRGroups3000(Output& out, BaseMolecule& mol);
+        void _writeRGroup(Output& out, BaseMolecule& mol, int number);
+        // The V3000 template block after the R-group blocks, when the molecule needs one.
+        void _writeTGroups3000(Output& out, BaseMolecule& mol);
+        void _writeTGroup(Output& out, BaseMolecule& mol, int index);
+        // An R-group member or a template body written as a table of its own: from its
+        // Kekule copy when it has aromatic bonds, and put back as it was when writing fails.
+        void _writeFragment(Output& out, BaseMolecule& fragment, bool query, bool v2000);
+        void _writeFragment2000(Output& out, BaseMolecule& fragment, bool query);
+        // Whether every R-group member fits V2000; number and what receive the first misfit.
+        bool _rgroupMembersFitV2000(BaseMolecule& mol, bool query, int& number);
+        // _checkLabels over the R-group members and template bodies, which must hold no
+        // R-group or template definitions of their own.
+        static void _checkFragments(BaseMolecule& mol, bool v2000);
 
         // ---------------------------------------------------------------- shared
         void _numberAtoms(BaseMolecule& mol);

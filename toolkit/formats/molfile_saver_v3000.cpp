@@ -20,21 +20,18 @@
 
 namespace velmor
 {
-    namespace
+    // Pseudo-atom labels and other free texts are one value of a blank-separated line: a
+    // blank inside needs quotes, line breaks are left out.
+    void MolfileSaver::_writeValue3000(Output& out, const char* text)
     {
-        // Pseudo-atom labels and other free texts are one value of a blank-separated line:
-        // a blank inside needs quotes, line breaks are left out.
-        void writeValue(Output& out, const char* text)
-        {
-            const bool quote = std::strchr(text, ' ') != nullptr || std::strchr(text, '\t') != nullptr;
-            if (quote)
-                out.writeChar('"');
-            for (const char* p = text; *p != 0; p++)
-                if (*p != '\n' && *p != '\r')
-                    out.writeChar(*p);
-            if (quote)
-                out.writeChar('"');
-        }
+        const bool quote = std::strchr(text, ' ') != nullptr || std::strchr(text, '\t') != nullptr;
+        if (quote)
+            out.writeChar('"');
+        for (const char* p = text; *p != 0; p++)
+            if (*p != '\n' && *p != '\r')
+                out.writeChar(*p);
+        if (quote)
+            out.writeChar('"');
     }
 
     void MolfileSaver::_writeMultiString(Output& out, const char* text, int length)
@@ -165,7 +162,7 @@ namespace velmor
         else if (templ)
         {
             _checkValue3000(mol.getTemplateAtom(i));
-            writeValue(line, mol.getTemplateAtom(i));
+            _writeValue3000(line, mol.getTemplateAtom(i));
         }
         else if (rsite)
             line.writeString("R#");
@@ -277,7 +274,7 @@ namespace velmor
             {
                 line.writeString(" CLASS=");
                 _checkValue3000(templateClass);
-                writeValue(line, chem ? "LINKER" : templateClass);
+                _writeValue3000(line, chem ? "LINKER" : templateClass);
             }
             if (mol.getTemplateAtomSeqid(i) != -1 && !chem)
                 line.printf(" SEQID=%d", mol.getTemplateAtomSeqid(i));
@@ -295,7 +292,7 @@ namespace velmor
                     if (point.id.size() > 0)
                     {
                         _checkValue3000(point.id.ptr());
-                        writeValue(line, point.id.ptr());
+                        _writeValue3000(line, point.id.ptr());
                     }
                 }
                 line.writeChar(')');
@@ -530,5 +527,8 @@ namespace velmor
         if (collection && collectionLast)
             _writeCollectionBlock(out, mol);
         out.writeStringCR("M  V30 END CTAB");
+
+        _writeRGroups3000(out, mol);
+        _writeTGroups3000(out, mol);
     }
 }

@@ -1,0 +1,404 @@
+// Monomer templates in V3000 Molfiles: the TEMPLATE block the writer produces for the
+// template groups its template atoms use, the reader's template lines and bodies, and
+// write -> read -> write giving the same text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/buffer_scanner.h"
+#include "base/string_output.h"
+#include "formats/molfile_loader.h"
+#include "formats/molfile_saver.h"
+#include "molecule/molecule.h"
+#include "molecule/molecule_tgroups.h"
+#include "molecule/sgroup.h"
+#include "search/query_molecule.h"
+
+using namespace velmor;
+
+namespace
+{
+    std::string save(BaseMolecule& mol, int mode = MolfileSaver::MODE_AUTO)
+    {
+        std::string text;
+        StringOutput out(text);
+        MolfileSaver saver(out);
+        saver.omit_date = true;
+        saver.format_mode = mode;
+        saver.saveBaseMolecule(mol);
+        return text;
+    }
+
+    std::string saveError(BaseMolecule& mol, std::string* written = nullptr)
+    {
+        std::string text;
+        try
+        {
+            StringOutput out(text);
+            MolfileSaver saver(out);
+            saver.omit_date = true;
+            saver.saveBaseMolecule(mol);
+        }
+        catch (const Exception& e)
+        {
+            if (written != nullptr)
+                *written = text;
+            return e.message();
+        }
+        return "no error";
+    }
+
+    void load(const std::string& text, BaseMolecule& mol)
+    {
+        BufferScanner scanner(text.c_str(), static_cast<int>(text.size()));
+        MolfileLoader loader(scanner);
+        if (mol.isQueryMolecule())
+            loader.loadQueryMolecule(mol.asQueryMolecule());
+        else
+            loader.loadMolecule(mol.asMolecule());
+    }
+
+    std::string loadError(const std::string& text)
+    {
+        try
+        {
+            Molecule mol;
+            load(text, mol);
+        }
+        catch (const Exception& e)
+        {
+            return e.message();
+        }
+        return "no error";
+    }
+
+    void setText(Array<char>& target, const char* text)
+    {
+        target.copy(text, static_cast<int>(std::strlen(text)) + 1);
+    }
+
+    std::string textOf(const Array<char>& text)
+    {
+        return text.size() > 0 ? std::string(text.ptr()) : std::string();
+    }
+
+    // A template whose body is a two-carbon chain with an oxygen leaving group.
+    int addTemplate(BaseMolecule& mol, int id, const char* templateClass, const char* name, const char* alias)
+    {
+        const int index = mol.tgroups.addTGroup();
+        TGroup& group = mol.tgroups.getTGroup(index);
+        group.template_id = id;
+        setText(group.template_class, templateClass);
+        setText(group.template_name, name);
+        if (alias != nullptr)
+            setText(group.alias, alias);
+        auto body = std::make_unique<Molecule>();
+        for (int i = 0; i < 3; i++)
+            body->setAtomXyz(body->addAtom(i == 2 ? 8 : 6), static_cast<float>(i), 0, 0);
+        body->addBond(0, 1, 1);
+        body->addBond(1, 2, 1);
+        Superatom& base = static_cast<Superatom&>(body->sgroups.getSGroup(body->sgroups.addSGroup("SUP")));
+        base.atoms.push(0);
+        base.atoms.push(1);
+        setText(base.label, name);
+        setText(base.class_name, templateClass);
+        Superatom& leaving = static_cast<Superatom&>(body->sgroups.getSGroup(body->sgroups.addSGroup("SUP")));
+        leaving.atoms.push(2);
+        setText(leaving.label, "OH");
+        setText(leaving.class_name, "LGRP");
+        group.fragment = std::move(body);
+        return index;
+    }
+
+    int addMonomer(Molecule& mol, const char* name, const char* templateClass, float x)
+    {
+        const int atom = mol.addTemplateAtom(name);
+        mol.setTemplateAtomClass(atom, templateClass);
+        mol.setAtomXyz(atom, x, 0, 0);
+        return atom;
+    }
+
+    // Ala-Gly joined Br to Al, with the templates they use and one they do not.
+    void buildDipeptide(Molecule& mol)
+    {
+        const int ala = addMonomer(mol, "Ala", "AA", 0);
+        const int gly = addMonomer(mol, "G", "AA", 1.5f);
+        mol.setTemplateAtomSeqid(ala, 1);
+        mol.setTemplateAtomSeqid(gly, 2);
+        mol.addBond(ala, gly, 1);
+        mol.setTemplateAtomAttachmentOrder(ala, gly, "Br");
+        mol.setTemplateAtomAttachmentOrder(gly, ala, "Al");
+        TGroup& alanine = mol.tgroups.getTGroup(addTemplate(mol, 1, "AA", "Ala", "A"));
+        setText(alanine.comment, "a comment with blanks");
+        setText(alanine.full_name, "L alanine");
+        setText(alanine.natreplace, "AA/A");
+        addTemplate(mol, 2, "AA", "Gly", "G"); // found by its alias
+        addTemplate(mol, 3, "AA", "Ser", "S"); // used by no atom
+    }
+
+    // An empty molecule's file with text put in before its "M  END".
+    std::string withBlock(const std::string& block)
+    {
+        Molecule empty;
+        std::string text = save(empty, MolfileSaver::MODE_3000);
+        return text.insert(text.rfind("M  END\n"), block);
+    }
+
+    const char* const BODY = "M  V30 BEGIN CTAB\n"
+                             "M  V30 COUNTS 1 0 0 0 0\n"
+                             "M  V30 BEGIN ATOM\n"
+                             "M  V30 1 C 0.0 0.0 0.0 0\n"
+                             "M  V30 END ATOM\n"
+                             "M  V30 BEGIN BOND\n"
+                             "M  V30 END BOND\n"
+                             "M  V30 END CTAB\n";
+}
+
+TEST(MolfileTemplatesTest, WritesTheTemplatesItsTemplateAtomsUse)
+{
+    Molecule mol;
+    buildDipeptide(mol);
+    const std::string text = save(mol);
+    const std::string block = text.substr(text.find("M  V30 END CTAB\n") + 16);
+    EXPECT_EQ(block.compare(0, 22, "M  V30 BEGIN TEMPLATE\n"), 0) << text;
+    EXPECT_NE(block.find("M  V30 TEMPLATE 1 AA/Ala/A/ NATREPLACE=AA/A COMMENT=\"a comment with blanks\" "
+                         "F-\nM  V30 ULLNAME=\"L alanine\"\nM  V30 BEGIN CTAB\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(block.find("M  V30 TEMPLATE 2 AA/Gly/G/\nM  V30 BEGIN CTAB\n"), std::string::npos) << text;
+    EXPECT_EQ(block.find("Ser"), std::string::npos) << text;
+    EXPECT_EQ(block.substr(block.size() - 43), "M  V30 END CTAB\nM  V30 END TEMPLATE\nM  END\n") << text;
+}
+
+TEST(MolfileTemplatesTest, WritesTemplateLines)
+{
+    struct Case
+    {
+        const char* name;
+        const char* templateClass;
+        const char* templateName;
+        const char* alias;
+        const char* natreplace;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"CHEM is written as LINKER", "CHEM", "PEG", nullptr, nullptr, "M  V30 TEMPLATE 7 LINKER/PEG\n"},
+        {"AA/X keeps only the slash of the alias", "AA", "Xxx", "X", "AA/X",
+         "M  V30 TEMPLATE 7 AA/Xxx/ NATREPLACE=AA/X\n"},
+        {"an amino acid alias is closed by a slash", "dAA", "dAla", "a", nullptr, "M  V30 TEMPLATE 7 dAA/dAla/a/\n"},
+        {"another class has an open alias", "RNA", "Ade", "A", nullptr, "M  V30 TEMPLATE 7 RNA/Ade/A\n"},
+    };
+    for (const Case& c : cases)
+    {
+        Molecule mol;
+        addMonomer(mol, c.templateName, c.templateClass, 0);
+        TGroup& group = mol.tgroups.getTGroup(addTemplate(mol, 7, c.templateClass, c.templateName, c.alias));
+        if (c.natreplace != nullptr)
+            setText(group.natreplace, c.natreplace);
+        const std::string text = save(mol);
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.name << "\n" << text;
+    }
+}
+
+TEST(MolfileTemplatesTest, WritesATemplateBlockOnlyWhereTemplateAtomsNeedIt)
+{
+    // Template groups without template atoms beside an ordinary atom: no block.
+    Molecule plain;
+    plain.addAtom(6);
+    addTemplate(plain, 1, "AA", "Ala", "A");
+    EXPECT_EQ(save(plain).find("TEMPLATE"), std::string::npos);
+
+    // The same groups on a molecule without atoms are all written.
+    Molecule none;
+    addTemplate(none, 1, "AA", "Ala", "A");
+    addTemplate(none, 2, "AA", "Gly", "G");
+    const std::string text = save(none);
+    EXPECT_NE(text.find("M  V30 TEMPLATE 1 AA/Ala/A/\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("M  V30 TEMPLATE 2 AA/Gly/G/\n"), std::string::npos) << text;
+
+    // A template atom of another class does not pull in the group of the same name.
+    Molecule other;
+    addMonomer(other, "Ala", "dAA", 0);
+    addTemplate(other, 1, "AA", "Ala", "A");
+    const std::string mismatch = save(other);
+    EXPECT_NE(mismatch.find("M  V30 BEGIN TEMPLATE\nM  V30 END TEMPLATE\n"), std::string::npos) << mismatch;
+}
+
+TEST(MolfileTemplatesTest, RefusesWhatATemplateBlockCannotHold)
+{
+    struct Case
+    {
+        const char* name;
+        const char* templateName;
+        bool ambiguous;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"ambiguous group", "Ala", true, "molfile saver: Ambiguous monomer cannot be saved to molfile."},
+        {"blank in the name", "Big one", false, "molfile saver: template 1: the name, class or alias Big one cannot "
+                                                "be written"},
+        {"slash in the name", "A/B", false, "molfile saver: template 1: the name, class or alias A/B cannot be "
+                                            "written"},
+    };
+    for (const Case& c : cases)
+    {
+        Molecule mol;
+        mol.addAtom(6);
+        addMonomer(mol, c.templateName, "AA", 1);
+        TGroup& group = mol.tgroups.getTGroup(addTemplate(mol, 1, "AA", c.templateName, nullptr));
+        group.ambiguous = c.ambiguous;
+        std::string written;
+        EXPECT_EQ(saveError(mol, &written), c.error) << c.name;
+        if (c.ambiguous)
+        {
+            EXPECT_EQ(written.substr(written.size() - 22), "M  V30 BEGIN TEMPLATE\n") << c.name;
+        }
+    }
+
+    // A template atom drawn expanded needs the template's structure in the file.
+    Molecule expanded;
+    const int atom = addMonomer(expanded, "Ala", "AA", 0);
+    addTemplate(expanded, 1, "AA", "Ala", "A");
+    expanded.setTemplateAtomDisplayOption(atom, DisplayOption::Expanded);
+    EXPECT_EQ(saveError(expanded),
+              "molfile saver: template atom 0 is drawn expanded or transformed, which is not supported yet");
+}
+
+TEST(MolfileTemplatesTest, ReadsTemplateLines)
+{
+    struct Case
+    {
+        const char* name;
+        std::string block;
+        const char* error;
+        std::vector<std::vector<std::string>> groups; // id, class, name, alias, comment, natreplace, full name
+    };
+    const std::string body = BODY;
+    const Case cases[] = {
+        {"class, name and alias", "M  V30 BEGIN TEMPLATE\nM  V30 TEMPLATE 1 AA/Ala/A/\n" + body + "M  V30 END TEMPLATE\n",
+         nullptr, {{"1", "AA", "Ala", "A", "", "", ""}}},
+        {"a name alone", "M  V30 BEGIN TEMPLATE\nM  V30 TEMPLATE 4 Ala\n" + body + "M  V30 END TEMPLATE\n", nullptr,
+         {{"4", "", "Ala", "", "", "", ""}}},
+        {"keywords, quoted and unknown",
+         "M  V30 BEGIN TEMPLATE\nM  V30 TEMPLATE 2 AA/Ala/A/ COMMENT=\"two words\" COLOR=\"dark red\" "
+         "FULLNAME=Alanine NATREPLACE=AA/A\n" +
+             body + "M  V30 END TEMPLATE\n",
+         nullptr,
+         {{"2", "AA", "Ala", "A", "two words", "AA/A", "Alanine"}}},
+        {"two blocks",
+         "M  V30 BEGIN TEMPLATE\nM  V30 TEMPLATE 1 AA/Ala\n" + body +
+             "M  V30 END TEMPLATE\nM  V30 BEGIN TEMPLATE\nM  V30 TEMPLATE 2 RNA/Ade/A\n" + body +
+             "M  V30 END TEMPLATE\n",
+         nullptr,
+         {{"1", "AA", "Ala", "", "", "", ""}, {"2", "RNA", "Ade", "A", "", "", ""}}},
+        {"number 0", "M  V30 BEGIN TEMPLATE\nM  V30 TEMPLATE 0 AA/Ala\n" + body + "M  V30 END TEMPLATE\n",
+         "molfile loader: can not read template index",
+         {}},
+        {"not a template line", "M  V30 BEGIN TEMPLATE\nM  V30 TEMPLATES 1 AA/Ala\n" + body + "M  V30 END TEMPLATE\n",
+         "molfile loader: can not read template index",
+         {}},
+        {"no table after the line", "M  V30 BEGIN TEMPLATE\nM  V30 TEMPLATE 1 AA/Ala\nM  V30 BOGUS\n",
+         "molfile loader: unexpected string in template: M  V30 BOGUS",
+         {}},
+        {"keyword without value", "M  V30 BEGIN TEMPLATE\nM  V30 TEMPLATE 1 AA/Ala COMMENT\n" + body,
+         "molfile loader: template keyword COMMENT has no value",
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text = withBlock(c.block);
+        if (c.error != nullptr)
+        {
+            EXPECT_EQ(loadError(text), c.error) << c.name;
+            continue;
+        }
+        Molecule mol;
+        ASSERT_NO_THROW(load(text, mol)) << c.name << "\n" << text;
+        std::vector<std::vector<std::string>> groups;
+        for (int i = mol.tgroups.begin(); i != mol.tgroups.end(); i = mol.tgroups.next(i))
+        {
+            TGroup& g = mol.tgroups.getTGroup(i);
+            groups.push_back({std::to_string(g.template_id), textOf(g.template_class), textOf(g.template_name),
+                              textOf(g.alias), textOf(g.comment), textOf(g.natreplace), textOf(g.full_name)});
+            ASSERT_NE(g.fragment, nullptr) << c.name;
+            EXPECT_EQ(g.fragment->vertexCount(), 1) << c.name;
+        }
+        EXPECT_EQ(groups, c.groups) << c.name;
+    }
+}
+
+TEST(MolfileTemplatesTest, WrittenTemplatesReadBackAndWriteAgainUnchanged)
+{
+    Molecule dipeptide;
+    buildDipeptide(dipeptide);
+
+    Molecule linked;
+    const int peg = addMonomer(linked, "PEG", "CHEM", 0);
+    const int ala = addMonomer(linked, "Ala", "AA", 1.5f);
+    linked.addBond(peg, ala, 1);
+    linked.setTemplateAtomAttachmentOrder(peg, ala, "Br");
+    linked.setTemplateAtomAttachmentOrder(ala, peg, "Al");
+    addTemplate(linked, 1, "CHEM", "PEG", nullptr);
+    addTemplate(linked, 2, "AA", "Ala", "A");
+
+    Molecule bare;
+    addTemplate(bare, 5, "RNA", "Ade", "A");
+
+    for (Molecule* mol : {&dipeptide, &linked, &bare})
+    {
+        const std::string first = save(*mol);
+        Molecule again;
+        ASSERT_NO_THROW(load(first, again)) << first;
+        EXPECT_EQ(save(again), first);
+
+        Molecule third;
+        load(save(again), third);
+        ASSERT_EQ(third.tgroups.getTGroupCount(), again.tgroups.getTGroupCount());
+        for (int i = third.tgroups.begin(); i != third.tgroups.end(); i = third.tgroups.next(i))
+        {
+            TGroup& group = third.tgroups.getTGroup(i);
+            ASSERT_NE(group.fragment, nullptr);
+            EXPECT_EQ(group.fragment->vertexCount(), 3);
+            EXPECT_EQ(group.fragment->sgroups.getSGroupCount(), 2);
+        }
+
+        // A query reads the same groups, with query bodies, and writes them again unchanged.
+        QueryMolecule query;
+        ASSERT_NO_THROW(load(first, query)) << first;
+        const std::string queryText = save(query);
+        EXPECT_NE(queryText.find("M  V30 BEGIN TEMPLATE\n"), std::string::npos) << queryText;
+        for (int i = query.tgroups.begin(); i != query.tgroups.end(); i = query.tgroups.next(i))
+            EXPECT_TRUE(query.tgroups.getTGroup(i).fragment->isQueryMolecule());
+        QueryMolecule queryAgain;
+        load(queryText, queryAgain);
+        EXPECT_EQ(save(queryAgain), queryText);
+    }
+
+    Molecule read;
+    load(save(dipeptide), read);
+    ASSERT_EQ(read.tgroups.getTGroupCount(), 2);
+    TGroup& alanine = read.tgroups.getTGroup(read.tgroups.begin());
+    EXPECT_EQ(textOf(alanine.comment), "a comment with blanks");
+    EXPECT_EQ(textOf(alanine.full_name), "L alanine");
+    EXPECT_EQ(textOf(alanine.natreplace), "AA/A");
+    EXPECT_EQ(textOf(alanine.alias), "A");
+}
+
+TEST(MolfileTemplatesTest, TemplateBodiesAreReadWithTheOptionsOfTheFile)
+{
+    std::string body = BODY;
+    body.replace(body.find("M  V30 1 C 0.0 0.0 0.0 0\n"), 25, "M  V30 1 C 0.0 0.0 0.0 0 HCOUNT=1\n");
+    const std::string text =
+        withBlock("M  V30 BEGIN TEMPLATE\nM  V30 TEMPLATE 1 AA/Ala/A/\n" + body + "M  V30 END TEMPLATE\n");
+    EXPECT_EQ(loadError(text), "molfile loader: H count is allowed only for queries");
+
+    Molecule mol;
+    BufferScanner scanner(text.c_str(), static_cast<int>(text.size()));
+    MolfileLoader loader(scanner);
+    loader.tolerate_query_features = true;
+    ASSERT_NO_THROW(loader.loadMolecule(mol));
+    ASSERT_EQ(mol.tgroups.getTGroupCount(), 1);
+    EXPECT_EQ(mol.tgroups.getTGroup(mol.tgroups.begin()).fragment->vertexCount(), 1);
+}
