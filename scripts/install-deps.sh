@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build ccache pkg-config git
           libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev rapidjson-dev
-          libinchi-dev libtinyxml2-dev clang libclang-rt-14-dev
+          libinchi-dev libtinyxml2-dev libpng-dev clang libclang-rt-14-dev
           postgresql-15 postgresql-server-dev-15 postgresql-client-15)
 missing=()
 for p in "${packages[@]}"; do
