@@ -149,7 +149,9 @@ TEST(LibraryFromMoleculesTest, MonomerTemplateMoleculeTakesItsProperties)
         EXPECT_EQ(c.base, t.idtAlias().getBase()) << c.idtAliases;
         EXPECT_EQ(c.fivePrime[0] != 0, t.idtAlias().hasFivePrimeEnd()) << c.idtAliases;
         if (c.fivePrime[0] != 0)
+        {
             EXPECT_EQ(c.fivePrime, t.idtAlias().getFivePrimeEnd());
+        }
         EXPECT_EQ(c.hasModifications, t.idtAlias().hasModifications()) << c.idtAliases;
         EXPECT_EQ("p", t.getStringProp(MonomerTemplate::ALIAS_HELM));
         EXPECT_EQ("ph", t.getStringProp(MonomerTemplate::ALIAS_BILN));

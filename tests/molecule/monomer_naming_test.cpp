@@ -71,7 +71,7 @@ TEST(MonomerNamingTest, AliasAndClassTexts)
         {"normalize alias", normalizeMonomerAlias, "AA", "aLa", "aLa"},
         {"normalize alias", normalizeMonomerAlias, "SUGAR", "dR", "dR"},
         {"normalize alias", normalizeMonomerAlias, "dAA", "A", "dAla"},
-        {"normalize alias", normalizeMonomerAlias, "DNA", "A", "dA"},
+        {"normalize alias", normalizeMonomerAlias, "DNA", "A", "dAde"},
         {"normalize alias", normalizeMonomerAlias, "AA", "Alan", "Alan"},
         {"adjust", adjustAliasForClass, "dAA", "Phe", "dPhe"},
         {"adjust", adjustAliasForClass, "DAA", "Phe", "Phe"},
