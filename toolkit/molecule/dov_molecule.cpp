@@ -116,6 +116,46 @@ namespace velmor
         _bonds.push_back(bond);
     }
 
+    const DovMolecule::SGroups& DovMolecule::sgroups() const
+    {
+        return _sgroups;
+    }
+
+    std::unique_ptr<DovBaseSGroup>& DovMolecule::addMulSGroup(const std::vector<int>& atoms, int multiplier)
+    {
+        _sgroups.push_back(std::make_unique<DovMulSGroup>(atoms, multiplier));
+        return _sgroups.back();
+    }
+
+    std::unique_ptr<DovBaseSGroup>& DovMolecule::addRUSGroup(const std::vector<int>& atoms, const std::string& text)
+    {
+        _sgroups.push_back(std::make_unique<DovRUSGroup>(atoms, text));
+        return _sgroups.back();
+    }
+
+    std::unique_ptr<DovBaseSGroup>& DovMolecule::addSASGroup(const std::vector<int>& atoms, const std::string& text)
+    {
+        _sgroups.push_back(std::make_unique<DovSASGroup>(atoms, text));
+        return _sgroups.back();
+    }
+
+    std::unique_ptr<DovBaseSGroup>& DovMolecule::addDataSGroup(const std::vector<int>& atoms, const std::string& text,
+                                                               const std::string& secondText)
+    {
+        _sgroups.push_back(std::make_unique<DovDataSGroup>(atoms, text, secondText));
+        return _sgroups.back();
+    }
+
+    std::unique_ptr<DovBaseSGroup>& DovMolecule::addQueryComponentSGroup(const std::vector<int>& atoms)
+    {
+        _sgroups.push_back(std::make_unique<DovQueryComponentSGroup>(atoms));
+        return _sgroups.back();
+    }
+
+    void DovMolecule::parseDovSGroups(const rapidjson::Value&)
+    {
+    }
+
     void DovMolecule::setAtoms(Atoms& atoms)
     {
         _atoms = std::move(atoms);

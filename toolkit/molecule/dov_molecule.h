@@ -13,6 +13,7 @@
 
 #include "molecule/dov_atom_nodes.h"
 #include "molecule/dov_bond.h"
+#include "molecule/dov_sgroup_nodes.h"
 
 namespace velmor
 {
@@ -25,6 +26,7 @@ namespace velmor
 
         using Atoms = std::vector<std::shared_ptr<DovBaseAtomType>>;
         using Bonds = std::vector<DovBond>;
+        using SGroups = std::vector<std::unique_ptr<DovBaseSGroup>>;
 
         DovMolecule();
         DovMolecule(DovMolecule&& other);
@@ -37,12 +39,19 @@ namespace velmor
         Atoms& writableAtoms();
         const Bonds& bonds() const;
         Bonds& writableBonds();
+        const SGroups& sgroups() const;
 
         std::shared_ptr<DovBaseAtomType>& addAtom(const std::string& label);
         std::shared_ptr<DovBaseAtomType>& addAtom(const std::string& label, const std::string& customQuery);
         std::shared_ptr<DovBaseAtomType>& addAtomList(const std::vector<std::string>& labels);
         std::shared_ptr<DovBaseAtomType>& addRGLabel();
         void addBond(DovBond& bond);
+        std::unique_ptr<DovBaseSGroup>& addMulSGroup(const std::vector<int>& atoms, int multiplier);
+        std::unique_ptr<DovBaseSGroup>& addRUSGroup(const std::vector<int>& atoms, const std::string& text);
+        std::unique_ptr<DovBaseSGroup>& addSASGroup(const std::vector<int>& atoms, const std::string& text);
+        std::unique_ptr<DovBaseSGroup>& addDataSGroup(const std::vector<int>& atoms, const std::string& text,
+                                                      const std::string& secondText);
+        std::unique_ptr<DovBaseSGroup>& addQueryComponentSGroup(const std::vector<int>& atoms);
         // Takes over the list, which is left empty.
         void setAtoms(Atoms& atoms);
 
@@ -52,9 +61,12 @@ namespace velmor
         static void parseDovBonds(Bonds& bonds, const rapidjson::Value& value);
         void parseDovAtoms(const rapidjson::Value& value);
         void parseDovBonds(const rapidjson::Value& value);
+        // The document keeps no S-groups of a molecule node: the array is accepted and left.
+        void parseDovSGroups(const rapidjson::Value& value);
 
     private:
         Atoms _atoms;
         Bonds _bonds;
+        SGroups _sgroups;
     };
 }
