@@ -55,7 +55,11 @@ namespace velmor
 
         rapidjson::Document document;
         document.Parse(buffer.GetString(), buffer.GetSize());
-        const rapidjson::Value& member = document[_ref.c_str()];
+        // The ref may hold any bytes, a NUL too: looked up with its length.
+        auto found = document.FindMember(rapidjson::StringRef(_ref.data(), _ref.size()));
+        if (document.HasParseError() || found == document.MemberEnd())
+            throw Error("template %s could not be written as JSON", _id.c_str());
+        const rapidjson::Value& member = found->value;
 
         StereocentersOptions options;
         options.ignore_errors = true;
