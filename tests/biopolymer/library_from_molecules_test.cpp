@@ -230,6 +230,36 @@ TEST(LibraryFromMoleculesTest, GroupTemplateMoleculeConnectsItsTemplates)
     }
 }
 
+TEST(LibraryFromMoleculesTest, GroupTemplateMoleculeErrors)
+{
+    PropertiesMap properties;
+    properties.insert("type", "monomerGroupTemplate");
+    properties.insert("groupClass", "RNA");
+    properties.insert("groupName", "g");
+
+    // The second atom names no group, no label and no library template.
+    MonomerTemplateLibrary library;
+    Molecule unresolvable;
+    const int sugar = addGroup(unresolvable, "SUGAR", "R", "R", "OCC1OC(O)C(O)C1O");
+    const int a = templateAtom(unresolvable, "R", "SUGAR", sugar);
+    const int b = unresolvable.addTemplateAtom("Zz");
+    unresolvable.addBond(a, b, 1);
+    EXPECT_EQ("MonomerTemplateLibrary: Template atom 'Zz' can not be resolved to monomer template id.",
+              errorOf([&] { library.addMonomersFromMolecule(unresolvable, properties); }));
+
+    MonomerTemplateLibrary other;
+    Molecule disconnected;
+    const int s = addGroup(disconnected, "SUGAR", "R", "R", "OCC1OC(O)C(O)C1O");
+    const int base = addGroup(disconnected, "BASE", "A", "A", "Nc1ncnc2[nH]cnc12");
+    const int phosphate = addGroup(disconnected, "PHOSPHATE", "P", "P", "OP(=O)(O)O");
+    disconnected.addBond(templateAtom(disconnected, "R", "SUGAR", s), templateAtom(disconnected, "A", "BASE", base), 1);
+    templateAtom(disconnected, "P", "PHOSPHATE", phosphate);
+    EXPECT_EQ("MonomerTemplateLibrary: Monomer template group g has disconnected templates.",
+              errorOf([&] { other.addMonomersFromMolecule(disconnected, properties); }));
+    // What was added before the check stays.
+    EXPECT_EQ(3u, other.getMonomerGroupTemplateById("g").templateIds().size());
+}
+
 TEST(LibraryFromMoleculesTest, LibraryErrorsEndTheConversion)
 {
     MonomerTemplateLibrary library;

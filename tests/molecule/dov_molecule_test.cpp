@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "base/rapidjson_config.h"
@@ -125,4 +126,25 @@ TEST(DovMoleculeTest, ReadsBondsWithTheirOptions)
     EXPECT_FALSE(bonds[0].hasStereoFlagPosition());
     EXPECT_EQ(DovBaseAtomType::atype::atom_list, DovBaseAtomType::stringToAtype("atom-list"));
     EXPECT_THROW(DovBaseAtomType::stringToAtype("atom list"), DovBaseAtomType::Error);
+}
+
+TEST(DovMoleculeTest, KeepsSGroupNodesWithTheirOptions)
+{
+    DovMolecule molecule;
+    // The references returned point into the list: a later add may move them.
+    DovBaseSGroup* data = molecule.addDataSGroup({0, 1}, "field", "value").get();
+    DovBaseSGroup* unit = molecule.addRUSGroup({2}, "n").get();
+    molecule.addQueryComponentSGroup({3});
+    ASSERT_EQ(3u, molecule.sgroups().size());
+    EXPECT_EQ(DovBaseSGroup::SGroupType::Data, data->sgroupType());
+    EXPECT_EQ((std::vector<int>{0, 1}), data->atoms());
+    auto& dataGroup = static_cast<DovDataSGroup&>(*data);
+    EXPECT_FALSE(dataGroup.hasBonds());
+    EXPECT_THROW(dataGroup.bonds(), std::bad_optional_access);
+    dataGroup.setBonds({4});
+    EXPECT_EQ(std::vector<int>{4}, dataGroup.bonds());
+    EXPECT_EQ(std::make_pair(true, 1), dataGroup.getBoolPropIdx("placement"));
+    EXPECT_EQ(std::make_pair(true, 0), unit->getStringPropIdx("subscript"));
+    EXPECT_EQ(std::make_pair(false, -1), molecule.sgroups()[2]->getStringPropIdx("subscript"));
+    EXPECT_EQ(std::make_pair(true, 0), DovSASGroupAttPoint(1).getIntPropIdx("leavingAtom"));
 }

@@ -194,7 +194,8 @@ namespace velmor
             auto byIdx = byIndex.find(templateIndex);
             if (byIdx != byIndex.end())
                 return byIdx->second;
-            const std::string name = molecule.getTemplateAtom(atom);
+            const char* templateName = molecule.getTemplateAtom(atom);
+            const std::string name = templateName == nullptr ? std::string() : std::string(templateName);
             const char* atomClass = molecule.getTemplateAtomClass(atom);
             const std::string classText = atomClass == nullptr ? std::string() : std::string(atomClass);
             auto byLbl = byLabel.find(std::make_pair(name, classText));
