@@ -125,3 +125,7 @@ if [ -x "$seeds_writer" ]; then
     "$out"/smiles/{nci,znp,frag}-{1..15} >/dev/null 2>&1 || true
 fi
 cp "$hand"/*.json "$out/editor_json/" 2>/dev/null || true
+
+# Monomer templates: hand-written template documents.
+mkdir -p "$out/monomer_template"
+cp "$hand"/monomer_templates/*.json "$out/monomer_template/" 2>/dev/null || true
