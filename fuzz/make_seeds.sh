@@ -130,3 +130,7 @@ cp "$hand"/*.json "$out/editor_json/" 2>/dev/null || true
 # tests' byte builder and kept beside them.
 cp "$data"/cdx/*.cdx "$out/cdx/"
 cp "$data"/cdx/*.cdxml "$out/cdxml/"
+
+# Monomer templates: hand-written template documents.
+mkdir -p "$out/monomer_template"
+cp "$hand"/monomer_templates/*.json "$out/monomer_template/" 2>/dev/null || true

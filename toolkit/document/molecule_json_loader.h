@@ -79,6 +79,15 @@ namespace velmor
         // point into text, which must outlive it. False when the text is no JSON.
         static bool parseJson(std::string& text, rapidjson::Document& document);
 
+        // One "monomerTemplate" object into a new template group of mol (its structure read
+        // as a molecule node into the group's fragment); returns the group's pool index.
+        static int parseMonomerTemplate(const rapidjson::Value& value, BaseMolecule& mol,
+                                        const StereocentersOptions& options);
+        // The "class" text, else "classHELM" ("PEPTIDE" as "AA"), else "CHEM".
+        static std::string monomerTemplateClass(const rapidjson::Value& value);
+        // The class as template groups write it ("AminoAcid" -> "AA", "Sugar" -> "SUGAR").
+        static std::string monomerMolClass(const std::string& monomerClass);
+
         // Lets the molecule auto loader, which sits below this area, read editor JSON.
         static void installAutoLoaderReader();
 

@@ -36,6 +36,7 @@ namespace velmor
     class RGroup;
     class SGroup;
     class Superatom;
+    class TGroup;
     struct Vec2f;
     struct Vec3f;
 
@@ -89,6 +90,12 @@ namespace velmor
         // "pyramid" of the atom's stereocentre; no writer path uses it.
         void saveStereoCenter(BaseMolecule& mol, int atom, JsonWriter& writer);
         static void saveAnnotation(JsonWriter& writer, const DovObjectAnnotation& annotation);
+
+        // ---------------------------------------------------------------- monomer templates
+        // The group as one "monomerTemplate" member ("monomerTemplate-" + its template id).
+        void saveMonomerTemplate(TGroup& tgroup, JsonWriter& writer);
+        // "attachmentPoints" of the fragment's superatoms, which are then removed from it.
+        void saveMonomerAttachmentPoints(TGroup& tgroup, JsonWriter& writer);
 
         // ---------------------------------------------------------------- R-groups, attachment groups, connections
         // The node "rg" + n, when the R-group holds anything worth writing.

@@ -6,6 +6,7 @@
 #include "base/json_writer.h"
 #include "document/molecule_json_saver.h"
 #include "molecule/dov_text_helpers.h"
+#include "molecule/monomer_naming.h"
 #include "molecule/base_molecule.h"
 #include "molecule/sgroup.h"
 #include "search/query_molecule.h"
@@ -52,16 +53,6 @@ namespace velmor
                 if (atom < components.size() && components[atom] > 0)
                     return true;
             return false;
-        }
-
-        // The usual name of the attachment point at sorted position p.
-        bool matchesAttachmentPointOrder(const std::string& id, int p)
-        {
-            if (p == 0)
-                return id == "Al" || id == "R1";
-            if (p == 1)
-                return id == "Br" || id == "R2";
-            return id == "R" + std::to_string(p + 1) || id == std::string(1, static_cast<char>('A' + p)) + "x";
         }
     }
 
@@ -277,7 +268,7 @@ namespace velmor
         {
             const Superatom::_AttachmentPoint& point = superatom.attachment_points.at(entry.second);
             writer.StartObject();
-            if (!matchesAttachmentPointOrder(entry.first, position))
+            if (!matchesAttachmentPointOrder(position, entry.first))
             {
                 writer.Key("id");
                 writer.String(entry.first);

@@ -32,16 +32,6 @@ namespace velmor
             return present(text) ? std::string(text.ptr()) : std::string();
         }
 
-        bool isAminoAcidClass(const std::string& name)
-        {
-            static const char* const classes[] = {"AA",    "dAA",    "AminoAcid", "D-AminoAcid",
-                                                  "MODAA", "MODdAA", "XLINKAA",   "XLINKdAA"};
-            for (const char* known : classes)
-                if (name == known)
-                    return true;
-            return false;
-        }
-
         std::string occurrenceText(const RGroup& rgroup)
         {
             std::string text;
