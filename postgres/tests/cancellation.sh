@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every call of the module stops when the server cancels it. Each case of the table runs
-# under statement_timeout = 1s over a large structure (100,000-atom chains, 100,000-deep
+# under statement_timeout = 1s over a large structure (100,000- to 3,000,000-atom chains, 100,000-deep
 # branches, an SD text of 10,000 records, a 100,000-atom reaction, an index build and an
 # insert with such a row) and must end with SQLSTATE 57014 well within a few seconds of
 # wall time, after which the same session answers the next query. Then a long call is
@@ -45,6 +45,7 @@ CREATE TABLE big (name text PRIMARY KEY, v text);
 INSERT INTO big VALUES
   ('chain', repeat('C', 100000)),
   ('chain1m', repeat('C', 1000000)),
+  ('chain3m', repeat('C', 3000000)),
   ('deep', repeat('C(', 100000) || 'C' || repeat(')', 100000)),
   ('sd', (SELECT string_agg(E'\n  zolta\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n'
                               || E'    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n'
@@ -73,8 +74,8 @@ cases=(
   "sim on a 1M chain|SELECT zolta._sim_internal(0, 1, v, v, '') FROM big WHERE name = 'chain1m'"
   "sub with a 10K-record SD query|SELECT zolta._sub_internal(v, v, '') FROM big WHERE name = 'sd'"
   "cansmiles of a 10K-record SD|SELECT zolta.cansmiles(v) FROM big WHERE name = 'sd'"
-  "cansmiles of a 1M chain|SELECT zolta.cansmiles(v) FROM big WHERE name = 'chain1m'"
-  "fingerprint of a 1M chain|SELECT zolta.fingerprint(v, 'sub') FROM big WHERE name = 'chain1m'"
+  "cansmiles of a 3M chain|SELECT zolta.cansmiles(v) FROM big WHERE name = 'chain3m'"
+  "fingerprint of a 3M chain|SELECT zolta.fingerprint(v, 'sub') FROM big WHERE name = 'chain3m'"
   "aam of a 100K-atom reaction|SELECT zolta.aam(v, 'discard') FROM big WHERE name = 'rxn'"
   "rsub of a 100K-atom reaction|SELECT zolta._rsub_internal(v, v, '') FROM big WHERE name = 'rxn'"
   "index build over good rows and a 1M chain|CREATE INDEX mixed_idx ON mixed USING zolta (v) WITH (nthreads = 0)"
