@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/rapidjson_config.h"
@@ -135,6 +136,26 @@ namespace
             return "";
         return text(group.text_id);
     }
+}
+
+// First in the file, so that the threads race for the construction of the set.
+TEST(MonomerTemplatesTest, ThreadsShareOneConstruction)
+{
+    std::vector<std::string> found(4);
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < found.size(); k++)
+        threads.emplace_back([&found, k]() {
+            TGroup group;
+            MonomerTemplates::NucleotideParts parts;
+            if (MonomerTemplates::getMonomerTemplate("AA", "W", group) &&
+                MonomerTemplates::splitNucleotide(NucleotideType::DNA, "dG", parts))
+                found[k] = text(group.text_id) + " " + text(parts.at(MonomerClass::Base).get().second.get().text_id);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::string& result : found)
+        EXPECT_EQ("Trp Gua", result);
+    EXPECT_EQ(&MonomerTemplates::_instance(), &MonomerTemplates::_instance());
 }
 
 TEST(MonomerTemplatesTest, EveryTemplateDrawsItsMonomer)
