@@ -193,6 +193,9 @@ TEST(SequenceLayoutTest, DirectionsMapKeepsTheFirstNeighbourOfEachDirection)
     Chain chain({{"Ala", "AA"}, {"Gly", "AA"}, {"Ser", "AA"}},
                 {{"Ala", "Br", "Gly", "Al"}, {"Gly", "Br", "Ser", "Al"}, {"Ala", "Cx", "Ser", "Dx"}});
     chain.mol.setTemplateAtomAttachmentOrder(chain.atom("Ala"), chain.atom("Ser"), "Brx");
+    // A lower-case name gives a direction of 32 and more; an empty name none.
+    chain.mol.setTemplateAtomAttachmentOrder(chain.atom("Gly"), chain.atom("Ser"), "bx");
+    chain.mol.setTemplateAtomAttachmentOrder(chain.atom("Gly"), chain.atom("Ala"), "");
     SequenceLayout layout(chain.mol);
     EXPECT_TRUE(layout.directionsMap().empty());
     std::vector<std::deque<int>> rows;
@@ -203,7 +206,7 @@ TEST(SequenceLayoutTest, DirectionsMapKeepsTheFirstNeighbourOfEachDirection)
     const int gly = chain.atom("Gly");
     const int ser = chain.atom("Ser");
     EXPECT_EQ((std::map<int, int>{{1, gly}, {2, ser}}), directions[ala]);
-    EXPECT_EQ((std::map<int, int>{{0, ala}, {1, ser}}), directions[gly]);
+    EXPECT_EQ((std::map<int, int>{{0, ala}, {1, ser}, {33, ser}}), directions[gly]);
     EXPECT_EQ((std::map<int, int>{{0, gly}, {3, ala}}), directions[ser]);
 
     Molecule empty;

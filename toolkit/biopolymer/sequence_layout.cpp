@@ -103,6 +103,8 @@ namespace velmor
         return _directionsMap;
     }
 
+    // The molecule's template direction map: per atom slot, the first neighbour recorded for
+    // each direction (the point name's first letter minus 'A').
     void SequenceLayout::_buildDirectionsMap()
     {
         _directionsMap.clear();
@@ -113,10 +115,9 @@ namespace velmor
         for (int p = points.begin(); p != points.end(); p = points.next(p))
         {
             const BaseMolecule::TemplateAttPoint& point = points.at(p);
-            // A point of an atom outside the molecule, or one without a letter name, has no
-            // direction.
+            // A point of an atom outside the molecule, or one without a name, has no direction.
             if (point.templateAtom < 0 || point.templateAtom >= _molecule.vertexEnd() || point.id.size() == 0 ||
-                point.id[0] < 'A')
+                point.id[0] == 0)
                 continue;
             const int direction = point.id[0] - 'A';
             _directionsMap[static_cast<size_t>(point.templateAtom)].emplace(direction, point.destination);
