@@ -46,11 +46,28 @@ namespace
         return static_cast<int16_t>(CdxWalk::u16(p));
     }
 
-    // A signed 16.16 fixed-point number, rounded to hundredths (halves away from zero).
+    // A signed 16.16 fixed-point number, rounded to hundredths (halves away from zero), as
+    // "%.2f" writes it. The double holds the whole number of hundredths exactly, so the
+    // digits are written from it directly; a negative zero keeps its sign ("-0.00").
     std::string coordinate(int32_t v)
     {
         const double hundredths = std::round(static_cast<double>(v) * 100.0 / 65536.0);
-        return format("%.2f", hundredths / 100.0);
+        auto magnitude = static_cast<uint64_t>(std::fabs(hundredths));
+        char text[32];
+        char* p = text + sizeof(text);
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+        *--p = '.';
+        do
+        {
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (std::signbit(hundredths))
+            *--p = '-';
+        return std::string(p, static_cast<size_t>(text + sizeof(text) - p));
     }
 
     void appendItem(std::string& list, const std::string& item)
