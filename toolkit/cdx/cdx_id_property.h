@@ -13,6 +13,10 @@ namespace velmor
         CDXIdProperty(BaseCDXElement* owner, const uint8_t* data, const uint8_t* end);
 
         std::unique_ptr<BaseCDXProperty> clone() const override;
+        bool advance() override
+        {
+            return false;
+        }
         std::string name() override;
         std::string value() override;
     };

@@ -5,6 +5,39 @@
 
 using namespace velmor;
 
+namespace
+{
+    struct Found
+    {
+        uint16_t tag;
+        CdxWalk::Extent extent;
+    };
+
+    // The first plain property at or behind tag position t (of tag wantedTag when that is
+    // not negative), passing over objects and text properties; a null value at the
+    // content's end tag.
+    Found findProperty(const uint8_t* t, const uint8_t* end, int32_t wantedTag)
+    {
+        CancellationPoll cancellation;
+        while (true)
+        {
+            CdxWalk::poll(cancellation);
+            const uint16_t tag = CdxWalk::tagAt(t, end);
+            if (tag == cdx::TAG_END)
+                return {0, {nullptr, 0, nullptr}};
+            if (CdxWalk::isObjectTag(tag))
+            {
+                t = CdxWalk::skipObject(t + 2, end, cancellation);
+                continue;
+            }
+            const CdxWalk::Extent extent = CdxWalk::property(t, end);
+            if (tag != cdx::TAG_TEXT && (wantedTag < 0 || tag == wantedTag))
+                return {tag, extent};
+            t = extent.next;
+        }
+    }
+}
+
 CDXProperty::CDXProperty(BaseCDXElement* owner) : CDXProperty(owner, 0, nullptr, 0, nullptr)
 {
 }
@@ -31,26 +64,25 @@ std::unique_ptr<BaseCDXProperty> CDXProperty::next()
     return propertyAt(_owner, _data + _size, _end);
 }
 
+bool CDXProperty::advance()
+{
+    if (_data == nullptr)
+        return true;
+    const Found found = findProperty(_data + _size, _end, -1);
+    if (found.extent.value == nullptr)
+        *this = CDXProperty(_owner);
+    else
+        *this = CDXProperty(_owner, found.tag, found.extent.value, found.extent.length, _end);
+    return true;
+}
+
 std::unique_ptr<CDXProperty> CDXProperty::propertyAt(BaseCDXElement* owner, const uint8_t* t, const uint8_t* end,
                                                      int32_t wantedTag)
 {
-    CancellationPoll cancellation;
-    while (true)
-    {
-        CdxWalk::poll(cancellation);
-        const uint16_t tag = CdxWalk::tagAt(t, end);
-        if (tag == cdx::TAG_END)
-            return std::make_unique<CDXProperty>(owner);
-        if (CdxWalk::isObjectTag(tag))
-        {
-            t = CdxWalk::skipObject(t + 2, end, cancellation);
-            continue;
-        }
-        const CdxWalk::Extent extent = CdxWalk::property(t, end);
-        if (tag != cdx::TAG_TEXT && (wantedTag < 0 || tag == wantedTag))
-            return std::make_unique<CDXProperty>(owner, tag, extent.value, extent.length, end);
-        t = extent.next;
-    }
+    const Found found = findProperty(t, end, wantedTag);
+    if (found.extent.value == nullptr)
+        return std::make_unique<CDXProperty>(owner);
+    return std::make_unique<CDXProperty>(owner, found.tag, found.extent.value, found.extent.length, end);
 }
 
 std::string CDXProperty::name()

@@ -27,6 +27,9 @@ namespace velmor
         std::unique_ptr<BaseCDXProperty> clone() const override;
         // The next plain property of the owner's content, passing over objects and texts.
         std::unique_ptr<BaseCDXProperty> next() override;
+        // A plain property moves in place; the id and style views, whose next property is
+        // of another kind, do not.
+        bool advance() override;
         // Empty for a tag outside the vocabulary.
         std::string name() override;
         // Empty for an empty value of a known tag; "raw value:" and the bytes in hexadecimal

@@ -202,7 +202,7 @@ void MoleculeCdxmlLoader::_dispatchElements(BaseCDXElement& first, bool single, 
             _onEmbeddedObject(*element);
         if (single)
             break;
-        element = element->nextSiblingElement();
+        BaseCDXElement::step(element);
     }
 
     for (const std::unique_ptr<BaseCDXElement>& text : texts)
@@ -275,7 +275,7 @@ void MoleculeCdxmlLoader::_loadAlternativeGroup(BaseCDXElement& element)
         {
             std::string text;
             for (std::unique_ptr<BaseCDXElement> run = child.firstChildElement(); run->isValid();
-                 run = run->nextSiblingElement())
+                 BaseCDXElement::step(run))
             {
                 _poll();
                 if (run->name() == "s")

@@ -37,7 +37,8 @@ namespace
 
 void MoleculeCdxmlLoader::applyDocumentProperties(BaseCDXProperty& first)
 {
-    for (std::unique_ptr<BaseCDXProperty> property = first.clone(); property->isValid(); property = property->next())
+    for (std::unique_ptr<BaseCDXProperty> property = first.clone(); property->isValid();
+         BaseCDXProperty::step(property))
     {
         _poll();
         const std::string name = property->name();
