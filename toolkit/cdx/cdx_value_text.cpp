@@ -14,6 +14,16 @@ namespace velmor
     {
         namespace
         {
+            // A blank as isspace sees it; ASCII bytes are classed alike in every locale, so
+            // only the others ask the C library.
+            bool isBlank(char c)
+            {
+                const auto byte = static_cast<unsigned char>(c);
+                if (byte < 0x80)
+                    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+                return std::isspace(byte) != 0;
+            }
+
             bool isDigit(char c)
             {
                 return c >= '0' && c <= '9';
@@ -118,10 +128,10 @@ namespace velmor
             size_t i = 0;
             while (i < text.size())
             {
-                while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+                while (i < text.size() && isBlank(text[i]))
                     i++;
                 const size_t start = i;
-                while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
+                while (i < text.size() && !isBlank(text[i]))
                     i++;
                 if (i > start)
                     pieces.push_back(text.substr(start, i - start));
@@ -135,12 +145,12 @@ namespace velmor
             size_t i = 0;
             while (i < text.size())
             {
-                while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+                while (i < text.size() && isBlank(text[i]))
                     i++;
                 if (i == text.size())
                     break;
                 const size_t start = i;
-                while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
+                while (i < text.size() && !isBlank(text[i]))
                     i++;
                 if (pieces < max && !plainFloat(text.data() + start, text.data() + i, values[pieces]))
                 {
