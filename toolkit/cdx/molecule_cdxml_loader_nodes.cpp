@@ -204,8 +204,12 @@ void MoleculeCdxmlLoader::_readNodeProperties(CdxNodeRecord& node, BaseCDXElemen
 
 void MoleculeCdxmlLoader::_readConnectionOrder(BaseCDXElement& fragment)
 {
+    // Only the fragment inside a fragment-like node orders its connection points; any
+    // other fragment's properties need no walk (its content is walked as its children).
+    if (_nodes.empty() || !_isFragmentLike(_nodes.back()))
+        return;
     cdxwalk::forEachProperty(fragment, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
-        if (_nodes.empty() || !_isFragmentLike(_nodes.back()) || name != "ConnectionOrder")
+        if (name != "ConnectionOrder")
             return;
         CdxNodeRecord& holder = _nodes.back();
         const std::vector<std::string> pieces = cdxtext::splitBlanks(property.value());
