@@ -4,6 +4,7 @@
 // the reaction loader calls it once per element of a reaction step.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -127,7 +128,8 @@ namespace velmor
 
         Rect2f _document_box;
         int _bond_length = 0;
-        std::vector<CdxNodeRecord> _nodes;
+        // A deque: records are large, and growing it moves none of them.
+        std::deque<CdxNodeRecord> _nodes;
         std::vector<CdxBondRecord> _bonds;
         std::vector<CdxBracketRecord> _brackets;
         std::vector<SimpleTextObject> _texts;
