@@ -1,6 +1,6 @@
 #include "cdx/cdx_element.h"
 
-#include "cdx/cdx_id_property.h"
+#include "cdx/cdx_property.h"
 #include "cdx/cdx_text_element.h"
 #include "cdx/cdx_vocabulary.h"
 #include "cdx/cdx_walk.h"
@@ -28,7 +28,7 @@ std::unique_ptr<BaseCDXElement> CDXElement::clone() const
 
 std::unique_ptr<BaseCDXProperty> CDXElement::firstProperty()
 {
-    return std::make_unique<CDXIdProperty>(this, _data, _end);
+    return std::make_unique<CDXProperty>(CDXProperty::objectId(this, _data, _end));
 }
 
 std::unique_ptr<BaseCDXProperty> CDXElement::findProperty(const std::string& name)

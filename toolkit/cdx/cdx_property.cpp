@@ -47,6 +47,13 @@ CDXProperty::CDXProperty(BaseCDXElement* owner, uint16_t tag, const uint8_t* dat
 {
 }
 
+CDXProperty CDXProperty::objectId(BaseCDXElement* owner, const uint8_t* data, const uint8_t* end)
+{
+    CDXProperty id(owner, 0, data, data ? 4 : 0, end);
+    id._is_id = true;
+    return id;
+}
+
 bool CDXProperty::isValid() const
 {
     return _data != nullptr;
@@ -54,7 +61,7 @@ bool CDXProperty::isValid() const
 
 std::unique_ptr<BaseCDXProperty> CDXProperty::clone() const
 {
-    return std::make_unique<CDXProperty>(_owner, _tag, _data, _size, _end);
+    return std::make_unique<CDXProperty>(*this);
 }
 
 std::unique_ptr<BaseCDXProperty> CDXProperty::next()
@@ -67,7 +74,10 @@ std::unique_ptr<BaseCDXProperty> CDXProperty::next()
 bool CDXProperty::advance()
 {
     if (_data == nullptr)
+    {
+        *this = CDXProperty(_owner);
         return true;
+    }
     const Found found = findProperty(_data + _size, _end, -1);
     if (found.extent.value == nullptr)
         *this = CDXProperty(_owner);
@@ -87,6 +97,8 @@ std::unique_ptr<CDXProperty> CDXProperty::propertyAt(BaseCDXElement* owner, cons
 
 std::string CDXProperty::name()
 {
+    if (_is_id)
+        return "id";
     const cdx::CdxPropertyInfo* info = cdx::property_by_tag.find(_tag);
     return info ? info->name : std::string();
 }

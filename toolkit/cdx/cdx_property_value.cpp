@@ -100,6 +100,8 @@ namespace
 
 std::string CDXProperty::value()
 {
+    if (_is_id)
+        return _data == nullptr ? std::string() : _decodeValue(CDXTypeObjectId);
     const cdx::CdxPropertyInfo* info = cdx::property_by_tag.find(_tag);
     if (info == nullptr)
     {

@@ -146,7 +146,7 @@ void MoleculeCdxmlLoader::_resetState(BaseMolecule& mol)
         _query_molecule = &mol.asQueryMolecule();
 }
 
-void MoleculeCdxmlLoader::_dispatchElements(BaseCDXElement& first, bool single, bool insideNode)
+void MoleculeCdxmlLoader::_dispatchElements(BaseCDXElement& first, bool single, bool insideNode, bool* schemeSeen)
 {
     if (_depth >= MAX_NESTING)
         throw Error("the drawing is nested more than %d levels deep", MAX_NESTING);
@@ -200,6 +200,8 @@ void MoleculeCdxmlLoader::_dispatchElements(BaseCDXElement& first, bool single, 
             _onArrow(*element);
         else if (name == "embeddedobject")
             _onEmbeddedObject(*element);
+        else if (name == "scheme" && schemeSeen != nullptr)
+            *schemeSeen = true;
         if (single)
             break;
         BaseCDXElement::step(element);

@@ -80,8 +80,9 @@ namespace velmor
 
     private:
         // Walks an element sequence: single stops after the first element; insideNode
-        // marks the children of a node that holds a nested fragment.
-        void _dispatchElements(BaseCDXElement& first, bool single, bool insideNode);
+        // marks the children of a node that holds a nested fragment; schemeSeen, when
+        // given, is set if the sequence itself holds a scheme element.
+        void _dispatchElements(BaseCDXElement& first, bool single, bool insideNode, bool* schemeSeen = nullptr);
         void _resetState(BaseMolecule& mol);
         void _buildMolecule(BaseMolecule& mol);
         void _poll();
