@@ -43,7 +43,8 @@ CDXProperty::CDXProperty(BaseCDXElement* owner) : CDXProperty(owner, 0, nullptr,
 }
 
 CDXProperty::CDXProperty(BaseCDXElement* owner, uint16_t tag, const uint8_t* data, uint32_t size, const uint8_t* end)
-    : _owner(owner), _tag(tag), _data(data), _size(size), _end(end)
+    : _owner(owner), _tag(tag), _data(data), _size(size), _end(end),
+      _info(cdx::property_by_tag.find(tag))
 {
 }
 
@@ -99,6 +100,5 @@ std::string CDXProperty::name()
 {
     if (_is_id)
         return "id";
-    const cdx::CdxPropertyInfo* info = cdx::property_by_tag.find(_tag);
-    return info ? info->name : std::string();
+    return _info ? _info->name : std::string();
 }

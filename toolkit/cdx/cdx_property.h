@@ -11,6 +11,10 @@
 namespace velmor
 {
     class BaseCDXElement;
+    namespace cdx
+    {
+        struct CdxPropertyInfo;
+    }
 
     class CDXProperty : public BaseCDXProperty
     {
@@ -64,6 +68,8 @@ namespace velmor
         const uint8_t* _data;
         uint32_t _size;
         const uint8_t* _end;
+        // The tag's vocabulary row, looked up once for name() and value(); null outside it.
+        const cdx::CdxPropertyInfo* _info;
         bool _is_id = false;
     };
 }

@@ -102,7 +102,7 @@ std::string CDXProperty::value()
 {
     if (_is_id)
         return _data == nullptr ? std::string() : _decodeValue(CDXTypeObjectId);
-    const cdx::CdxPropertyInfo* info = cdx::property_by_tag.find(_tag);
+    const cdx::CdxPropertyInfo* info = _info;
     if (info == nullptr)
     {
         static const char DIGITS[] = "0123456789abcdef";

@@ -217,9 +217,17 @@ void MoleculeCdxmlLoader::_dispatchElements(BaseCDXElement& first, bool single, 
 
 void MoleculeCdxmlLoader::_onNode(BaseCDXElement& element)
 {
-    CdxNodeRecord record;
-    _readNodeProperties(record, element);
-    _nodes.push_back(std::move(record));
+    // The record is read where it is kept; a node that fails leaves no record behind.
+    _nodes.emplace_back();
+    try
+    {
+        _readNodeProperties(_nodes.back(), element);
+    }
+    catch (...)
+    {
+        _nodes.pop_back();
+        throw;
+    }
     const size_t parent = _nodes.size() - 1;
     _node_by_id.emplace(_nodes[parent].id, parent);
     if (!_nodes[parent].has_fragment)
