@@ -44,7 +44,9 @@ CDXProperty::CDXProperty(BaseCDXElement* owner) : CDXProperty(owner, 0, nullptr,
 
 CDXProperty::CDXProperty(BaseCDXElement* owner, uint16_t tag, const uint8_t* data, uint32_t size, const uint8_t* end)
     : _owner(owner), _tag(tag), _data(data), _size(size), _end(end),
-      _info(cdx::property_by_tag.find(tag))
+      // Tag 0 (the id, the end of a list) is no vocabulary property; a keyed miss costs
+      // a walk of its bucket.
+      _info(tag != cdx::TAG_END ? cdx::property_by_tag.find(tag) : nullptr)
 {
 }
 
