@@ -144,3 +144,28 @@ TEST(CdxWalkStepTest, DamagedDocumentsFailAlike)
         }
     }
 }
+
+TEST(CdxWalkStepTest, LookingForChildrenFirstDoesNotChangeTheNextSibling)
+{
+    const std::string bytes = mixedPage();
+    auto siblings = [&bytes](bool lookFirst, bool inPlace) {
+        Opened<velmor::CDXReader> doc(bytes);
+        std::string names;
+        auto fragment = doc.root()->firstChildElement()->firstChildElement();
+        for (auto child = fragment->firstChildElement(); child->isValid();)
+        {
+            if (lookFirst)
+                names += child->firstChildElement()->isValid() ? "+" : "-";
+            names += child->name() + ":" + child->findProperty("id")->value() + ";";
+            if (inPlace)
+                BaseCDXElement::step(child);
+            else
+                child = child->nextSiblingElement();
+        }
+        return names;
+    };
+    EXPECT_EQ("n:3;n:4;b:5;", siblings(false, false));
+    EXPECT_EQ("-n:3;-n:4;-b:5;", siblings(true, false));
+    EXPECT_EQ("-n:3;-n:4;-b:5;", siblings(true, true));
+    EXPECT_EQ("n:3;n:4;b:5;", siblings(false, true));
+}

@@ -53,23 +53,32 @@ std::unique_ptr<BaseCDXElement> CDXElement::firstChildElement()
 {
     if (_data == nullptr)
         return std::make_unique<CDXElement>();
-    return _elementAt(_data + 4, _depth + 1);
+    const Place place = _placeAt(_data + 4, _depth + 1);
+    if (place.kind == Place::END && place.at != nullptr)
+        _behind = place.at + 2;
+    return _elementFrom(place, _depth + 1);
+}
+
+const uint8_t* CDXElement::_skip() const
+{
+    if (_behind != nullptr)
+        return _behind;
+    CancellationPoll cancellation;
+    return CdxWalk::skipObject(_data, _end, cancellation);
 }
 
 std::unique_ptr<BaseCDXElement> CDXElement::nextSiblingElement()
 {
     if (_data == nullptr)
         return std::make_unique<CDXElement>();
-    CancellationPoll cancellation;
-    return _elementAt(CdxWalk::skipObject(_data, _end, cancellation), _depth);
+    return _elementAt(_skip(), _depth);
 }
 
 bool CDXElement::advanceToNextSibling()
 {
     if (_data == nullptr)
         return true;
-    CancellationPoll cancellation;
-    const Place place = _placeAt(CdxWalk::skipObject(_data, _end, cancellation), _depth);
+    const Place place = _placeAt(_skip(), _depth);
     if (place.kind == Place::TEXT)
         return false;
     if (place.kind == Place::END)
@@ -91,7 +100,7 @@ CDXElement::Place CDXElement::_placeAt(const uint8_t* t, int depth) const
             return {Place::END, 0, nullptr};
         const uint16_t tag = CdxWalk::tagAt(t, _end);
         if (tag == cdx::TAG_END)
-            return {Place::END, 0, nullptr};
+            return {Place::END, 0, t};
         if (CdxWalk::isObjectTag(tag))
         {
             if (depth > MAX_DEPTH)
@@ -109,7 +118,11 @@ CDXElement::Place CDXElement::_placeAt(const uint8_t* t, int depth) const
 
 std::unique_ptr<BaseCDXElement> CDXElement::_elementAt(const uint8_t* t, int depth) const
 {
-    const Place place = _placeAt(t, depth);
+    return _elementFrom(_placeAt(t, depth), depth);
+}
+
+std::unique_ptr<BaseCDXElement> CDXElement::_elementFrom(const Place& place, int depth) const
+{
     if (place.kind == Place::END)
         return std::make_unique<CDXElement>();
     if (place.kind == Place::OBJECT)

@@ -55,8 +55,9 @@ namespace velmor
         // passing over plain properties; invalid at the content's end tag.
         std::unique_ptr<BaseCDXElement> _elementAt(const uint8_t* t, int depth) const;
 
-        // Where _elementAt finds the next element: the end, an object (its tag and the
-        // position of its id) or a text property (its tag's position).
+        // Where _elementAt finds the next element: the end (the position of the end tag,
+        // null where the data simply ends), an object (its tag and the position of its id)
+        // or a text property (its tag's position).
         struct Place
         {
             enum Kind
@@ -69,6 +70,9 @@ namespace velmor
             const uint8_t* at;
         };
         Place _placeAt(const uint8_t* t, int depth) const;
+        std::unique_ptr<BaseCDXElement> _elementFrom(const Place& place, int depth) const;
+        // The position behind this object's end tag.
+        const uint8_t* _skip() const;
         std::unique_ptr<BaseCDXProperty> _findPropertyByTag(uint16_t tag);
 
         uint16_t _tag;
@@ -76,5 +80,8 @@ namespace velmor
         uint32_t _size;
         const uint8_t* _end;
         int _depth;
+        // Behind the end tag, once a look for children has met it straight away, so that
+        // stepping past a childless object need not walk its properties again.
+        const uint8_t* _behind = nullptr;
     };
 }
