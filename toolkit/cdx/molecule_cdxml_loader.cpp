@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
 #include "base/cancellation_poll.h"
 #include "base/scanner.h"
@@ -166,7 +167,9 @@ void MoleculeCdxmlLoader::_dispatchElements(BaseCDXElement& first, bool single, 
     while (element->isValid())
     {
         _poll();
-        const std::string name = element->name();
+        // Compared as a view: the comparisons stay inline.
+        const std::string elementName = element->name();
+        const std::string_view name = elementName;
         if (name == "t")
             texts.push_back(element->clone());
         else if (name == "n")
