@@ -4,7 +4,6 @@
 // the reaction loader calls it once per element of a reaction step.
 #pragma once
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "base/exception.h"
 #include "base/rect2f.h"
+#include "cdx/cdx_record_list.h"
 #include "cdx/cdxml_loader_records.h"
 #include "molecule/simple_text_object.h"
 #include "molecule/stereocenters_options.h"
@@ -129,8 +129,8 @@ namespace velmor
 
         Rect2f _document_box;
         int _bond_length = 0;
-        // A deque: records are large, and growing it moves none of them.
-        std::deque<CdxNodeRecord> _nodes;
+        // Records are large: growing the list moves none of them.
+        CdxRecordList<CdxNodeRecord> _nodes;
         std::vector<CdxBondRecord> _bonds;
         std::vector<CdxBracketRecord> _brackets;
         std::vector<SimpleTextObject> _texts;
