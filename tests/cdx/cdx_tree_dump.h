@@ -42,11 +42,27 @@ namespace cdx_test
         return name == "colortable" || name == "fonttable";
     }
 
-    inline void outline(velmor::BaseCDXElement& element, int depth, std::string& out, bool skipRootId)
+    // inPlace: step with BaseCDXProperty::step and BaseCDXElement::step, which move a view
+    // in place where they can, instead of taking a new view from next() and
+    // nextSiblingElement(); both walks must give the same outline.
+    inline void outline(velmor::BaseCDXElement& element, int depth, std::string& out, bool skipRootId,
+                        bool inPlace = false)
     {
         out += std::string(depth, ' ') + element.name();
         bool first = true;
-        for (auto p = element.firstProperty(); p->isValid(); p = p->next(), first = false)
+        auto nextProperty = [inPlace](std::unique_ptr<velmor::BaseCDXProperty>& p) {
+            if (inPlace)
+                velmor::BaseCDXProperty::step(p);
+            else
+                p = p->next();
+        };
+        auto nextChild = [inPlace](std::unique_ptr<velmor::BaseCDXElement>& child) {
+            if (inPlace)
+                velmor::BaseCDXElement::step(child);
+            else
+                child = child->nextSiblingElement();
+        };
+        for (auto p = element.firstProperty(); p->isValid(); nextProperty(p), first = false)
         {
             const std::string name = p->name();
             if ((first && skipRootId && depth == 0 && name == "id") || isTable(name))
@@ -56,16 +72,16 @@ namespace cdx_test
         if (element.name() == "s")
             out += " text=\"" + element.getText() + "\"";
         out += "\n";
-        for (auto child = element.firstChildElement(); child->isValid(); child = child->nextSiblingElement())
+        for (auto child = element.firstChildElement(); child->isValid(); nextChild(child))
             if (!isTable(child->name()))
-                outline(*child, depth + 1, out, skipRootId);
+                outline(*child, depth + 1, out, skipRootId, inPlace);
     }
 
     // skipRootId: leave out the document object's id, which CDXML does not write.
-    inline std::string outline(velmor::BaseCDXElement& root, bool skipRootId = false)
+    inline std::string outline(velmor::BaseCDXElement& root, bool skipRootId = false, bool inPlace = false)
     {
         std::string out;
-        outline(root, 0, out, skipRootId);
+        outline(root, 0, out, skipRootId, inPlace);
         return out;
     }
 }

@@ -25,6 +25,20 @@ namespace velmor
         virtual std::unique_ptr<BaseCDXProperty> findProperty(const std::string& name) = 0;
         virtual std::unique_ptr<BaseCDXElement> firstChildElement() = 0;
         virtual std::unique_ptr<BaseCDXElement> nextSiblingElement() = 0;
+        // Moves this view to the element nextSiblingElement() gives, when its kind of view
+        // can stand for that element; false, unmoved, when it cannot.
+        virtual bool advanceToNextSibling()
+        {
+            return false;
+        }
+
+        // The walk's step: element becomes its next sibling, moved in place when its view
+        // allows, so that a long walk makes no view per element.
+        static void step(std::unique_ptr<BaseCDXElement>& element)
+        {
+            if (!element->advanceToNextSibling())
+                element = element->nextSiblingElement();
+        }
 
         // The CDXML element name ("page", "fragment", "n", "b", "t", "s" ...).
         virtual std::string name() = 0;

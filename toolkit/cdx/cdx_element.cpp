@@ -1,6 +1,6 @@
 #include "cdx/cdx_element.h"
 
-#include "cdx/cdx_id_property.h"
+#include "cdx/cdx_property.h"
 #include "cdx/cdx_text_element.h"
 #include "cdx/cdx_vocabulary.h"
 #include "cdx/cdx_walk.h"
@@ -28,7 +28,7 @@ std::unique_ptr<BaseCDXElement> CDXElement::clone() const
 
 std::unique_ptr<BaseCDXProperty> CDXElement::firstProperty()
 {
-    return std::make_unique<CDXIdProperty>(this, _data, _end);
+    return std::make_unique<CDXProperty>(CDXProperty::objectId(this, _data, _end));
 }
 
 std::unique_ptr<BaseCDXProperty> CDXElement::findProperty(const std::string& name)
@@ -53,18 +53,42 @@ std::unique_ptr<BaseCDXElement> CDXElement::firstChildElement()
 {
     if (_data == nullptr)
         return std::make_unique<CDXElement>();
-    return _elementAt(_data + 4, _depth + 1);
+    const Place place = _placeAt(_data + 4, _depth + 1);
+    if (place.kind == Place::END && place.at != nullptr)
+        _behind = place.at + 2;
+    return _elementFrom(place, _depth + 1);
+}
+
+const uint8_t* CDXElement::_skip() const
+{
+    if (_behind != nullptr)
+        return _behind;
+    CancellationPoll cancellation;
+    return CdxWalk::skipObject(_data, _end, cancellation);
 }
 
 std::unique_ptr<BaseCDXElement> CDXElement::nextSiblingElement()
 {
     if (_data == nullptr)
         return std::make_unique<CDXElement>();
-    CancellationPoll cancellation;
-    return _elementAt(CdxWalk::skipObject(_data, _end, cancellation), _depth);
+    return _elementAt(_skip(), _depth);
 }
 
-std::unique_ptr<BaseCDXElement> CDXElement::_elementAt(const uint8_t* t, int depth) const
+bool CDXElement::advanceToNextSibling()
+{
+    if (_data == nullptr)
+        return true;
+    const Place place = _placeAt(_skip(), _depth);
+    if (place.kind == Place::TEXT)
+        return false;
+    if (place.kind == Place::END)
+        *this = CDXElement();
+    else
+        *this = CDXElement(place.tag, place.at, static_cast<uint32_t>(_end - place.at), _end, _depth);
+    return true;
+}
+
+CDXElement::Place CDXElement::_placeAt(const uint8_t* t, int depth) const
 {
     CancellationPoll cancellation;
     while (true)
@@ -73,23 +97,38 @@ std::unique_ptr<BaseCDXElement> CDXElement::_elementAt(const uint8_t* t, int dep
         // Behind the document object the data may simply end; inside an object it must
         // reach the object's end tag.
         if (depth == 0 && t >= _end)
-            return std::make_unique<CDXElement>();
+            return {Place::END, 0, nullptr};
         const uint16_t tag = CdxWalk::tagAt(t, _end);
         if (tag == cdx::TAG_END)
-            return std::make_unique<CDXElement>();
+            return {Place::END, 0, t};
         if (CdxWalk::isObjectTag(tag))
         {
             if (depth > MAX_DEPTH)
                 throw Error("objects are nested deeper than %d", MAX_DEPTH);
             if (_end - t < 6)
                 throw Error("the data ends inside the id of an object");
-            return std::make_unique<CDXElement>(tag, t + 2, static_cast<uint32_t>(_end - (t + 2)), _end, depth);
+            return {Place::OBJECT, tag, t + 2};
         }
         const CdxWalk::Extent extent = CdxWalk::property(t, _end);
         if (tag == cdx::TAG_TEXT)
-            return std::make_unique<CDXTextElement>(tag, extent.value, extent.length, 0, _end, depth);
+            return {Place::TEXT, tag, t};
         t = extent.next;
     }
+}
+
+std::unique_ptr<BaseCDXElement> CDXElement::_elementAt(const uint8_t* t, int depth) const
+{
+    return _elementFrom(_placeAt(t, depth), depth);
+}
+
+std::unique_ptr<BaseCDXElement> CDXElement::_elementFrom(const Place& place, int depth) const
+{
+    if (place.kind == Place::END)
+        return std::make_unique<CDXElement>();
+    if (place.kind == Place::OBJECT)
+        return std::make_unique<CDXElement>(place.tag, place.at, static_cast<uint32_t>(_end - place.at), _end, depth);
+    const CdxWalk::Extent extent = CdxWalk::property(place.at, _end);
+    return std::make_unique<CDXTextElement>(place.tag, extent.value, extent.length, 0, _end, depth);
 }
 
 std::string CDXElement::name()
@@ -111,7 +150,7 @@ std::string CDXElement::getText()
     {
         // The first text property's first run; objects between are passed over.
         for (std::unique_ptr<BaseCDXElement> child = firstChildElement(); child->isValid();
-             child = child->nextSiblingElement())
+             BaseCDXElement::step(child))
         {
             auto* binary = static_cast<CDXElement*>(child.get());
             if (binary->tag() == cdx::TAG_TEXT)

@@ -35,6 +35,9 @@ namespace velmor
         std::unique_ptr<BaseCDXProperty> findProperty(const std::string& name) override;
         std::unique_ptr<BaseCDXElement> firstChildElement() override;
         std::unique_ptr<BaseCDXElement> nextSiblingElement() override;
+        // An object moves in place to a following object or to the end; not to a text run,
+        // nor is a text run moved (CDXTextElement).
+        bool advanceToNextSibling() override;
         std::string name() override;
         std::string value() override;
         // A text object ("t") gives the text of its first style run; every other object its
@@ -51,6 +54,25 @@ namespace velmor
         // (children of the element at depth, so the document's siblings are at depth 0),
         // passing over plain properties; invalid at the content's end tag.
         std::unique_ptr<BaseCDXElement> _elementAt(const uint8_t* t, int depth) const;
+
+        // Where _elementAt finds the next element: the end (the position of the end tag,
+        // null where the data simply ends), an object (its tag and the position of its id)
+        // or a text property (its tag's position).
+        struct Place
+        {
+            enum Kind
+            {
+                END,
+                OBJECT,
+                TEXT
+            } kind;
+            uint16_t tag;
+            const uint8_t* at;
+        };
+        Place _placeAt(const uint8_t* t, int depth) const;
+        std::unique_ptr<BaseCDXElement> _elementFrom(const Place& place, int depth) const;
+        // The position behind this object's end tag.
+        const uint8_t* _skip() const;
         std::unique_ptr<BaseCDXProperty> _findPropertyByTag(uint16_t tag);
 
         uint16_t _tag;
@@ -58,5 +80,8 @@ namespace velmor
         uint32_t _size;
         const uint8_t* _end;
         int _depth;
+        // Behind the end tag, once a look for children has met it straight away, so that
+        // stepping past a childless object need not walk its properties again.
+        const uint8_t* _behind = nullptr;
     };
 }

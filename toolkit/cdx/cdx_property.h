@@ -11,6 +11,10 @@
 namespace velmor
 {
     class BaseCDXElement;
+    namespace cdx
+    {
+        struct CdxPropertyInfo;
+    }
 
     class CDXProperty : public BaseCDXProperty
     {
@@ -22,15 +26,23 @@ namespace velmor
         // data, size: the value; end: the end of the buffer, where the walk of the owner's
         // content stops at the latest.
         CDXProperty(BaseCDXElement* owner, uint16_t tag, const uint8_t* data, uint32_t size, const uint8_t* end);
+        // The 32-bit object id presented as the object's first property, "id", in unsigned
+        // decimal. data: the object's 4 id bytes, which its content follows; null for an
+        // invalid object, whose "id" property is invalid.
+        static CDXProperty objectId(BaseCDXElement* owner, const uint8_t* data, const uint8_t* end);
 
         bool isValid() const override;
         std::unique_ptr<BaseCDXProperty> clone() const override;
         // The next plain property of the owner's content, passing over objects and texts.
         std::unique_ptr<BaseCDXProperty> next() override;
-        // Empty for a tag outside the vocabulary.
+        // A plain or id property moves in place; a style field, whose next property is of
+        // another kind, does not.
+        bool advance() override;
+        // "id" for the object id; empty for a tag outside the vocabulary.
         std::string name() override;
-        // Empty for an empty value of a known tag; "raw value:" and the bytes in hexadecimal
-        // for an unknown tag; otherwise the text of the tag's data type.
+        // The id in decimal (empty for an invalid id); empty for an empty value of a known
+        // tag; "raw value:" and the bytes in hexadecimal for an unknown tag; otherwise the
+        // text of the tag's data type.
         std::string value() override;
 
         uint16_t tag() const
@@ -56,5 +68,8 @@ namespace velmor
         const uint8_t* _data;
         uint32_t _size;
         const uint8_t* _end;
+        // The tag's vocabulary row, looked up once for name() and value(); null outside it.
+        const cdx::CdxPropertyInfo* _info;
+        bool _is_id = false;
     };
 }

@@ -46,11 +46,31 @@ namespace
         return static_cast<int16_t>(CdxWalk::u16(p));
     }
 
-    // A signed 16.16 fixed-point number, rounded to hundredths (halves away from zero).
-    std::string coordinate(int32_t v)
+    // A signed 16.16 fixed-point number, rounded to hundredths (halves away from zero), as
+    // "%.2f" writes it, put behind text (and a blank when text is not empty). The double
+    // holds the whole number of hundredths exactly, so the digits are written from it
+    // directly; a negative zero keeps its sign ("-0.00").
+    void appendCoordinate(std::string& text, int32_t v)
     {
         const double hundredths = std::round(static_cast<double>(v) * 100.0 / 65536.0);
-        return format("%.2f", hundredths / 100.0);
+        auto magnitude = static_cast<uint64_t>(std::fabs(hundredths));
+        char digits[32];
+        char* p = digits + sizeof(digits);
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+        *--p = '.';
+        do
+        {
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (std::signbit(hundredths))
+            *--p = '-';
+        if (!text.empty())
+            text += ' ';
+        text.append(p, static_cast<size_t>(digits + sizeof(digits) - p));
     }
 
     void appendItem(std::string& list, const std::string& item)
@@ -83,7 +103,9 @@ namespace
 
 std::string CDXProperty::value()
 {
-    const cdx::CdxPropertyInfo* info = cdx::property_by_tag.find(_tag);
+    if (_is_id)
+        return _data == nullptr ? std::string() : _decodeValue(CDXTypeObjectId);
+    const cdx::CdxPropertyInfo* info = _info;
     if (info == nullptr)
     {
         static const char DIGITS[] = "0123456789abcdef";
@@ -161,7 +183,7 @@ std::string CDXProperty::_decodeValue(CDXDataType type)
         for (uint32_t i = 0; i < n; ++i)
         {
             poll.step(16);
-            appendItem(text, coordinate(s32(_data + 4 * (i ^ 1u))));
+            appendCoordinate(text, s32(_data + 4 * (i ^ 1u)));
         }
         return text;
     }
@@ -171,7 +193,7 @@ std::string CDXProperty::_decodeValue(CDXDataType type)
         for (uint32_t i = 0; i < _size / 4; ++i)
         {
             poll.step(16);
-            appendItem(text, coordinate(s32(_data + 4 * i)));
+            appendCoordinate(text, s32(_data + 4 * i));
         }
         return text;
     }
@@ -261,9 +283,12 @@ std::string CDXProperty::_decodeValue(CDXDataType type)
         }
         return text;
     }
-    case CDXTypeCoordinate:
+    case CDXTypeCoordinate: {
         need(4);
-        return coordinate(s32(_data));
+        std::string text;
+        appendCoordinate(text, s32(_data));
+        return text;
+    }
     default:
         throw Error("undefined property type: %d", static_cast<int>(type));
     }

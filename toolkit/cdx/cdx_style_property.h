@@ -13,6 +13,10 @@ namespace velmor
         CDXStyleProperty(BaseCDXElement* owner, const uint8_t* data, uint8_t styleIndex, const uint8_t* end);
 
         std::unique_ptr<BaseCDXProperty> clone() const override;
+        bool advance() override
+        {
+            return false;
+        }
         // The run's next field, invalid after "color".
         std::unique_ptr<BaseCDXProperty> next() override;
         std::string name() override;

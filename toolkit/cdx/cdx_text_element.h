@@ -22,6 +22,10 @@ namespace velmor
         std::unique_ptr<BaseCDXProperty> findProperty(const std::string& name) override;
         std::unique_ptr<BaseCDXElement> firstChildElement() override;
         std::unique_ptr<BaseCDXElement> nextSiblingElement() override;
+        bool advanceToNextSibling() override
+        {
+            return false;
+        }
         std::string name() override;
         std::string value() override;
         std::string getText() override;

@@ -47,6 +47,12 @@ std::unique_ptr<BaseCDXElement> CDXMLElement::nextSiblingElement()
     return std::make_unique<CDXMLElement>(_checked()->NextSiblingElement());
 }
 
+bool CDXMLElement::advanceToNextSibling()
+{
+    _element = _checked()->NextSiblingElement();
+    return true;
+}
+
 std::string CDXMLElement::name()
 {
     return _checked()->Name();

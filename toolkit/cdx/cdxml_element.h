@@ -28,6 +28,7 @@ namespace velmor
         std::unique_ptr<BaseCDXProperty> findProperty(const std::string& name) override;
         std::unique_ptr<BaseCDXElement> firstChildElement() override;
         std::unique_ptr<BaseCDXElement> nextSiblingElement() override;
+        bool advanceToNextSibling() override;
         std::string name() override;
         std::string value() override;
         // The element's text when its first child is text, else the empty string.

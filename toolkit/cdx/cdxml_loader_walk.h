@@ -29,7 +29,7 @@ namespace velmor
         void forEachProperty(BaseCDXElement& element, CancellationPoll& cancellation, Handler handler)
         {
             for (std::unique_ptr<BaseCDXProperty> property = element.firstProperty(); property->isValid();
-                 property = property->next())
+                 BaseCDXProperty::step(property))
             {
                 poll(cancellation);
                 const std::string name = property->name();
@@ -41,7 +41,7 @@ namespace velmor
         void forEachChild(BaseCDXElement& element, CancellationPoll& cancellation, Handler handler)
         {
             for (std::unique_ptr<BaseCDXElement> child = element.firstChildElement(); child->isValid();
-                 child = child->nextSiblingElement())
+                 BaseCDXElement::step(child))
             {
                 poll(cancellation);
                 handler(*child);

@@ -30,6 +30,12 @@ std::unique_ptr<BaseCDXProperty> CDXMLProperty::next()
     return std::make_unique<CDXMLProperty>(_checked()->Next());
 }
 
+bool CDXMLProperty::advance()
+{
+    _attribute = _checked()->Next();
+    return true;
+}
+
 std::string CDXMLProperty::name()
 {
     return _checked()->Name();

@@ -24,6 +24,7 @@ namespace velmor
         bool isValid() const override;
         std::unique_ptr<BaseCDXProperty> clone() const override;
         std::unique_ptr<BaseCDXProperty> next() override;
+        bool advance() override;
         std::string name() override;
         // The attribute's text, entities decoded.
         std::string value() override;

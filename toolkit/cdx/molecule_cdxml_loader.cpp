@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
 #include "base/cancellation_poll.h"
 #include "base/scanner.h"
@@ -146,7 +147,7 @@ void MoleculeCdxmlLoader::_resetState(BaseMolecule& mol)
         _query_molecule = &mol.asQueryMolecule();
 }
 
-void MoleculeCdxmlLoader::_dispatchElements(BaseCDXElement& first, bool single, bool insideNode)
+void MoleculeCdxmlLoader::_dispatchElements(BaseCDXElement& first, bool single, bool insideNode, bool* schemeSeen)
 {
     if (_depth >= MAX_NESTING)
         throw Error("the drawing is nested more than %d levels deep", MAX_NESTING);
@@ -166,7 +167,9 @@ void MoleculeCdxmlLoader::_dispatchElements(BaseCDXElement& first, bool single, 
     while (element->isValid())
     {
         _poll();
-        const std::string name = element->name();
+        // Compared as a view: the comparisons stay inline.
+        const std::string elementName = element->name();
+        const std::string_view name = elementName;
         if (name == "t")
             texts.push_back(element->clone());
         else if (name == "n")
@@ -200,9 +203,11 @@ void MoleculeCdxmlLoader::_dispatchElements(BaseCDXElement& first, bool single, 
             _onArrow(*element);
         else if (name == "embeddedobject")
             _onEmbeddedObject(*element);
+        else if (name == "scheme" && schemeSeen != nullptr)
+            *schemeSeen = true;
         if (single)
             break;
-        element = element->nextSiblingElement();
+        BaseCDXElement::step(element);
     }
 
     for (const std::unique_ptr<BaseCDXElement>& text : texts)
@@ -215,9 +220,17 @@ void MoleculeCdxmlLoader::_dispatchElements(BaseCDXElement& first, bool single, 
 
 void MoleculeCdxmlLoader::_onNode(BaseCDXElement& element)
 {
-    CdxNodeRecord record;
-    _readNodeProperties(record, element);
-    _nodes.push_back(std::move(record));
+    // The record is read where it is kept; a node that fails leaves no record behind.
+    _nodes.emplace_back();
+    try
+    {
+        _readNodeProperties(_nodes.back(), element);
+    }
+    catch (...)
+    {
+        _nodes.pop_back();
+        throw;
+    }
     const size_t parent = _nodes.size() - 1;
     _node_by_id.emplace(_nodes[parent].id, parent);
     if (!_nodes[parent].has_fragment)
@@ -275,7 +288,7 @@ void MoleculeCdxmlLoader::_loadAlternativeGroup(BaseCDXElement& element)
         {
             std::string text;
             for (std::unique_ptr<BaseCDXElement> run = child.firstChildElement(); run->isValid();
-                 run = run->nextSiblingElement())
+                 BaseCDXElement::step(run))
             {
                 _poll();
                 if (run->name() == "s")

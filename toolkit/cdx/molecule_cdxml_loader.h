@@ -13,6 +13,7 @@
 
 #include "base/exception.h"
 #include "base/rect2f.h"
+#include "cdx/cdx_record_list.h"
 #include "cdx/cdxml_loader_records.h"
 #include "molecule/simple_text_object.h"
 #include "molecule/stereocenters_options.h"
@@ -79,8 +80,9 @@ namespace velmor
 
     private:
         // Walks an element sequence: single stops after the first element; insideNode
-        // marks the children of a node that holds a nested fragment.
-        void _dispatchElements(BaseCDXElement& first, bool single, bool insideNode);
+        // marks the children of a node that holds a nested fragment; schemeSeen, when
+        // given, is set if the sequence itself holds a scheme element.
+        void _dispatchElements(BaseCDXElement& first, bool single, bool insideNode, bool* schemeSeen = nullptr);
         void _resetState(BaseMolecule& mol);
         void _buildMolecule(BaseMolecule& mol);
         void _poll();
@@ -127,7 +129,8 @@ namespace velmor
 
         Rect2f _document_box;
         int _bond_length = 0;
-        std::vector<CdxNodeRecord> _nodes;
+        // Records are large: growing the list moves none of them.
+        CdxRecordList<CdxNodeRecord> _nodes;
         std::vector<CdxBondRecord> _bonds;
         std::vector<CdxBracketRecord> _brackets;
         std::vector<SimpleTextObject> _texts;

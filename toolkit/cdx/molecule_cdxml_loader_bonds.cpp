@@ -1,6 +1,7 @@
 // Bonds, stereo and brackets: bond records, bonds reaching into nested fragments, haptic
 // bonds, stereocentres and cis-trans marks, and the S-groups of bracketed groups.
 #include <stdexcept>
+#include <string_view>
 
 #include "cdx/base_cdx_element.h"
 #include "cdx/base_cdx_property.h"
@@ -75,7 +76,8 @@ namespace
 
 void MoleculeCdxmlLoader::_readBondProperties(CdxBondRecord& bond, BaseCDXElement& element)
 {
-    cdxwalk::forEachProperty(element, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
+    // Names are compared as views: the comparisons stay inline.
+    cdxwalk::forEachProperty(element, *_cancellation, [&](std::string_view name, BaseCDXProperty& property) {
         if (name == "id")
             bond.id = cdxtext::toId(property.value());
         else if (name == "B")

@@ -37,7 +37,8 @@ namespace
 
 void MoleculeCdxmlLoader::applyDocumentProperties(BaseCDXProperty& first)
 {
-    for (std::unique_ptr<BaseCDXProperty> property = first.clone(); property->isValid(); property = property->next())
+    for (std::unique_ptr<BaseCDXProperty> property = first.clone(); property->isValid();
+         BaseCDXProperty::step(property))
     {
         _poll();
         const std::string name = property->name();
@@ -71,13 +72,10 @@ void MoleculeCdxmlLoader::loadRootChildren(BaseCDXElement& root)
         const std::string name = child.name();
         if (name == "page")
         {
+            // The page's walk also notes its schemes.
             std::unique_ptr<BaseCDXElement> first = child.firstChildElement();
             if (first->isValid())
-                _dispatchElements(*first, false, false);
-            cdxwalk::forEachChild(child, *_cancellation, [&](BaseCDXElement& item) {
-                if (item.name() == "scheme")
-                    _has_scheme = true;
-            });
+                _dispatchElements(*first, false, false, &_has_scheme);
         }
         else if (name == "colortable")
             loadColorTable(child);

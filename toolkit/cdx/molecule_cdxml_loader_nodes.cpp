@@ -2,6 +2,7 @@
 // connection points of a nested fragment, atom creation and attachment groups.
 #include <regex>
 #include <stdexcept>
+#include <string_view>
 
 #include "cdx/base_cdx_element.h"
 #include "cdx/base_cdx_property.h"
@@ -69,7 +70,8 @@ namespace
 
 void MoleculeCdxmlLoader::_readNodeProperties(CdxNodeRecord& node, BaseCDXElement& element)
 {
-    cdxwalk::forEachProperty(element, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
+    // Names are compared as views: the comparisons stay inline.
+    cdxwalk::forEachProperty(element, *_cancellation, [&](std::string_view name, BaseCDXProperty& property) {
         if (name == "id")
             node.id = cdxtext::toId(property.value());
         else if (name == "p" || name == "xyz")
@@ -157,7 +159,8 @@ void MoleculeCdxmlLoader::_readNodeProperties(CdxNodeRecord& node, BaseCDXElemen
     });
 
     cdxwalk::forEachChild(element, *_cancellation, [&](BaseCDXElement& child) {
-        const std::string name = child.name();
+        const std::string childName = child.name();
+        const std::string_view name = childName;
         if (name == "fragment")
         {
             node.has_fragment = true;
@@ -204,8 +207,12 @@ void MoleculeCdxmlLoader::_readNodeProperties(CdxNodeRecord& node, BaseCDXElemen
 
 void MoleculeCdxmlLoader::_readConnectionOrder(BaseCDXElement& fragment)
 {
+    // Only the fragment inside a fragment-like node orders its connection points; any
+    // other fragment's properties need no walk (its content is walked as its children).
+    if (_nodes.empty() || !_isFragmentLike(_nodes.back()))
+        return;
     cdxwalk::forEachProperty(fragment, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
-        if (_nodes.empty() || !_isFragmentLike(_nodes.back()) || name != "ConnectionOrder")
+        if (name != "ConnectionOrder")
             return;
         CdxNodeRecord& holder = _nodes.back();
         const std::vector<std::string> pieces = cdxtext::splitBlanks(property.value());
