@@ -34,6 +34,15 @@ namespace velmor
         std::vector<rapidjson::Value> connections;
         std::vector<rapidjson::Value> annotations;
         std::string versionText;
+        // Monomer and ambiguous monomer nodes, monomer shapes and template objects, in
+        // document order; templates by "id" and by reference name (first wins), monomer
+        // reference names to the atoi value of their "id" (first wins).
+        std::vector<rapidjson::Value> monomers;
+        std::vector<rapidjson::Value> shapes;
+        std::vector<rapidjson::Value> templates;
+        std::unordered_map<std::string, int> templateIndexById;
+        std::map<std::string, std::string> templateIdByRef;
+        std::map<std::string, int> monomerIdByRef;
     };
 
     // Typed access on user JSON: every reader checks the type before it asks for the value,
