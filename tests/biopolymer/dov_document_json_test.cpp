@@ -231,6 +231,11 @@ TEST(DovDocumentJsonTest, WriterNodeDetails)
               text.find(R"("templates":[{"$ref":"monomerTemplate-A"},{"$ref":"ambiguousMonomerTemplate-N"}])"))
         << text;
     EXPECT_EQ(std::string::npos, text.find("\"connections\"")) << text;
+
+    // A monomer named like a shape would be lost on reading: the writer refuses it.
+    document.addMonomer("1", "A", "A", "monomerShape-7");
+    EXPECT_EQ("DovDocument json saver: two objects of the document are both named 'monomerShape-7'",
+              errorOf([&] { write(document); }));
 }
 
 TEST(DovDocumentJsonTest, MacromoleculeRoundTripIsStable)

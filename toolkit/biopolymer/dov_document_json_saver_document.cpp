@@ -2,6 +2,7 @@
 // ambiguous monomer and monomer shape nodes, connections and annotations.
 #include "biopolymer/dov_document_json_saver.h"
 
+#include <set>
 #include <string>
 
 #include "base/cancellation_poll.h"
@@ -107,6 +108,26 @@ namespace velmor
         const rapidjson::Value& rgroups = document.rgroups();
         const std::vector<int>& rgroupNumbers = document.rgroupNumbers();
         CancellationPoll poll(64);
+
+        // Members of one object must have distinct names: a monomer whose ref is also the
+        // name of a molecule, template or shape would be lost when the text is read.
+        std::set<std::string> names = {"root"};
+        auto claim = [&names](const std::string& name) {
+            if (!names.insert(name).second)
+                throw Error("two objects of the document are both named '%s'", name.c_str());
+        };
+        for (rapidjson::SizeType i = 0; i < molecules.Size(); i++)
+            claim("mol" + std::to_string(i));
+        for (rapidjson::SizeType i = 0; i < rgroups.Size(); i++)
+            claim(rgroupName(rgroupNumbers.at(i)));
+        for (const std::string& id : document.monomersIds())
+            claim(document.monomers().at(id)->ref());
+        for (const std::string& id : document.templatesIds())
+            claim(document.templates().at(id).ref());
+        for (const std::string& id : document.ambiguousTemplatesIds())
+            claim(DovAmbiguousMonomerTemplate::ref_prefix + id);
+        for (const DovMonomerShape& shape : document.monomerShapes())
+            claim(DovMonomerShape::ref_prefix + shape.id());
 
         writer.StartObject();
         writer.Key("root");
