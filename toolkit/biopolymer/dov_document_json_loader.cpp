@@ -286,7 +286,8 @@ namespace velmor
     }
 
     MonomerGroupTemplate& DovDocumentJsonLoader::parseMonomerGroupTemplate(const rapidjson::Value& value,
-                                                                           MonomerTemplateLibrary& library)
+                                                                           MonomerTemplateLibrary& library,
+                                                                           const TemplateIdOf& templateIdOf)
     {
         return parseMonomerGroupTemplate(
             value,
@@ -304,6 +305,6 @@ namespace velmor
                     group.addTemplate(library, templateId);
                 return group;
             },
-            nullptr);
+            templateIdOf);
     }
 }

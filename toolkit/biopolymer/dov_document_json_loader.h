@@ -46,6 +46,11 @@ namespace velmor
         void parseJson(const std::string& text, DovDocument& document,
                        std::optional<std::reference_wrapper<MonomerTemplateLibrary>> library = std::nullopt);
 
+        // A document of templates: the "monomerTemplate" objects of "root"."templates", then
+        // the "monomerGroupTemplate" ones, into the library. Each takes as its reference the
+        // first reference name (in name order) that lists its id under its kind's prefix.
+        static void loadMonomerLibrary(const std::string& text, MonomerTemplateLibrary& library);
+
         // A "connections" array; without templateIdOf a leading "monomerTemplate-" is removed
         // from end point "templateId" values.
         static void parseConnections(const rapidjson::Value& connections, const AddConnection& addConnection,
@@ -58,12 +63,17 @@ namespace velmor
         static MonomerGroupTemplate& parseMonomerGroupTemplate(const rapidjson::Value& value,
                                                                const CreateGroup& create,
                                                                const TemplateIdOf& templateIdOf);
+        // The group is made once its member templates are all found in the library.
         static MonomerGroupTemplate& parseMonomerGroupTemplate(const rapidjson::Value& value,
-                                                               MonomerTemplateLibrary& library);
+                                                               MonomerTemplateLibrary& library,
+                                                               const TemplateIdOf& templateIdOf = nullptr);
         // The "idtAliases" object; owner names the template in the error for a missing base.
         static IdtAlias parseIdtAlias(const rapidjson::Value& value, const char* ownerFormat, const std::string& owner);
 
     protected:
+        // The text parsed into json, refused with the parser's message and offset, or when
+        // nested too deeply.
+        static void parseText(const std::string& text, rapidjson::Document& json);
         static void parseDovMonomer(const std::string& ref, const rapidjson::Value& value, DovDocument& document);
         static void parseDovVariantMonomer(const std::string& ref, const rapidjson::Value& value,
                                            DovDocument& document);

@@ -151,8 +151,7 @@ namespace velmor
         }
     }
 
-    void DovDocumentJsonLoader::parseJson(const std::string& text, DovDocument& document,
-                                          std::optional<std::reference_wrapper<MonomerTemplateLibrary>>)
+    void DovDocumentJsonLoader::parseText(const std::string& text, rapidjson::Document& json)
     {
         {
             std::string copy = text;
@@ -166,10 +165,16 @@ namespace velmor
                 throw Error("Parse error at offset %zu: %s", result.Offset(), rapidjson::GetParseError_En(result.Code()));
         }
         std::string copy = text;
-        rapidjson::Document json;
         if (!MoleculeJsonLoader::parseJson(copy, json))
             throw Error("Parse error at offset %zu: %s", static_cast<size_t>(0),
                         rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentEmpty));
+    }
+
+    void DovDocumentJsonLoader::parseJson(const std::string& text, DovDocument& document,
+                                          std::optional<std::reference_wrapper<MonomerTemplateLibrary>>)
+    {
+        rapidjson::Document json;
+        parseText(text, json);
         if (!json.IsObject())
             throw Error("the document is not an object");
         const Value* rootValue = find(json, "root");

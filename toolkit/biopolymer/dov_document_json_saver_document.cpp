@@ -231,6 +231,16 @@ namespace velmor
 
     void DovDocumentJsonSaver::saveMonomerLibrary(JsonWriter& writer, const MonomerTemplateLibrary& library)
     {
+        std::set<std::string> names = {"root"};
+        auto claim = [&names](const std::string& name) {
+            if (!names.insert(name).second)
+                throw Error("two objects of the library are both named '%s'", name.c_str());
+        };
+        for (const auto& entry : library.monomerTemplates())
+            claim(entry.second.ref());
+        for (const auto& entry : library.monomerGroupTemplates())
+            claim(entry.second.ref());
+
         writer.StartObject();
         writer.Key("root");
         writer.StartObject();
