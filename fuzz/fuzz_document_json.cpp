@@ -1,7 +1,7 @@
 // Fuzz target: the editor document JSON reader, the document written and read back (our own
-// text must read, and write the same again), the document's molecule, and the template
-// library readers over the same text (templates, then group templates) with the library
-// written back.
+// text must read, and write the same again), the document's molecule; the template and
+// group template readers over the text's objects; and the library reader over the whole
+// text, its library written, read back and written the same again.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +124,43 @@ namespace
         {
         }
     }
+
+    std::string writtenLibrary(const MonomerTemplateLibrary& library)
+    {
+        std::string text;
+        StringOutput output(text);
+        DovDocumentJsonSaver(output).saveMonomerLibrary(library);
+        return text;
+    }
+
+    // The library reader over the whole text; a library it reads writes a text that reads
+    // back to the same library.
+    void libraryDocument(const std::string& input)
+    {
+        MonomerTemplateLibrary library;
+        std::string once;
+        try
+        {
+            DovDocumentJsonLoader::loadMonomerLibrary(input, library);
+            once = writtenLibrary(library);
+        }
+        catch (Exception&)
+        {
+            return;
+        }
+        MonomerTemplateLibrary again;
+        try
+        {
+            DovDocumentJsonLoader::loadMonomerLibrary(once, again);
+        }
+        catch (std::exception& e)
+        {
+            finding("our own library is not readable", once, e.what());
+        }
+        const std::string twice = writtenLibrary(again);
+        if (twice != once)
+            finding("the library's second writing differs", twice, once.c_str());
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -133,5 +170,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string input(reinterpret_cast<const char*>(data), size);
     document(input);
     library(input);
+    libraryDocument(input);
     return 0;
 }
