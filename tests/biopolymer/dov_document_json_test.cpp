@@ -13,7 +13,10 @@
 #include "biopolymer/dov_document_json_loader.h"
 #include "biopolymer/dov_document_json_saver.h"
 #include "molecule/base_molecule.h"
+#include "base/buffer_scanner.h"
+#include "formats/reaction_smiles_loader.h"
 #include "molecule/molecule.h"
+#include "reaction/reaction.h"
 
 using namespace velmor;
 
@@ -349,6 +352,18 @@ TEST(DovDocumentJsonTest, DocumentFromMolecule)
     ASSERT_EQ(1u, converted.jsonMolecules().Size());
     EXPECT_EQ(2, converted.getBaseMolecule().vertexCount());
     EXPECT_EQ(1, converted.getBaseMolecule().edgeCount());
+}
+
+TEST(DovDocumentJsonTest, DocumentFromReaction)
+{
+    Reaction reaction;
+    BufferScanner scanner("CC>>CO");
+    RSmilesLoader(scanner).loadReaction(reaction);
+    DovDocument converted(reaction);
+    EXPECT_EQ(2u, converted.jsonMolecules().Size());
+    EXPECT_LE(1u, converted.metaObjects().Size());
+    // The arrow makes the drawing no molecule.
+    EXPECT_EQ("molecule json loader: Not a molecule. Found 1 arrows.", errorOf([&] { converted.getBaseMolecule(); }));
 }
 
 TEST(DovDocumentJsonTest, GroupTemplatesReadIntoLibraries)
