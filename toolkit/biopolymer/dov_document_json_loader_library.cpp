@@ -26,9 +26,13 @@ namespace velmor
 
         const char* kindOf(const rapidjson::Value& value)
         {
-            return value.IsBool() ? "boolean" : value.IsNumber() ? "number" : value.IsString() ? "string"
-                                            : value.IsArray()    ? "array"
-                                                                 : "unknown";
+            if (value.IsBool())
+                return "boolean";
+            if (value.IsNumber())
+                return "number";
+            if (value.IsString())
+                return "string";
+            return value.IsArray() ? "array" : "unknown";
         }
 
         // The first reference name, in name order, that lists id and starts with prefix.

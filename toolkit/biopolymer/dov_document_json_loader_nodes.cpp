@@ -162,7 +162,8 @@ namespace velmor
             if (check.tooDeep())
                 throw Error("JSON nesting too deep");
             if (result.IsError())
-                throw Error("Parse error at offset %zu: %s", result.Offset(), rapidjson::GetParseError_En(result.Code()));
+                throw Error("Parse error at offset %zu: %s", result.Offset(),
+                            rapidjson::GetParseError_En(result.Code()));
         }
         std::string copy = text;
         if (!MoleculeJsonLoader::parseJson(copy, json))
@@ -301,7 +302,8 @@ namespace velmor
         if (const Value* position = find(value, "position"))
             monomer.setPosition(pointOf(*position, "position"));
         if (const Value* transformation = find(value, "transformation"))
-            static_cast<DovMonomer&>(monomer).setTransformation(MoleculeJsonLoader::parseTransformation(*transformation));
+            static_cast<DovMonomer&>(monomer).setTransformation(
+                MoleculeJsonLoader::parseTransformation(*transformation));
         monomer.setAttachmentPoints(document.templates().at(templateId).attachmentPoints());
         if (const Value* annotation = find(value, "annotation"))
             monomer.setAnnotation(objectOf(*annotation, "a monomer annotation"));
@@ -330,8 +332,14 @@ namespace velmor
             position = pointOf(*point, "position");
         std::vector<std::string> monomers;
         if (const Value* list = find(value, "monomers"))
+        {
+            CancellationPoll poll;
             for (const Value& monomer : arrayOf(*list, "monomers").GetArray())
+            {
+                pollCancellation(poll);
                 monomers.push_back(stringOf(monomer, "monomers"));
+            }
+        }
         const std::string shape = required(value, "shape", ref);
         const Value* collapsed = find(value, "collapsed");
         const std::string id = required(value, "id", ref);

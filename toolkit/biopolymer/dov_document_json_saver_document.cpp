@@ -221,11 +221,20 @@ namespace velmor
             }
         }
         for (const std::string& id : document.templatesIds())
+        {
+            pollCancellation(poll);
             saveMonomerTemplate(writer, document.templates().at(id), false);
+        }
         for (const std::string& id : document.ambiguousTemplatesIds())
+        {
+            pollCancellation(poll);
             saveVariantMonomerTemplate(writer, document.ambiguousTemplates().at(id));
+        }
         for (const DovMonomerShape& shape : document.monomerShapes())
+        {
+            pollCancellation(poll);
             saveMonomerShape(writer, shape);
+        }
         writer.EndObject();
     }
 
@@ -255,10 +264,17 @@ namespace velmor
             writeRef(writer, entry.second.ref());
         writer.EndArray();
         writer.EndObject();
+        CancellationPoll poll(64);
         for (const auto& entry : library.monomerTemplates())
+        {
+            pollCancellation(poll);
             saveMonomerTemplate(writer, entry.second, true);
+        }
         for (const auto& entry : library.monomerGroupTemplates())
+        {
+            pollCancellation(poll);
             saveMonomerTemplateGroup(writer, entry.second);
+        }
         writer.EndObject();
     }
 
@@ -346,8 +362,10 @@ namespace velmor
             return;
         writer.Key("connections");
         writer.StartArray();
+        CancellationPoll poll(256);
         for (const DovConnection& connection : connections)
         {
+            pollCancellation(poll);
             writer.StartObject();
             writer.Key("connectionType");
             writer.String(connection.connectionType());

@@ -189,7 +189,10 @@ namespace velmor
             {
                 const Value& array = asArray(*list, "monomers");
                 for (rapidjson::SizeType k = 0; k < array.Size(); k++)
+                {
+                    poll(cancellation);
                     monomers.push_back(asString(array[k], "monomers"));
+                }
             }
             mol.monomerShapes.add(std::make_unique<DovMonomerShape>(getString(node, "id"), isTrue(node, "collapsed"),
                                                       getString(node, "shape"), position, monomers));
