@@ -14,6 +14,7 @@
 #include "biopolymer/dov_document_json_saver.h"
 #include "molecule/base_molecule.h"
 #include "base/buffer_scanner.h"
+#include "base/cancellation_handler.h"
 #include "formats/reaction_smiles_loader.h"
 #include "molecule/molecule.h"
 #include "reaction/reaction.h"
@@ -427,4 +428,31 @@ TEST(DovDocumentJsonTest, GroupTemplatesReadIntoLibraries)
     DovDocumentJsonLoader::parseMonomerGroupTemplate(json["monomerGroupTemplate-g2"], again);
     EXPECT_EQ("A", *again.getMonomerGroupTemplateById("g2").aliasAxoLabs());
     EXPECT_TRUE(again.getMonomerGroupTemplateById("g2").isValid());
+}
+
+namespace
+{
+    class AlwaysCancelled : public CancellationHandler
+    {
+    public:
+        bool isCancelled() override
+        {
+            return true;
+        }
+        const char* cancelledRequestMessage() override
+        {
+            return "stopped";
+        }
+    };
+}
+
+// A cancelled request ends a long document while its text is parsed.
+TEST(DovDocumentJsonTest, StopsLongDocumentsWhenCancelled)
+{
+    std::string nodes;
+    for (int i = 0; i < 3000; i++)
+        nodes += std::string(i ? "," : "") + R"({"type":"plus","location":[0,0,0]})";
+    const std::string text = R"({"root":{"nodes":[)" + nodes + "]}}";
+    ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>());
+    EXPECT_EQ("molecule json loader: loading has been cancelled: stopped", readError(text));
 }
