@@ -36,7 +36,7 @@ namespace velmor
 
         explicit DovDocumentJsonSaver(Output& output);
 
-        // The text goes to the output in one piece once it is complete.
+        // The text goes to the output in a single write once it is complete.
         void saveDovDocument(const DovDocument& document);
         void saveMonomerLibrary(const MonomerTemplateLibrary& library);
 
