@@ -355,6 +355,29 @@ TEST(DovDocumentJsonTest, DocumentFromMolecule)
     EXPECT_EQ(1, converted.getBaseMolecule().edgeCount());
 }
 
+// Document -> molecule -> document: the molecule writer gives the monomers, templates and
+// connections back.
+TEST(DovDocumentJsonTest, DocumentFromMacromolecule)
+{
+    DovDocument first;
+    read(macromolecule(), first);
+    DovDocument converted(first.getBaseMolecule());
+    EXPECT_EQ(3u, converted.monomers().size());
+    EXPECT_EQ((std::vector<std::string>{"A", "G"}), converted.templatesIds());
+    EXPECT_EQ((std::vector<std::string>{"X"}), converted.ambiguousTemplatesIds());
+    EXPECT_EQ(1u, converted.jsonMolecules().Size());
+    ASSERT_EQ(2u, converted.connections().size());
+    const DovConnection& toFragment = converted.connections()[1];
+    EXPECT_EQ("R2", toFragment.ep1().getStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID));
+    EXPECT_EQ("mol0", toFragment.ep2().getStringProp(DovConnectionEndPoint::MOLECULE_ID));
+    EXPECT_EQ(2u, converted.templates().at("A").attachmentPoints().size());
+
+    BaseMolecule& again = converted.getBaseMolecule();
+    EXPECT_EQ(3, again.countTemplateAtoms());
+    EXPECT_EQ(3, again.edgeCount());
+    EXPECT_EQ(3, again.tgroups.getTGroupCount());
+}
+
 TEST(DovDocumentJsonTest, DocumentFromReaction)
 {
     Reaction reaction;
