@@ -207,7 +207,7 @@ namespace velmor
             const int id = _nodes->monomerIdByRef.at(ref);
             const int atom = _monomerAtoms.at(id);
             if (const Value* point = find(endpoint, "attachmentPointId"))
-                attachmentPoint = rLabelToApLabel(asString(*point, "attachmentPointId"));
+                attachmentPoint = apLabel(asString(*point, "attachmentPointId"));
             return atom;
         }
         const Value* moleculeId = find(endpoint, "moleculeId");
