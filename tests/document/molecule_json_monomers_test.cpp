@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "document/molecule_json_saver.h"
 #include "json_loader_test_support.h"
 #include "molecule/dov_monomer_shape.h"
 #include "molecule/molecule_tgroups.h"
@@ -158,4 +159,21 @@ TEST(MoleculeJsonMonomers, AmbiguousTemplatesAndShapes)
                       other),
                  std::out_of_range);
     EXPECT_EQ(0, other.tgroups.getTGroupCount());
+}
+
+// A template point read without its atom is written without one, and reads back the same.
+TEST(MoleculeJsonMonomers, TemplatePointWithoutAtomRoundTrips)
+{
+    const std::string json = R"({"root":{"templates":[{"$ref":"t"}]},"t":{"type":"monomerTemplate","id":"T",
+        "class":"Sugar","alias":"T","attachmentPoints":[{"type":"left"},{"attachmentAtom":0,"type":"right"}],
+        "atoms":[{"label":"C","location":[0,0,0]}]}})";
+    Molecule mol;
+    load(json, mol);
+    std::string text;
+    StringOutput output(text);
+    MoleculeJsonSaver(output).saveMolecule(mol);
+    EXPECT_EQ(std::string::npos, text.find("\"attachmentAtom\":-1")) << text;
+    Molecule again;
+    load(text, again);
+    EXPECT_EQ(1, again.tgroups.getTGroupCount());
 }

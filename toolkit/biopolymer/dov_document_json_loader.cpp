@@ -1,5 +1,7 @@
 #include "biopolymer/dov_document_json_loader.h"
 
+#include <cfloat>
+
 #include "base/cancellation_poll.h"
 #include "base/rapidjson_config.h"
 #include <rapidjson/document.h>
@@ -18,6 +20,17 @@ namespace velmor
             if (!value.IsString())
                 throw DovDocumentJsonLoader::Error("\"%s\" is not a string", key);
             return std::string(value.GetString(), value.GetStringLength());
+        }
+
+        // A weight of an ambiguous monomer option, within the range of a float.
+        float weightOf(const rapidjson::Value& value, const char* key)
+        {
+            if (!value.IsNumber())
+                throw DovDocumentJsonLoader::Error("\"%s\" is not a number", key);
+            const double number = value.GetDouble();
+            if (!(number >= -FLT_MAX && number <= FLT_MAX))
+                throw DovDocumentJsonLoader::Error("\"%s\" is out of range", key);
+            return static_cast<float>(number);
         }
 
         const rapidjson::Value* member(const rapidjson::Value& object, const char* key)
@@ -212,15 +225,11 @@ namespace velmor
                 DovAmbiguousMonomerOption option(stringOf(*templateId, "templateId"));
                 if (const rapidjson::Value* probability = member(entry, "probability"))
                 {
-                    if (!probability->IsNumber())
-                        throw Error("\"probability\" is not a number");
-                    option.setProbability(static_cast<float>(probability->GetDouble()));
+                    option.setProbability(weightOf(*probability, "probability"));
                 }
                 if (const rapidjson::Value* ratio = member(entry, "ratio"))
                 {
-                    if (!ratio->IsNumber())
-                        throw Error("\"ratio\" is not a number");
-                    option.setRatio(static_cast<float>(ratio->GetDouble()));
+                    option.setRatio(weightOf(*ratio, "ratio"));
                 }
                 options.push_back(std::move(option));
             }

@@ -1,6 +1,7 @@
 #include "biopolymer/dov_document_json_saver.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -115,6 +116,9 @@ namespace velmor
 
     void DovDocumentJsonSaver::writeFloat(JsonWriter& writer, float value)
     {
+        // "%f" gives "inf" and "nan", which are no JSON.
+        if (!std::isfinite(value))
+            throw Error("a number is not finite");
         char text[64];
         const int length = std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));
         writer.RawNumber(text, static_cast<unsigned>(length), true);
