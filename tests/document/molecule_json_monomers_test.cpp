@@ -111,17 +111,17 @@ TEST(MoleculeJsonMonomers, ReaderErrors)
          "molecule json loader: monomer id: no number in 'x'"},
         {R"({"root":{"nodes":[{"$ref":"s"}]},"s":{"type":"monomerShape","id":"s","shape":"oval"}})",
          "Monomer Shape: Unknown shape type oval"},
+        {document(R"({"connectionType":"single","endpoint1":{"monomerId":"nobody"},"endpoint2":{"monomerId":"m0"}})"),
+         "molecule json loader: a connection names the unknown monomer 'nobody'"},
+        {R"({"root":{"templates":[{"$ref":"x"}]},"x":{"type":"ambiguousMonomerTemplate","id":"X",
+            "options":[{"templateId":"A"}]}})",
+         "molecule json loader: ambiguous monomer template 'X' has an option of the unknown template 'A'"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.json.substr(0, 160));
         EXPECT_EQ(c.error, loadError(c.json));
     }
-    Molecule mol;
-    EXPECT_THROW(load(document(R"({"connectionType":"single","endpoint1":{"monomerId":"nobody"},
-                                   "endpoint2":{"monomerId":"m0"}})"),
-                      mol),
-                 std::out_of_range);
 }
 
 TEST(MoleculeJsonMonomers, AmbiguousTemplatesAndShapes)
@@ -153,12 +153,6 @@ TEST(MoleculeJsonMonomers, AmbiguousTemplatesAndShapes)
     EXPECT_EQ(DovMonomerShape::shape_type(3), shape.shape());
     EXPECT_EQ(std::vector<std::string>{"m0"}, shape.monomers());
 
-    Molecule other;
-    EXPECT_THROW(load(R"({"root":{"templates":[{"$ref":"x"}]},"x":{"type":"ambiguousMonomerTemplate","id":"X",
-                          "options":[{"templateId":"A"}]}})",
-                      other),
-                 std::out_of_range);
-    EXPECT_EQ(0, other.tgroups.getTGroupCount());
 }
 
 // A template point read without its atom is written without one, and reads back the same.

@@ -98,8 +98,12 @@ namespace velmor
             }
             if (!ids.empty())
             {
-                const int position = _nodes->templateIndexById.at(ids.front());
-                monomerClass = getString(_nodes->templates[static_cast<size_t>(position)], "class");
+                // A name of the user's text that names nothing is this loader's error.
+                auto found = _nodes->templateIndexById.find(ids.front());
+                if (found == _nodes->templateIndexById.end())
+                    throw Error("ambiguous monomer template '%s' has an option of the unknown template '%s'",
+                                id.c_str(), ids.front().c_str());
+                monomerClass = getString(_nodes->templates[static_cast<size_t>(found->second)], "class");
             }
         }
 
@@ -204,11 +208,13 @@ namespace velmor
         if (const Value* monomer = find(endpoint, "monomerId"))
         {
             const std::string ref = asString(*monomer, "monomerId");
-            const int id = _nodes->monomerIdByRef.at(ref);
-            const int atom = _monomerAtoms.at(id);
+            auto id = _nodes->monomerIdByRef.find(ref);
+            auto atom = id == _nodes->monomerIdByRef.end() ? _monomerAtoms.end() : _monomerAtoms.find(id->second);
+            if (atom == _monomerAtoms.end())
+                throw Error("a connection names the unknown monomer '%s'", ref.c_str());
             if (const Value* point = find(endpoint, "attachmentPointId"))
                 attachmentPoint = apLabel(asString(*point, "attachmentPointId"));
-            return atom;
+            return atom->second;
         }
         const Value* moleculeId = find(endpoint, "moleculeId");
         const Value* atomId = find(endpoint, "atomId");
