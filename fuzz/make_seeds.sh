@@ -134,3 +134,8 @@ cp "$data"/cdx/*.cdxml "$out/cdxml/"
 # Monomer templates: hand-written template documents.
 mkdir -p "$out/monomer_template"
 cp "$hand"/monomer_templates/*.json "$out/monomer_template/" 2>/dev/null || true
+
+# Editor documents: hand-written macromolecule documents, and the template documents.
+mkdir -p "$out/document_json"
+cp "$hand"/documents/*.json "$out/document_json/" 2>/dev/null || true
+cp "$hand"/monomer_templates/*.json "$out/document_json/" 2>/dev/null || true

@@ -34,7 +34,7 @@ dict_of() {
     fuzz_cml) echo fuzz/cml.dict ;;
     fuzz_inchi) echo fuzz/inchi.dict ;;
     fuzz_name) echo fuzz/name.dict ;;
-    fuzz_editor_json | fuzz_monomer_template) echo fuzz/editor_json.dict ;;
+    fuzz_editor_json | fuzz_monomer_template | fuzz_document_json) echo fuzz/editor_json.dict ;;
     fuzz_cdx) echo fuzz/cdx.dict ;;
     fuzz_cdxml) echo fuzz/cdxml.dict ;;
     *) echo "$build/seeds/mixed.dict" ;;

@@ -474,7 +474,7 @@ TEST(MoleculeJsonLoader, RefusesMalformedDocuments)
          "molecule json loader: node 'm' must be an object, got null"},
         {R"({"root":{"nodes":[{"x":1}]}})", "molecule json loader: Unsupported node for molecule"},
         {R"({"root":{"nodes":[{"$ref":"m"}]},"m":{"type":"polymer"}})", "molecule json loader: Unknows node type: polymer"},
-        {R"({"root":{"nodes":[{"$ref":"m"}]},"m":{"type":"monomer"}})", "molecule json loader: Unknows node type: monomer"},
+        {R"({"root":{"nodes":[{"$ref":"m"}]},"m":{"type":"monomer"}})", "molecule json loader: Monomer alias is missing"},
         {R"({"root":{"nodes":[{"$ref":"rg2000000000"}]},"rg2000000000":{"type":"rgroup","atoms":[]}})",
          "molecule json loader: invalid R-group number 2000000000 in 'rg2000000000'"},
         {R"({"root":{"templates":[{"$ref":"t"}]},"t":null})", ""},
@@ -486,7 +486,7 @@ TEST(MoleculeJsonLoader, RefusesMalformedDocuments)
          "molecule json loader: Template reference 't' points to object missing required 'id' field. This may "
          "indicate corrupted DOV JSON data."},
         {R"({"root":{"templates":[{"$ref":"t"}]},"t":{"type":"monomerTemplate","id":"A"}})",
-         "molecule json loader: Unknows template type: monomerTemplate"},
+         "molecule json loader: Expected atoms block not found"},
         {oneNode(R"("atoms":{})"), "molecule json loader: 'atoms' must be an array, got object"},
         {oneNode(R"("atoms":[3])"), "molecule json loader: an atom must be an object, got number"},
         {oneNode(R"("atoms":[{"label":6}])"), "molecule json loader: 'label' must be a string, got number"},

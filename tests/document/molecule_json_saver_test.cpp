@@ -353,14 +353,16 @@ TEST(MoleculeJsonSaver, RefusesWhatItCannotWriteWithItsOwnErrors)
              return std::unique_ptr<BaseMolecule>(std::move(query));
          },
          "molecule json saver: Wrong aromaticity value"},
-        {"monomer",
+        {"monomers bonded without attachment points",
          [] {
              auto mol = std::make_unique<Molecule>();
-             mol->addTemplateAtom("Ala");
+             const int first = mol->addTemplateAtom("Ala");
+             const int second = mol->addTemplateAtom("Gly");
+             mol->addBond(first, second, 1);
              placeInLine(*mol);
              return std::unique_ptr<BaseMolecule>(std::move(mol));
          },
-         "molecule json saver: molecules with monomers or monomer templates can not be written yet"},
+         "molecule json saver: Attachment point not found!!!"},
         {"S-group type without a JSON form",
          [] {
              auto mol = fromSmiles("CC");

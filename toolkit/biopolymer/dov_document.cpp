@@ -1,10 +1,20 @@
 #include "biopolymer/dov_document.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "base/rapidjson_config.h"
+#include "base/string_output.h"
 #include <rapidjson/document.h>
+
+#include "biopolymer/dov_document_json_loader.h"
+#include "biopolymer/dov_document_json_saver.h"
+#include "document/molecule_json_loader.h"
+#include "document/molecule_json_saver.h"
+#include "document/reaction_json_saver.h"
+#include "molecule/molecule.h"
+#include "reaction/base_reaction.h"
 
 namespace velmor
 {
@@ -32,11 +42,58 @@ namespace velmor
     {
     }
 
+    DovDocument::DovDocument(BaseMolecule& molecule) : DovDocument()
+    {
+        std::string text;
+        StringOutput output(text);
+        MoleculeJsonSaver saver(output);
+        saver.saveMolecule(molecule);
+        DovDocumentJsonLoader().parseJson(text, *this);
+    }
+
+    DovDocument::DovDocument(BaseReaction& reaction) : DovDocument()
+    {
+        std::string text;
+        StringOutput output(text);
+        ReactionJsonSaver saver(output);
+        saver.saveReaction(reaction);
+        DovDocumentJsonLoader().parseJson(text, *this);
+    }
+
     DovDocument::~DovDocument() = default;
+
+    BaseMolecule& DovDocument::getBaseMolecule()
+    {
+        // Monomers, templates and connections are reached through references that the
+        // document hands out, so an edit is told by the text the document writes.
+        std::string text;
+        StringOutput output(text);
+        DovDocumentJsonSaver(output).saveDovDocument(*this);
+        if (_cachedMolecule && text == _cachedText)
+            return *_cachedMolecule;
+        _cachedMolecule.reset();
+
+        rapidjson::Document json;
+        std::string parsed = text;
+        if (!MoleculeJsonLoader::parseJson(parsed, json))
+            throw Error("the document does not read back as JSON");
+        MoleculeJsonLoader loader(json);
+        LoaderOptions options = _options;
+        options.stereocenters_options.ignore_errors = true;
+        options.tolerate_query_features = true;
+        loader.setOptions(options);
+        auto molecule = std::make_unique<Molecule>();
+        loader.loadMolecule(*molecule, false);
+        _cachedMolecule = std::move(molecule);
+        _cachedText = std::move(text);
+        return *_cachedMolecule;
+    }
 
     void DovDocument::setOptions(const LoaderOptions& options)
     {
         _options = options;
+        _cachedMolecule.reset();
+        _cachedText.clear();
     }
 
     const LoaderOptions& DovDocument::getOptions() const
@@ -353,9 +410,26 @@ namespace velmor
         return found->second;
     }
 
+    void DovDocument::addRGroup(const rapidjson::Value& value, int number)
+    {
+        for (int existing : _rgroupNumbers)
+            if (existing == number)
+                throw Error("R-group %d already exists", number);
+        _json->append(_json->rgroups, value);
+        _rgroupNumbers.push_back(number);
+    }
+
     void DovDocument::addRGroup(const rapidjson::Value& value)
     {
-        _json->append(_json->rgroups, value);
+        int number = 0;
+        for (int existing : _rgroupNumbers)
+            number = std::max(number, existing);
+        addRGroup(value, number + 1);
+    }
+
+    const std::vector<int>& DovDocument::rgroupNumbers() const
+    {
+        return _rgroupNumbers;
     }
 
     void DovDocument::addMetaObject(const rapidjson::Value& value)

@@ -31,6 +31,9 @@
 
 namespace velmor
 {
+    class BaseMolecule;
+    class BaseReaction;
+
     class DovDocument : public MonomerTemplateLibrary
     {
     public:
@@ -41,8 +44,18 @@ namespace velmor
         using AmbiguousTemplates = std::map<std::string, DovAmbiguousMonomerTemplate>;
 
         DovDocument();
+        // The molecule or reaction as the editor JSON writers give it, read back as a
+        // document.
+        explicit DovDocument(BaseMolecule& molecule);
+        explicit DovDocument(BaseReaction& reaction);
         ~DovDocument() override;
 
+        // The document as one molecule (monomers as template atoms), read with the
+        // options. The molecule is kept until the document changes: a call after any edit,
+        // made through the document or through a reference it handed out, builds it anew.
+        BaseMolecule& getBaseMolecule();
+
+        // Drops the molecule of getBaseMolecule.
         void setOptions(const LoaderOptions& options);
         const LoaderOptions& getOptions() const;
 
@@ -103,6 +116,9 @@ namespace velmor
         // A deep copy of the value; the first molecule of a ref keeps the ref's index.
         void addMolecule(const rapidjson::Value& value, const std::string& ref);
         int moleculeIdxByRef(const std::string& ref) const;
+        // A deep copy of the R-group object under its R-group number (the number atoms refer
+        // to it by); the one-argument form takes the number after the highest so far.
+        void addRGroup(const rapidjson::Value& value, int number);
         void addRGroup(const rapidjson::Value& value);
         void addMetaObject(const rapidjson::Value& value);
         void addMonomerShape(const std::string& id, bool collapsed, const std::string& shapeName, Vec2f position,
@@ -124,6 +140,8 @@ namespace velmor
         const std::vector<DovConnection>& nonSequenceConnections() const;
         const rapidjson::Value& metaObjects() const;
         const rapidjson::Value& rgroups() const;
+        // The number of each R-group of rgroups(), in the same order.
+        const std::vector<int>& rgroupNumbers() const;
         const rapidjson::Value& jsonMolecules() const;
         rapidjson::Document& jsonDocument();
         const std::vector<DovMonomerShape>& monomerShapes() const;
@@ -157,6 +175,10 @@ namespace velmor
         std::vector<std::string> _fastaProps;
         std::vector<DovMonomerShape> _monomerShapes;
         std::optional<DovAnnotation> _annotation;
+        std::vector<int> _rgroupNumbers;
         LoaderOptions _options;
+        std::unique_ptr<BaseMolecule> _cachedMolecule;
+        // The document text the cached molecule was read from.
+        std::string _cachedText;
     };
 }

@@ -1,9 +1,13 @@
 #include "biopolymer/dov_document_json_loader.h"
 
+#include <cfloat>
+
 #include "base/cancellation_poll.h"
 #include "base/rapidjson_config.h"
 #include <rapidjson/document.h>
 
+#include "biopolymer/dov_document.h"
+#include "biopolymer/monomer_group_template.h"
 #include "biopolymer/monomer_template.h"
 #include "biopolymer/monomer_template_library.h"
 
@@ -16,6 +20,17 @@ namespace velmor
             if (!value.IsString())
                 throw DovDocumentJsonLoader::Error("\"%s\" is not a string", key);
             return std::string(value.GetString(), value.GetStringLength());
+        }
+
+        // A weight of an ambiguous monomer option, within the range of a float.
+        float weightOf(const rapidjson::Value& value, const char* key)
+        {
+            if (!value.IsNumber())
+                throw DovDocumentJsonLoader::Error("\"%s\" is not a number", key);
+            const double number = value.GetDouble();
+            if (!(number >= -FLT_MAX && number <= FLT_MAX))
+                throw DovDocumentJsonLoader::Error("\"%s\" is out of range", key);
+            return static_cast<float>(number);
         }
 
         const rapidjson::Value* member(const rapidjson::Value& object, const char* key)
@@ -165,5 +180,140 @@ namespace velmor
                                                       const IdtAlias& idtAlias, bool unresolved) -> MonomerTemplate& {
             return library.addMonomerTemplate(id, className, idtAlias, unresolved);
         });
+    }
+
+    MonomerTemplate& DovDocumentJsonLoader::parseMonomerTemplate(const rapidjson::Value& value, DovDocument& document)
+    {
+        return parseMonomerTemplate(value, [&document](const std::string& id, const std::string& className,
+                                                       const IdtAlias& idtAlias, bool unresolved) -> MonomerTemplate& {
+            return document.addMonomerTemplate(id, className, idtAlias, unresolved);
+        });
+    }
+
+    void DovDocumentJsonLoader::parseVariantMonomerTemplate(const rapidjson::Value& value, DovDocument& document)
+    {
+        if (!value.IsObject())
+            throw Error("an ambiguous monomer template is not an object");
+        const rapidjson::Value* idValue = member(value, "id");
+        if (idValue == nullptr)
+            throw Error("Ambiguous monomer template without id");
+        const std::string id = stringOf(*idValue, "id");
+        std::string alias;
+        if (const rapidjson::Value* aliasValue = member(value, "alias"))
+            alias = stringOf(*aliasValue, "alias");
+        std::string subtype;
+        if (const rapidjson::Value* subtypeValue = member(value, "subtype"))
+            subtype = stringOf(*subtypeValue, "subtype");
+        IdtAlias idtAlias;
+        if (const rapidjson::Value* aliases = member(value, "idtAliases"))
+            idtAlias = parseIdtAlias(*aliases, "Monomer template %s contains IDT alias without base.", id);
+        std::vector<DovAmbiguousMonomerOption> options;
+        if (const rapidjson::Value* list = member(value, "options"))
+        {
+            if (!list->IsArray())
+                throw Error("\"options\" is not an array");
+            CancellationPoll poll;
+            for (const auto& entry : list->GetArray())
+            {
+                if (poll.cancelled())
+                    throw Error("reading an ambiguous monomer template has been cancelled: %s", poll.message());
+                if (!entry.IsObject())
+                    throw Error("an ambiguous monomer option is not an object");
+                const rapidjson::Value* templateId = member(entry, "templateId");
+                if (templateId == nullptr)
+                    throw Error("an ambiguous monomer option of '%s' has no \"templateId\"", id.c_str());
+                DovAmbiguousMonomerOption option(stringOf(*templateId, "templateId"));
+                if (const rapidjson::Value* probability = member(entry, "probability"))
+                {
+                    option.setProbability(weightOf(*probability, "probability"));
+                }
+                if (const rapidjson::Value* ratio = member(entry, "ratio"))
+                {
+                    option.setRatio(weightOf(*ratio, "ratio"));
+                }
+                options.push_back(std::move(option));
+            }
+        }
+        document.addAmbiguousMonomerTemplate(subtype, id, alias, idtAlias, options);
+    }
+
+    MonomerGroupTemplate& DovDocumentJsonLoader::parseMonomerGroupTemplate(const rapidjson::Value& value,
+                                                                           const CreateGroup& create,
+                                                                           const TemplateIdOf& templateIdOf)
+    {
+        if (!value.IsObject())
+            throw Error("a monomer template group is not an object");
+        const rapidjson::Value* idValue = member(value, "id");
+        if (idValue == nullptr)
+            throw Error("Monomer template group without id");
+        const std::string id = stringOf(*idValue, "id");
+        const rapidjson::Value* classValue = member(value, "class");
+        if (classValue == nullptr)
+            throw Error("Monomer template group without class");
+        const std::string groupClass = stringOf(*classValue, "class");
+        std::string name;
+        if (const rapidjson::Value* nameValue = member(value, "name"))
+            name = stringOf(*nameValue, "name");
+        IdtAlias idtAlias;
+        if (const rapidjson::Value* aliases = member(value, "idtAliases"))
+            idtAlias = parseIdtAlias(*aliases, "Monomer template group %s contains IDT alias without base.", id);
+
+        const std::string prefix = MonomerTemplate::ref_prefix;
+        auto idOf = [&templateIdOf, &prefix](const std::string& ref) {
+            if (templateIdOf)
+                return templateIdOf(ref);
+            return ref.compare(0, prefix.size(), prefix) == 0 ? ref.substr(prefix.size()) : ref;
+        };
+        std::vector<std::string> templateIds;
+        if (const rapidjson::Value* templates = member(value, "templates"))
+        {
+            if (!templates->IsArray())
+                throw Error("\"templates\" is not an array");
+            for (const auto& entry : templates->GetArray())
+            {
+                const rapidjson::Value* ref = entry.IsObject() ? member(entry, "$ref") : nullptr;
+                if (ref == nullptr)
+                    throw Error("Monomer template group %s contains template without $ref.", id.c_str());
+                templateIds.push_back(idOf(stringOf(*ref, "$ref")));
+            }
+        }
+
+        MonomerGroupTemplate& group = create(id, name, groupClass, idtAlias, templateIds);
+        if (const rapidjson::Value* axoLabs = member(value, "aliasAxoLabs"))
+            group.setAliasAxoLabs(stringOf(*axoLabs, "aliasAxoLabs"));
+        if (const rapidjson::Value* connections = member(value, "connections"))
+            parseConnections(
+                *connections,
+                [&group](const std::string& type, const DovConnectionEndPoint& ep1,
+                         const DovConnectionEndPoint& ep2) -> DovConnection& {
+                    return group.addConnection(type, ep1, ep2);
+                },
+                idOf);
+        if (!group.isValid())
+            throw Error("Monomer template group %s has disconnected templates.", id.c_str());
+        return group;
+    }
+
+    MonomerGroupTemplate& DovDocumentJsonLoader::parseMonomerGroupTemplate(const rapidjson::Value& value,
+                                                                           MonomerTemplateLibrary& library,
+                                                                           const TemplateIdOf& templateIdOf)
+    {
+        return parseMonomerGroupTemplate(
+            value,
+            [&library](const std::string& id, const std::string& name, const std::string& groupClass,
+                       const IdtAlias& idtAlias, const std::vector<std::string>& templateIds) -> MonomerGroupTemplate& {
+                // A group is made only when all its members are known, so that a failing
+                // object leaves no group behind.
+                for (const std::string& templateId : templateIds)
+                    library.getMonomerTemplateById(templateId);
+                if (library.monomerGroupTemplates().count(id) != 0)
+                    throw Error("Monomer template group %s already exists.", id.c_str());
+                library.addMonomerGroupTemplate(MonomerGroupTemplate(id, name, groupClass, idtAlias));
+                MonomerGroupTemplate& group = library.getMonomerGroupTemplateById(id);
+                for (const std::string& templateId : templateIds)
+                    group.addTemplate(library, templateId);
+                return group;
+            },
+            templateIdOf);
     }
 }

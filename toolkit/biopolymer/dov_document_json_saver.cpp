@@ -1,12 +1,16 @@
 #include "biopolymer/dov_document_json_saver.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "base/json_writer.h"
 #include "biopolymer/monomer_template.h"
+#include "biopolymer/monomer_group_template.h"
+#include "molecule/dov_ambiguous_monomer_template.h"
 #include "molecule/dov_atom_nodes.h"
+#include "molecule/dov_molecule.h"
 
 namespace velmor
 {
@@ -112,6 +116,9 @@ namespace velmor
 
     void DovDocumentJsonSaver::writeFloat(JsonWriter& writer, float value)
     {
+        // "%f" gives "inf" and "nan", which are no JSON.
+        if (!std::isfinite(value))
+            throw Error("a number is not finite");
         char text[64];
         const int length = std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));
         writer.RawNumber(text, static_cast<unsigned>(length), true);
@@ -152,21 +159,23 @@ namespace velmor
         writer.EndObject();
     }
 
-    void DovDocumentJsonSaver::saveDovAtoms(JsonWriter& writer, const MonomerTemplate& monomerTemplate)
+    namespace
+    {
+    void saveDovAtomList(JsonWriter& writer, const std::vector<std::shared_ptr<DovBaseAtomType>>& atoms)
     {
         writer.Key("atoms");
         writer.StartArray();
-        for (const auto& atom : monomerTemplate.atoms())
+        for (const auto& atom : atoms)
             if (atom)
                 saveAtom(writer, *atom);
         writer.EndArray();
     }
 
-    void DovDocumentJsonSaver::saveDovBonds(JsonWriter& writer, const MonomerTemplate& monomerTemplate)
+    void saveDovBondList(JsonWriter& writer, const std::vector<DovBond>& bonds)
     {
         writer.Key("bonds");
         writer.StartArray();
-        for (const DovBond& bond : monomerTemplate.bonds())
+        for (const DovBond& bond : bonds)
         {
             writer.StartObject();
             writer.Key("type");
@@ -180,6 +189,27 @@ namespace velmor
             writer.EndObject();
         }
         writer.EndArray();
+    }
+
+    }
+
+    void DovDocumentJsonSaver::saveDovAtoms(JsonWriter& writer, const MonomerTemplate& monomerTemplate)
+    {
+        saveDovAtomList(writer, monomerTemplate.atoms());
+    }
+
+    void DovDocumentJsonSaver::saveDovBonds(JsonWriter& writer, const MonomerTemplate& monomerTemplate)
+    {
+        saveDovBondList(writer, monomerTemplate.bonds());
+    }
+
+    void DovDocumentJsonSaver::saveMolecule(JsonWriter& writer, const std::string& ref, const DovMolecule& molecule)
+    {
+        writer.Key(ref);
+        writer.StartObject();
+        saveDovAtomList(writer, molecule.atoms());
+        saveDovBondList(writer, molecule.bonds());
+        writer.EndObject();
     }
 
     void DovDocumentJsonSaver::saveMonomerTemplate(JsonWriter& writer, const MonomerTemplate& monomerTemplate,
@@ -243,6 +273,82 @@ namespace velmor
         }
         saveDovAtoms(writer, monomerTemplate);
         saveDovBonds(writer, monomerTemplate);
+        writer.EndObject();
+    }
+
+    void DovDocumentJsonSaver::saveVariantMonomerTemplate(JsonWriter& writer,
+                                                          const DovAmbiguousMonomerTemplate& ambiguous)
+    {
+        writer.Key(DovAmbiguousMonomerTemplate::ref_prefix + ambiguous.id());
+        writer.StartObject();
+        writer.Key("type");
+        writer.String("ambiguousMonomerTemplate");
+        writer.Key("subtype");
+        writer.String(ambiguous.subtype());
+        writer.Key("id");
+        writer.String(ambiguous.id());
+        writer.Key("alias");
+        writer.String(ambiguous.alias());
+        writer.Key("options");
+        writer.StartArray();
+        for (const DovAmbiguousMonomerOption& option : ambiguous.options())
+        {
+            writer.StartObject();
+            writer.Key("templateId");
+            writer.String(option.templateId());
+            if (option.ratio())
+            {
+                writer.Key("ratio");
+                writeFloat(writer, *option.ratio());
+            }
+            if (option.probability())
+            {
+                writer.Key("probability");
+                writeFloat(writer, *option.probability());
+            }
+            writer.EndObject();
+        }
+        writer.EndArray();
+        writer.EndObject();
+    }
+
+    void DovDocumentJsonSaver::saveMonomerTemplateGroup(JsonWriter& writer, const MonomerGroupTemplate& group)
+    {
+        writer.Key(group.ref());
+        writer.StartObject();
+        writer.Key("type");
+        writer.String("monomerGroupTemplate");
+        writer.Key("id");
+        writer.String(group.id());
+        writer.Key("name");
+        writer.String(group.name());
+        writer.Key("class");
+        writer.String(group.groupClass());
+        saveIdtAlias(writer, group.idtAlias());
+        if (group.aliasAxoLabs())
+        {
+            writer.Key("aliasAxoLabs");
+            writer.String(*group.aliasAxoLabs());
+        }
+        const MonomerGroupTemplate::Templates& members = group.monomerTemplates();
+        writer.Key("templates");
+        writer.StartArray();
+        for (const std::string& id : group.templateIds())
+        {
+            writer.StartObject();
+            writer.Key("$ref");
+            writer.String(members.at(id).get().ref());
+            writer.EndObject();
+        }
+        writer.EndArray();
+        // End points name the member templates by their references.
+        saveConnections(writer, group.connections(), [&members](DovConnectionEndPoint& end) {
+            if (!end.hasStringProp(DovConnectionEndPoint::TEMPLATE_ID))
+                return;
+            auto found = members.find(end.getStringProp(DovConnectionEndPoint::TEMPLATE_ID));
+            if (found != members.end())
+                end.setStringProp(DovConnectionEndPoint::TEMPLATE_ID, found->second.get().ref());
+        });
         writer.EndObject();
     }
 }

@@ -1,5 +1,7 @@
 #include "document/molecule_json_loader.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -281,12 +283,18 @@ void MoleculeJsonLoader::_parseDov(rapidjson::Document& document)
             {
                 // Reactions are rebuilt from the arrows by the reaction reader.
             }
-            else
+            else if (type == "monomer" || type == "ambiguousMonomer")
             {
-                // Monomers, ambiguous monomers and monomer shapes are not read yet: they are
-                // refused as unknown kinds rather than dropped.
-                throw Error("Unknows node type: %s", type.c_str());
+                const std::string id = getString(*node, "id");
+                const long number = std::strtol(id.c_str(), nullptr, 10);
+                const int value = number > INT_MAX ? INT_MAX : number < INT_MIN ? INT_MIN : static_cast<int>(number);
+                _nodes->monomerIdByRef.emplace(name, value);
+                _nodes->monomers.emplace_back(std::move(*node));
             }
+            else if (type == "monomerShape")
+                _nodes->shapes.emplace_back(std::move(*node));
+            else
+                throw Error("Unknows node type: %s", type.c_str());
         }
     }
 
@@ -317,9 +325,11 @@ void MoleculeJsonLoader::_parseDov(rapidjson::Document& document)
                 throw Error("Template reference '%s' points to object missing required 'id' field. This may "
                             "indicate corrupted DOV JSON data.",
                             name.c_str());
-            // Monomer templates are not read yet: a document that has them is refused rather
-            // than read without its monomers.
-            throw Error("Unknows template type: %s", getString(*object, "type").c_str());
+            const std::string id = asString(member(*object, "id"), "id");
+            _nodes->templateIndexById.emplace(id, static_cast<int>(_nodes->templates.size()));
+            _nodes->templateIdByRef.emplace(name, id);
+            // Copied rather than moved: two references may name one template object.
+            _nodes->templates.emplace_back(*object, document.GetAllocator());
         }
     }
 
@@ -380,6 +390,9 @@ void MoleculeJsonLoader::loadMolecule(BaseMolecule& mol, bool allowArrows)
     }
 
     _loadRGroups(mol);
+    _loadTemplates(mol);
+    _loadMonomers(mol);
+    _loadMonomerShapes(mol);
 
     Array<int> sensibleDirections;
     _buildStereo(mol, sensibleDirections);
@@ -556,36 +569,20 @@ void MoleculeJsonLoader::_loadConnections(BaseMolecule& mol, bool haptic)
             _loadHapticConnection(connection, mol);
             continue;
         }
-        // Monomer connections join the monomers, which are not read yet; an atom-to-atom
-        // connection is a bond between two molecule nodes.
+        // A bond between template atoms (monomers) or atoms of molecule nodes.
         const std::string kind = getString(connection, "connectionType");
         const int order = kind == "single" ? 1 : kind == "hydrogen" ? 10 : 8;
         int ends[2];
+        std::string points[2];
         const char* names[2] = {"endpoint1", "endpoint2"};
         for (int k = 0; k < 2; k++)
-        {
-            const Value& endpoint = asObject(member(connection, names[k]), names[k]);
-            if (const Value* monomer = find(endpoint, "monomerId"))
-                throw Error("connection refers to monomer '%s', and monomers are not supported",
-                            monomer->IsString() ? monomer->GetString() : "");
-            const Value* moleculeId = find(endpoint, "moleculeId");
-            const Value* atomId = find(endpoint, "atomId");
-            if (moleculeId == nullptr || atomId == nullptr)
-                throw Error("Invalid endpoint");
-            const std::string molName = asString(*moleculeId, "moleculeId");
-            const std::string atomText = asString(*atomId, "atomId");
-            // The node is the n-th molecule node, whatever its reference name.
-            if (molName.compare(0, 3, "mol") != 0 || molName.size() == 3)
-                throw Error("Invalid endpoint");
-            const long long node = std::strtoll(molName.c_str() + 3, nullptr, 10);
-            if (node < 0 || node >= static_cast<long long>(_mappings.size()))
-                throw Error("Invalid endpoint");
-            const Array<int>& mapping = _mappings[static_cast<size_t>(node)];
-            const long long atom = std::strtoll(atomText.c_str(), nullptr, 10);
-            if (atom < 0 || atom >= mapping.size())
-                throw Error("Invalid endpoint");
-            ends[k] = mapping[static_cast<int>(atom)];
-        }
+            ends[k] = _connectionEnd(asObject(member(connection, names[k]), names[k]), points[k]);
+        if (ends[0] == ends[1])
+            throw Error("a connection joins atom %d to itself", ends[0]);
+        if (!points[0].empty())
+            mol.setTemplateAtomAttachmentOrder(ends[0], ends[1], points[0].c_str());
+        if (!points[1].empty())
+            mol.setTemplateAtomAttachmentOrder(ends[1], ends[0], points[1].c_str());
         const int bond = mol.addBond_Silent(ends[0], ends[1], order);
         if (const Value* annotation = find(connection, "annotation"))
         {

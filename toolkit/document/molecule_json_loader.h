@@ -16,6 +16,7 @@
 #include "base/exception.h"
 #include "formats/loader_options.h"
 #include "molecule/molecule_haptic_bonds.h"
+#include "molecule/transformation.h"
 
 namespace velmor
 {
@@ -83,6 +84,11 @@ namespace velmor
         // as a molecule node into the group's fragment); returns the group's pool index.
         static int parseMonomerTemplate(const rapidjson::Value& value, BaseMolecule& mol,
                                         const StereocentersOptions& options);
+        // One "ambiguousMonomerTemplate" object into a new ambiguous template group of mol;
+        // its first option must name a template of the loaded document.
+        void parseAmbiguousMonomerTemplate(const rapidjson::Value& value, BaseMolecule& mol);
+        // A "transformation" object: "rotate", "shift" {"x", "y"} and "flip", each optional.
+        static Transformation parseTransformation(const rapidjson::Value& value);
         // The "class" text, else "classHELM" ("PEPTIDE" as "AA"), else "CHEM".
         static std::string monomerTemplateClass(const rapidjson::Value& value);
         // The class as template groups write it ("AminoAcid" -> "AA", "Sugar" -> "SUGAR").
@@ -106,6 +112,10 @@ namespace velmor
         void _buildStereo(BaseMolecule& mol, Array<int>& sensibleDirections);
         void _loadMetaObjects(MetaDataStorage& storage);
         void _loadAnnotation(BaseMolecule& mol);
+        void _loadTemplates(BaseMolecule& mol);
+        void _loadMonomers(BaseMolecule& mol);
+        void _loadMonomerShapes(BaseMolecule& mol);
+        int _connectionEnd(const rapidjson::Value& endpoint, std::string& attachmentPoint);
         void _applyStereoLabels(BaseMolecule& mol);
         void _checkBondDirections(BaseMolecule& mol, const Array<int>& sensibleDirections);
 
@@ -150,5 +160,7 @@ namespace velmor
         // group id -> group index of the target.
         std::vector<Array<int>> _mappings;
         std::vector<std::map<std::string, int>> _attachmentGroupIds;
+        // Monomer id -> its template atom (first wins).
+        std::map<int, int> _monomerAtoms;
     };
 }

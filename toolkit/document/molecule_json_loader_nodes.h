@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -16,6 +17,7 @@
 #include <rapidjson/document.h>
 
 #include "document/molecule_json_loader.h"
+#include "molecule/dov_text_helpers.h"
 
 namespace velmor
 {
@@ -34,6 +36,15 @@ namespace velmor
         std::vector<rapidjson::Value> connections;
         std::vector<rapidjson::Value> annotations;
         std::string versionText;
+        // Monomer and ambiguous monomer nodes, monomer shapes and template objects, in
+        // document order; templates by "id" and by reference name (first wins), monomer
+        // reference names to the atoi value of their "id" (first wins).
+        std::vector<rapidjson::Value> monomers;
+        std::vector<rapidjson::Value> shapes;
+        std::vector<rapidjson::Value> templates;
+        std::unordered_map<std::string, int> templateIndexById;
+        std::map<std::string, std::string> templateIdByRef;
+        std::map<std::string, int> monomerIdByRef;
     };
 
     // Typed access on user JSON: every reader checks the type before it asks for the value,
@@ -163,6 +174,20 @@ namespace velmor
         {
             const Value* v = find(object, key);
             return v != nullptr && v->IsTrue();
+        }
+
+        // The letter form of an R label ("R2" -> "Br"); an "R" followed by text that is no
+        // number is this loader's error rather than the conversion's.
+        inline std::string apLabel(const std::string& label)
+        {
+            try
+            {
+                return rLabelToApLabel(label);
+            }
+            catch (const std::logic_error&)
+            {
+                throw Error("attachment point '%s' has no number after R", label.c_str());
+            }
         }
 
         // The standard string-to-int conversion: blanks and a sign, then at least one digit;

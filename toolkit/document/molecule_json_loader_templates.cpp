@@ -232,7 +232,7 @@ namespace velmor
                 {
                     const std::string text = asString(*label, "label");
                     if (text.size() >= 2)
-                        point.label = rLabelToApLabel(text);
+                        point.label = apLabel(text);
                 }
                 if (const Value* type = find(entry, "type"))
                 {

@@ -68,11 +68,6 @@ namespace velmor
 
     void MoleculeJsonSaver::saveMolecule(BaseMolecule& mol, JsonWriter& writer)
     {
-        // Monomers (template atoms) and their templates need the monomer-template writer,
-        // which is not part of this writer yet; refusing is better than dropping them.
-        if (mol.tgroups.getTGroupCount() > 0 || mol.countTemplateAtoms() > 0)
-            throw Error("molecules with monomers or monomer templates can not be written yet");
-
         _poll = std::make_unique<CancellationPoll>();
         if (computeCip)
             mol.addCIP();
@@ -91,8 +86,18 @@ namespace velmor
             copy->alleneStereo.markBonds(*copy);
         }
         BaseMolecule::collapse(*copy);
+        MonomerTemplatesMap templates;
+        copy->getTemplatesMap(templates);
 
         saveRoot(*copy, writer);
+
+        // Monomer nodes are written whenever the molecule has template atoms, also without
+        // template groups: their references are in "nodes" either way.
+        if (_hasMonomers(*copy))
+        {
+            _saveMonomers(*copy, templates, writer);
+            _saveTemplates(*copy, writer);
+        }
 
         for (int k = 0; k < static_cast<int>(_savedMolecules.size()); k++)
         {
@@ -191,9 +196,45 @@ namespace velmor
             std::unique_ptr<BaseMolecule> part = mol.neu();
             Array<int> mapping;
             part->makeSubmolecule(mol, filter, nullptr, &mapping, 0);
-            _savedMolecules.push_back(std::move(part));
-            _savedMoleculeMappings.push_back(std::move(mapping));
-            saveMoleculeReference(static_cast<int>(_savedMolecules.size()) - 1, writer);
+            if (part->countTemplateAtoms() == 0)
+            {
+                _savedMolecules.push_back(std::move(part));
+                _savedMoleculeMappings.push_back(std::move(mapping));
+                saveMoleculeReference(static_cast<int>(_savedMolecules.size()) - 1, writer);
+                continue;
+            }
+            // Monomers are nodes of their own: the plain atoms of the component give one
+            // molecule node per piece they fall into.
+            Array<int> plainAtoms;
+            for (int atom = part->vertexBegin(); atom != part->vertexEnd(); atom = part->vertexNext(atom))
+                if (!part->isTemplateAtom(atom))
+                    plainAtoms.push(atom);
+            if (plainAtoms.size() == 0)
+                continue;
+            std::unique_ptr<BaseMolecule> plain = mol.neu();
+            Array<int> plainMapping;
+            plain->makeSubmolecule(*part, plainAtoms, &plainMapping, 0);
+            const int pieces = plain->countComponents();
+            const Array<int>& pieceOf = plain->getDecomposition();
+            for (int p = 0; p < pieces; p++)
+            {
+                _pollCancellation();
+                Filter pieceFilter(pieceOf.ptr(), Filter::EQ, p);
+                std::unique_ptr<BaseMolecule> piece = mol.neu();
+                Array<int> pieceMapping;
+                piece->makeSubmolecule(*plain, pieceFilter, nullptr, &pieceMapping, 0);
+                Array<int> composed;
+                composed.expandFill(mapping.size(), -1);
+                for (int atom = 0; atom < mapping.size(); atom++)
+                {
+                    const int inPart = mapping[atom];
+                    const int inPlain = inPart >= 0 && inPart < plainMapping.size() ? plainMapping[inPart] : -1;
+                    composed[atom] = inPlain >= 0 && inPlain < pieceMapping.size() ? pieceMapping[inPlain] : -1;
+                }
+                _savedMolecules.push_back(std::move(piece));
+                _savedMoleculeMappings.push_back(std::move(composed));
+                saveMoleculeReference(static_cast<int>(_savedMolecules.size()) - 1, writer);
+            }
         }
 
         collectAttachmentGroups(mol);
@@ -215,6 +256,8 @@ namespace velmor
                 writer.String(("rg" + std::to_string(r)).c_str());
                 writer.EndObject();
             }
+
+        _numberMonomers(mol, writer);
 
         for (int k = 0; k < mol.monomerShapes.size(); k++)
         {
@@ -241,13 +284,18 @@ namespace velmor
             writer.EndObject();
         }
 
-        if (hasHapticConnections(mol))
+        const bool monomers = _hasMonomers(mol);
+        if (monomers || hasHapticConnections(mol))
         {
             writer.Key("connections");
             writer.StartArray();
+            if (monomers)
+                _saveMonomerConnections(mol, writer);
             saveHapticConnections(mol, writer);
             writer.EndArray();
         }
+        if (monomers)
+            _saveTemplateRefs(mol, writer);
         writer.EndObject();
     }
 

@@ -17,6 +17,7 @@
 #include "base/array.h"
 #include "base/exception.h"
 #include "document/dov_version.h"
+#include "molecule/monomer_naming.h"
 #include "molecule/molecule_haptic_bonds.h"
 #include "molecule/simple_text_object.h"
 
@@ -94,6 +95,8 @@ namespace velmor
         // ---------------------------------------------------------------- monomer templates
         // The group as one "monomerTemplate" member ("monomerTemplate-" + its template id).
         void saveMonomerTemplate(TGroup& tgroup, JsonWriter& writer);
+        // The ambiguous group as one "ambiguousMonomerTemplate" member.
+        void saveAmbiguousMonomerTemplate(TGroup& tgroup, JsonWriter& writer);
         // "attachmentPoints" of the fragment's superatoms, which are then removed from it.
         void saveMonomerAttachmentPoints(TGroup& tgroup, JsonWriter& writer);
 
@@ -160,6 +163,15 @@ namespace velmor
         void _saveQueryProperties(BaseMolecule& mol, int atom, bool smarts, int code, JsonWriter& writer);
         void _saveBond(BaseMolecule& mol, int bond, JsonWriter& writer);
         void _saveMonomerShapes(BaseMolecule& mol, JsonWriter& writer);
+        // Template atoms and template groups: the "nodes" references, the "connections"
+        // objects of the bonds that touch template atoms, the "templates" references, then
+        // the monomer and template members.
+        static bool _hasMonomers(BaseMolecule& mol);
+        void _numberMonomers(BaseMolecule& mol, JsonWriter& writer);
+        void _saveMonomerConnections(BaseMolecule& mol, JsonWriter& writer);
+        void _saveTemplateRefs(BaseMolecule& mol, JsonWriter& writer);
+        void _saveMonomers(BaseMolecule& mol, const MonomerTemplatesMap& templates, JsonWriter& writer);
+        void _saveTemplates(BaseMolecule& mol, JsonWriter& writer);
         // {"x", "y", "z": 0} with x and y by writeFloat.
         void _writeMetaPoint(JsonWriter& writer, const Vec2f& point);
         static bool _checkAttPointOrder(BaseMolecule& mol, int rsite);

@@ -282,8 +282,13 @@ namespace velmor
                 writer.Key("label");
                 writer.String(apLabelToRLabel(entry.first));
             }
-            writer.Key("attachmentAtom");
-            writer.Int(point.atom);
+            // A point read without its atom has none (-1): the member is left out, which
+            // reads back the same, while -1 names no atom.
+            if (point.atom >= 0)
+            {
+                writer.Key("attachmentAtom");
+                writer.Int(point.atom);
+            }
             if (point.leaving_atom >= 0)
             {
                 writer.Key("leavingGroup");

@@ -1,5 +1,6 @@
 #include "molecule/dov_molecule.h"
 
+#include <cfloat>
 #include <utility>
 
 #include "base/cancellation_poll.h"
@@ -56,7 +57,10 @@ namespace velmor
             {
                 if (!location[i].IsNumber())
                     throw DovMolecule::Error("\"location\" needs three numbers");
-                xyz[i] = static_cast<float>(location[i].GetDouble());
+                const double value = location[i].GetDouble();
+                if (!(value >= -FLT_MAX && value <= FLT_MAX))
+                    throw DovMolecule::Error("\"location\" is out of range");
+                xyz[i] = static_cast<float>(value);
             }
             node.setLocation(Vec3f(xyz[0], xyz[1], xyz[2]));
         }

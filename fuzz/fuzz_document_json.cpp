@@ -1,0 +1,175 @@
+// Fuzz target: the editor document JSON reader, the document written and read back (our own
+// text must read, and write the same again), the document's molecule; the template and
+// group template readers over the text's objects; and the library reader over the whole
+// text, its library written, read back and written the same again.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "base/exception.h"
+#include "base/rapidjson_config.h"
+#include <rapidjson/document.h>
+
+#include "biopolymer/dov_document.h"
+#include "biopolymer/dov_document_json_loader.h"
+#include "biopolymer/dov_document_json_saver.h"
+#include "biopolymer/monomer_template_library.h"
+#include "fuzz_input.h"
+
+using namespace velmor;
+
+namespace
+{
+    std::string written(const DovDocument& document)
+    {
+        std::string text;
+        StringOutput output(text);
+        DovDocumentJsonSaver(output).saveDovDocument(document);
+        return text;
+    }
+
+    [[noreturn]] void finding(const char* what, const std::string& text, const char* message)
+    {
+        std::fprintf(stderr, "document round trip: %s: %s\n---- written text ----\n%s\n----\n", what, message,
+                     text.c_str());
+        std::abort();
+    }
+
+    void document(const std::string& input)
+    {
+        DovDocument first;
+        try
+        {
+            DovDocumentJsonLoader().parseJson(input, first);
+        }
+        // Absent keys of the document's maps are the standard out-of-range error.
+        catch (Exception&)
+        {
+            return;
+        }
+        catch (std::out_of_range&)
+        {
+            return;
+        }
+
+        std::string once;
+        try
+        {
+            once = written(first);
+        }
+        catch (Exception&)
+        {
+            return;
+        }
+        DovDocument second;
+        try
+        {
+            DovDocumentJsonLoader().parseJson(once, second);
+        }
+        catch (std::exception& e)
+        {
+            finding("our own text is not readable", once, e.what());
+        }
+        const std::string twice = written(second);
+        if (twice != once)
+            finding("the second writing differs", twice, once.c_str());
+
+        try
+        {
+            second.getBaseMolecule();
+        }
+        catch (Exception&)
+        {
+        }
+        catch (std::out_of_range&)
+        {
+        }
+    }
+
+    void library(const std::string& input)
+    {
+        rapidjson::Document json;
+        json.Parse(input.c_str(), input.size());
+        if (json.HasParseError() || !json.IsObject())
+            return;
+        MonomerTemplateLibrary library;
+        for (const char* kind : {"monomerTemplate", "monomerGroupTemplate"})
+            for (auto& member : json.GetObject())
+            {
+                if (!member.value.IsObject())
+                    continue;
+                auto type = member.value.FindMember("type");
+                if (type == member.value.MemberEnd() || !type->value.IsString() || type->value != kind)
+                    continue;
+                try
+                {
+                    if (std::string(kind) == "monomerTemplate")
+                        DovDocumentJsonLoader::parseMonomerTemplate(member.value, library);
+                    else
+                        DovDocumentJsonLoader::parseMonomerGroupTemplate(member.value, library);
+                }
+                catch (Exception&)
+                {
+                }
+            }
+        std::string text;
+        try
+        {
+            StringOutput output(text);
+            DovDocumentJsonSaver(output).saveMonomerLibrary(library);
+        }
+        catch (Exception&)
+        {
+        }
+    }
+
+    std::string writtenLibrary(const MonomerTemplateLibrary& library)
+    {
+        std::string text;
+        StringOutput output(text);
+        DovDocumentJsonSaver(output).saveMonomerLibrary(library);
+        return text;
+    }
+
+    // The library reader over the whole text; a library it reads writes a text that reads
+    // back to the same library.
+    void libraryDocument(const std::string& input)
+    {
+        MonomerTemplateLibrary library;
+        std::string once;
+        try
+        {
+            DovDocumentJsonLoader::loadMonomerLibrary(input, library);
+            once = writtenLibrary(library);
+        }
+        catch (Exception&)
+        {
+            return;
+        }
+        MonomerTemplateLibrary again;
+        try
+        {
+            DovDocumentJsonLoader::loadMonomerLibrary(once, again);
+        }
+        catch (std::exception& e)
+        {
+            finding("our own library is not readable", once, e.what());
+        }
+        const std::string twice = writtenLibrary(again);
+        if (twice != once)
+            finding("the library's second writing differs", twice, once.c_str());
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (zolta_fuzz::tooLarge(size))
+        return 0;
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    document(input);
+    library(input);
+    libraryDocument(input);
+    return 0;
+}
