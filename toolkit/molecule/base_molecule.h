@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -574,6 +575,22 @@ namespace velmor
         bool scsrAddMatchedTemplates;
         bool scsrSkipChemAndLinkers;
 
+        // ---------------------------------------------------------------- full structure to templates
+        // Options of transformFullCTABtoSCSR, false after construction and clear(): stop after
+        // the exact pass; expand back template atoms bonded to plain atoms; pass over "CHEM"
+        // and "LINKER" templates and fragments of fewer than 6 atoms.
+        bool scsr_exact_pass_only;
+        bool scsr_revert_attached_monomers;
+        bool scsr_skip_small_templates;
+
+        // Replaces occurrences of the templates' fragments by template atoms (the exact pass),
+        // then turns looser occurrences into superatoms carrying the template's data. Sorts
+        // templates with TGroup::cmp. Needs TemplateMatchServices installed. Returns 0.
+        int transformFullCTABtoSCSR(PtrArray<TGroup>& templates);
+        // A new template group holding a copy of tgroup; its index.
+        int addTemplate(TGroup& tgroup);
+        bool isAtomBelongsSGroup(int atom);
+
         MoleculeRGroups rgroups;
         StringPool customCollections;
         Array<char> name;
@@ -648,6 +665,25 @@ namespace velmor
         void _removeBondsFromSuperatom(Superatom& group, Array<int>& bondMapping);
         void _checkSgroupHierarchy(int newParent, int oldId);
         int _transformTGroupToSGroup(int templateAtom, int groupIndex);
+
+        // A monomer drawn in full (a superatom) becomes a new template group and one template
+        // atom in its place; templateId counts the ids given. The new atom, or -1 when refused
+        // (nothing changed then).
+        int _transformSGroupToTGroup(int sgroup, int& templateId);
+        // Whether atom is the nitrogen (carbon) of an amino-acid backbone N-C-C=O found
+        // among the group's atoms.
+        bool _isNTerminus(Superatom& group, int atom);
+        bool _isCTerminus(Superatom& group, int atom);
+        // "Al" for the backbone nitrogen, "Br" for its carbons, "Cx" for any other atom.
+        const char* _pointIdFor(Superatom& group, int atom);
+        // Attachment atom -> point id; a group without points gets them from its crossing bonds.
+        void _collectSuparatomAttachmentPoints(Superatom& group, std::unordered_map<int, std::string>& points);
+        // Sequence ids 1, 2, ... of the template atoms in chain order ("Al"/"Br" links, not "Cx").
+        void _fillTemplateSeqIds();
+        // A superatom over atoms carrying the template's name, class and natural analogue, with
+        // attachment points where atoms are bonded to the rest; mapping: fragment atom ->
+        // molecule atom. The new group's index.
+        int _createSGroupFromFragment(Array<int>& atoms, const TGroup& tgroup, Array<int>& mapping);
 
         // Fragment attachment atom and leaving atom per neighbour of a monomer's template atom.
         using MonomerConnections = std::map<int, std::pair<int, int>>;
