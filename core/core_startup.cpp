@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "biopolymer/monomer_collapse_provider.h"
 #include "cdx/molecule_cdxml_loader.h"
 #include "descriptors/inchi_wrapper.h"
 #include "descriptors/molecule_fingerprint_chem.h"
@@ -24,6 +25,7 @@ namespace zolta
             ReactionJsonLoader::installAutoLoaderReader();
             MoleculeCdxmlLoader::installAutoLoaderReaders();
             MoleculeFingerprintChem::install();
+            MonomerCollapseProvider::install();
             PathwayReactionBuilder::installAutoLoaderBuilder();
         });
     }

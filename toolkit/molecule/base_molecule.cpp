@@ -79,7 +79,8 @@ void BaseMolecule::_TemplateOccurrence::reuse()
 
 BaseMolecule::BaseMolecule()
     : sourceFormat(0), haveXyz(false), haveCipLabels(false), scsrAddMatchedTemplates(false),
-      scsrSkipChemAndLinkers(false), chiralFlag(-1), editRevision(0)
+      scsrSkipChemAndLinkers(false), scsr_exact_pass_only(false), scsr_revert_attached_monomers(false),
+      scsr_skip_small_templates(false), chiralFlag(-1), editRevision(0)
 {
 }
 
@@ -128,6 +129,9 @@ void BaseMolecule::clear()
     reactingCenterArray.clear();
     scsrAddMatchedTemplates = false;
     scsrSkipChemAndLinkers = false;
+    scsr_exact_pass_only = false;
+    scsr_revert_attached_monomers = false;
+    scsr_skip_small_templates = false;
 
     updateEditRevision();
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "base/vec2f.h"
 #include "base/vec3f.h"
 #include "graph/graph.h"
+#include "molecule/affine_transformation.h"
 #include "molecule/cip_desc.h"
 #include "molecule/dov_annotation.h"
 #include "molecule/meta_data_storage.h"
@@ -45,6 +47,7 @@ namespace velmor
     class DovMonomerShape;
     class Filter;
     class Molecule;
+    class MonomerTemplateLibrary;
     class MultipleGroup;
     class QueryMolecule;
     class SGroup;
@@ -472,6 +475,35 @@ namespace velmor
         void getTemplatesMap(MonomerTemplatesMap& map);
         static bool getUnresolvedTemplatesList(BaseMolecule& mol, std::string& text);
 
+        // ---------------------------------------------------------------- monomer expansion (base_molecule_expand.cpp)
+        // A copy of this molecule mirrored, turned and moved as the transformation says and
+        // then moved by position; a z coordinate of the position is ignored.
+        std::unique_ptr<BaseMolecule> applyTransformation(const Transformation& transform, Vec2f position);
+        std::unique_ptr<BaseMolecule> applyTransformation(const Transformation& transform, Vec3f position);
+        // A copy in which every expanded, resolvable monomer is replaced by its template's
+        // atoms, bonded where its attachment points were.
+        std::unique_ptr<BaseMolecule> expandedMonomersToAtoms();
+        // Template atoms become superatom S-groups for the writers; keepPlainContracted
+        // keeps contracted, untransformed monomers. True when any atom was converted.
+        bool convertTemplateAtomsToSuperatoms(bool keepPlainContracted);
+        // Converts every template atom and drops the template groups and attachment records.
+        void transformTemplatesToSuperatoms();
+
+        // ---------------------------------------------------------------- template expansion (base_molecule_scsr_expand.cpp)
+        // Expands every template atom into its template's full structure; returns 0.
+        int transformSCSRtoFullCTAB();
+        // A HELM library monomer with R-site atoms becomes a base superatom and one
+        // leaving-group superatom per R-site; returns 1. The third text is not read.
+        int transformHELMtoSGroups(Array<char>& polymerType, Array<char>& monomerName, Array<char>& unused,
+                                   Array<char>& naturalAnalog, StringPool& capNames);
+
+        // ---------------------------------------------------------------- collapse (base_molecule_collapse_monomers.cpp)
+        // Monomers drawn in full (superatoms with a monomer class) become template atoms:
+        // fitted onto a matching template of the molecule or the library when there is one,
+        // else onto a template group built from the superatom. lastId is the largest
+        // template id in use; library may be null.
+        void transformSuperatomsToTemplates(int lastId, MonomerTemplateLibrary* library);
+
         // ---------------------------------------------------------------- bounding boxes
         void getBoundingBox(Vec2f& min, Vec2f& max) const;
         void getBoundingBox(Rect2f& box) const;
@@ -552,6 +584,22 @@ namespace velmor
         bool scsrAddMatchedTemplates;
         bool scsrSkipChemAndLinkers;
 
+        // ---------------------------------------------------------------- full structure to templates
+        // Options of transformFullCTABtoSCSR, false after construction and clear(): stop after
+        // the exact pass; expand back template atoms bonded to plain atoms; pass over "CHEM"
+        // and "LINKER" templates and fragments of fewer than 6 atoms.
+        bool scsr_exact_pass_only;
+        bool scsr_revert_attached_monomers;
+        bool scsr_skip_small_templates;
+
+        // Replaces occurrences of the templates' fragments by template atoms (the exact pass),
+        // then turns looser occurrences into superatoms carrying the template's data. Sorts
+        // templates with TGroup::cmp. Needs TemplateMatchServices installed. Returns 0.
+        int transformFullCTABtoSCSR(PtrArray<TGroup>& templates);
+        // A new template group holding a copy of tgroup; its index.
+        int addTemplate(TGroup& tgroup);
+        bool isAtomBelongsSGroup(int atom);
+
         MoleculeRGroups rgroups;
         StringPool customCollections;
         Array<char> name;
@@ -626,6 +674,45 @@ namespace velmor
         void _removeBondsFromSuperatom(Superatom& group, Array<int>& bondMapping);
         void _checkSgroupHierarchy(int newParent, int oldId);
         int _transformTGroupToSGroup(int templateAtom, int groupIndex);
+
+        // A monomer drawn in full (a superatom) becomes a new template group and one template
+        // atom in its place; templateId counts the ids given. The new atom, or -1 when refused
+        // (nothing changed then).
+        int _transformSGroupToTGroup(int sgroup, int& templateId);
+        // Whether atom is the nitrogen (carbon) of an amino-acid backbone N-C-C=O found
+        // among the group's atoms.
+        bool _isNTerminus(Superatom& group, int atom);
+        bool _isCTerminus(Superatom& group, int atom);
+        // "Al" for the backbone nitrogen, "Br" for its carbons, "Cx" for any other atom.
+        const char* _pointIdFor(Superatom& group, int atom);
+        // Attachment atom -> point id; a group without points gets them from its crossing bonds.
+        void _collectSuparatomAttachmentPoints(Superatom& group, std::unordered_map<int, std::string>& points);
+        // Sequence ids 1, 2, ... of the template atoms in chain order ("Al"/"Br" links, not "Cx").
+        void _fillTemplateSeqIds();
+        // A superatom over atoms carrying the template's name, class and natural analogue, with
+        // attachment points where atoms are bonded to the rest; mapping: fragment atom ->
+        // molecule atom. The new group's index.
+        int _createSGroupFromFragment(Array<int>& atoms, const TGroup& tgroup, Array<int>& mapping);
+
+        // Fragment attachment atom and leaving atom per neighbour of a monomer's template atom.
+        using MonomerConnections = std::map<int, std::pair<int, int>>;
+        static void _processMonomerAttachmentPoints(int templateAtom, BaseMolecule& target, BaseMolecule& fragment,
+                                                    MonomerConnections& points, Array<int>& leavingAtoms);
+        static void _connectMonomerToNeighbors(int templateAtom, BaseMolecule& target, BaseMolecule& fragment,
+                                               const Array<int>& mapping, const MonomerConnections& points,
+                                               const MonomerTemplatesMap& map);
+
+        // The library road of transformSuperatomsToTemplates; templateKeys maps
+        // "name/class/canonical string" to a template group index.
+        bool _replaceExpandedMonomerWithTemplate(int sgroup, int& templateId, MonomerTemplateLibrary& library,
+                                                 std::unordered_map<std::string, int>& templateKeys,
+                                                 Array<int>& atomsToRemove);
+        bool _restoreTemplateFromLibrary(TGroup& tgroup, MonomerTemplateLibrary& library, const std::string& canonical);
+        // The least-squares affine map carrying each template atom onto its image in the
+        // monomer (mapping: template atom -> monomer atom); false unless it fits exactly.
+        static bool _findAffineTransform(BaseMolecule& templateMolecule, BaseMolecule& monomer, AffineMatrix& matrix,
+                                         const Array<int>& mapping);
+        void _connectTemplateAtom(Superatom& superatom, int templateAtom, Array<int>& atomsToRemove);
 
         void _flipSGroupBond(SGroup& group, int oldBond, int newBond);
         void _flipSuperatomBond(Superatom& group, int oldBond, int newBond);
