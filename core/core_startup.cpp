@@ -6,6 +6,7 @@
 #include "descriptors/inchi_wrapper.h"
 #include "descriptors/molecule_fingerprint_chem.h"
 #include "descriptors/name_parser.h"
+#include "descriptors/template_match_provider.h"
 #include "document/molecule_json_loader.h"
 #include "document/reaction_json_loader.h"
 #include "reaction/schemes/pathway_reaction_builder.h"
@@ -24,6 +25,7 @@ namespace zolta
             ReactionJsonLoader::installAutoLoaderReader();
             MoleculeCdxmlLoader::installAutoLoaderReaders();
             MoleculeFingerprintChem::install();
+            TemplateMatchProvider::install();
             PathwayReactionBuilder::installAutoLoaderBuilder();
         });
     }
