@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/properties_map.h"
 #include "base_molecule_test_support.h"
 
@@ -193,6 +195,23 @@ TEST(BaseMoleculeRemoveTest, FlipBondWithDirectionKeepsIndexAndWedge)
     EXPECT_EQ(mol.vertexComponent(0), mol.vertexComponent(2));
 
     EXPECT_EQ(-1, mol.flipBondWithDirection(1, 2, 0, -1));
+}
+
+TEST(BaseMoleculeRemoveTest, FlipBondWithDirectionKeepsTheNeighbourOrderOfTheParent)
+{
+    // Parent 0 has neighbours 1, 2, 3 in that order; moving the middle bond to 4 must
+    // leave it in the middle, since walks and writers follow this order.
+    TestMolecule mol;
+    buildTestMolecule(mol, {{6, 0, 0, 0}, {6, 1, 0, 0}, {6, 2, 0, 0}, {6, 3, 0, 0}, {6, 4, 0, 0}},
+                      {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}});
+    const int moved = mol.findEdgeIndex(0, 2);
+    EXPECT_EQ(moved, mol.flipBondWithDirection(0, 2, 4, -1));
+    std::vector<int> order;
+    const Vertex& parent = mol.getVertex(0);
+    for (int i = parent.neiBegin(); i != parent.neiEnd(); i = parent.neiNext(i))
+        order.push_back(parent.neiVertex(i));
+    EXPECT_EQ((std::vector<int>{1, 4, 3}), order);
+    EXPECT_EQ(0, mol.getVertex(2).degree());
 }
 
 TEST(BaseMoleculeRemoveTest, FlipBondWithDirectionKeepsTheStrongerWedge)

@@ -147,6 +147,39 @@ void Graph::swapEdgeEnds(int e)
     std::swap(edge.beg, edge.end);
 }
 
+void Graph::moveEdgeEnd(int e, int oldEnd, int newEnd)
+{
+    Edge& edge = _edges.at(e);
+    const int other = edge.beg == oldEnd ? edge.end : edge.beg;
+    if (edge.beg != oldEnd && edge.end != oldEnd)
+        throw Error("vertex %d is no end of edge %d", oldEnd, e);
+    Vertex& target = _vertex(newEnd);
+    if (newEnd == other)
+        throw Error("can't have loop-edge on vertex %d", other);
+    if (newEnd == oldEnd)
+        return;
+    if (findEdgeIndex(other, newEnd) != -1)
+        throw Error("already have edge between vertices %d and %d", other, newEnd);
+
+    Vertex& pivot = _vertex(other);
+    Vertex& old = _vertex(oldEnd);
+    const int atPivot = pivot.findNeiEdge(e);
+    const int atOld = old.findNeiEdge(e);
+    if (atPivot == -1 || atOld == -1)
+        throw Error("neighbour lists do not hold edge %d", e);
+
+    _neighborsPool[atPivot].item.v = newEnd;
+    old._removeNeighborAt(atOld);
+    target._addNeighbor(other, e);
+    if (edge.beg == oldEnd)
+        edge.beg = newEnd;
+    else
+        edge.end = newEnd;
+
+    _invalidateCaches();
+    changed();
+}
+
 // ---------------------------------------------------------------- access
 
 int Graph::_findEdgeIndexOfBusyVertex(const Vertex& va, int a, int b) const

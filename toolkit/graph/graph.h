@@ -281,6 +281,11 @@ namespace velmor
         void removeVertex(int v);
         void removeAllEdges();
         void swapEdgeEnds(int e);
+        // The end oldEnd of edge e becomes newEnd in place: the edge keeps its index and
+        // its place in the other end's neighbour list, leaves oldEnd's list and is appended
+        // to newEnd's. Refuses a loop, a second edge between two vertices and an oldEnd
+        // that is no end of e.
+        void moveEdgeEnd(int e, int oldEnd, int newEnd);
 
         // ---- access (inline: every graph algorithm calls these in its inner loops)
 

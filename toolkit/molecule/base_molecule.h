@@ -473,6 +473,28 @@ namespace velmor
         void getTemplatesMap(MonomerTemplatesMap& map);
         static bool getUnresolvedTemplatesList(BaseMolecule& mol, std::string& text);
 
+        // ---------------------------------------------------------------- monomer expansion (base_molecule_expand.cpp)
+        // A copy of this molecule mirrored, turned and moved as the transformation says and
+        // then moved by position; a z coordinate of the position is ignored.
+        std::unique_ptr<BaseMolecule> applyTransformation(const Transformation& transform, Vec2f position);
+        std::unique_ptr<BaseMolecule> applyTransformation(const Transformation& transform, Vec3f position);
+        // A copy in which every expanded, resolvable monomer is replaced by its template's
+        // atoms, bonded where its attachment points were.
+        std::unique_ptr<BaseMolecule> expandedMonomersToAtoms();
+        // Template atoms become superatom S-groups for the writers; keepPlainContracted
+        // keeps contracted, untransformed monomers. True when any atom was converted.
+        bool convertTemplateAtomsToSuperatoms(bool keepPlainContracted);
+        // Converts every template atom and drops the template groups and attachment records.
+        void transformTemplatesToSuperatoms();
+
+        // ---------------------------------------------------------------- template expansion (base_molecule_scsr_expand.cpp)
+        // Expands every template atom into its template's full structure; returns 0.
+        int transformSCSRtoFullCTAB();
+        // A HELM library monomer with R-site atoms becomes a base superatom and one
+        // leaving-group superatom per R-site; returns 1. The third text is not read.
+        int transformHELMtoSGroups(Array<char>& polymerType, Array<char>& monomerName, Array<char>& unused,
+                                   Array<char>& naturalAnalog, StringPool& capNames);
+
         // ---------------------------------------------------------------- bounding boxes
         void getBoundingBox(Vec2f& min, Vec2f& max) const;
         void getBoundingBox(Rect2f& box) const;
@@ -662,6 +684,14 @@ namespace velmor
         // attachment points where atoms are bonded to the rest; mapping: fragment atom ->
         // molecule atom. The new group's index.
         int _createSGroupFromFragment(Array<int>& atoms, const TGroup& tgroup, Array<int>& mapping);
+
+        // Fragment attachment atom and leaving atom per neighbour of a monomer's template atom.
+        using MonomerConnections = std::map<int, std::pair<int, int>>;
+        static void _processMonomerAttachmentPoints(int templateAtom, BaseMolecule& target, BaseMolecule& fragment,
+                                                    MonomerConnections& points, Array<int>& leavingAtoms);
+        static void _connectMonomerToNeighbors(int templateAtom, BaseMolecule& target, BaseMolecule& fragment,
+                                               const Array<int>& mapping, const MonomerConnections& points,
+                                               const MonomerTemplatesMap& map);
 
         void _flipSGroupBond(SGroup& group, int oldBond, int newBond);
         void _flipSuperatomBond(Superatom& group, int oldBond, int newBond);

@@ -363,9 +363,8 @@ void BaseMolecule::_moveBondEnd(int pivot, int old, int newEnd)
     else
         throw Error("flipBondWithDirection: edge ends mismatch for %d", e);
 
-    // The bond is re-linked by removing and adding it again; the edge pool hands the
-    // freed slot straight back, so the index (and every per-bond record) is kept. The
-    // re-add must not fail after the removal, so its own checks run first.
+    // The move keeps the bond index and the bond's place in the pivot's neighbour list,
+    // which walks and writers follow; the graph's own checks run before anything changes.
     if (getVertex(pivot).findNeiEdge(e) == -1)
         throw Error("flipBondWithDirection: inconsistency at pivot %d", pivot);
     if (getVertex(old).findNeiEdge(e) == -1)
@@ -378,11 +377,7 @@ void BaseMolecule::_moveBondEnd(int pivot, int old, int newEnd)
 
     stereocenters.flipBond(pivot, old, newEnd);
     cisTrans.flipBond(*this, pivot, old, newEnd);
-
-    removeEdge(e);
-    const int added = addEdge(edge.beg, edge.end);
-    if (added != e)
-        throw Error("internal error: flipBondWithDirection: bond %d came back as %d", e, added);
+    moveEdgeEnd(e, old, newEnd);
 }
 
 // ---------------------------------------------------------------- geometry

@@ -165,8 +165,3 @@ void BaseMolecule::_reparentSGroupChildren(int index)
             group.parent_index.set(newParent);
     }
 }
-
-int BaseMolecule::_transformTGroupToSGroup(int, int)
-{
-    throw Error("_transformTGroupToSGroup(): template expansion is not available");
-}

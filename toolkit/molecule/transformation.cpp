@@ -19,12 +19,12 @@ namespace velmor
         }
     }
 
-    Transformation::Transformation() : _rotate(0), _shift(0, 0), _flip(FLIP_NONE)
+    Transformation::Transformation() : _rotate(0), _scale(1), _shift(0, 0), _flip(FLIP_NONE)
     {
     }
 
     Transformation::Transformation(float rotate, Vec2f shift, const std::string& flip)
-        : _rotate(rotate), _shift(shift), _flip(FLIP_NONE)
+        : _rotate(rotate), _scale(1), _shift(shift), _flip(FLIP_NONE)
     {
         const auto& names = flipNames();
         auto it = names.find(flip);
@@ -46,6 +46,31 @@ namespace velmor
     int Transformation::flip() const
     {
         return _flip;
+    }
+
+    float Transformation::scale() const
+    {
+        return _scale;
+    }
+
+    void Transformation::setRotate(float rotate)
+    {
+        _rotate = rotate;
+    }
+
+    void Transformation::setShift(const Vec2f& shift)
+    {
+        _shift = shift;
+    }
+
+    void Transformation::setFlip(int flip)
+    {
+        _flip = flip;
+    }
+
+    void Transformation::setScale(float scale)
+    {
+        _scale = scale;
     }
 
     std::string Transformation::getFlip() const

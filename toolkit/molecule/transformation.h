@@ -25,6 +25,10 @@ namespace velmor
 
         // Below this magnitude a rotation (radians) or a shift coordinate counts as zero.
         static constexpr double TOLERANCE = 1e-5;
+        // Relative difference allowed between the column lengths of a matrix read as a
+        // uniform scaling, and the tolerance of its orthonormality tests.
+        static constexpr double RELATIVE_TOLERANCE = 1e-4;
+        static constexpr double ORTHONORMALITY_TOLERANCE = 1e-3;
 
         // No rotation, no shift, no flip.
         Transformation();
@@ -36,6 +40,14 @@ namespace velmor
         float rotate() const;
         const Vec2f& shift() const;
         int flip() const;
+        // The uniform scale a fitted drawing was found at; placing a monomer ignores it.
+        float scale() const;
+
+        void setRotate(float rotate);
+        void setShift(const Vec2f& shift);
+        // One of the flip codes.
+        void setFlip(int flip);
+        void setScale(float scale);
 
         // The name of the flip code; the empty text for none and for any unknown code.
         std::string getFlip() const;
@@ -46,6 +58,7 @@ namespace velmor
 
     private:
         float _rotate;
+        float _scale;
         Vec2f _shift;
         int _flip;
     };
