@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/buffer_scanner.h"
+#include "descriptors/inchi_wrapper.h"
 #include "descriptors/template_match_provider.h"
 #include "formats/smiles_loader.h"
 #include "molecule/molecule.h"
@@ -229,4 +230,77 @@ TEST_F(FullStructureToTemplates, RefusesATemplateWhoseBaseIsNoSuperatom)
         message = e.message();
     }
     EXPECT_EQ(message, "molecule: Wrong template structure was found (base SGroup is not Superatom type)");
+}
+
+TEST_F(FullStructureToTemplates, ExpandsBackToTheSameCompound)
+{
+    struct Case
+    {
+        const char* smiles;
+        bool exactOnly;
+        int templateAtoms;
+    } cases[] = {
+        {"NCC(=O)NC(CC1=CC=CC=C1)C(=O)NCC(=O)O", false, 3},
+        {"NCC(=O)NC(CC1=CC=CC=C1)C(=O)NCC(=O)O", true, 3},
+        // A methyl ester on the C terminus: the hydroxyl's place is taken by a plain atom.
+        {"NCC(=O)NCC(=O)OC", false, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.smiles);
+        Molecule mol;
+        loadSmiles(c.smiles, mol);
+        InchiWrapper inchi;
+        Array<char> expected;
+        inchi.saveMoleculeIntoInchi(mol, expected);
+
+        mol.scsr_exact_pass_only = c.exactOnly;
+        PtrArray<TGroup> templates;
+        templatesOf({&GLY, &PHE}, templates);
+        mol.transformFullCTABtoSCSR(templates);
+        EXPECT_EQ(mol.countTemplateAtoms(), c.templateAtoms);
+
+        mol.transformSCSRtoFullCTAB();
+        EXPECT_EQ(mol.countTemplateAtoms(), 0);
+        Array<char> actual;
+        inchi.saveMoleculeIntoInchi(mol, actual);
+        EXPECT_STREQ(actual.ptr(), expected.ptr());
+    }
+}
+
+TEST_F(FullStructureToTemplates, LooseOccurrenceBecomesASuperatomWithItsSequenceId)
+{
+    // The charged terminus fails the exact search but passes with charges set aside.
+    Molecule mol;
+    loadSmiles("[NH3+]CC(=O)NCC(=O)O", mol);
+    InchiWrapper inchi;
+    Array<char> expected;
+    inchi.saveMoleculeIntoInchi(mol, expected);
+
+    PtrArray<TGroup> templates;
+    templatesOf({&GLY}, templates);
+    mol.transformFullCTABtoSCSR(templates);
+
+    ASSERT_EQ(mol.countTemplateAtoms(), 1);
+    EXPECT_EQ(mol.tgroups.getTGroupCount(), 1);
+    int templateAtom = -1;
+    for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+        if (mol.isTemplateAtom(v))
+            templateAtom = v;
+    EXPECT_EQ(mol.getTemplateAtomSeqid(templateAtom), 2);
+    ASSERT_EQ(mol.sgroups.getSGroupCount(SGroup::SG_TYPE_SUP), 1);
+    Superatom& sup = static_cast<Superatom&>(mol.sgroups.getSGroup(0, SGroup::SG_TYPE_SUP));
+    EXPECT_STREQ(sup.label.ptr(), "Gly");
+    ASSERT_TRUE(sup.seqid.hasValue());
+    EXPECT_EQ(sup.seqid.get(), 1);
+    // The superatom's carbonyl carbon is bonded to the template atom.
+    bool bonded = false;
+    for (int i = 0; i < sup.atoms.size(); i++)
+        bonded = bonded || mol.findEdgeIndex(sup.atoms[i], templateAtom) != -1;
+    EXPECT_TRUE(bonded);
+
+    mol.transformSCSRtoFullCTAB();
+    Array<char> actual;
+    inchi.saveMoleculeIntoInchi(mol, actual);
+    EXPECT_STREQ(actual.ptr(), expected.ptr());
 }
