@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "biopolymer/nucleotide_parts_provider.h"
 #include "cdx/molecule_cdxml_loader.h"
 #include "descriptors/inchi_wrapper.h"
 #include "descriptors/molecule_fingerprint_chem.h"
@@ -26,6 +27,7 @@ namespace zolta
             MoleculeCdxmlLoader::installAutoLoaderReaders();
             MoleculeFingerprintChem::install();
             TemplateMatchProvider::install();
+            NucleotidePartsProvider::install();
             PathwayReactionBuilder::installAutoLoaderBuilder();
         });
     }

@@ -804,6 +804,9 @@ namespace velmor
             calculator.convertSGroupsToCIP(mol);
         }
 
+        // 13.-15. Nucleotide template atoms split into their parts; the groups split go.
+        _expandNucleotides();
+
         // 16. Placeholder atoms of haptic bonds.
         if (!_star_atoms.empty())
         {
