@@ -75,7 +75,9 @@ namespace velmor
                 const std::string id = textOf(point.id);
                 if (point.templateAtom == atom && std::strcmp(id.c_str(), "Al") > 0)
                 {
-                    connections.emplace(id, point.destination);
+                    // A point that leads nowhere, or back to the atom, is dropped with the record.
+                    if (point.destination != atom && mol.hasVertex(point.destination))
+                        connections.emplace(id, point.destination);
                     for (int j = own.begin(); j != own.end(); j = own.next(j))
                         if (own.at(j) == i)
                         {
