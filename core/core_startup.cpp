@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "biopolymer/monomer_collapse_provider.h"
 #include "biopolymer/nucleotide_parts_provider.h"
 #include "cdx/molecule_cdxml_loader.h"
 #include "descriptors/inchi_wrapper.h"
@@ -28,6 +29,7 @@ namespace zolta
             MoleculeFingerprintChem::install();
             TemplateMatchProvider::install();
             NucleotidePartsProvider::install();
+            MonomerCollapseProvider::install();
             PathwayReactionBuilder::installAutoLoaderBuilder();
         });
     }

@@ -257,13 +257,43 @@ TEST(MolfileTemplatesTest, RefusesWhatATemplateBlockCannotHold)
         }
     }
 
-    // A template atom drawn expanded needs the template's structure in the file.
-    Molecule expanded;
-    const int atom = addMonomer(expanded, "Ala", "AA", 0);
-    addTemplate(expanded, 1, "AA", "Ala", "A");
-    expanded.setTemplateAtomDisplayOption(atom, DisplayOption::Expanded);
-    EXPECT_EQ(saveError(expanded),
-              "molfile saver: template atom 0 is drawn expanded or transformed, which is not supported yet");
+}
+
+TEST(MolfileTemplatesTest, ExpandedOrTransformedMonomersAreWrittenInFull)
+{
+    struct Case
+    {
+        const char* name;
+        DisplayOption display;
+        bool rotated;
+        bool inFull;
+        int mode;
+    };
+    const Case cases[] = {
+        {"expanded", DisplayOption::Expanded, false, true, MolfileSaver::MODE_AUTO},
+        {"contracted and rotated", DisplayOption::Contracted, true, true, MolfileSaver::MODE_AUTO},
+        {"contracted", DisplayOption::Contracted, false, false, MolfileSaver::MODE_AUTO},
+        // V2000 has no template atoms: every monomer is written in full.
+        {"contracted in V2000", DisplayOption::Contracted, false, true, MolfileSaver::MODE_2000},
+    };
+    for (const Case& c : cases)
+    {
+        Molecule mol;
+        const int atom = addMonomer(mol, "Ala", "AA", 0);
+        addTemplate(mol, 1, "AA", "Ala", "A");
+        mol.setTemplateAtomDisplayOption(atom, c.display);
+        if (c.rotated)
+            mol.setTemplateAtomTransform(atom, Transformation(0.5f, Vec2f(0, 0), ""));
+        const std::string file = save(mol, c.mode);
+        // The molecule's own table, before any template block.
+        const std::string written = file.substr(0, file.find("M  V30 END CTAB"));
+        // In full: the template's three atoms under a superatom; else the template atom.
+        const char* counts = c.mode == MolfileSaver::MODE_2000 ? "\n  3  2  0" : "M  V30 COUNTS 3 2";
+        EXPECT_EQ(c.inFull, written.find(counts) != std::string::npos) << c.name << "\n" << written;
+        EXPECT_EQ(c.inFull, written.find("SUP") != std::string::npos) << c.name;
+        // The caller's molecule keeps its template atom.
+        EXPECT_TRUE(mol.isTemplateAtom(atom)) << c.name;
+    }
 }
 
 TEST(MolfileTemplatesTest, ReadsTemplateLines)

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "descriptors/inchi_wrapper.h"
 #include "molecule/element.h"
@@ -56,13 +57,24 @@ namespace velmor
     void InchiWrapper::generateInchiInput(Molecule& mol, tagINCHI_Input& input, Array<tagInchiAtom>& atoms,
                                           Array<tagINCHIStereo0D>& stereo, const char* options)
     {
-        // Template groups are passed as they are: a template atom goes by its name.
-        if (mol.vertexCount() > MAX_ATOMS)
-            throw Error("Molecule with %d atoms cannot be converted into InChI (at most %d)", mol.vertexCount(),
+        // Template atoms stand for their full structures: the identifier is that of the
+        // expanded molecule, computed on a private copy. Template atoms without template
+        // groups go by their names.
+        std::unique_ptr<Molecule> expanded;
+        if (mol.tgroups.getTGroupCount() > 0)
+        {
+            expanded = std::make_unique<Molecule>();
+            expanded->clone_KeepIndices(mol);
+            expanded->transformSCSRtoFullCTAB();
+        }
+        Molecule& source = expanded ? *expanded : mol;
+
+        if (source.vertexCount() > MAX_ATOMS)
+            throw Error("Molecule with %d atoms cannot be converted into InChI (at most %d)", source.vertexCount(),
                         MAX_ATOMS);
 
-        _fillAtoms(mol, _atomNumbers, atoms);
-        const char* groupSwitch = _fillStereo(mol, _atomNumbers, stereo);
+        _fillAtoms(source, _atomNumbers, atoms);
+        const char* groupSwitch = _fillStereo(source, _atomNumbers, stereo);
 
         // A call's own options are taken as they are. Without them the call works on a copy of
         // the wrapper's options, so that the enhanced-stereo switch (which replaces them, as

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,10 +112,16 @@ void CmlSaver::saveMolecule(Molecule& mol)
     std::string unresolved;
     if (BaseMolecule::getUnresolvedTemplatesList(mol, unresolved))
         throw Error("%s cannot be written in CML format.", unresolved.c_str());
-    // Template groups would have to become superatoms first; the toolkit has no such
-    // expansion yet, and a document without them would lose the monomers silently.
+    // CML has no template atoms: a copy with every monomer turned into a superatom holding
+    // its template's atoms is written instead.
     if (mol.tgroups.getTGroupCount() > 0)
-        throw Error("template groups are not supported yet");
+    {
+        std::unique_ptr<BaseMolecule> copy = mol.neu();
+        copy->clone(mol, nullptr, nullptr);
+        copy->transformTemplatesToSuperatoms();
+        _saveMolecule(copy->asMolecule());
+        return;
+    }
     _saveMolecule(mol);
 }
 

@@ -280,13 +280,26 @@ namespace velmor
 
         use_v2000 = _chooseV2000(mol);
 
+        // Template atoms become superatoms holding their templates' atoms: every one of them
+        // in V2000, which has no template atoms, and in V3000 those drawn expanded or
+        // transformed. The conversion works on a copy keeping every index.
+        std::unique_ptr<BaseMolecule> converted;
+        if (mol.tgroups.getTGroupCount() > 0)
+        {
+            converted = mol.neu();
+            converted->clone_KeepIndices(mol);
+            if (!converted->convertTemplateAtomsToSuperatoms(!use_v2000))
+                converted.reset();
+        }
+        BaseMolecule& target = converted ? *converted : mol;
+
         // Values outside the fixed V2000 columns would otherwise be lost without notice.
         int misfitAtom = -1;
         int misfitValue = 0;
         bool misfitCharge = false;
-        if (use_v2000 && _findV2000Misfit(mol, query, misfitAtom, misfitValue, misfitCharge))
+        if (use_v2000 && _findV2000Misfit(target, query, misfitAtom, misfitValue, misfitCharge))
         {
-            if (format_mode == MODE_2000 && mol.isTemplateAtom(misfitAtom))
+            if (format_mode == MODE_2000 && target.isTemplateAtom(misfitAtom))
                 throw Error("internal: template atom is not supported in V2000 format");
             if (format_mode == MODE_2000)
             {
@@ -301,20 +314,20 @@ namespace velmor
         // R-group members are written in the dialect of the molecule: one that V2000 cannot
         // hold makes the whole file V3000.
         int misfitGroup = 0;
-        if (use_v2000 && !_rgroupMembersFitV2000(mol, query, misfitGroup))
+        if (use_v2000 && !_rgroupMembersFitV2000(target, query, misfitGroup))
         {
             if (format_mode == MODE_2000)
                 throw Error("a member of R-group %d cannot be written in V2000 format", misfitGroup);
             use_v2000 = false;
         }
 
-        _checkNotYetSupported(mol, use_v2000);
-        _checkLabels(mol, use_v2000);
-        _checkFragments(mol, use_v2000);
+        _checkNotYetSupported(target, use_v2000);
+        _checkLabels(target, use_v2000);
+        _checkFragments(target, use_v2000);
 
         // Stored files carry Kekule bonds wherever a structure exists; the copy leaves the
         // caller's molecule as it was.
-        std::unique_ptr<Molecule> kekule = query ? nullptr : _kekuleCopy(mol.asMolecule());
+        std::unique_ptr<Molecule> kekule = query ? nullptr : _kekuleCopy(target.asMolecule());
         if (kekule != nullptr)
         {
             _writeFile(*kekule, query);
@@ -322,11 +335,11 @@ namespace velmor
         }
         try
         {
-            _writeFile(mol, query);
+            _writeFile(target, query);
         }
         catch (...)
         {
-            _undo(mol);
+            _undo(target);
             throw;
         }
     }

@@ -27,6 +27,7 @@
 #include "base/vec2f.h"
 #include "base/vec3f.h"
 #include "graph/graph.h"
+#include "molecule/affine_transformation.h"
 #include "molecule/cip_desc.h"
 #include "molecule/dov_annotation.h"
 #include "molecule/meta_data_storage.h"
@@ -46,6 +47,7 @@ namespace velmor
     class DovMonomerShape;
     class Filter;
     class Molecule;
+    class MonomerTemplateLibrary;
     class MultipleGroup;
     class QueryMolecule;
     class SGroup;
@@ -495,6 +497,13 @@ namespace velmor
         int transformHELMtoSGroups(Array<char>& polymerType, Array<char>& monomerName, Array<char>& unused,
                                    Array<char>& naturalAnalog, StringPool& capNames);
 
+        // ---------------------------------------------------------------- collapse (base_molecule_collapse_monomers.cpp)
+        // Monomers drawn in full (superatoms with a monomer class) become template atoms:
+        // fitted onto a matching template of the molecule or the library when there is one,
+        // else onto a template group built from the superatom. lastId is the largest
+        // template id in use; library may be null.
+        void transformSuperatomsToTemplates(int lastId, MonomerTemplateLibrary* library);
+
         // ---------------------------------------------------------------- bounding boxes
         void getBoundingBox(Vec2f& min, Vec2f& max) const;
         void getBoundingBox(Rect2f& box) const;
@@ -692,6 +701,18 @@ namespace velmor
         static void _connectMonomerToNeighbors(int templateAtom, BaseMolecule& target, BaseMolecule& fragment,
                                                const Array<int>& mapping, const MonomerConnections& points,
                                                const MonomerTemplatesMap& map);
+
+        // The library road of transformSuperatomsToTemplates; templateKeys maps
+        // "name/class/canonical string" to a template group index.
+        bool _replaceExpandedMonomerWithTemplate(int sgroup, int& templateId, MonomerTemplateLibrary& library,
+                                                 std::unordered_map<std::string, int>& templateKeys,
+                                                 Array<int>& atomsToRemove);
+        bool _restoreTemplateFromLibrary(TGroup& tgroup, MonomerTemplateLibrary& library, const std::string& canonical);
+        // The least-squares affine map carrying each template atom onto its image in the
+        // monomer (mapping: template atom -> monomer atom); false unless it fits exactly.
+        static bool _findAffineTransform(BaseMolecule& templateMolecule, BaseMolecule& monomer, AffineMatrix& matrix,
+                                         const Array<int>& mapping);
+        void _connectTemplateAtom(Superatom& superatom, int templateAtom, Array<int>& atomsToRemove);
 
         void _flipSGroupBond(SGroup& group, int oldBond, int newBond);
         void _flipSuperatomBond(Superatom& group, int oldBond, int newBond);
