@@ -804,8 +804,8 @@ namespace velmor
             calculator.convertSGroupsToCIP(mol);
         }
 
-        // 13.-15. Nucleotide template atoms split into their parts; the groups split go.
-        _expandNucleotides();
+        // 13.-15. Monomer superatoms to template atoms, nucleotides split into their parts.
+        _postLoadTemplates();
 
         // 16. Placeholder atoms of haptic bonds.
         if (!_star_atoms.empty())

@@ -216,9 +216,10 @@ namespace velmor
         // ---- nucleotides (molfile_loader_nucleotides.cpp)
         // (short class name, name) of a part -> the molecule's template group made for it.
         using NucleotidePartMap = std::map<std::pair<std::string, std::string>, int>;
-        // Post-load: every plain-molecule template atom of a nucleotide class whose group is
-        // found by name becomes a phosphate, a sugar and a base; the groups split are removed.
-        void _expandNucleotides();
+        // Post-load: monomer superatoms collapse into template atoms; then every plain-molecule
+        // template atom of a nucleotide class whose group is found by name becomes a
+        // phosphate, a sugar and a base, and the groups split are removed.
+        void _postLoadTemplates();
         // False, nothing changed, when the built-in table does not know the nucleotide.
         bool _expandNucleotide(int atom, int group, NucleotidePartMap& parts);
         // The molecule's template group for the part, added on first use.

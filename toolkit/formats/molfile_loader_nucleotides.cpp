@@ -23,6 +23,15 @@ namespace velmor
             return text.size() == 0 || text[0] == 0 ? std::string() : std::string(text.ptr());
         }
 
+        // The collapse of superatoms may have removed groups seen before it.
+        bool groupInUse(BaseMolecule& mol, int index)
+        {
+            for (int i = mol.tgroups.begin(); i != mol.tgroups.end(); i = mol.tgroups.next(i))
+                if (i == index)
+                    return true;
+            return false;
+        }
+
         // Moves the bond atom-destination to from-destination and re-points the
         // destination's attachment point from atom to from.
         void moveConnection(BaseMolecule& mol, int atom, int from, int destination, const char* id)
@@ -137,10 +146,11 @@ namespace velmor
         return true;
     }
 
-    void MolfileLoader::_expandNucleotides()
+    void MolfileLoader::_postLoadTemplates()
     {
         BaseMolecule& mol = *_bmol;
-        // Nucleotide templates by name; the first of a repeated name wins.
+        // Nucleotide templates by name, taken before the superatoms are collapsed; the
+        // first of a repeated name wins.
         std::map<std::string, int> byName;
         for (int i = mol.tgroups.begin(); i != mol.tgroups.end(); i = mol.tgroups.next(i))
         {
@@ -148,9 +158,14 @@ namespace velmor
             if (isNucleotideClass(textOf(group.template_class)))
                 byName.emplace(textOf(group.template_name), i);
         }
+
+        // Superatoms that stand for monomers become template atoms; template bodies keep theirs.
+        if (!_disable_sgroups_conversion && mol.sgroups.getSGroupCount() > 0 &&
+            (mol.tgroups.getTGroupCount() > 0 || _monomer_library != nullptr))
+            mol.transformSuperatomsToTemplates(_max_template_id, _monomer_library);
+
         if (byName.empty() || mol.isQueryMolecule())
             return;
-
         std::vector<int> atoms;
         for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
             if (mol.isTemplateAtom(v))
@@ -165,7 +180,7 @@ namespace velmor
             if (cls == nullptr || !isNucleotideClass(cls) || mol.getTemplateAtomTemplateIndex(atom) != -1)
                 continue;
             const auto found = byName.find(mol.getTemplateAtom(atom));
-            if (found == byName.end())
+            if (found == byName.end() || !groupInUse(mol, found->second))
                 continue;
             if (_expandNucleotide(atom, found->second, parts))
                 split.insert(found->second);
