@@ -304,3 +304,30 @@ TEST_F(FullStructureToTemplates, LooseOccurrenceBecomesASuperatomWithItsSequence
     inchi.saveMoleculeIntoInchi(mol, actual);
     EXPECT_STREQ(actual.ptr(), expected.ptr());
 }
+
+TEST_F(FullStructureToTemplates, RevertsMonomersBondedToPlainAtomsWhenAsked)
+{
+    for (bool revert : {false, true})
+    {
+        SCOPED_TRACE(revert ? "revert" : "keep");
+        // The N-methyl group is no monomer: the first residue is bonded to a plain atom.
+        Molecule mol;
+        loadSmiles("CNCC(=O)NCC(=O)O", mol);
+        InchiWrapper inchi;
+        Array<char> expected;
+        inchi.saveMoleculeIntoInchi(mol, expected);
+
+        mol.scsr_revert_attached_monomers = revert;
+        PtrArray<TGroup> templates;
+        templatesOf({&GLY}, templates);
+        mol.transformFullCTABtoSCSR(templates);
+        EXPECT_EQ(mol.countTemplateAtoms(), revert ? 1 : 2);
+        EXPECT_EQ(mol.sgroups.getSGroupCount(SGroup::SG_TYPE_SUP), revert ? 1 : 0);
+        EXPECT_EQ(mol.tgroups.getTGroupCount(), 1);
+
+        mol.transformSCSRtoFullCTAB();
+        Array<char> actual;
+        inchi.saveMoleculeIntoInchi(mol, actual);
+        EXPECT_STREQ(actual.ptr(), expected.ptr());
+    }
+}
