@@ -3,10 +3,12 @@
 #include <mutex>
 
 #include "biopolymer/monomer_collapse_provider.h"
+#include "biopolymer/nucleotide_parts_provider.h"
 #include "cdx/molecule_cdxml_loader.h"
 #include "descriptors/inchi_wrapper.h"
 #include "descriptors/molecule_fingerprint_chem.h"
 #include "descriptors/name_parser.h"
+#include "descriptors/template_match_provider.h"
 #include "document/molecule_json_loader.h"
 #include "document/reaction_json_loader.h"
 #include "reaction/schemes/pathway_reaction_builder.h"
@@ -25,6 +27,8 @@ namespace zolta
             ReactionJsonLoader::installAutoLoaderReader();
             MoleculeCdxmlLoader::installAutoLoaderReaders();
             MoleculeFingerprintChem::install();
+            TemplateMatchProvider::install();
+            NucleotidePartsProvider::install();
             MonomerCollapseProvider::install();
             PathwayReactionBuilder::installAutoLoaderBuilder();
         });

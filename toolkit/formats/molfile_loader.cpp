@@ -804,6 +804,9 @@ namespace velmor
             calculator.convertSGroupsToCIP(mol);
         }
 
+        // 13.-15. Monomer superatoms to template atoms, nucleotides split into their parts.
+        _postLoadTemplates();
+
         // 16. Placeholder atoms of haptic bonds.
         if (!_star_atoms.empty())
         {

@@ -7,11 +7,13 @@
 // features, S-group lines), molfile_loader_rgfile.cpp (V2000 R-group members),
 // molfile_loader_v3000.cpp (V3000 connection table, R-groups, haptic bonds),
 // molfile_loader_v3000_sgroups.cpp (V3000 S-groups and collections, field display),
-// molfile_loader_v3000_templates.cpp (V3000 template blocks).
+// molfile_loader_v3000_templates.cpp (V3000 template blocks), molfile_loader_nucleotides.cpp
+// (nucleotide template atoms split into their sugar, phosphate and base).
 #pragma once
 
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,7 @@ namespace velmor
     class Molecule;
     class DataSGroup;
     class MonomerTemplateLibrary;
+    class TGroup;
 
     class MolfileLoader
     {
@@ -209,6 +212,19 @@ namespace velmor
         void _readRGroups3000();
         void _readTGroups3000();
         void _readEndpoints3000(Scanner& scanner, std::vector<int>& endpoints);
+
+        // ---- nucleotides (molfile_loader_nucleotides.cpp)
+        // (short class name, name) of a part -> the molecule's template group made for it.
+        using NucleotidePartMap = std::map<std::pair<std::string, std::string>, int>;
+        // Post-load: monomer superatoms collapse into template atoms; then every plain-molecule
+        // template atom of a nucleotide class whose group is found by name becomes a
+        // phosphate, a sugar and a base, and the groups split are removed.
+        void _postLoadTemplates();
+        // False, nothing changed, when the built-in table does not know the nucleotide.
+        bool _expandNucleotide(int atom, int group, NucleotidePartMap& parts);
+        // The molecule's template group for the part, added on first use.
+        int _insertTemplate(const std::string& monomerClass, const std::string& name, const TGroup& group,
+                            NucleotidePartMap& parts);
         void _addHapticBond3000(int a1, int a2, const std::vector<int>& endpoints, int type);
 
         // ---- V3000 helpers (molfile_loader_v3000.cpp)
