@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "biopolymer/sequence_loader.h"
 #include "cdx/molecule_cdxml_loader.h"
 #include "descriptors/inchi_wrapper.h"
 #include "descriptors/molecule_fingerprint_chem.h"
@@ -23,6 +24,7 @@ namespace zolta
             MoleculeJsonLoader::installAutoLoaderReader();
             ReactionJsonLoader::installAutoLoaderReader();
             MoleculeCdxmlLoader::installAutoLoaderReaders();
+            SequenceLoader::installAutoLoaderReader();
             MoleculeFingerprintChem::install();
             PathwayReactionBuilder::installAutoLoaderBuilder();
         });

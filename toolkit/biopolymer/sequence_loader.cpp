@@ -9,6 +9,7 @@
 #include "base/scanner.h"
 #include "biopolymer/monomer_template.h"
 #include "biopolymer/monomer_template_library.h"
+#include "biopolymer/monomer_templates.h"
 #include "molecule/base_molecule.h"
 #include "molecule/molecule.h"
 #include "molecule/molecule_tgroups.h"
@@ -286,14 +287,7 @@ namespace velmor
 
     bool SequenceLoader::_builtinTemplate(MonomerClass monomerClass, const std::string& alias, TGroup& out) const
     {
-        // The library the loader was given stands for the built-in templates: the auto
-        // loader seeds a fresh one with them.
-        const std::string& id = _library.getMonomerTemplateIdByAlias(monomerClass, alias);
-        if (id.empty())
-            return false;
-        std::unique_ptr<TGroup> group = _library.getMonomerTemplateById(id).getTGroup(false);
-        out.copy(*group);
-        return true;
+        return MonomerTemplates::getMonomerTemplate(monomerClass, alias, out);
     }
 
     bool SequenceLoader::_addTemplate(BaseMolecule& mol, std::string alias, MonomerClass monomerClass)
