@@ -232,3 +232,33 @@ TEST(SequenceLoaderHelmTest, RefusesBadInput)
         EXPECT_EQ(c.message, errorOf([&] { loaded.load(); })) << c.text;
     }
 }
+
+TEST(SequenceLoaderHelmTest, MakesTemplatesOfInlineSmiles)
+{
+    Loaded loaded("PEPTIDE1{[C[C@H](N[*:1])C(=O)[*:2]].A.[C[C@H](N[*:1])C(=O)[*:2]]}$$$$");
+    loaded.load();
+    EXPECT_EQ("Mod0/Mod0:1(0,0) A/Ala:2(1.5,0) Mod1/Mod1:3(3,0)", monomersOf(loaded.document));
+    EXPECT_EQ("0.R2-1.R1 1.R2-2.R1", connectionsOf(loaded.document));
+
+    const MonomerTemplate& made = loaded.document.templates().at("Mod0");
+    EXPECT_EQ(MonomerClass::AminoAcid, made.monomerClass());
+    EXPECT_EQ("Mod0", made.getStringProp(MonomerTemplate::ALIAS));
+    ASSERT_EQ(7u, made.atoms().size());
+    ASSERT_EQ(2u, made.attachmentPoints().size());
+    for (const auto& entry : made.attachmentPoints())
+    {
+        // Each R-site became the leaving hydrogen of the point on its neighbour.
+        const auto leaving = entry.second.leavingGroup();
+        ASSERT_TRUE(leaving.has_value()) << entry.first;
+        ASSERT_EQ(1u, leaving->size()) << entry.first;
+        const auto& atom = made.atoms().at(static_cast<std::size_t>(leaving->front()));
+        EXPECT_EQ("H", static_cast<const DovAtom&>(*atom).label()) << entry.first;
+        const auto& anchor = made.atoms().at(static_cast<std::size_t>(entry.second.attachment_atom()));
+        EXPECT_EQ(entry.first == "R1" ? "N" : "C", static_cast<const DovAtom&>(*anchor).label());
+    }
+
+    Loaded bad("PEPTIDE1{[C[*:1]C]}$$$$");
+    EXPECT_EQ("SEQUENCE loader: Attachment point should be connected to single atom", errorOf([&] { bad.load(); }));
+    Loaded broken("PEPTIDE1{[C(C]}$$$$");
+    EXPECT_NE("", errorOf([&] { broken.load(); }));
+}
