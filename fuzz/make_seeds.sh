@@ -134,3 +134,7 @@ cp "$data"/cdx/*.cdxml "$out/cdxml/"
 # Monomer templates: hand-written template documents.
 mkdir -p "$out/monomer_template"
 cp "$hand"/monomer_templates/*.json "$out/monomer_template/" 2>/dev/null || true
+
+# Sequences: hand-written inputs, each naming its reader before the first ':'.
+mkdir -p "$out/sequences"
+cp "$hand"/sequences/*.txt "$out/sequences/" 2>/dev/null || true

@@ -110,6 +110,7 @@ namespace velmor
         void loadFasta(DovDocument& document, const std::string& seqTypeName);
         void load3LetterSequence(DovDocument& document);
         void loadIdt(DovDocument& document);
+        void loadAxoLabs(DovDocument& document);
         void loadHELM(DovDocument& document);
         void loadBILN(DovDocument& document);
 
@@ -162,6 +163,28 @@ namespace velmor
                              std::string& invalid);
         std::string _idtMixedBaseTemplate(DovDocument& document, const std::string& code, const std::string& sugar,
                                           const std::string& token);
+
+        // AxoLabs: a strand position is a backbone template and, for a nucleotide, a base
+        // template; the letters of a strand align it against its partner.
+        struct AxoLabsElement
+        {
+            std::string backbone;
+            std::string base;
+        };
+        struct AxoLabsStrand
+        {
+            std::vector<AxoLabsElement> elements;
+            std::string letters;
+        };
+        AxoLabsStrand _readAxoLabsLine(DovDocument& document, const std::string& line);
+        // (backbone monomer index, base monomer index when there is a base)
+        std::pair<std::size_t, std::optional<std::size_t>> _placeAxoLabsElement(DovDocument& document,
+                                                                                const AxoLabsElement& element,
+                                                                                std::optional<std::size_t> previous,
+                                                                                bool baseAbove);
+        void _placeAxoLabsStrand(DovDocument& document, const std::vector<AxoLabsElement>& elements, bool baseAbove,
+                                 std::vector<std::optional<std::size_t>>* bases);
+        void _placeAxoLabsDuplex(DovDocument& document, const AxoLabsStrand& first, const AxoLabsStrand& second);
 
         // HELM.
         std::string readHelmSimplePolymerName(std::string& name);
