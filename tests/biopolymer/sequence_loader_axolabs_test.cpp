@@ -127,4 +127,15 @@ TEST(SequenceLoaderAxoLabsTest, RefusesBadInput)
         Loaded loaded(c.text);
         EXPECT_EQ(c.message, errorOf([&] { loaded.load(); })) << c.text;
     }
+
+    // Two strands are aligned in a table of their lengths' product: longer ones are refused
+    // before anything is placed.
+    std::string strand = "5'-";
+    for (int i = 0; i < 5001; i++)
+        strand += "Af";
+    strand += "-3'";
+    Loaded tooLong(strand + "\n" + strand);
+    EXPECT_EQ("SEQUENCE loader: AxoLabs strand of 10002 characters is longer than 10000.",
+              errorOf([&] { tooLong.load(); }));
+    EXPECT_TRUE(tooLong.document.monomers().empty());
 }
