@@ -2,11 +2,18 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/rapidjson_config.h"
+#include <rapidjson/document.h>
+
+#include "base/vec3f.h"
 #include "biopolymer/monomer_templates.h"
+#include "biopolymer/monomer_templates_document.h"
 #include "molecule/base_molecule.h"
 #include "molecule/cip_desc.h"
 #include "molecule/molecule_stereocenters.h"
@@ -91,6 +98,37 @@ namespace
         return result;
     }
 
+    // Problems of the drawing: atoms closer than half a bond, bonds far from unit length, and
+    // stereo marks that do not start at a centre or that touch a leaving atom (they would be
+    // lost with it when the monomer is joined to its neighbours).
+    std::string drawingFaults(BaseMolecule& mol)
+    {
+        std::set<int> leaving;
+        Superatom& monomer = monomerSuperatom(mol);
+        for (int p = monomer.attachment_points.begin(); p != monomer.attachment_points.end();
+             p = monomer.attachment_points.next(p))
+            leaving.insert(monomer.attachment_points.at(p).leaving_atom);
+        std::string faults;
+        for (int a = mol.vertexBegin(); a != mol.vertexEnd(); a = mol.vertexNext(a))
+            for (int b = mol.vertexNext(a); b != mol.vertexEnd(); b = mol.vertexNext(b))
+                if (Vec3f::dist(mol.getAtomXyz(a), mol.getAtomXyz(b)) < 0.5f)
+                    faults += " atoms " + std::to_string(a) + "," + std::to_string(b) + " overlap;";
+        for (int bond = mol.edgeBegin(); bond != mol.edgeEnd(); bond = mol.edgeNext(bond))
+        {
+            const Edge& edge = mol.getEdge(bond);
+            const float length = Vec3f::dist(mol.getAtomXyz(edge.beg), mol.getAtomXyz(edge.end));
+            if (length < 0.8f || length > 1.2f)
+                faults += " bond " + std::to_string(bond) + " has length " + std::to_string(length) + ";";
+            if (mol.getBondDirection(bond) == 0)
+                continue;
+            if (!mol.stereocenters.exists(edge.beg))
+                faults += " marked bond " + std::to_string(bond) + " starts at no centre;";
+            if (leaving.count(edge.beg) != 0 || leaving.count(edge.end) != 0)
+                faults += " marked bond " + std::to_string(bond) + " touches a leaving atom;";
+        }
+        return faults;
+    }
+
     std::string idOf(MonomerClass monomerClass, const char* alias)
     {
         TGroup group;
@@ -98,6 +136,26 @@ namespace
             return "";
         return text(group.text_id);
     }
+}
+
+// First in the file, so that the threads race for the construction of the set.
+TEST(MonomerTemplatesTest, ThreadsShareOneConstruction)
+{
+    std::vector<std::string> found(4);
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < found.size(); k++)
+        threads.emplace_back([&found, k]() {
+            TGroup group;
+            MonomerTemplates::NucleotideParts parts;
+            if (MonomerTemplates::getMonomerTemplate("AA", "W", group) &&
+                MonomerTemplates::splitNucleotide(NucleotideType::DNA, "dG", parts))
+                found[k] = text(group.text_id) + " " + text(parts.at(MonomerClass::Base).get().second.get().text_id);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::string& result : found)
+        EXPECT_EQ("Trp Gua", result);
+    EXPECT_EQ(&MonomerTemplates::_instance(), &MonomerTemplates::_instance());
 }
 
 TEST(MonomerTemplatesTest, EveryTemplateDrawsItsMonomer)
@@ -171,7 +229,56 @@ TEST(MonomerTemplatesTest, EveryTemplateDrawsItsMonomer)
         EXPECT_EQ(c.atoms, mol.vertexCount());
         EXPECT_EQ(c.points, pointsOf(mol));
         EXPECT_EQ(c.stereo, stereoOf(mol));
+        EXPECT_EQ("", drawingFaults(mol));
     }
+}
+
+TEST(MonomerTemplatesTest, DocumentListsTheTemplatesInOrder)
+{
+    rapidjson::Document document;
+    document.Parse(monomerTemplatesDocument());
+    ASSERT_FALSE(document.HasParseError());
+    const rapidjson::Value& root = document["root"];
+    EXPECT_TRUE(root["nodes"].IsArray() && root["nodes"].Empty());
+    EXPECT_TRUE(root["connections"].IsArray() && root["connections"].Empty());
+    std::string ids;
+    std::string typed;
+    for (const rapidjson::Value& ref : root["templates"].GetArray())
+    {
+        const std::string name = ref["$ref"].GetString();
+        ASSERT_EQ(0u, name.find("monomerTemplate-"));
+        ASSERT_TRUE(document.HasMember(name.c_str())) << name;
+        const rapidjson::Value& t = document[name.c_str()];
+        const std::string id = t["id"].GetString();
+        ids += (ids.empty() ? "" : " ") + id;
+        SCOPED_TRACE(id);
+        EXPECT_EQ("monomerTemplate", std::string(t["type"].GetString()));
+        EXPECT_EQ(name, "monomerTemplate-" + id);
+        for (const char* key : {"fullName", "class", "classHELM", "alias", "attachmentPoints", "atoms", "bonds"})
+            EXPECT_TRUE(t.HasMember(key)) << key;
+        const bool aminoAcid = std::string(t["class"].GetString()) == "AminoAcid";
+        EXPECT_EQ(aminoAcid, t.HasMember("name"));
+        if (aminoAcid)
+        {
+            EXPECT_EQ(id, t["name"].GetString());
+        }
+        EXPECT_EQ(id != "Pyl", t.HasMember("naturalAnalog"));
+        EXPECT_EQ(id != "Pyl", t.HasMember("naturalAnalogShort"));
+        std::string types;
+        for (const rapidjson::Value& point : t["attachmentPoints"].GetArray())
+        {
+            EXPECT_TRUE(point.HasMember("attachmentAtom"));
+            EXPECT_EQ(1u, point["leavingGroup"]["atoms"].Size());
+            if (point.HasMember("type"))
+                types += std::string(types.empty() ? "" : ",") + point["type"].GetString();
+        }
+        if (!types.empty())
+            typed += (typed.empty() ? "" : " ") + id + ":" + types;
+    }
+    EXPECT_EQ("P sP Rib LR mR Ade Cyt Gua Thy Ura Ino dRib Ala Asp Glu Phe Gly His Ile Lys Leu Met Asn Pro Gln Arg "
+              "Ser Sec Thr Val Trp Tyr Cys Pyl",
+              ids);
+    EXPECT_EQ("sP:left,right LR:left,right,side mR:left,right,side", typed);
 }
 
 // The sugars named by their own atoms: C1' carries the base point, C3' the carbon under the

@@ -1,6 +1,7 @@
 // MonomerTemplates: the built-in templates read from the constant document, and the lookups.
 #include "biopolymer/monomer_templates.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 

@@ -54,7 +54,8 @@ namespace
 
     // Point order: phosphates P-O (1) and P-O (2); sugars 5'-O (1), 3'-O (2), C1' (3); bases
     // N9 of purines, N1 of pyrimidines; amino acids the alpha N (1), the carboxyl C (2) and the
-    // side-chain point (3). Sugars are beta-D-ribofuranoses, amino acids the L forms.
+    // side-chain point (3). Sugars are beta-D-ribofuranoses, amino acids the L forms. The sugars
+    // share one spatial arrangement; the labels follow from it (the 2'-O-methyl makes C3' R).
     const std::vector<Monomer> MONOMERS = {
         {"P", "Phosphate", "RNA", "P", "Phosphate", "P", "P", "[OH:1]P(=O)(O)[OH:2]", {}},
         {"sP", "Phosphate", "RNA", "sP", "Phosphate", "P", "P", "[OH:1]P(=S)(O)[OH:2]", {"left", "right"}},
@@ -95,7 +96,8 @@ namespace
         {"Tyr", "AminoAcid", "PEPTIDE", "Y", "Tyrosine", "Tyr", "Y", "[H:1]N[C@@H](CC1=CC=C(O[H:3])C=C1)C(=O)[OH:2]",
          {}},
         {"Cys", "AminoAcid", "PEPTIDE", "C", "Cysteine", "Cys", "C", "[H:1]N[C@@H](CS[H:3])C(=O)[OH:2]", {}},
-        // The ring carbon next to the amide carries the drawn configuration (R).
+        // Besides the alpha carbon, only the ring carbon next to the amide is drawn with its
+        // configuration (R); the methyl-bearing ring carbon is left undefined.
         {"Pyl", "AminoAcid", "PEPTIDE", "O", "Pyrrolysine", "", "",
          "[H:1]N[C@@H](CCCCNC(=O)[C@@H]1N=CCC1C)C(=O)[OH:2]", {}},
     };
