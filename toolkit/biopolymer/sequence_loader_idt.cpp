@@ -375,12 +375,12 @@ namespace velmor
                 std::array<float, 4> values{};
                 for (std::size_t i = 0; i < 4; i++)
                 {
-                    const std::string piece = ratioPart.substr(i * 2, 2);
+                    const std::string digits = ratioPart.substr(i * 2, 2);
                     char* end = nullptr;
                     errno = 0;
-                    const float value = std::strtof(piece.c_str(), &end);
-                    if (end == piece.c_str() || errno == ERANGE)
-                        throw Error("Invalid number '%s'", piece.c_str());
+                    const float value = std::strtof(digits.c_str(), &end);
+                    if (end == digits.c_str() || errno == ERANGE)
+                        throw Error("Invalid number '%s'", digits.c_str());
                     values[i] = value;
                 }
                 ratios = values;
