@@ -141,6 +141,7 @@ TEST(SequenceLoaderMoleculeTest, RefusesBadInput)
         {[&] { Molecule mol; loadSequence(mol, "ACXA", "RNA"); }, "SEQUENCE loader: Invalid symbols in the sequence: X"},
         {[&] { Molecule mol; loadSequence(mol, "AB1B", "PEPTIDE"); }, "SEQUENCE loader: Invalid symbols in the sequence: B,1,B"},
         {[&] { Molecule mol; loadSequence(mol, "1 AC\tG", "DNA"); }, "SEQUENCE loader: Invalid symbols in the sequence: \t"},
+        {[&] { Molecule mol; loadSequence(mol, "1 AC3G\n4 T", "DNA"); }, "SEQUENCE loader: Invalid symbols in the sequence: 3"},
         {[&] { Molecule mol; loadSequence(mol, "ACGT", "dna"); }, "SEQUENCE loader: Bad sequence type: dna"},
         {[&] { Molecule mol; loadFasta(mol, "ACGT", "DNA"); }, "SEQUENCE loader: Invalid FASTA: no '>' headers"},
         {[&] { Molecule mol; loadFasta(mol, ">only a header\n", "DNA"); }, "SEQUENCE loader: Invalid FASTA: no '>' headers"},
