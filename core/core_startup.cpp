@@ -4,6 +4,7 @@
 
 #include "biopolymer/monomer_collapse_provider.h"
 #include "biopolymer/nucleotide_parts_provider.h"
+#include "biopolymer/sequence_loader.h"
 #include "cdx/molecule_cdxml_loader.h"
 #include "descriptors/inchi_wrapper.h"
 #include "descriptors/molecule_fingerprint_chem.h"
@@ -26,6 +27,7 @@ namespace zolta
             MoleculeJsonLoader::installAutoLoaderReader();
             ReactionJsonLoader::installAutoLoaderReader();
             MoleculeCdxmlLoader::installAutoLoaderReaders();
+            SequenceLoader::installAutoLoaderReader();
             MoleculeFingerprintChem::install();
             TemplateMatchProvider::install();
             NucleotidePartsProvider::install();

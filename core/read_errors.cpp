@@ -1,6 +1,9 @@
 #include "read_errors.h"
 
 #include "base/scanner.h"
+#include "biopolymer/dov_document.h"
+#include "biopolymer/monomer_template_library.h"
+#include "biopolymer/sequence_loader.h"
 #include "cdx/cdx_element.h"
 #include "cdx/cdx_property.h"
 #include "cdx/cdxml_element.h"
@@ -70,6 +73,13 @@ namespace zolta
             catch (const DearomatizationsGroups::Error& e) { copyMessage(e, message); }
             catch (const MoleculePiSystemsMatcher::Error& e) { copyMessage(e, message); }
             catch (const SkewSymmetricNetwork::Error& e) { copyMessage(e, message); }
+            // Sequences: the reader, and the document and templates it builds.
+            catch (const SequenceLoader::Error& e) { copyMessage(e, message); }
+            catch (const DovDocument::Error& e) { copyMessage(e, message); }
+            catch (const DovBaseMonomer::Error& e) { copyMessage(e, message); }
+            catch (const MonomerTemplateLibrary::Error& e) { copyMessage(e, message); }
+            catch (const MonomerTemplate::Error& e) { copyMessage(e, message); }
+            catch (const MonomerGroupTemplate::Error& e) { copyMessage(e, message); }
             return false;
         }
 

@@ -139,3 +139,7 @@ cp "$hand"/monomer_templates/*.json "$out/monomer_template/" 2>/dev/null || true
 mkdir -p "$out/document_json"
 cp "$hand"/documents/*.json "$out/document_json/" 2>/dev/null || true
 cp "$hand"/monomer_templates/*.json "$out/document_json/" 2>/dev/null || true
+
+# Sequences: hand-written inputs, each naming its reader before the first ':'.
+mkdir -p "$out/sequences"
+cp "$hand"/sequences/*.txt "$out/sequences/" 2>/dev/null || true

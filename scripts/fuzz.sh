@@ -37,6 +37,7 @@ dict_of() {
     fuzz_editor_json | fuzz_monomer_template | fuzz_document_json) echo fuzz/editor_json.dict ;;
     fuzz_cdx) echo fuzz/cdx.dict ;;
     fuzz_cdxml) echo fuzz/cdxml.dict ;;
+    fuzz_sequences) echo fuzz/sequences.dict ;;
     *) echo "$build/seeds/mixed.dict" ;;
   esac
 }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -147,6 +149,21 @@ namespace velmor
         const std::vector<DovMonomerShape>& monomerShapes() const;
         const std::optional<DovAnnotation>& annotation() const;
         bool isExplicitConnection(std::size_t index) const;
+
+        // ---------------------------------------------------------------- sequences
+        // Appends one deque of monomer ids per chain (R1 end first, each chain monomer
+        // followed by its R3 partner), links the chain connections on the monomers, and
+        // refills nonSequenceConnections with the other connections. extended also takes
+        // backbone links between CHEM, sugar, phosphate and nucleotide monomers.
+        void parseSimplePolymers(std::vector<std::deque<std::string>>& sequences, bool extended);
+
+    protected:
+        using EndpointIndex =
+            std::map<std::pair<std::string, std::string>, std::reference_wrapper<const DovConnection>>;
+        // One direction of the chain through startId: backward places ids at the front.
+        void collect_sequence_side(const std::string& startId, bool backward, std::set<std::string>& unvisited,
+                                   std::set<std::string>& visited, std::deque<std::string>& sequence,
+                                   const EndpointIndex& endpointIndex, bool extended);
 
     private:
         template <typename Node>

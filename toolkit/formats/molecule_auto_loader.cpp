@@ -331,7 +331,8 @@ void MoleculeAutoLoader::_loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary
             if (_remaining(in) > length && in.startsWith(sequence.prefix))
             {
                 in.skip(length);
-                _loadSequence(mol, sequence.kind);
+                _loadSequence(mol, sequence.kind, library);
+                return;
             }
         }
     }
@@ -570,9 +571,26 @@ void MoleculeAutoLoader::_loadEditorJson(BaseMolecule& mol)
     reader(*_scanner, mol, getOptions(), abs_stereo_override);
 }
 
-void MoleculeAutoLoader::_loadSequence(BaseMolecule&, const char* kind)
+namespace
 {
-    throw Error("%s sequence input is not supported", kind);
+    std::atomic<MoleculeAutoLoader::SequenceReader>& sequenceReaderSlot()
+    {
+        static std::atomic<MoleculeAutoLoader::SequenceReader> reader{nullptr};
+        return reader;
+    }
+}
+
+void MoleculeAutoLoader::setSequenceReader(SequenceReader reader)
+{
+    sequenceReaderSlot().store(reader);
+}
+
+void MoleculeAutoLoader::_loadSequence(BaseMolecule& mol, const char* kind, MonomerTemplateLibrary* library)
+{
+    const SequenceReader reader = sequenceReaderSlot().load();
+    if (reader == nullptr)
+        throw Error("%s sequence input is not supported", kind);
+    reader(*_scanner, mol, kind, library, getOptions());
 }
 
 namespace

@@ -67,6 +67,12 @@ namespace velmor
         // and until then CDX and CDXML are refused.
         using CdxReader = void (*)(Scanner& input, BaseMolecule& mol, const LoaderOptions& options, bool binary);
         static void setCdxReader(CdxReader reader);
+        // Reads a biopolymer sequence from the scanner's position, after its prefix: kind is
+        // "RNA", "DNA", "PEPTIDE", "IDT" or "HELM". The library is the caller's, or null for
+        // the built-in templates. Installed the same way; until then sequences are refused.
+        using SequenceReader = void (*)(Scanner& input, BaseMolecule& mol, const char* kind,
+                                        MonomerTemplateLibrary* library, const LoaderOptions& options);
+        static void setSequenceReader(SequenceReader reader);
 
         LoaderOptions getOptions() const;
         void setOptions(const LoaderOptions& options);
@@ -130,7 +136,7 @@ namespace velmor
         // naming the format.
         void _loadCml(BaseMolecule& mol, long long start);
         void _loadEditorJson(BaseMolecule& mol);
-        [[noreturn]] static void _loadSequence(BaseMolecule& mol, const char* kind);
+        void _loadSequence(BaseMolecule& mol, const char* kind, MonomerTemplateLibrary* library);
         static void _loadInchi(BaseMolecule& mol, const Array<char>& inchi);
         static void _loadChemicalName(BaseMolecule& mol, const Array<char>& name);
 

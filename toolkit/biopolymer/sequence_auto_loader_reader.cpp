@@ -1,0 +1,65 @@
+// The sequence reader that the molecule auto loader calls through its slot. Failures of the
+// standard library's conversions and keyed lookups become the loader's own errors, with the
+// same text, so that callers that catch toolkit errors see every failure of a bad sequence.
+#include <stdexcept>
+
+#include "base/scanner.h"
+#include "biopolymer/dov_document.h"
+#include "biopolymer/monomer_template_library.h"
+#include "biopolymer/sequence_builtin_library.h"
+#include "biopolymer/sequence_document_molecule.h"
+#include "biopolymer/sequence_loader.h"
+#include "formats/molecule_auto_loader.h"
+#include "molecule/base_molecule.h"
+
+using namespace velmor;
+
+namespace
+{
+    void read(Scanner& input, BaseMolecule& mol, const std::string& kind, MonomerTemplateLibrary& library,
+              const LoaderOptions& options)
+    {
+        SequenceLoader loader(input, library);
+        if (kind == "IDT" || kind == "HELM")
+        {
+            DovDocument document;
+            document.setOptions(options);
+            if (kind == "IDT")
+                loader.loadIdt(document);
+            else
+                loader.loadHELM(document);
+            documentToMolecule(document, mol);
+            return;
+        }
+        loader.loadSequence(mol, kind);
+    }
+
+    void readSequence(Scanner& input, BaseMolecule& mol, const char* kind, MonomerTemplateLibrary* library,
+                      const LoaderOptions& options)
+    {
+        try
+        {
+            if (library != nullptr)
+            {
+                read(input, mol, kind, *library, options);
+                return;
+            }
+            MonomerTemplateLibrary builtin;
+            addBuiltinTemplates(builtin);
+            read(input, mol, kind, builtin, options);
+        }
+        catch (const std::logic_error& e)
+        {
+            throw SequenceLoader::Error("%s", e.what());
+        }
+        catch (const std::runtime_error& e)
+        {
+            throw SequenceLoader::Error("%s", e.what());
+        }
+    }
+}
+
+void SequenceLoader::installAutoLoaderReader()
+{
+    MoleculeAutoLoader::setSequenceReader(&readSequence);
+}
