@@ -176,10 +176,35 @@ COMMIT;
 INSERT INTO batched_steps SELECT 'drop and truncate in the transaction', * FROM batched_differing();
 SELECT batched_found(2151, 2200) AS after_truncate;
 
+-- Single-row statements: the structures of each wait in the index's pending area, which
+-- every screening reads, until it is full and a writer sets the bits of all of them at
+-- once. Rows of the area deleted and vacuumed stay unfound after their bits are set, also
+-- when new rows take their places in the table.
+CREATE FUNCTION batched_single_rows(first integer, last integer) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    r record;
+BEGIN
+    FOR r IN SELECT id, smiles FROM batched_pool WHERE id BETWEEN first AND last ORDER BY id LOOP
+        INSERT INTO batched_smi (id, smiles) VALUES (r.id, r.smiles);
+    END LOOP;
+END
+$$;
+SELECT batched_single_rows(2201, 2400);
+INSERT INTO batched_steps SELECT 'single-row statements', * FROM batched_differing();
+SELECT batched_found(2201, 2400) AS single_rows;
+DELETE FROM batched_smi WHERE id > 2380;
+SET client_min_messages = warning;
+VACUUM batched_smi;
+RESET client_min_messages;
+INSERT INTO batched_steps SELECT 'single-row statements, some vacuumed', * FROM batched_differing();
+SELECT batched_single_rows(2401, 2500);
+INSERT INTO batched_steps SELECT 'single-row statements after the vacuum', * FROM batched_differing();
+SELECT batched_found(2381, 2400) AS vacuumed, batched_found(2401, 2500) AS after_vacuum;
+
 SELECT step, hits > 0 AS found, index_only, scan_only FROM batched_steps;
 SELECT pg_catalog.count(*) AS rows, zolta._get_structures_count('batched_smi_idx'::regclass) AS structures
     FROM batched_smi;
 
 DROP TABLE batched_smi, batched_pool, batched_steps, batched_import;
 DROP FUNCTION batched_differing(), batched_index_rows(text), batched_scan_rows(text), batched_found(integer, integer),
-    batched_failing_insert(integer);
+    batched_failing_insert(integer), batched_single_rows(integer, integer);

@@ -103,7 +103,10 @@ namespace zolta
                 {
                     ZoltaPgIndex opened(index);
                     opened.openForUpdate();
-                    opened.setPendingStructures(structures);
+                    // A few structures wait in the index's pending area; many (or a full
+                    // area) get their fingerprint bits at once, with those parked before.
+                    if (!opened.parkPendingStructures(structures))
+                        opened.setPendingStructures(structures);
                 }
                 catch (...)
                 {

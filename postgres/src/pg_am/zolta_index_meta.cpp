@@ -7,6 +7,8 @@
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_server.h"
 #include "zolta_block_cache_bin.h"
+#include "zolta_pending_area.h"
+#include "zolta_pending_area_layout.h"
 #include "zolta_pg_buffer_call.h"
 
 extern "C"
@@ -154,6 +156,11 @@ namespace zolta
         _meta.dictionaryOffset = _meta.lastSectionOffset;
         for (int i = 0; i < DICTIONARY_BLOCKS; i++)
             _extendZeroBlock(DICTIONARY_PAYLOAD);
+        if (_meta.lastSectionOffset != static_cast<int>(FIRST_PENDING_BLOCK))
+            throw Error("internal error: zolta pending area would start at block %d", _meta.lastSectionOffset);
+        _meta.pendingOffset = _meta.lastSectionOffset;
+        for (int i = 0; i < ZoltaPgPendingAreaLayout::BLOCKS; i++)
+            _extendZeroBlock(ZoltaPgPendingAreaLayout::PAYLOAD);
     }
 
     void ZoltaPgIndex::readMetaPage()
@@ -176,6 +183,7 @@ namespace zolta
         read.check(blocks);
         _meta = read;
         _metaPageBlocks = blocks;
+        _parkedLoaded = false;
 
         for (int i = 0; i < OFFSET_BLOCKS; i++)
             _offsetBuffers[i].reset();
@@ -361,21 +369,23 @@ namespace zolta
         pending.structure = section->getStructuresNumber() - 1;
     }
 
-    void ZoltaPgIndex::setPendingStructures(const std::vector<ZoltaPgPendingStructure>& structures)
+    void ZoltaPgIndex::_checkPending(const std::vector<ZoltaPgPendingStructure>& structures) const
     {
         if (_state != UPDATING)
             throw Error("can not set the bits of pending structures unless updating");
-        if (structures.empty())
-            return;
-        std::vector<const ZoltaPgPendingStructure*> ordered;
-        ordered.reserve(structures.size());
         for (const ZoltaPgPendingStructure& s : structures)
-        {
             if (s.section < 0 || s.section >= _meta.sectionCount)
                 throw Error("internal error: pending zolta structure of section %d is out of bounds %d", s.section,
                             _meta.sectionCount);
+    }
+
+    void ZoltaPgIndex::_setBits(const std::vector<ZoltaPgPendingStructure>& structures, bool fingerprints,
+                                bool present)
+    {
+        std::vector<const ZoltaPgPendingStructure*> ordered;
+        ordered.reserve(structures.size());
+        for (const ZoltaPgPendingStructure& s : structures)
             ordered.push_back(&s);
-        }
         std::sort(ordered.begin(), ordered.end(), [](const ZoltaPgPendingStructure* a, const ZoltaPgPendingStructure* b) {
             return a->section != b->section ? a->section < b->section : a->structure < b->structure;
         });
@@ -386,13 +396,87 @@ namespace zolta
             ofSection.clear();
             for (; i < ordered.size() && ordered[i]->section == number; i++)
                 ofSection.push_back(ordered[i]);
-            getSection(number).setDeferredBits(ofSection);
+            getSection(number).setDeferredBits(ofSection, fingerprints, present);
         }
+    }
+
+    void ZoltaPgIndex::setPendingStructures(const std::vector<ZoltaPgPendingStructure>& structures)
+    {
+        _checkPending(structures);
+        // The parked structures are present already: only their fingerprint bits are set,
+        // and the area is emptied after them, so that a failure or a crash before leaves
+        // them parked (setting a bit again sets nothing new).
+        std::vector<ZoltaPgPendingStructure> parked;
+        if (_meta.pendingOffset != 0)
+            ZoltaPgPendingArea(_index, static_cast<uint32_t>(_meta.pendingOffset)).read(parked);
+        _checkPending(parked);
+        if (structures.empty() && parked.empty())
+            return;
+        if (!parked.empty())
+            zoltaPgReport(DEBUG1, "zolta.index: the bits of %d parked structures are set", static_cast<int>(parked.size()));
+        _setBits(parked, true, false);
+        _setBits(structures, true, true);
+        if (!parked.empty())
+            ZoltaPgPendingArea(_index, static_cast<uint32_t>(_meta.pendingOffset)).clear();
+        // The count grows as the last step: another attempt after a failure finishes the work.
+        if (structures.empty())
+            return;
         const int before = _meta.structureCount;
         _meta.structureCount += static_cast<int>(structures.size());
         writeMetaPage();
         if (_meta.structureCount / 1000 != before / 1000)
             zoltaPgReport(DEBUG1, "zolta.index: %d structures processed", _meta.structureCount);
+    }
+
+    bool ZoltaPgIndex::parkPendingStructures(const std::vector<ZoltaPgPendingStructure>& structures)
+    {
+        _checkPending(structures);
+        if (_meta.pendingOffset == 0 || structures.empty())
+            return false;
+        // Parked before they are present: a reader that sees the structure bit has read
+        // the area before (it reads the area first), or the row is newer than its snapshot.
+        if (!ZoltaPgPendingArea(_index, static_cast<uint32_t>(_meta.pendingOffset)).park(structures))
+            return false;
+        _setBits(structures, false, true);
+        const int before = _meta.structureCount;
+        _meta.structureCount += static_cast<int>(structures.size());
+        writeMetaPage();
+        if (_meta.structureCount / 1000 != before / 1000)
+            zoltaPgReport(DEBUG1, "zolta.index: %d structures processed", _meta.structureCount);
+        return true;
+    }
+
+    void ZoltaPgIndex::_loadParked()
+    {
+        if (_parkedLoaded)
+            return;
+        _parked.clear();
+        if (_meta.pendingOffset != 0)
+        {
+            std::vector<ZoltaPgPendingStructure> read;
+            ZoltaPgPendingArea(_index, static_cast<uint32_t>(_meta.pendingOffset)).read(read);
+            for (const ZoltaPgPendingStructure& s : read)
+            {
+                Parked entry;
+                entry.section = s.section;
+                entry.structure = s.structure;
+                entry.bits.assign(static_cast<size_t>(_meta.fingerprintBlocks) / 64 + 1, 0);
+                for (const int bit : s.bits)
+                    if (bit >= 0 && bit < _meta.fingerprintBlocks)
+                        entry.bits[static_cast<size_t>(bit) / 64] |= uint64_t(1) << (bit % 64);
+                _parked.push_back(std::move(entry));
+            }
+        }
+        _parkedLoaded = true;
+    }
+
+    bool ZoltaPgIndex::_parkedIn(int section)
+    {
+        _loadParked();
+        for (const Parked& p : _parked)
+            if (p.section == section)
+                return true;
+        return false;
     }
 
     void ZoltaPgIndex::removeStructure(int section, int structure)
@@ -472,19 +556,34 @@ namespace zolta
         return getSection(static_cast<int>(itemPointer.block())).isStructureRemoved(itemPointer.offset);
     }
 
+    // The pending area is read before the structure bitset and any fingerprint block.
     void ZoltaPgIndex::getSectionStructures(int section, ZoltaPgExternalBitset& bitset)
     {
+        _loadParked();
         getSection(section).getExistStructures(bitset);
     }
 
+    // A parked structure counts as having its own bits in the block.
     void ZoltaPgIndex::andWithFingerprint(int section, int bit, ZoltaPgExternalBitset& bitset)
     {
-        getSection(section).getFpBufferCache(bit).andWith(bitset);
+        ZoltaPgBufferCacheFp& block = getSection(section).getFpBufferCache(bit);
+        if (!_parkedIn(section))
+        {
+            block.andWith(bitset);
+            return;
+        }
+        std::vector<int> kept;
+        for (const Parked& p : _parked)
+            if (p.section == section && p.structure < bitset.bitCount() && p.has(bit) && bitset.get(p.structure))
+                kept.push_back(p.structure);
+        block.andWith(bitset);
+        for (const int structure : kept)
+            bitset.set(structure, true);
     }
 
     void ZoltaPgIndex::countFingerprint(int section, int bit, ZoltaPgCommonBitCounter& counter)
     {
-        getSection(section).getFpBufferCache(bit).addTo(counter);
+        countFingerprints(section, &bit, 1, counter);
     }
 
     void ZoltaPgIndex::countFingerprints(int section, const int* bits, int count, ZoltaPgCommonBitCounter& counter)
@@ -495,7 +594,26 @@ namespace zolta
         ZoltaPgBufferCacheFp* caches[ZoltaPgCommonBitCounter::GROUP];
         for (int i = 0; i < count; i++)
             caches[i] = &opened.getFpBufferCache(bits[i]);
-        ZoltaPgBufferCacheFp::addAllTo(caches, count, counter);
+        if (!_parkedIn(section))
+        {
+            ZoltaPgBufferCacheFp::addAllTo(caches, count, counter);
+            return;
+        }
+        // Copies of the blocks with the parked structures' bits added.
+        const ZoltaPgExternalBitset* blocks[ZoltaPgCommonBitCounter::GROUP];
+        for (int i = 0; i < count; i++)
+        {
+            if (!_counted[i])
+                _counted[i] = std::make_unique<ZoltaPgExternalBitset>(ZoltaPgExternalBitset::SECTION_BITS);
+            ZoltaPgExternalBitset& copy = *_counted[i];
+            copy.zeroFill();
+            caches[i]->getCopy(copy);
+            for (const Parked& p : _parked)
+                if (p.section == section && p.structure < copy.bitCount() && p.has(bits[i]))
+                    copy.set(p.structure, true);
+            blocks[i] = &copy;
+        }
+        counter.add(blocks, count);
     }
 
     int ZoltaPgIndex::readBitCounts(int section, velmor::Array<int>& counts)

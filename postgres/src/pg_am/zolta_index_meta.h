@@ -50,8 +50,13 @@ namespace zolta
         // the metapage grows when the bits are set.
         void insertStructureDeferred(ZoltaPgSectionRecord& record, ZoltaPgPendingStructure& pending);
         // Updating: sets the screening bits of structures stored with insertStructureDeferred
-        // and counts them on the metapage.
+        // and counts them on the metapage; the fingerprint bits of the structures parked in
+        // the pending area are set with them, and the area is emptied.
         void setPendingStructures(const std::vector<ZoltaPgPendingStructure>& structures);
+        // Updating: parks structures stored with insertStructureDeferred in the pending area
+        // when they all fit (false otherwise, nothing changed), then sets their bits in the
+        // structure bitset and counts them: screening finds them from then on.
+        bool parkPendingStructures(const std::vector<ZoltaPgPendingStructure>& structures);
         void removeStructure(int section, int structure);
         // The engine's compression dictionary, cut into bin-sized chunks.
         void writeDictionary(const char* data, int size);
@@ -117,6 +122,25 @@ namespace zolta
         void _addSection();
         void _readItem(int section, int structure, bool coordinates, velmor::Array<char>& out);
         int _readDictionaryCount();
+        void _checkPending(const std::vector<ZoltaPgPendingStructure>& structures) const;
+        // fingerprints: the fingerprint blocks' bits; present: the structure bitset's.
+        void _setBits(const std::vector<ZoltaPgPendingStructure>& structures, bool fingerprints, bool present);
+        // Read once after each metapage read, before the screening blocks it amends.
+        void _loadParked();
+        bool _parkedIn(int section);
+
+        // A parked structure with its fingerprint bits as a bitmap.
+        struct Parked
+        {
+            int section = 0;
+            int structure = 0;
+            std::vector<uint64_t> bits;
+            bool has(int bit) const
+            {
+                const size_t word = static_cast<size_t>(bit) / 64;
+                return word < bits.size() && ((bits[word] >> (bit % 64)) & 1) != 0;
+            }
+        };
 
         RelationData* _index;
         int _state = READING;
@@ -128,5 +152,9 @@ namespace zolta
         int _currentSectionNumber = -1;
         // The relation's size when the metapage was last read and checked, 0 before.
         uint32_t _metaPageBlocks = 0;
+        std::vector<Parked> _parked;
+        bool _parkedLoaded = false;
+        // Copies of fingerprint blocks with the bits of parked structures added, for counting.
+        std::unique_ptr<ZoltaPgExternalBitset> _counted[ZoltaPgCommonBitCounter::GROUP];
     };
 }

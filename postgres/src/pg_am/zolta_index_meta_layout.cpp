@@ -1,5 +1,7 @@
 #include "zolta_index_meta_layout.h"
 
+#include "zolta_pending_area_layout.h"
+
 namespace zolta
 {
     namespace ZoltaPgIndexLayout
@@ -69,7 +71,7 @@ namespace zolta
 
     void ZoltaPgIndexMeta::write(char* out) const
     {
-        const int32_t fields[FIELD_COUNT] = {reserved,         structureCount, mapBlocks,
+        const int32_t fields[FIELD_COUNT] = {pendingOffset,         structureCount, mapBlocks,
                                              fingerprintBlocks, dictionaryBlocks, dictionaryOffset,
                                              sectionCount,      lastSectionOffset, indexType};
         for (int i = 0; i < FIELD_COUNT; i++)
@@ -78,7 +80,7 @@ namespace zolta
 
     void ZoltaPgIndexMeta::read(const char* in)
     {
-        int32_t* fields[FIELD_COUNT] = {&reserved,         &structureCount, &mapBlocks,
+        int32_t* fields[FIELD_COUNT] = {&pendingOffset,         &structureCount, &mapBlocks,
                                         &fingerprintBlocks, &dictionaryBlocks, &dictionaryOffset,
                                         &sectionCount,      &lastSectionOffset, &indexType};
         for (int i = 0; i < FIELD_COUNT; i++)
@@ -104,6 +106,10 @@ namespace zolta
             static_cast<uint32_t>(lastSectionOffset) >= relationBlocks)
             throw ZoltaPgIndexError("internal error: invalid zolta final section offset %d for relation size %u",
                                     lastSectionOffset, relationBlocks);
+        if (pendingOffset != 0 &&
+            (pendingOffset != static_cast<int32_t>(FIRST_PENDING_BLOCK) ||
+             lastSectionOffset < pendingOffset + ZoltaPgPendingAreaLayout::BLOCKS))
+            throw ZoltaPgIndexError("internal error: invalid zolta pending area offset %d", pendingOffset);
         if (indexType != MOLECULE_INDEX && indexType != REACTION_INDEX)
             throw ZoltaPgIndexError("internal error: invalid zolta index type %d", indexType);
     }

@@ -25,7 +25,10 @@ namespace zolta
         // A dictionary chunk is one bin record: the bin's capacity without its counter.
         constexpr int DICTIONARY_CHUNK = 8140;
         constexpr int DICTIONARY_MAX = DICTIONARY_BLOCKS * DICTIONARY_CHUNK;
+        // The lowest block a section may start at: an index made with a pending area (see
+        // zolta_pending_area_layout.h) has its blocks here and its first section after them.
         constexpr uint32_t FIRST_SECTION_BLOCK = 112;
+        constexpr uint32_t FIRST_PENDING_BLOCK = FIRST_SECTION_BLOCK;
         constexpr int MAX_SECTIONS = OFFSET_BLOCKS * OFFSETS_PER_BLOCK;
         constexpr int STRUCTURES_PER_SECTION = 64000;
         // 440-entry map blocks needed for 64000 structures.
@@ -59,7 +62,8 @@ namespace zolta
         static constexpr int FIELD_COUNT = 9;
         static constexpr int BYTES = 4 * FIELD_COUNT;
 
-        int32_t reserved = 0;
+        // The first block of the pending area, 0 for an index made without one.
+        int32_t pendingOffset = 0;
         int32_t structureCount = 0;
         int32_t mapBlocks = 0;
         int32_t fingerprintBlocks = 0;

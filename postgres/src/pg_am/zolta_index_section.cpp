@@ -325,7 +325,8 @@ namespace zolta
             _existCache->setBit(c, true);
     }
 
-    void ZoltaPgSection::setDeferredBits(const std::vector<const ZoltaPgPendingStructure*>& structures)
+    void ZoltaPgSection::setDeferredBits(const std::vector<const ZoltaPgPendingStructure*>& structures,
+                                         bool fingerprints, bool structureBits)
     {
         if (_state != UPDATING)
             throw Error("internal error: zolta section %d sets deferred bits only while updating", _start);
@@ -350,6 +351,8 @@ namespace zolta
         {
             // The fingerprint blocks first, the structure bitset after all of them.
             const bool existPass = pass == 1;
+            if (existPass ? !structureBits : !fingerprints)
+                continue;
             size_t i = 0;
             while (i < structures.size())
             {

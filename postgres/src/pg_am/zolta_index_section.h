@@ -47,7 +47,10 @@ namespace zolta
         // Sets the screening bits of structures stored with deferBits, each fingerprint
         // block changed once per run of structures; the structure bitset goes last.
         // structures: of this section, ascending by structure number.
-        void setDeferredBits(const std::vector<const ZoltaPgPendingStructure*>& structures);
+        // fingerprints: sets the fingerprint blocks' bits; structureBits: the structure bitset's,
+        // after all of those.
+        void setDeferredBits(const std::vector<const ZoltaPgPendingStructure*>& structures, bool fingerprints = true,
+                             bool structureBits = true);
         bool canAddStructure() const;
         int getStructuresNumber() const;
         int getPagesCount() const;

@@ -4,7 +4,8 @@
 // each block once. The server side sets them before anything could miss them: when an
 // index has LIMIT waiting, at the end of a writing statement, before a scan or a vacuum of
 // the index, and before the transaction commits or is prepared; a rebuild of the index
-// and the end of an aborted transaction drop them.
+// and the end of an aborted transaction drop them. The few structures of a short
+// statement go to the index's pending area instead, whose bits are set when it is full.
 #pragma once
 
 #include <vector>

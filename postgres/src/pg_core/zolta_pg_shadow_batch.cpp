@@ -113,24 +113,32 @@ namespace zolta
                                   unsigned int direct)
     {
         close();
-        _freePlan();
-        _owner = owner;
-        _kinds.copy(kinds, static_cast<int>(std::strlen(kinds)) + 1);
-        const int listed = _kinds.size() - 1;
-        _sql.clear();
-        appendText(_sql, "INSERT INTO ");
-        appendText(_sql, qualified);
-        appendText(_sql, " ");
-        appendText(_sql, columns);
-        appendText(_sql, " VALUES (");
+        const int listed = static_cast<int>(std::strlen(kinds));
+        velmor::Array<char> sql;
+        appendText(sql, "INSERT INTO ");
+        appendText(sql, qualified);
+        appendText(sql, " ");
+        appendText(sql, columns);
+        appendText(sql, " VALUES (");
         for (int i = 0; i < listed; i++)
         {
             char parameter[16];
             std::snprintf(parameter, sizeof(parameter), "%s$%d", i > 0 ? ", " : "", i + 1);
-            appendText(_sql, parameter);
+            appendText(sql, parameter);
         }
-        appendText(_sql, ")");
-        _sql.push(0);
+        appendText(sql, ")");
+        sql.push(0);
+        // An update engine opens its tables again for every insert: the statement planned
+        // for the same text, columns and role stays (the server replans it by itself when
+        // the table changes).
+        const bool samePlan = direct == 0 && _plan != nullptr && owner == _owner && sql.size() == _sql.size() &&
+                              std::memcmp(sql.ptr(), _sql.ptr(), static_cast<size_t>(sql.size())) == 0 &&
+                              _kinds.size() == listed + 1 && std::memcmp(_kinds.ptr(), kinds, listed) == 0;
+        if (!samePlan)
+            _freePlan();
+        _owner = owner;
+        _kinds.copy(kinds, listed + 1);
+        _sql.copy(sql);
         _values.clear();
         _rows = 0;
         if (direct == 0)

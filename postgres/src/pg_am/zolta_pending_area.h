@@ -1,0 +1,31 @@
+// ZoltaPgPendingArea: the pending-area blocks of an index (see zolta_pending_area_layout.h)
+// read and changed through the index's buffers, each change of a block logged as such.
+// Writers hold the index's writer lock; readers take each block's share lock in turn.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zolta_pending_structure.h"
+
+struct RelationData;
+
+namespace zolta
+{
+    class ZoltaPgPendingArea
+    {
+    public:
+        ZoltaPgPendingArea(RelationData* index, uint32_t firstBlock);
+
+        // All of structures, or none when they do not fit (false).
+        bool park(const std::vector<ZoltaPgPendingStructure>& structures);
+        // Adds the parked structures to out.
+        void read(std::vector<ZoltaPgPendingStructure>& out);
+        // Empties every block that holds an entry.
+        void clear();
+
+    private:
+        RelationData* _index;
+        uint32_t _firstBlock;
+    };
+}
