@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -187,4 +188,45 @@ TEST_F(MonomerCollapseTest, LeavingGroupsAndClasslessSuperatomsStay)
     EXPECT_EQ(3, mol.vertexCount());
     EXPECT_EQ(0, mol.countTemplateAtoms());
     EXPECT_EQ(2, mol.sgroups.getSGroupCount());
+}
+
+TEST_F(MonomerCollapseTest, SmallMonomersAndUnknownStructuresTakeTheirOwnTemplates)
+{
+    struct Case
+    {
+        const char* name;
+        const char* smiles;
+        std::vector<int> monomerAtoms;
+    };
+    // Two atoms are too few for a fit; a glycine label over another structure matches no
+    // library template. Both become template groups built from the superatom.
+    const Case cases[] = {
+        {"two atoms", "CCO", {0, 1}},
+        {"not the library's glycine", "NCC(=O)CO", {0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases)
+    {
+        Molecule mol;
+        readMiniSmiles(c.smiles, mol);
+        for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+            mol.setAtomXyz(v, static_cast<float>(v), static_cast<float>(v % 2), 0);
+        const int sgroup = addSuperatom(mol, "Gly", "AA", c.monomerAtoms);
+        // The bonds that cross the superatom's border.
+        Array<int>& crossing = mol.sgroups.getSGroup(sgroup).bonds;
+        for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
+        {
+            const bool begIn = std::find(c.monomerAtoms.begin(), c.monomerAtoms.end(), mol.getEdge(e).beg) != c.monomerAtoms.end();
+            const bool endIn = std::find(c.monomerAtoms.begin(), c.monomerAtoms.end(), mol.getEdge(e).end) != c.monomerAtoms.end();
+            if (begIn != endIn)
+                crossing.push(e);
+        }
+        mol.transformSuperatomsToTemplates(0, &library);
+        ASSERT_EQ(1, mol.countTemplateAtoms()) << c.name;
+        ASSERT_EQ(1, mol.tgroups.getTGroupCount()) << c.name;
+        const TGroup& group = mol.tgroups.getTGroup(mol.tgroups.begin());
+        // Its own template: the superatom's atoms, no library id.
+        EXPECT_EQ(static_cast<int>(c.monomerAtoms.size()), group.fragment->vertexCount()) << c.name;
+        EXPECT_LE(group.text_id.size(), 1) << c.name;
+        EXPECT_EQ(1, group.template_id) << c.name;
+    }
 }
