@@ -138,6 +138,9 @@ TEST(DovDocumentJsonTest, ReaderErrors)
         {R"({"root":{"templates":[{"$ref":"t"}]},"t":{"type":"ambiguousMonomerTemplate","id":"N",
             "options":[{"templateId":"A","ratio":1e300}]}})",
          prefix + "\"ratio\" is out of range"},
+        {R"({"root":{"templates":[{"$ref":"t"}]},"t":{"type":"monomerTemplate","id":"T","class":"Sugar",
+            "attachmentPoints":[{"attachmentAtom":0,"type":"right"},{"attachmentAtom":0}]}})",
+         prefix + "Monomer template T has two attachment points named R2"},
         {R"({"root":{"connections":[{"endpoint1":{}}]}})",
          prefix + "Connection without 'connectionType' is not supported in a monomer document"},
         {R"({"root":{"connections":[{"connectionType":"double"}]}})", prefix + "Unknown connection type: double"},
@@ -241,6 +244,16 @@ TEST(DovDocumentJsonTest, WriterNodeDetails)
               text.find(R"("templates":[{"$ref":"monomerTemplate-A"},{"$ref":"ambiguousMonomerTemplate-N"}])"))
         << text;
     EXPECT_EQ(std::string::npos, text.find("\"connections\"")) << text;
+
+    // A typed point that the reader would name otherwise is refused.
+    {
+        DovDocument typed;
+        typed.addMonomerTemplate("T", "Base", IdtAlias(), false)
+            .AddAttachmentPointId("R5", 0)
+            .setStringProp(DovAttachmentPoint::TYPE, "left");
+        EXPECT_EQ("DovDocument json saver: attachment point R5 of template T would be read back as 'R1'",
+                  errorOf([&] { write(typed); }));
+    }
 
     // A monomer named like a shape would be lost on reading: the writer refuses it.
     document.addMonomer("1", "A", "A", "monomerShape-7");
@@ -455,6 +468,8 @@ TEST(DovDocumentJsonTest, GroupTemplatesReadIntoLibraries)
     for (const char* id : {"S", "B", "P"})
         DovDocumentJsonLoader::parseMonomerTemplate(json[(std::string("monomerTemplate-") + id).c_str()], again);
     DovDocumentJsonLoader::parseMonomerGroupTemplate(json["monomerGroupTemplate-g2"], again);
+    // The point R3 of S, which has neither type nor label, keeps its name through a label.
+    EXPECT_TRUE(again.getMonomerTemplateById("S").hasAttachmenPointWithId("R3"));
     EXPECT_EQ("A", *again.getMonomerGroupTemplateById("g2").aliasAxoLabs());
     EXPECT_TRUE(again.getMonomerGroupTemplateById("g2").isValid());
 }

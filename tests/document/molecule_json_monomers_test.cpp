@@ -116,6 +116,9 @@ TEST(MoleculeJsonMonomers, ReaderErrors)
         {R"({"root":{"templates":[{"$ref":"x"}]},"x":{"type":"ambiguousMonomerTemplate","id":"X",
             "options":[{"templateId":"A"}]}})",
          "molecule json loader: ambiguous monomer template 'X' has an option of the unknown template 'A'"},
+        {R"({"root":{"templates":[{"$ref":"g"},{"$ref":"x"}]},"g":{"type":"monomerGroupTemplate","id":"A"},
+            "x":{"type":"ambiguousMonomerTemplate","id":"X","options":[{"templateId":"A"}]}})",
+         "molecule json loader: ambiguous monomer template 'X' has an option of the unknown template 'A'"},
     };
     for (const Case& c : cases)
     {

@@ -128,6 +128,11 @@ namespace velmor
                         throw Error("\"attachmentAtom\" is not an integer");
                     atom = atomValue->GetInt();
                 }
+                // A second point of one id would be merged into the first and lose its data.
+                for (const Point& earlier : points)
+                    if (earlier.id == pointId)
+                        throw Error("Monomer template %s has two attachment points named %s", id.c_str(),
+                                    pointId.c_str());
                 points.push_back({pointId, atom, &object});
             }
         }

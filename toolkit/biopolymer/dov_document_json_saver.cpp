@@ -248,6 +248,7 @@ namespace velmor
         {
             writer.Key("attachmentPoints");
             writer.StartArray();
+            int position = 0;
             for (const auto& entry : monomerTemplate.attachmentPoints())
             {
                 const DovAttachmentPoint& point = entry.second;
@@ -255,6 +256,15 @@ namespace velmor
                 writer.Key("attachmentAtom");
                 writer.Int(point.attachment_atom());
                 point.saveOptsToDov(writer);
+                // A point with neither type nor label is named by its position on reading;
+                // one whose id is another name keeps it through a label.
+                if (!point.hasStringProp(DovAttachmentPoint::TYPE) && !point.hasStringProp(DovAttachmentPoint::LABEL) &&
+                    entry.first != "R" + std::to_string(position + 1))
+                {
+                    writer.Key("label");
+                    writer.String(entry.first);
+                }
+                position++;
                 const auto leaving = point.leavingGroup();
                 if (leaving)
                 {

@@ -58,7 +58,7 @@ namespace velmor
         // "atoms" and "bonds" of a template, as a molecule node writes them.
         static void saveDovAtoms(JsonWriter& writer, const MonomerTemplate& monomerTemplate);
         static void saveDovBonds(JsonWriter& writer, const MonomerTemplate& monomerTemplate);
-        // A bare number printed with "%f".
+        // A bare number printed with "%f"; a value that is not finite is refused.
         static void writeFloat(JsonWriter& writer, float value);
 
         bool pretty = false;

@@ -75,6 +75,38 @@ namespace velmor
             writer.EndObject();
         }
 
+        // The reader names a template's attachment points by their "type", else their
+        // "label", in the order written (id order); a point with neither is written with its
+        // id as label. A template whose typed points would come back under other names is
+        // refused rather than written with its points, and the connections that name them,
+        // mixed up.
+        void checkPointNames(const MonomerTemplate& monomerTemplate)
+        {
+            int side = 3;
+            for (const auto& entry : monomerTemplate.attachmentPoints())
+            {
+                const DovAttachmentPoint& point = entry.second;
+                std::string name;
+                if (point.hasStringProp(DovAttachmentPoint::TYPE))
+                {
+                    const std::string& type = point.getStringProp(DovAttachmentPoint::TYPE);
+                    if (type == "left")
+                        name = "R1";
+                    else if (type == "right")
+                        name = "R2";
+                    else if (type == "side")
+                        name = "R" + std::to_string(side++);
+                }
+                else if (point.hasStringProp(DovAttachmentPoint::LABEL))
+                    name = point.getStringProp(DovAttachmentPoint::LABEL);
+                else
+                    name = entry.first; // written with its id as label
+                if (name != entry.first)
+                    throw DovDocumentJsonSaver::Error("attachment point %s of template %s would be read back as '%s'",
+                                                      entry.first.c_str(), monomerTemplate.id().c_str(), name.c_str());
+            }
+        }
+
         template <typename Write>
         void writeOut(Output& output, bool pretty, const Write& write)
         {
@@ -128,6 +160,8 @@ namespace velmor
             claim(DovAmbiguousMonomerTemplate::ref_prefix + id);
         for (const DovMonomerShape& shape : document.monomerShapes())
             claim(DovMonomerShape::ref_prefix + shape.id());
+        for (const std::string& id : document.templatesIds())
+            checkPointNames(document.templates().at(id));
 
         writer.StartObject();
         writer.Key("root");
@@ -246,7 +280,10 @@ namespace velmor
                 throw Error("two objects of the library are both named '%s'", name.c_str());
         };
         for (const auto& entry : library.monomerTemplates())
+        {
             claim(entry.second.ref());
+            checkPointNames(entry.second);
+        }
         for (const auto& entry : library.monomerGroupTemplates())
             claim(entry.second.ref());
 

@@ -99,8 +99,10 @@ namespace velmor
             if (!ids.empty())
             {
                 // A name of the user's text that names nothing is this loader's error.
+                // The option's template must be one this reader makes a template group of.
                 auto found = _nodes->templateIndexById.find(ids.front());
-                if (found == _nodes->templateIndexById.end())
+                if (found == _nodes->templateIndexById.end() ||
+                    getString(_nodes->templates[static_cast<size_t>(found->second)], "type") != "monomerTemplate")
                     throw Error("ambiguous monomer template '%s' has an option of the unknown template '%s'",
                                 id.c_str(), ids.front().c_str());
                 monomerClass = getString(_nodes->templates[static_cast<size_t>(found->second)], "class");
