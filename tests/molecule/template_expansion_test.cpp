@@ -185,3 +185,20 @@ TEST(TemplateExpansionTest, UnknownTemplateNameRaisesThePoolError)
     EXPECT_THROW(mol.transformSCSRtoFullCTAB(), Exception);
     EXPECT_EQ(1, mol.vertexCount());
 }
+
+TEST(TemplateExpansionTest, ConnectionRecordedWithoutABondIsKept)
+{
+    // A methyl recorded as the "Br" neighbour of the monomer but not bonded to it: the
+    // expansion bonds it to the carbonyl carbon rather than losing the connection.
+    Molecule mol;
+    const std::vector<int> atoms = buildGlycineChain(mol, 1, DisplayOption::Contracted);
+    const int methyl = mol.addAtom(6);
+    mol.setTemplateAtomAttachmentOrder(atoms[0], methyl, "Br");
+    mol.transformSCSRtoFullCTAB();
+
+    Molecule expected;
+    readMiniSmiles("NCC(=O)C", expected);
+    const int h = expected.addAtom(1);
+    expected.addBond(0, h, 1);
+    EXPECT_EQ(topology(expected), topology(mol));
+}
