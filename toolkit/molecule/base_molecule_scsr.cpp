@@ -621,7 +621,7 @@ int BaseMolecule::transformFullCTABtoSCSR(PtrArray<TGroup>& templates)
         }
     }
 
-    // 8.
+    // 8. Aromatic bonds that came back with re-expanded monomers get Kekule orders.
     if (aromatized)
         dearomatize(AromaticityOptions());
     return 0;
