@@ -91,11 +91,13 @@ TEST(IndexMetaLayout, MetapageChecksRunInOrder)
          "zolta index: internal error: invalid zolta final section offset 111 for relation size 3000"},
         {[](ZoltaPgIndexMeta& m) { m.lastSectionOffset = 3000; }, 3000,
          "zolta index: internal error: invalid zolta final section offset 3000 for relation size 3000"},
-        {[](ZoltaPgIndexMeta& m) { m.pendingOffset = 112; m.lastSectionOffset = 120; }, 3000, ""},
-        {[](ZoltaPgIndexMeta& m) { m.pendingOffset = 113; m.lastSectionOffset = 120; }, 3000,
+        {[](ZoltaPgIndexMeta& m) { m.pendingOffset = 112; m.lastSectionOffset = 128; }, 3000, ""},
+        {[](ZoltaPgIndexMeta& m) { m.pendingOffset = 113; m.lastSectionOffset = 128; }, 3000,
          "zolta index: internal error: invalid zolta pending area offset 113"},
         // The area's blocks come before the first section.
         {[](ZoltaPgIndexMeta& m) { m.pendingOffset = 112; }, 3000,
+         "zolta index: internal error: invalid zolta pending area offset 112"},
+        {[](ZoltaPgIndexMeta& m) { m.pendingOffset = 112; m.lastSectionOffset = 127; }, 3000,
          "zolta index: internal error: invalid zolta pending area offset 112"},
         {[](ZoltaPgIndexMeta& m) { m.indexType = 3; }, 3000, "zolta index: internal error: invalid zolta index type 3"},
         // The first failing check wins.

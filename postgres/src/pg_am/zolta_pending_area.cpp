@@ -15,29 +15,35 @@ namespace zolta
     bool ZoltaPgPendingArea::park(const std::vector<ZoltaPgPendingStructure>& structures)
     {
         // Where each structure goes, first fit over the blocks' free bytes, before any
-        // block changes.
+        // block changes; the blocks are read only as far as needed (the first ones fill up
+        // first).
         int used[layout::BLOCKS];
+        int read = 0;
         int length = 0;
-        for (int b = 0; b < layout::BLOCKS; b++)
-        {
-            ZoltaPgBuffer block(_index, _firstBlock + static_cast<uint32_t>(b), ZoltaPgBuffer::BUFFER_ACCESS_READ);
-            const char* payload = block.getIndexData(length);
-            used[b] = layout::usedBytes(payload, length);
-        }
         std::vector<int> target(structures.size(), -1);
         for (size_t i = 0; i < structures.size(); i++)
         {
             if (!layout::storable(structures[i]))
                 return false;
             const int bytes = layout::entryBytes(structures[i]);
-            for (int b = 0; b < layout::BLOCKS && target[i] < 0; b++)
+            for (int b = 0; target[i] < 0; b++)
+            {
+                if (b == layout::BLOCKS)
+                    return false;
+                if (b == read)
+                {
+                    ZoltaPgBuffer block(_index, _firstBlock + static_cast<uint32_t>(b),
+                                        ZoltaPgBuffer::BUFFER_ACCESS_READ);
+                    const char* payload = block.getIndexData(length);
+                    used[b] = layout::usedBytes(payload, length);
+                    read++;
+                }
                 if (used[b] + bytes <= length && used[b] + bytes - layout::HEADER <= 0xFFFF)
                 {
                     target[i] = b;
                     used[b] += bytes;
                 }
-            if (target[i] < 0)
-                return false;
+            }
         }
         for (int b = 0; b < layout::BLOCKS; b++)
         {

@@ -18,7 +18,7 @@ namespace zolta
 {
     namespace ZoltaPgPendingAreaLayout
     {
-        constexpr int BLOCKS = 8;
+        constexpr int BLOCKS = 16;
         constexpr int PAYLOAD = 8000;
         constexpr int HEADER = 4;
         constexpr int ENTRY_HEADER = 8;

@@ -54,7 +54,7 @@ namespace zolta
         {
             try
             {
-                ZoltaPgUpdateEngines::give(_engineKey, std::move(_engine));
+                ZoltaPgUpdateEngines::give(std::move(_engineKey), std::move(_engine));
             }
             catch (...)
             {

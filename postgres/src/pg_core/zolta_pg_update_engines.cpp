@@ -50,7 +50,8 @@ namespace zolta
         return nullptr;
     }
 
-    void ZoltaPgUpdateEngines::give(const Key& key, std::unique_ptr<ZoltaPgBuildEngine> engine)
+    // The key is taken as it is: its configuration and dictionary are not copied again.
+    void ZoltaPgUpdateEngines::give(Key key, std::unique_ptr<ZoltaPgBuildEngine> engine)
     {
         std::list<Kept>& kept = keptEngines();
         for (auto it = kept.begin(); it != kept.end(); ++it)
@@ -59,14 +60,7 @@ namespace zolta
                 kept.erase(it);
                 break;
             }
-        kept.emplace_front();
-        Kept& entry = kept.front();
-        entry.key.index = key.index;
-        entry.key.file = key.file;
-        entry.key.indexType = key.indexType;
-        entry.key.config.copy(key.config);
-        entry.key.dictionary.copy(key.dictionary);
-        entry.engine = std::move(engine);
+        kept.push_front(Kept{std::move(key), std::move(engine)});
         while (kept.size() > MAX_KEPT)
             kept.pop_back();
     }

@@ -32,7 +32,7 @@ namespace zolta
         // The kept engine set up from exactly this, or null; it leaves the cache.
         static std::unique_ptr<ZoltaPgBuildEngine> take(const Key& key);
         // Keeps the engine for the next insert into the same index.
-        static void give(const Key& key, std::unique_ptr<ZoltaPgBuildEngine> engine);
+        static void give(Key key, std::unique_ptr<ZoltaPgBuildEngine> engine);
 
     private:
         static constexpr size_t MAX_KEPT = 4;
