@@ -1,7 +1,7 @@
 // Fuzz target: the editor document JSON reader, the document written and read back (our own
-// text must read), the document's molecule; the template and group template readers over
-// the text's objects; and the library reader over the whole text, its library written and
-// read back.
+// text must read, and write the same again), the document's molecule; the template and
+// group template readers over the text's objects; and the library reader over the whole
+// text, its library written, read back and written the same again.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -72,10 +72,9 @@ namespace
         {
             finding("our own text is not readable", once, e.what());
         }
-        // Template attachment points are written in id order and named by their order on
-        // reading, so a text can take one more writing to settle: the check is that our own
-        // text reads.
-        written(second);
+        const std::string twice = written(second);
+        if (twice != once)
+            finding("the second writing differs", twice, once.c_str());
 
         try
         {
@@ -158,7 +157,9 @@ namespace
         {
             finding("our own library is not readable", once, e.what());
         }
-        writtenLibrary(again);
+        const std::string twice = writtenLibrary(again);
+        if (twice != once)
+            finding("the library's second writing differs", twice, once.c_str());
     }
 }
 
