@@ -12,6 +12,7 @@
 #include "base/cancellation_poll.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/base_molecule.h"
+#include "molecule/base_molecule_edit_support.h"
 #include "molecule/molecule.h"
 #include "molecule/molecule_sgroups.h"
 #include "molecule/molecule_tgroups.h"
@@ -22,14 +23,11 @@ using namespace velmor;
 
 namespace
 {
+    using edit_support::textOf;
+
     // Condition flags of the exact search: charges, valence and radicals; isotopes; stereo.
     constexpr int ALL_CONDITIONS = 7;
     constexpr const char* INCHI_OPTIONS = "/SNon";
-
-    std::string textOf(const Array<char>& text)
-    {
-        return text.size() == 0 || text[0] == 0 ? std::string() : std::string(text.ptr());
-    }
 
     bool startsWith(const Array<char>& text, const char* prefix)
     {
@@ -453,6 +451,15 @@ int BaseMolecule::transformFullCTABtoSCSR(PtrArray<TGroup>& templates)
         if (std::find(used.begin(), used.end(), t) == used.end())
             used.push_back(t);
     };
+    // Every occurrence of template t that the search under all conditions accepts becomes a
+    // template atom.
+    auto replaceStrict = [&](int t, TemplateAnalysis& ana, bool secondPass, std::set<int>& ignored, Occurrence& occ) {
+        while (findAccepted(*this, ana, ALL_CONDITIONS, secondPass, ignored, occ, poll))
+        {
+            replaceOccurrence(*this, templates[t], ana, occ, saved);
+            markUsed(t);
+        }
+    };
 
     // 2. The exact pass.
     for (int t = 0; t < templates.size(); t++)
@@ -464,11 +471,7 @@ int BaseMolecule::transformFullCTABtoSCSR(PtrArray<TGroup>& templates)
         analyse(tgroup, aromatized, ana);
         std::set<int> ignored;
         Occurrence occ;
-        while (findAccepted(*this, ana, ALL_CONDITIONS, false, ignored, occ, poll))
-        {
-            replaceOccurrence(*this, tgroup, ana, occ, saved);
-            markUsed(t);
-        }
+        replaceStrict(t, ana, false, ignored, occ);
     }
 
     // 3. The exact pass alone leaves the bonds as they were found.
@@ -498,11 +501,7 @@ int BaseMolecule::transformFullCTABtoSCSR(PtrArray<TGroup>& templates)
         analyse(tgroup, aromatized, ana);
         std::set<int> ignored;
         Occurrence occ;
-        while (findAccepted(*this, ana, ALL_CONDITIONS, true, ignored, occ, poll))
-        {
-            replaceOccurrence(*this, tgroup, ana, occ, saved);
-            markUsed(t);
-        }
+        replaceStrict(t, ana, true, ignored, occ);
         while (findAccepted(*this, ana, 0, true, ignored, occ, poll))
         {
             Array<int> holders;

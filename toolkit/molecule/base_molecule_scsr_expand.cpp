@@ -8,19 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "base/cancellation_handler.h"
+#include "molecule/base_molecule_edit_support.h"
 #include "molecule/sgroup.h"
 
 using namespace velmor;
 
 namespace
 {
-    void pollCancellation()
-    {
-        const std::shared_ptr<CancellationHandler> cancellation = getCancellationHandler();
-        if (cancellation && cancellation->isCancelled())
-            throw BaseMolecule::Error("%s", cancellation->cancelledRequestMessage());
-    }
+    using edit_support::pollCancellation;
 
     // Leaving groups are superatoms whose class names "LGRP" in any letter case.
     bool isLeavingGroupClass(const Array<char>& className)

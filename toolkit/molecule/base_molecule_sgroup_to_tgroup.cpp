@@ -10,6 +10,7 @@
 #include "graph/embedding_enumerator.h"
 #include "graph/graph.h"
 #include "molecule/base_molecule.h"
+#include "molecule/base_molecule_edit_support.h"
 #include "molecule/molecule_sgroups.h"
 #include "molecule/molecule_tgroups.h"
 #include "molecule/sgroup.h"
@@ -18,6 +19,9 @@ using namespace velmor;
 
 namespace
 {
+    using edit_support::textOf;
+    using edit_support::setText;
+
     bool textIs(const Array<char>& text, const char* value)
     {
         return text.size() > 0 && std::strcmp(text.ptr(), value) == 0;
@@ -26,16 +30,6 @@ namespace
     bool textEmpty(const Array<char>& text)
     {
         return text.size() == 0 || text[0] == 0;
-    }
-
-    std::string textOf(const Array<char>& text)
-    {
-        return textEmpty(text) ? std::string() : std::string(text.ptr());
-    }
-
-    void setText(Array<char>& target, const std::string& value)
-    {
-        target.copy(value.c_str(), static_cast<int>(value.size()) + 1);
     }
 
     // The backbone N-C-C=O as a pattern: element per vertex, bond order per edge.
