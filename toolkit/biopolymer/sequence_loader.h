@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -132,6 +133,19 @@ namespace velmor
 
         void _pollCancellation();
         void _newChain(SeqType seqType);
+        // Row and column back to the first, no chain open.
+        void _startGrid();
+        // One-letter text: a space starts a new chain unless the lines are numbered, where
+        // spaces and the leading numbers are skipped; every other letter goes to addLetter
+        // with whether the lines are numbered, which appends what it refuses to rejected.
+        using LetterSink = std::function<void(char letter, bool numbered, std::string& rejected)>;
+        void _readLetters(SeqType seqType, const LetterSink& addLetter);
+        // FASTA text: comment lines are skipped, a '>' line ends the chain and goes to
+        // onHeader, and every other line's letters but gaps go to addLetter, which appends
+        // what it refuses to rejected; afterLine runs once each such line is read.
+        void _readFastaLines(SeqType seqType, const std::function<void(const std::string&)>& onHeader,
+                             const std::function<void(char letter, std::string& rejected)>& addLetter,
+                             const std::function<void()>& afterLine);
 
         // Molecule readers.
         bool _addMonomer(BaseMolecule& mol, char letter, SeqType seqType);
