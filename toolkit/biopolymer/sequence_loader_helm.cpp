@@ -117,17 +117,8 @@ namespace velmor
                 if (_scanner.lookNext() == '}')
                 {
                     _scanner.skip(1);
-                    if (_scanner.lookNext() == '"')
-                    {
-                        _scanner.skip(1);
-                        expectNotEnd();
-                        std::string discarded;
-                        _scanner.readWord(discarded, "\"");
-                        expectNotEnd();
-                        if (_scanner.lookNext() != '"')
-                            throw Error("Unexpected symbol. Expected '\"' but found '%c'.", _scanner.lookNext());
-                        _scanner.skip(1);
-                    }
+                    // A polymer's annotation is read past and dropped.
+                    readHelmAnnotation();
                     _row += type == "RNA" ? 2 : 1;
                     _col = 0;
                     i = 0;
@@ -403,15 +394,7 @@ namespace velmor
         expectNotEnd();
         if (_scanner.lookNext() == '"')
         {
-            _scanner.skip(1);
-            expectNotEnd();
-            std::string text;
-            _scanner.readWord(text, "\"");
-            expectNotEnd();
-            if (_scanner.lookNext() != '"')
-                throw Error("Unexpected symbol. Expected '\"' but found '%c'.", _scanner.lookNext());
-            _scanner.skip(1);
-            connection->setTextAnnotation(text);
+            connection->setTextAnnotation(readHelmAnnotation());
             expectNotEnd();
         }
         const int next = _scanner.lookNext();
