@@ -91,6 +91,19 @@ namespace velmor
                 invalid += ',';
             invalid += c;
         };
+        // Appends the characters of the line up to and including the closing one.
+        auto readThrough = [&](char closing) {
+            while (true)
+            {
+                _pollCancellation();
+                if (_scanner.isEOL())
+                    throw Error("Unexpected end of data");
+                const char inner = _scanner.readChar();
+                pending += inner;
+                if (inner == closing)
+                    break;
+            }
+        };
         while (!_scanner.isEOL())
         {
             _pollCancellation();
@@ -104,16 +117,7 @@ namespace velmor
             else if (c == '(')
             {
                 pending += c;
-                while (true)
-                {
-                    _pollCancellation();
-                    if (_scanner.isEOL())
-                        throw Error("Unexpected end of data");
-                    const char inner = _scanner.readChar();
-                    pending += inner;
-                    if (inner == ')')
-                        break;
-                }
+                readThrough(')');
                 if (pending.size() >= 2 && pending.compare(pending.size() - 2, 2, "()") == 0)
                     throw Error("Invalid ambiguous monomer: empty string.");
                 tokenEnds = true;
@@ -129,16 +133,7 @@ namespace velmor
                 if (!pending.empty())
                     throw Error("Sugar prefix could not be used with modified monomer.");
                 pending += c;
-                while (true)
-                {
-                    _pollCancellation();
-                    if (_scanner.isEOL())
-                        throw Error("Unexpected end of data");
-                    const char inner = _scanner.readChar();
-                    pending += inner;
-                    if (inner == '/')
-                        break;
-                }
+                readThrough('/');
                 if (pending == "//")
                     throw Error("Invalid modification: empty string.");
                 if (pending.size() <= 4)
