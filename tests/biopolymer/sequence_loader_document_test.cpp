@@ -9,24 +9,19 @@
 #include "biopolymer/sequence_builtin_library.h"
 #include "biopolymer/sequence_loader.h"
 #include "sequence_document_text.h"
+#include "sequence_loader_test_support.h"
 
 using namespace velmor;
 using namespace sequence_test;
 
 namespace
 {
-    struct Loaded
+    struct Loaded : LoadedText
     {
-        explicit Loaded(const std::string& input) : text(input), scanner(text.c_str()), loader(scanner, library)
+        explicit Loaded(const std::string& input) : LoadedText(input)
         {
             addBuiltinTemplates(library);
         }
-
-        std::string text;
-        BufferScanner scanner;
-        MonomerTemplateLibrary library;
-        SequenceLoader loader;
-        DovDocument document;
     };
 
     std::vector<std::string> optionIds(const DovAmbiguousMonomerTemplate& ambiguous)

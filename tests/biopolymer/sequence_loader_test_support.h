@@ -1,0 +1,79 @@
+// One text read by a sequence loader into an editor document, and the table checks that the
+// reader tests make of it: the monomers and connections a text reads into, the error a text
+// is refused with, and the template made for a name no library knows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+
+#include "base/buffer_scanner.h"
+#include "biopolymer/dov_document.h"
+#include "biopolymer/monomer_template_library.h"
+#include "biopolymer/sequence_loader.h"
+#include "sequence_document_text.h"
+
+namespace sequence_test
+{
+    // The text, its scanner, an empty template library the loader reads against, and the
+    // document it reads into; a test's own kind adds templates and says how to load.
+    struct LoadedText
+    {
+        explicit LoadedText(const std::string& input) : text(input), scanner(text.c_str()), loader(scanner, library)
+        {
+        }
+
+        std::string text;
+        velmor::BufferScanner scanner;
+        velmor::MonomerTemplateLibrary library;
+        velmor::SequenceLoader loader;
+        velmor::DovDocument document;
+    };
+
+    struct LayoutCase
+    {
+        const char* text;
+        const char* monomers;
+        const char* connections;
+    };
+
+    // Loaded is built from a text and reads it with load().
+    template <typename Loaded, std::size_t N>
+    void expectLayouts(const LayoutCase (&cases)[N])
+    {
+        for (const LayoutCase& c : cases)
+        {
+            Loaded loaded(c.text);
+            loaded.load();
+            EXPECT_EQ(c.monomers, monomersOf(loaded.document)) << c.text;
+            EXPECT_EQ(c.connections, connectionsOf(loaded.document)) << c.text;
+        }
+    }
+
+    struct ErrorCase
+    {
+        const char* text;
+        const char* message;
+    };
+
+    template <typename Loaded, std::size_t N>
+    void expectErrors(const ErrorCase (&cases)[N])
+    {
+        for (const ErrorCase& c : cases)
+        {
+            Loaded loaded(c.text);
+            EXPECT_EQ(c.message, errorOf([&] { loaded.load(); })) << c.text;
+        }
+    }
+
+    // A name no library knows becomes an unresolved CHEM template with that many points.
+    inline void expectUnknownTemplate(const velmor::DovDocument& document, const std::string& id,
+                                      std::size_t points)
+    {
+        const velmor::MonomerTemplate& made = document.templates().at(id);
+        EXPECT_EQ(velmor::MonomerClass::CHEM, made.monomerClass());
+        EXPECT_TRUE(made.unresolved());
+        EXPECT_EQ(points, made.attachmentPoints().size());
+    }
+}
