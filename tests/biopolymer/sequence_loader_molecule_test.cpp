@@ -27,20 +27,26 @@ namespace
         return "";
     }
 
-    void loadSequence(Molecule& mol, const std::string& text, const std::string& type)
+    // Reads the text into the molecule against an empty library, as FASTA or as a plain sequence.
+    void load(Molecule& mol, const std::string& text, const std::string& type, bool fasta)
     {
         BufferScanner scanner(text.c_str());
         MonomerTemplateLibrary library;
         SequenceLoader loader(scanner, library);
-        loader.loadSequence(mol, type);
+        if (fasta)
+            loader.loadFasta(mol, type);
+        else
+            loader.loadSequence(mol, type);
+    }
+
+    void loadSequence(Molecule& mol, const std::string& text, const std::string& type)
+    {
+        load(mol, text, type, false);
     }
 
     void loadFasta(Molecule& mol, const std::string& text, const std::string& type)
     {
-        BufferScanner scanner(text.c_str());
-        MonomerTemplateLibrary library;
-        SequenceLoader loader(scanner, library);
-        loader.loadFasta(mol, type);
+        load(mol, text, type, true);
     }
 
     std::string atomsOf(Molecule& mol)
