@@ -24,6 +24,7 @@
 namespace velmor
 {
     class BaseMolecule;
+    class DovConnection;
     class DovDocument;
     class MonomerTemplate;
     class MonomerTemplateLibrary;
@@ -166,6 +167,10 @@ namespace velmor
         std::size_t _addDocumentMonomer(DovDocument& document, MonomerClass monomerClass, const std::string& alias,
                                         bool ambiguous, int seqId, const Vec3f& position);
         void _addMonomerConnection(DovDocument& document, std::size_t left, std::size_t right, bool branch);
+        // An explicit connection of the document between two monomers' attachment points.
+        static DovConnection& _addExplicitConnection(DovDocument& document, const std::string& ref1,
+                                                     const std::string& point1, const std::string& ref2,
+                                                     const std::string& point2);
         const std::string& _checkAddTemplate(DovDocument& document, MonomerClass monomerClass,
                                              const std::string& alias);
         void _checkAddTemplate(DovDocument& document, const MonomerTemplate& monomerTemplate);

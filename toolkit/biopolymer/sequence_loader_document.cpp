@@ -283,6 +283,19 @@ namespace velmor
         document.addConnection(leftMonomer.ref(), leftPoint, rightMonomer.ref(), "R1");
     }
 
+    DovConnection& SequenceLoader::_addExplicitConnection(DovDocument& document, const std::string& ref1,
+                                                          const std::string& point1, const std::string& ref2,
+                                                          const std::string& point2)
+    {
+        DovConnectionEndPoint end1;
+        DovConnectionEndPoint end2;
+        end1.setStringProp(DovConnectionEndPoint::MONOMER_ID, ref1);
+        end1.setStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID, point1);
+        end2.setStringProp(DovConnectionEndPoint::MONOMER_ID, ref2);
+        end2.setStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID, point2);
+        return document.addExplicitConnection(end1, end2);
+    }
+
     const std::string& SequenceLoader::_checkAddTemplate(DovDocument& document, MonomerClass monomerClass,
                                                          const std::string& alias)
     {

@@ -382,13 +382,7 @@ namespace velmor
                     throw Error("Monomer '%s(%s)' attachment point '%s' already connected.", monomer.alias().c_str(),
                                 monomer.ref().c_str(), point.c_str());
             }
-            DovConnectionEndPoint end1;
-            DovConnectionEndPoint end2;
-            end1.setStringProp(DovConnectionEndPoint::MONOMER_ID, monomer1.ref());
-            end1.setStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID, point1);
-            end2.setStringProp(DovConnectionEndPoint::MONOMER_ID, monomer2.ref());
-            end2.setStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID, point2);
-            connection = &document.addExplicitConnection(end1, end2);
+            connection = &_addExplicitConnection(document, monomer1.ref(), point1, monomer2.ref(), point2);
         }
 
         expectNotEnd();
