@@ -9,24 +9,13 @@
 #include "biopolymer/sequence_loader.h"
 #include "molecule/molecule.h"
 #include "molecule/molecule_tgroups.h"
+#include "sequence_document_text.h"
 
 using namespace velmor;
+using sequence_test::errorOf;
 
 namespace
 {
-    std::string errorOf(const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const Exception& e)
-        {
-            return e.message();
-        }
-        return "";
-    }
-
     // Reads the text into the molecule against an empty library, as FASTA or as a plain sequence.
     void load(Molecule& mol, const std::string& text, const std::string& type, bool fasta)
     {
