@@ -211,6 +211,9 @@ namespace velmor
         std::string readHelmMonomerAlias(DovDocument& document, MonomerClass monomerClass, bool inParentheses);
         std::string readHelmRepeating();
         std::string readHelmAnnotation();
+        // The text between the quote at the scanner and the next one; empty when no quote
+        // stands there.
+        std::string _readHelmQuoted(char quote);
         int readCount(std::string& number);
         std::string _inlineSmilesMonomer(DovDocument& document, MonomerClass monomerClass, const std::string& smiles);
         std::string _ambiguousGroupAlias(MonomerClass monomerClass, const AmbiguousOptions& options,
