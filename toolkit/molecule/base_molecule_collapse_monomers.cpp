@@ -16,6 +16,7 @@ using namespace velmor;
 
 namespace
 {
+    using edit_support::containsAtom;
     using edit_support::pollCancellation;
     using edit_support::textOf;
     using edit_support::setText;
@@ -29,14 +30,6 @@ namespace
             "CHEM",   "MOD",     "XLINK",     "LINKER",      "DNA",     "RNA",      "MODDNA",  "MODRNA",
             "XLINKDNA", "XLINKRNA", "SUGAR",  "BASE",        "PHOSPHATE"};
         return classes.count(name) > 0;
-    }
-
-    bool containsAtom(const Array<int>& atoms, int atom)
-    {
-        for (int i = 0; i < atoms.size(); i++)
-            if (atoms[i] == atom)
-                return true;
-        return false;
     }
 
     void pushOnce(Array<int>& atoms, int atom)

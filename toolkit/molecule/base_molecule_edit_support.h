@@ -1,5 +1,6 @@
 // Small helpers for the BaseMolecule editing passes (expansion, collapse, template groups):
-// the text a record keeps in a char array, and the cancellation check between steps.
+// the text a record keeps in a char array, whether an atom list holds an atom, and the
+// cancellation check between steps.
 #pragma once
 
 #include <cstring>
@@ -26,6 +27,14 @@ namespace velmor
         inline void setText(Array<char>& target, const std::string& text)
         {
             target.copy(text.c_str(), static_cast<int>(text.size()) + 1);
+        }
+
+        inline bool containsAtom(const Array<int>& atoms, int atom)
+        {
+            for (int i = 0; i < atoms.size(); i++)
+                if (atoms[i] == atom)
+                    return true;
+            return false;
         }
 
         // Throws the thread's cancellation message when its handler has given up.

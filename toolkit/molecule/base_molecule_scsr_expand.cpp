@@ -15,6 +15,7 @@ using namespace velmor;
 
 namespace
 {
+    using edit_support::containsAtom;
     using edit_support::pollCancellation;
 
     // Leaving groups are superatoms whose class names "LGRP" in any letter case.
@@ -25,14 +26,6 @@ namespace
         for (char& c : upper)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return upper.find("LGRP") != std::string::npos;
-    }
-
-    bool containsAtom(const Array<int>& atoms, int atom)
-    {
-        for (int i = 0; i < atoms.size(); i++)
-            if (atoms[i] == atom)
-                return true;
-        return false;
     }
 
     bool hasTGroupAt(const MoleculeTGroups& tgroups, int index)
