@@ -32,6 +32,15 @@ namespace
         return text.size() == 0 || text[0] == 0;
     }
 
+    // A new attachment point of the group at atom, its bond leading out to leaving.
+    void addSuperatomPoint(Superatom& group, int atom, int leaving, const char* id)
+    {
+        Superatom::_AttachmentPoint& point = group.attachment_points.at(group.attachment_points.add());
+        point.atom = atom;
+        point.leaving_atom = leaving;
+        point.id.copy(id, static_cast<int>(std::strlen(id)) + 1);
+    }
+
     // The backbone N-C-C=O as a pattern: element per vertex, bond order per edge.
     struct BackboneContext
     {
@@ -126,10 +135,7 @@ void BaseMolecule::_collectSuparatomAttachmentPoints(Superatom& group, std::unor
             else
                 continue;
             const char* id = _pointIdFor(group, inner);
-            Superatom::_AttachmentPoint& point = group.attachment_points.at(group.attachment_points.add());
-            point.atom = inner;
-            point.leaving_atom = outer;
-            point.id.copy(id, static_cast<int>(std::strlen(id)) + 1);
+            addSuperatomPoint(group, inner, outer, id);
             points.emplace(inner, id);
         }
         return;
@@ -214,10 +220,7 @@ int BaseMolecule::_transformSGroupToTGroup(int sgroupIndex, int& templateId)
                 if (members.count(v) != 0)
                     continue;
                 const char* id = _pointIdFor(group, u);
-                Superatom::_AttachmentPoint& point = group.attachment_points.at(group.attachment_points.add());
-                point.atom = u;
-                point.leaving_atom = v;
-                point.id.copy(id, static_cast<int>(std::strlen(id)) + 1);
+                addSuperatomPoint(group, u, v, id);
                 attachmentAtoms.push(u);
                 partners.push(v);
                 ids.push_back(id);
