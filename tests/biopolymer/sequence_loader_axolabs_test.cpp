@@ -17,11 +17,10 @@ namespace
 {
     // The built-in templates, with the 2'-fluoro nucleotides written Af, Cf, Gf and Uf
     // (ribose, base and phosphate here), and a linker known as the AxoLabs name "Lk".
-    struct Loaded : LoadedText
+    struct Loaded : ReadBy<&SequenceLoader::loadAxoLabs>
     {
-        explicit Loaded(const std::string& input) : LoadedText(input)
+        explicit Loaded(const std::string& input) : ReadBy(input)
         {
-            addBuiltinTemplates(library);
             for (const char* base : {"Ade", "Cyt", "Gua", "Ura"})
             {
                 const std::string name = std::string(1, base[0]) + "f";
@@ -37,11 +36,6 @@ namespace
             linker.setStringProp(MonomerTemplate::ALIAS_AXOLABS, "Lk");
             linker.AddAttachmentPointId("R1", -1);
             linker.AddAttachmentPointId("R2", -1);
-        }
-
-        void load()
-        {
-            loader.loadAxoLabs(document);
         }
     };
 }

@@ -17,9 +17,9 @@ namespace
 {
     // Amino acids A, B, D-Ala (R1, R2), C (R1, R2, R3), the CHEM cap Cap (R1 only), and a
     // sugar with a BILN alias, which the notation does not take.
-    struct Loaded : LoadedText
+    struct Loaded : ReadBy<&SequenceLoader::loadBILN>
     {
-        explicit Loaded(const std::string& input) : LoadedText(input)
+        explicit Loaded(const std::string& input) : ReadBy(input, false)
         {
             add("A", "AminoAcid", {"R1", "R2"});
             add("B", "AminoAcid", {"R1", "R2"});
@@ -36,11 +36,6 @@ namespace
             made.setStringProp(MonomerTemplate::ALIAS_BILN, alias);
             for (const std::string& point : points)
                 made.AddAttachmentPointId(point, -1);
-        }
-
-        void load()
-        {
-            loader.loadBILN(document);
         }
     };
 }

@@ -16,13 +16,7 @@ using namespace sequence_test;
 
 namespace
 {
-    struct Loaded : LoadedText
-    {
-        explicit Loaded(const std::string& input) : LoadedText(input)
-        {
-            addBuiltinTemplates(library);
-        }
-    };
+    using Loaded = LoadedText;
 
     std::vector<std::string> optionIds(const DovAmbiguousMonomerTemplate& ambiguous)
     {

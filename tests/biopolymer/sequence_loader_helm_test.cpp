@@ -16,18 +16,7 @@ using namespace sequence_test;
 
 namespace
 {
-    struct Loaded : LoadedText
-    {
-        explicit Loaded(const std::string& input) : LoadedText(input)
-        {
-            addBuiltinTemplates(library);
-        }
-
-        void load()
-        {
-            loader.loadHELM(document);
-        }
-    };
+    using Loaded = ReadBy<&SequenceLoader::loadHELM>;
 
     std::string ambiguousOf(const DovDocument& document)
     {

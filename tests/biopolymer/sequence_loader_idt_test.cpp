@@ -18,21 +18,15 @@ namespace
 {
     // The built-in templates, and a modified nucleotide known by the IDT names /5MedC/,
     // /iMedC/ and /3MedC/ made of deoxyribose, cytosine and phosphate.
-    struct Loaded : LoadedText
+    struct Loaded : ReadBy<&SequenceLoader::loadIdt>
     {
-        explicit Loaded(const std::string& input) : LoadedText(input)
+        explicit Loaded(const std::string& input) : ReadBy(input)
         {
-            addBuiltinTemplates(library);
             MonomerGroupTemplate group("MedC", "MedC", "DNA", "MedC");
             group.addTemplate(library, "dRib");
             group.addTemplate(library, "Cyt");
             group.addTemplate(library, "P");
             library.addMonomerGroupTemplate(std::move(group));
-        }
-
-        void load()
-        {
-            loader.loadIdt(document);
         }
     };
 }

@@ -11,17 +11,21 @@
 #include "base/buffer_scanner.h"
 #include "biopolymer/dov_document.h"
 #include "biopolymer/monomer_template_library.h"
+#include "biopolymer/sequence_builtin_library.h"
 #include "biopolymer/sequence_loader.h"
 #include "sequence_document_text.h"
 
 namespace sequence_test
 {
-    // The text, its scanner, an empty template library the loader reads against, and the
-    // document it reads into; a test's own kind adds templates and says how to load.
+    // The text, its scanner, the template library the loader reads against (the built-in
+    // templates unless asked for an empty one), and the document it reads into.
     struct LoadedText
     {
-        explicit LoadedText(const std::string& input) : text(input), scanner(text.c_str()), loader(scanner, library)
+        explicit LoadedText(const std::string& input, bool builtinTemplates = true)
+            : text(input), scanner(text.c_str()), loader(scanner, library)
         {
+            if (builtinTemplates)
+                velmor::addBuiltinTemplates(library);
         }
 
         std::string text;
@@ -29,6 +33,18 @@ namespace sequence_test
         velmor::MonomerTemplateLibrary library;
         velmor::SequenceLoader loader;
         velmor::DovDocument document;
+    };
+
+    // A loaded text that load() reads with the given reader.
+    template <void (velmor::SequenceLoader::*Read)(velmor::DovDocument&)>
+    struct ReadBy : LoadedText
+    {
+        using LoadedText::LoadedText;
+
+        void load()
+        {
+            (loader.*Read)(document);
+        }
     };
 
     struct LayoutCase
