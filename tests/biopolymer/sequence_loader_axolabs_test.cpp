@@ -56,9 +56,7 @@ TEST(SequenceLoaderAxoLabsTest, ReadsSingleStrands)
     };
     expectLayouts<Loaded>(cases);
 
-    Loaded unknown("5'-(xyz)-3'");
-    unknown.load();
-    expectUnknownTemplate(unknown.document, "(xyz)", 2);
+    expectUnknownTemplate<Loaded>("5'-(xyz)-3'", "(xyz)", 2);
 }
 
 TEST(SequenceLoaderAxoLabsTest, PairsTheStrandsOfADuplex)

@@ -56,9 +56,7 @@ TEST(SequenceLoaderIdtTest, ReadsStrands)
     };
     expectLayouts<Loaded>(cases);
 
-    Loaded unknown("/xyz/");
-    unknown.load();
-    expectUnknownTemplate(unknown.document, "unknown_monomer_with_idt_alias_xyz", 4);
+    expectUnknownTemplate<Loaded>("/xyz/", "unknown_monomer_with_idt_alias_xyz", 4);
 }
 
 TEST(SequenceLoaderIdtTest, MakesMixedBaseTemplates)

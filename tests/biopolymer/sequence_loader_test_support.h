@@ -83,11 +83,14 @@ namespace sequence_test
         }
     }
 
-    // A name no library knows becomes an unresolved CHEM template with that many points.
-    inline void expectUnknownTemplate(const velmor::DovDocument& document, const std::string& id,
-                                      std::size_t points)
+    // Read by Loaded, a name no library knows becomes the unresolved CHEM template id with
+    // that many points.
+    template <typename Loaded>
+    void expectUnknownTemplate(const std::string& text, const std::string& id, std::size_t points)
     {
-        const velmor::MonomerTemplate& made = document.templates().at(id);
+        Loaded loaded(text);
+        loaded.load();
+        const velmor::MonomerTemplate& made = loaded.document.templates().at(id);
         EXPECT_EQ(velmor::MonomerClass::CHEM, made.monomerClass());
         EXPECT_TRUE(made.unresolved());
         EXPECT_EQ(points, made.attachmentPoints().size());
