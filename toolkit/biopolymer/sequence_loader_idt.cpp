@@ -175,6 +175,14 @@ namespace velmor
             _pollCancellation();
             const std::string& token = tokens[k].first;
             const bool star = tokens[k].second;
+            // Past a placed token: the next position, with this token as the one before it.
+            auto moveOn = [&]() {
+                _seq_id++;
+                _col++;
+                previous = token;
+                previousStar = star;
+                hasPrevious = true;
+            };
             const bool last = k + 1 == tokens.size();
             const IdtModification position = last ? IdtModification::THREE_PRIME_END
                                              : k == 0 ? IdtModification::FIVE_PRIME_END
@@ -252,11 +260,7 @@ namespace velmor
                         _alias_to_id.emplace(TemplateKey(MonomerClass::Phosphate, phosphate),
                                              _checkAddTemplate(document, MonomerClass::Phosphate, phosphate));
                     _addNucleotide(document, base, sugar, phosphate, false, ambiguous);
-                    _seq_id++;
-                    _col++;
-                    previous = token;
-                    previousStar = star;
-                    hasPrevious = true;
+                    moveOn();
                     continue;
                 }
             }
@@ -340,11 +344,7 @@ namespace velmor
                     _addMonomerConnection(document, static_cast<std::size_t>(_last_backbone_idx), index, false);
                 _last_backbone_idx = static_cast<int>(index);
             }
-            _seq_id++;
-            _col++;
-            previous = token;
-            previousStar = star;
-            hasPrevious = true;
+            moveOn();
         }
     }
 
