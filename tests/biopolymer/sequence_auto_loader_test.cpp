@@ -11,8 +11,10 @@
 #include "formats/molfile_saver.h"
 #include "molecule/molecule.h"
 #include "molecule/molecule_tgroups.h"
+#include "sequence_document_text.h"
 
 using namespace velmor;
+using sequence_test::errorOf;
 
 namespace
 {
@@ -28,19 +30,6 @@ namespace
                     std::to_string(mol.getTemplateAtomSeqid(v));
         }
         return text + " bonds " + std::to_string(mol.edgeCount());
-    }
-
-    std::string errorOf(const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const Exception& e)
-        {
-            return e.message();
-        }
-        return "";
     }
 }
 

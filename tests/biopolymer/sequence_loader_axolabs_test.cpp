@@ -8,6 +8,7 @@
 #include "biopolymer/sequence_builtin_library.h"
 #include "biopolymer/sequence_loader.h"
 #include "sequence_document_text.h"
+#include "sequence_loader_test_support.h"
 
 using namespace velmor;
 using namespace sequence_test;
@@ -16,11 +17,10 @@ namespace
 {
     // The built-in templates, with the 2'-fluoro nucleotides written Af, Cf, Gf and Uf
     // (ribose, base and phosphate here), and a linker known as the AxoLabs name "Lk".
-    struct Loaded
+    struct Loaded : ReadBy<&SequenceLoader::loadAxoLabs>
     {
-        explicit Loaded(const std::string& input) : text(input), scanner(text.c_str()), loader(scanner, library)
+        explicit Loaded(const std::string& input) : ReadBy(input)
         {
-            addBuiltinTemplates(library);
             for (const char* base : {"Ade", "Cyt", "Gua", "Ura"})
             {
                 const std::string name = std::string(1, base[0]) + "f";
@@ -37,29 +37,12 @@ namespace
             linker.AddAttachmentPointId("R1", -1);
             linker.AddAttachmentPointId("R2", -1);
         }
-
-        void load()
-        {
-            loader.loadAxoLabs(document);
-        }
-
-        std::string text;
-        BufferScanner scanner;
-        MonomerTemplateLibrary library;
-        SequenceLoader loader;
-        DovDocument document;
     };
 }
 
 TEST(SequenceLoaderAxoLabsTest, ReadsSingleStrands)
 {
-    struct Case
-    {
-        const char* text;
-        const char* monomers;
-        const char* connections;
-    };
-    const Case cases[] = {
+    const LayoutCase cases[] = {
         {"5'-AfCf-3'", "R/Rib:1(0,0) A/Ade:1(0,-1.5) P/P:1(1.5,0) R/Rib:2(3,0) C/Cyt:2(3,-1.5)",
          "0.R3-1.R1 0.R2-2.R1 2.R2-3.R1 3.R3-4.R1"},
         {"5'-pAfCfp-3'",
@@ -71,20 +54,9 @@ TEST(SequenceLoaderAxoLabsTest, ReadsSingleStrands)
          "0.R3-1.R1 0.R2-2.R1 2.R2-3.R1 3.R2-4.R1"},
         {"\n\n5'-Af-3'\r\n", "R/Rib:1(0,0) A/Ade:1(0,-1.5)", "0.R3-1.R1"},
     };
-    for (const Case& c : cases)
-    {
-        Loaded loaded(c.text);
-        loaded.load();
-        EXPECT_EQ(c.monomers, monomersOf(loaded.document)) << c.text;
-        EXPECT_EQ(c.connections, connectionsOf(loaded.document)) << c.text;
-    }
+    expectLayouts<Loaded>(cases);
 
-    Loaded unknown("5'-(xyz)-3'");
-    unknown.load();
-    const MonomerTemplate& made = unknown.document.templates().at("(xyz)");
-    EXPECT_EQ(MonomerClass::CHEM, made.monomerClass());
-    EXPECT_TRUE(made.unresolved());
-    EXPECT_EQ(2u, made.attachmentPoints().size());
+    expectUnknownTemplate<Loaded>("5'-(xyz)-3'", "(xyz)", 2);
 }
 
 TEST(SequenceLoaderAxoLabsTest, PairsTheStrandsOfADuplex)
@@ -104,12 +76,7 @@ TEST(SequenceLoaderAxoLabsTest, PairsTheStrandsOfADuplex)
 
 TEST(SequenceLoaderAxoLabsTest, RefusesBadInput)
 {
-    struct Case
-    {
-        const char* text;
-        const char* message;
-    };
-    const Case cases[] = {
+    const ErrorCase cases[] = {
         {"\n\r\n\n", "SEQUENCE loader: Empty string"},
         {"5'-A-3", "SEQUENCE loader: Sequence too short: '5'-A-3'"},
         {"5'-Af-3", "SEQUENCE loader: Invalid AxoLabs sequence: expected -3' got f-3"},
@@ -122,11 +89,7 @@ TEST(SequenceLoaderAxoLabsTest, RefusesBadInput)
         {"5'-AfQ-3'", "SEQUENCE loader: Unexpected end of data"},
         {"5'-QQ-3'", "SEQUENCE loader: The following string cannot be interpreted as an AxoLabs string: QQ"},
     };
-    for (const Case& c : cases)
-    {
-        Loaded loaded(c.text);
-        EXPECT_EQ(c.message, errorOf([&] { loaded.load(); })) << c.text;
-    }
+    expectErrors<Loaded>(cases);
 
     // Two strands are aligned in a table of their lengths' product: longer ones are refused
     // before anything is placed.

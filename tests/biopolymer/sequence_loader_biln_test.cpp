@@ -8,6 +8,7 @@
 #include "biopolymer/monomer_template_library.h"
 #include "biopolymer/sequence_loader.h"
 #include "sequence_document_text.h"
+#include "sequence_loader_test_support.h"
 
 using namespace velmor;
 using namespace sequence_test;
@@ -16,9 +17,9 @@ namespace
 {
     // Amino acids A, B, D-Ala (R1, R2), C (R1, R2, R3), the CHEM cap Cap (R1 only), and a
     // sugar with a BILN alias, which the notation does not take.
-    struct Loaded
+    struct Loaded : ReadBy<&SequenceLoader::loadBILN>
     {
-        explicit Loaded(const std::string& input) : text(input), scanner(text.c_str()), loader(scanner, library)
+        explicit Loaded(const std::string& input) : ReadBy(input, false)
         {
             add("A", "AminoAcid", {"R1", "R2"});
             add("B", "AminoAcid", {"R1", "R2"});
@@ -36,29 +37,12 @@ namespace
             for (const std::string& point : points)
                 made.AddAttachmentPointId(point, -1);
         }
-
-        void load()
-        {
-            loader.loadBILN(document);
-        }
-
-        std::string text;
-        BufferScanner scanner;
-        MonomerTemplateLibrary library;
-        SequenceLoader loader;
-        DovDocument document;
     };
 }
 
 TEST(SequenceLoaderBilnTest, ReadsChainsAndCrossLinks)
 {
-    struct Case
-    {
-        const char* text;
-        const char* monomers;
-        const char* connections;
-    };
-    const Case cases[] = {
+    const LayoutCase cases[] = {
         {"A-B-C", "A/tA:1(0,0) B/tB:2(1.5,0) C/tC:3(3,0)", "0.R2-1.R1 1.R2-2.R1"},
         {"A-B.C-A", "A/tA:1(0,0) B/tB:2(1.5,0) C/tC:3(0,-1.5) A/tA:4(1.5,-1.5)", "0.R2-1.R1 2.R2-3.R1"},
         {"  A - B . C(1, 3) -C(1,3)  ", "A/tA:1(0,0) B/tB:2(1.5,0) C/tC:3(0,-1.5) C/tC:4(1.5,-1.5)",
@@ -69,13 +53,7 @@ TEST(SequenceLoaderBilnTest, ReadsChainsAndCrossLinks)
         {"A-B-", "A/tA:1(0,0) B/tB:2(1.5,0)", "0.R2-1.R1"},
         {"[D-Ala]-Cap", "D-Ala/tD-Ala:1(0,0) Cap/tCap:2(1.5,0)", "0.R2-1.R1"},
     };
-    for (const Case& c : cases)
-    {
-        Loaded loaded(c.text);
-        loaded.load();
-        EXPECT_EQ(c.monomers, monomersOf(loaded.document)) << c.text;
-        EXPECT_EQ(c.connections, connectionsOf(loaded.document)) << c.text;
-    }
+    expectLayouts<Loaded>(cases);
 }
 
 TEST(SequenceLoaderBilnTest, RefusesWhatIsNoBiln)

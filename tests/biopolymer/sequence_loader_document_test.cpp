@@ -9,25 +9,14 @@
 #include "biopolymer/sequence_builtin_library.h"
 #include "biopolymer/sequence_loader.h"
 #include "sequence_document_text.h"
+#include "sequence_loader_test_support.h"
 
 using namespace velmor;
 using namespace sequence_test;
 
 namespace
 {
-    struct Loaded
-    {
-        explicit Loaded(const std::string& input) : text(input), scanner(text.c_str()), loader(scanner, library)
-        {
-            addBuiltinTemplates(library);
-        }
-
-        std::string text;
-        BufferScanner scanner;
-        MonomerTemplateLibrary library;
-        SequenceLoader loader;
-        DovDocument document;
-    };
+    using Loaded = LoadedText;
 
     std::vector<std::string> optionIds(const DovAmbiguousMonomerTemplate& ambiguous)
     {

@@ -9,30 +9,14 @@
 #include "biopolymer/sequence_builtin_library.h"
 #include "biopolymer/sequence_loader.h"
 #include "sequence_document_text.h"
+#include "sequence_loader_test_support.h"
 
 using namespace velmor;
 using namespace sequence_test;
 
 namespace
 {
-    struct Loaded
-    {
-        explicit Loaded(const std::string& input) : text(input), scanner(text.c_str()), loader(scanner, library)
-        {
-            addBuiltinTemplates(library);
-        }
-
-        void load()
-        {
-            loader.loadHELM(document);
-        }
-
-        std::string text;
-        BufferScanner scanner;
-        MonomerTemplateLibrary library;
-        SequenceLoader loader;
-        DovDocument document;
-    };
+    using Loaded = ReadBy<&SequenceLoader::loadHELM>;
 
     std::string ambiguousOf(const DovDocument& document)
     {
@@ -60,13 +44,7 @@ namespace
 
 TEST(SequenceLoaderHelmTest, ReadsPolymersAndConnections)
 {
-    struct Case
-    {
-        const char* text;
-        const char* monomers;
-        const char* connections;
-    };
-    const Case cases[] = {
+    const LayoutCase cases[] = {
         {"PEPTIDE1{A}$$$$", "A/Ala:1(0,0)", ""},
         {"PEPTIDE1{A.C}|PEPTIDE2{G}$$$$V2.0", "A/Ala:1(0,0) C/Cys:2(1.5,0) G/Gly:3(0,-1.5)", "0.R2-1.R1"},
         {"peptide1{a}$$$$", "a/AminoAcida:1(0,0)", ""},
@@ -88,13 +66,7 @@ TEST(SequenceLoaderHelmTest, ReadsPolymersAndConnections)
          "C/Cys:1(0,0) A/Ala:2(1.5,0) C/Cys:3(3,0)", "0.R2-1.R1 1.R2-2.R1 0.R3-2.R3"},
         {"PEPTIDE1{A\"first\".C}\"polymer\"$$$$", "A/Ala:1(0,0) C/Cys:2(1.5,0)", "0.R2-1.R1"},
     };
-    for (const Case& c : cases)
-    {
-        Loaded loaded(c.text);
-        loaded.load();
-        EXPECT_EQ(c.monomers, monomersOf(loaded.document)) << c.text;
-        EXPECT_EQ(c.connections, connectionsOf(loaded.document)) << c.text;
-    }
+    expectLayouts<Loaded>(cases);
 
     Loaded annotated("PEPTIDE1{C.A.C}$PEPTIDE1,PEPTIDE1,1:R3-3:R3\"ss\"$$$");
     annotated.load();
@@ -172,12 +144,7 @@ TEST(SequenceLoaderHelmTest, MakesAmbiguousTemplatesForGroups)
 
 TEST(SequenceLoaderHelmTest, RefusesBadInput)
 {
-    struct Case
-    {
-        const char* text;
-        const char* message;
-    };
-    const Case cases[] = {
+    const ErrorCase cases[] = {
         {"", "SEQUENCE loader: Unexpected end of data"},
         {"PEPTIDE1{A}$$$", "SEQUENCE loader: Unexpected end of data"},
         {"PEPTIDE1{A}$$$V2.0", "SEQUENCE loader: Incorrect format. Last '$' not found."},
@@ -226,11 +193,7 @@ TEST(SequenceLoaderHelmTest, RefusesBadInput)
          "SEQUENCE loader: Unexpected symbol. Expected '|' or '$' but found 'x'."},
         {"PEPTIDE1{C.C}$PEPTIDE1,PEPTIDE1,x:R3-2:R3$$$", "std: stoi"},
     };
-    for (const Case& c : cases)
-    {
-        Loaded loaded(c.text);
-        EXPECT_EQ(c.message, errorOf([&] { loaded.load(); })) << c.text;
-    }
+    expectErrors<Loaded>(cases);
 }
 
 TEST(SequenceLoaderHelmTest, MakesTemplatesOfInlineSmiles)

@@ -9,6 +9,7 @@
 #include "biopolymer/sequence_builtin_library.h"
 #include "biopolymer/sequence_loader.h"
 #include "sequence_document_text.h"
+#include "sequence_loader_test_support.h"
 
 using namespace velmor;
 using namespace sequence_test;
@@ -17,40 +18,22 @@ namespace
 {
     // The built-in templates, and a modified nucleotide known by the IDT names /5MedC/,
     // /iMedC/ and /3MedC/ made of deoxyribose, cytosine and phosphate.
-    struct Loaded
+    struct Loaded : ReadBy<&SequenceLoader::loadIdt>
     {
-        explicit Loaded(const std::string& input) : text(input), scanner(text.c_str()), loader(scanner, library)
+        explicit Loaded(const std::string& input) : ReadBy(input)
         {
-            addBuiltinTemplates(library);
             MonomerGroupTemplate group("MedC", "MedC", "DNA", "MedC");
             group.addTemplate(library, "dRib");
             group.addTemplate(library, "Cyt");
             group.addTemplate(library, "P");
             library.addMonomerGroupTemplate(std::move(group));
         }
-
-        void load()
-        {
-            loader.loadIdt(document);
-        }
-
-        std::string text;
-        BufferScanner scanner;
-        MonomerTemplateLibrary library;
-        SequenceLoader loader;
-        DovDocument document;
     };
 }
 
 TEST(SequenceLoaderIdtTest, ReadsStrands)
 {
-    struct Case
-    {
-        const char* text;
-        const char* monomers;
-        const char* connections;
-    };
-    const Case cases[] = {
+    const LayoutCase cases[] = {
         {"ACG",
          "dR/dRib:0(0,0) A/Ade:0(0,-1.5) P/P:0(1.5,0) dR/dRib:1(3,0) C/Cyt:1(3,-1.5) P/P:1(4.5,0) dR/dRib:2(6,0) "
          "G/Gua:2(6,-1.5)",
@@ -71,20 +54,9 @@ TEST(SequenceLoaderIdtTest, ReadsStrands)
          "0.R3-1.R1 0.R2-2.R1 3.R3-4.R1 2.R2-3.R1 3.R2-5.R1 6.R3-7.R1 5.R2-6.R1"},
         {"", "", ""},
     };
-    for (const Case& c : cases)
-    {
-        Loaded loaded(c.text);
-        loaded.load();
-        EXPECT_EQ(c.monomers, monomersOf(loaded.document)) << c.text;
-        EXPECT_EQ(c.connections, connectionsOf(loaded.document)) << c.text;
-    }
+    expectLayouts<Loaded>(cases);
 
-    Loaded unknown("/xyz/");
-    unknown.load();
-    const MonomerTemplate& made = unknown.document.templates().at("unknown_monomer_with_idt_alias_xyz");
-    EXPECT_EQ(MonomerClass::CHEM, made.monomerClass());
-    EXPECT_TRUE(made.unresolved());
-    EXPECT_EQ(4u, made.attachmentPoints().size());
+    expectUnknownTemplate<Loaded>("/xyz/", "unknown_monomer_with_idt_alias_xyz", 4);
 }
 
 TEST(SequenceLoaderIdtTest, MakesMixedBaseTemplates)
@@ -132,12 +104,7 @@ TEST(SequenceLoaderIdtTest, MakesMixedBaseTemplates)
 
 TEST(SequenceLoaderIdtTest, RefusesBadInput)
 {
-    struct Case
-    {
-        const char* text;
-        const char* message;
-    };
-    const Case cases[] = {
+    const ErrorCase cases[] = {
         {"A*", "SEQUENCE loader: Invalid IDT sequence: '*' couldn't be the last symbol."},
         {"rrA", "SEQUENCE loader: Sugar prefix 'r' whithout base."},
         {"r/5Phos/", "SEQUENCE loader: Sugar prefix could not be used with modified monomer."},
@@ -160,11 +127,7 @@ TEST(SequenceLoaderIdtTest, RefusesBadInput)
         {"/3MedC/A", "SEQUENCE loader: IDT alias '/3MedC/' cannot be used at five prime end."},
         {"A/5MedC/", "SEQUENCE loader: IDT alias '/5MedC/' cannot be used at three prime end."},
     };
-    for (const Case& c : cases)
-    {
-        Loaded loaded(c.text);
-        EXPECT_EQ(c.message, errorOf([&] { loaded.load(); })) << c.text;
-    }
+    expectErrors<Loaded>(cases);
 }
 
 TEST(SequenceLoaderIdtTest, ChecksThePlaceOfModifications)

@@ -9,38 +9,33 @@
 #include "biopolymer/sequence_loader.h"
 #include "molecule/molecule.h"
 #include "molecule/molecule_tgroups.h"
+#include "sequence_document_text.h"
 
 using namespace velmor;
+using sequence_test::errorOf;
 
 namespace
 {
-    std::string errorOf(const std::function<void()>& action)
+    // Reads the text into the molecule against an empty library, as FASTA or as a plain sequence.
+    void load(Molecule& mol, const std::string& text, const std::string& type, bool fasta)
     {
-        try
-        {
-            action();
-        }
-        catch (const Exception& e)
-        {
-            return e.message();
-        }
-        return "";
+        BufferScanner scanner(text.c_str());
+        MonomerTemplateLibrary library;
+        SequenceLoader loader(scanner, library);
+        if (fasta)
+            loader.loadFasta(mol, type);
+        else
+            loader.loadSequence(mol, type);
     }
 
     void loadSequence(Molecule& mol, const std::string& text, const std::string& type)
     {
-        BufferScanner scanner(text.c_str());
-        MonomerTemplateLibrary library;
-        SequenceLoader loader(scanner, library);
-        loader.loadSequence(mol, type);
+        load(mol, text, type, false);
     }
 
     void loadFasta(Molecule& mol, const std::string& text, const std::string& type)
     {
-        BufferScanner scanner(text.c_str());
-        MonomerTemplateLibrary library;
-        SequenceLoader loader(scanner, library);
-        loader.loadFasta(mol, type);
+        load(mol, text, type, true);
     }
 
     std::string atomsOf(Molecule& mol)

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,8 +8,11 @@
 #include "molecule/molecule.h"
 #include "molecule/molecule_tgroups.h"
 #include "molecule/sgroup.h"
+#include "record_text.h"
 
 using namespace velmor;
+using velmor::test::setText;
+using velmor::test::text;
 
 namespace
 {
@@ -21,16 +23,6 @@ namespace
         using BaseMolecule::_collectSuparatomAttachmentPoints;
         using BaseMolecule::_transformSGroupToTGroup;
     };
-
-    void setText(Array<char>& target, const char* value)
-    {
-        target.copy(value, static_cast<int>(std::strlen(value)) + 1);
-    }
-
-    std::string text(const Array<char>& a)
-    {
-        return a.size() == 0 ? std::string() : std::string(a.ptr());
-    }
 
     struct Point
     {

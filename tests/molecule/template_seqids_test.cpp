@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,8 +8,11 @@
 #include "molecule/molecule.h"
 #include "molecule/molecule_tgroups.h"
 #include "molecule/sgroup.h"
+#include "record_text.h"
 
 using namespace velmor;
+using velmor::test::setText;
+using velmor::test::text;
 
 namespace
 {
@@ -20,16 +22,6 @@ namespace
         using BaseMolecule::_createSGroupFromFragment;
         using BaseMolecule::_fillTemplateSeqIds;
     };
-
-    void setText(Array<char>& target, const char* value)
-    {
-        target.copy(value, static_cast<int>(std::strlen(value)) + 1);
-    }
-
-    std::string text(const Array<char>& a)
-    {
-        return a.size() == 0 ? std::string() : std::string(a.ptr());
-    }
 
     // A link from -> to through point id of from, with a bond unless noBond.
     struct Link

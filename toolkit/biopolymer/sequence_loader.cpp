@@ -76,23 +76,16 @@ namespace velmor
         _row += seqType == PEPTIDE ? 1 : 2;
     }
 
-    void SequenceLoader::loadSequence(BaseMolecule& mol, const std::string& seqTypeName)
-    {
-        loadSequence(mol, seqTypeByName(seqTypeName));
-    }
-
-    void SequenceLoader::loadFasta(BaseMolecule& mol, const std::string& seqTypeName)
-    {
-        loadFasta(mol, seqTypeByName(seqTypeName));
-    }
-
-    void SequenceLoader::loadSequence(BaseMolecule& mol, SeqType seqType)
+    void SequenceLoader::_startGrid()
     {
         _seq_id = 0;
         _last_backbone_idx = -1;
         _row = 0;
         _col = 0;
-        mol.clear();
+    }
+
+    void SequenceLoader::_readLetters(SeqType seqType, const LetterSink& addLetter)
+    {
         std::string rejected;
         bool atStart = true;
         bool numbered = false;
@@ -120,29 +113,22 @@ namespace velmor
                 if (lineStart && inNumberRange(c))
                     continue;
                 lineStart = false;
-                if (c >= CHAR_LOWERCASE_BEGIN && c < CHAR_LOWERCASE_END)
-                    c = static_cast<char>(c - CHAR_SHIFT_CONVERT);
             }
             else if (c == ' ')
             {
                 _newChain(seqType);
                 continue;
             }
-            if (!_addMonomer(mol, c, seqType))
-                appendRejected(rejected, c);
+            addLetter(c, numbered, rejected);
         }
         if (!rejected.empty())
             throw Error("Invalid symbols in the sequence: %s", rejected.c_str());
     }
 
-    void SequenceLoader::loadFasta(BaseMolecule& mol, SeqType seqType)
+    void SequenceLoader::_readFastaLines(SeqType seqType, const std::function<void(const std::string&)>& onHeader,
+                                         const std::function<void(char, std::string&)>& addLetter,
+                                         const std::function<void()>& afterLine)
     {
-        _seq_id = 0;
-        _last_backbone_idx = -1;
-        _row = 0;
-        _col = 0;
-        PropertiesMap pending;
-        int recordIndex = 0;
         std::string line;
         while (!_scanner.isEOF())
         {
@@ -155,9 +141,7 @@ namespace velmor
                 if (_seq_id != 0)
                     _newChain(seqType);
                 _last_backbone_idx = -1;
-                pending.insert(kFastaHeader, line);
-                if (mol.vertexCount() > 0)
-                    recordIndex++;
+                onHeader(line);
                 continue;
             }
             std::string rejected;
@@ -166,26 +150,64 @@ namespace velmor
                 _pollCancellation();
                 if (c == '-')
                     continue;
-                if (c == '*' && seqType == PEPTIDE && mol.vertexCount() > 0)
-                {
-                    _newChain(seqType);
-                    continue;
-                }
-                if (!_addMonomer(mol, c, seqType))
-                    appendRejected(rejected, c);
+                addLetter(c, rejected);
             }
             if (!rejected.empty())
                 throw Error("Invalid symbols in the sequence: %s", rejected.c_str());
-            if (!pending.is_empty())
-            {
-                // A record whose lines added no atoms leaves the index where it was; the
-                // next record then takes the next free one instead of colliding.
-                while (mol.properties().find(recordIndex))
-                    recordIndex++;
-                mol.properties().insert(recordIndex).copy(pending);
-                pending.clear();
-            }
+            afterLine();
         }
+    }
+
+    void SequenceLoader::loadSequence(BaseMolecule& mol, const std::string& seqTypeName)
+    {
+        loadSequence(mol, seqTypeByName(seqTypeName));
+    }
+
+    void SequenceLoader::loadFasta(BaseMolecule& mol, const std::string& seqTypeName)
+    {
+        loadFasta(mol, seqTypeByName(seqTypeName));
+    }
+
+    void SequenceLoader::loadSequence(BaseMolecule& mol, SeqType seqType)
+    {
+        _startGrid();
+        mol.clear();
+        _readLetters(seqType, [&](char c, bool numbered, std::string& rejected) {
+            // Numbered lines may be written in lower case.
+            if (numbered && c >= CHAR_LOWERCASE_BEGIN && c < CHAR_LOWERCASE_END)
+                c = static_cast<char>(c - CHAR_SHIFT_CONVERT);
+            if (!_addMonomer(mol, c, seqType))
+                appendRejected(rejected, c);
+        });
+    }
+
+    void SequenceLoader::loadFasta(BaseMolecule& mol, SeqType seqType)
+    {
+        _startGrid();
+        PropertiesMap pending;
+        int recordIndex = 0;
+        auto onHeader = [&](const std::string& header) {
+            pending.insert(kFastaHeader, header);
+            if (mol.vertexCount() > 0)
+                recordIndex++;
+        };
+        auto addLetter = [&](char c, std::string& rejected) {
+            if (c == '*' && seqType == PEPTIDE && mol.vertexCount() > 0)
+                _newChain(seqType);
+            else if (!_addMonomer(mol, c, seqType))
+                appendRejected(rejected, c);
+        };
+        auto afterLine = [&]() {
+            if (pending.is_empty())
+                return;
+            // A record whose lines added no atoms leaves the index where it was; the
+            // next record then takes the next free one instead of colliding.
+            while (mol.properties().find(recordIndex))
+                recordIndex++;
+            mol.properties().insert(recordIndex).copy(pending);
+            pending.clear();
+        };
+        _readFastaLines(seqType, onHeader, addLetter, afterLine);
         if (mol.properties().size() == 0)
             throw Error("Invalid FASTA: no '>' headers");
     }

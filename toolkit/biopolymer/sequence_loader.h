@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,6 +24,7 @@
 namespace velmor
 {
     class BaseMolecule;
+    class DovConnection;
     class DovDocument;
     class MonomerTemplate;
     class MonomerTemplateLibrary;
@@ -132,6 +134,19 @@ namespace velmor
 
         void _pollCancellation();
         void _newChain(SeqType seqType);
+        // Row and column back to the first, no chain open.
+        void _startGrid();
+        // One-letter text: a space starts a new chain unless the lines are numbered, where
+        // spaces and the leading numbers are skipped; every other letter goes to addLetter
+        // with whether the lines are numbered, which appends what it refuses to rejected.
+        using LetterSink = std::function<void(char letter, bool numbered, std::string& rejected)>;
+        void _readLetters(SeqType seqType, const LetterSink& addLetter);
+        // FASTA text: comment lines are skipped, a '>' line ends the chain and goes to
+        // onHeader, and every other line's letters but gaps go to addLetter, which appends
+        // what it refuses to rejected; afterLine runs once each such line is read.
+        void _readFastaLines(SeqType seqType, const std::function<void(const std::string&)>& onHeader,
+                             const std::function<void(char letter, std::string& rejected)>& addLetter,
+                             const std::function<void()>& afterLine);
 
         // Molecule readers.
         bool _addMonomer(BaseMolecule& mol, char letter, SeqType seqType);
@@ -152,6 +167,10 @@ namespace velmor
         std::size_t _addDocumentMonomer(DovDocument& document, MonomerClass monomerClass, const std::string& alias,
                                         bool ambiguous, int seqId, const Vec3f& position);
         void _addMonomerConnection(DovDocument& document, std::size_t left, std::size_t right, bool branch);
+        // An explicit connection of the document between two monomers' attachment points.
+        static DovConnection& _addExplicitConnection(DovDocument& document, const std::string& ref1,
+                                                     const std::string& point1, const std::string& ref2,
+                                                     const std::string& point2);
         const std::string& _checkAddTemplate(DovDocument& document, MonomerClass monomerClass,
                                              const std::string& alias);
         void _checkAddTemplate(DovDocument& document, const MonomerTemplate& monomerTemplate);
@@ -192,6 +211,9 @@ namespace velmor
         std::string readHelmMonomerAlias(DovDocument& document, MonomerClass monomerClass, bool inParentheses);
         std::string readHelmRepeating();
         std::string readHelmAnnotation();
+        // The text between the quote at the scanner and the next one; empty when no quote
+        // stands there.
+        std::string _readHelmQuoted(char quote);
         int readCount(std::string& number);
         std::string _inlineSmilesMonomer(DovDocument& document, MonomerClass monomerClass, const std::string& smiles);
         std::string _ambiguousGroupAlias(MonomerClass monomerClass, const AmbiguousOptions& options,

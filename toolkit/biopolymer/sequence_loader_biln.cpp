@@ -271,13 +271,7 @@ namespace velmor
                 document.addConnection(monomer1.ref(), point1, monomer2.ref(), point2);
                 continue;
             }
-            DovConnectionEndPoint ep1;
-            DovConnectionEndPoint ep2;
-            ep1.setStringProp(DovConnectionEndPoint::MONOMER_ID, monomer1.ref());
-            ep1.setStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID, point1);
-            ep2.setStringProp(DovConnectionEndPoint::MONOMER_ID, monomer2.ref());
-            ep2.setStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID, point2);
-            document.addExplicitConnection(ep1, ep2);
+            _addExplicitConnection(document, monomer1.ref(), point1, monomer2.ref(), point2);
         }
     }
 }

@@ -21,11 +21,6 @@ namespace velmor
             rejected += c;
         }
 
-        bool inNumberRange(int c)
-        {
-            return c >= SequenceLoader::NUM_BEGIN && c < SequenceLoader::NUM_END;
-        }
-
         bool isLower(char c)
         {
             return std::islower(static_cast<unsigned char>(c)) != 0;
@@ -68,89 +63,27 @@ namespace velmor
 
     void SequenceLoader::loadSequence(DovDocument& document, SeqType seqType)
     {
-        _seq_id = 0;
-        _last_backbone_idx = -1;
-        _row = 0;
-        _col = 0;
-        std::string rejected;
-        bool atStart = true;
-        bool numbered = false;
-        bool lineStart = true;
-        while (!_scanner.isEOF())
-        {
-            _pollCancellation();
-            char c = _scanner.readChar();
-            if (c == '\n' || c == '\r')
-            {
-                lineStart = true;
-                continue;
-            }
-            if (atStart)
-            {
-                if (c == ' ' || c == '\t')
-                    continue;
-                numbered = inNumberRange(c);
-                atStart = false;
-            }
-            if (numbered)
-            {
-                if (c == ' ')
-                    continue;
-                if (lineStart && inNumberRange(c))
-                    continue;
-                lineStart = false;
-            }
-            else if (c == ' ')
-            {
-                _newChain(seqType);
-                continue;
-            }
+        _startGrid();
+        _readLetters(seqType, [&](char c, bool, std::string& rejected) {
             if (isLower(c))
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             _classifyLetter(document, c, seqType, rejected);
-        }
-        if (!rejected.empty())
-            throw Error("Invalid symbols in the sequence: %s", rejected.c_str());
+        });
     }
 
     void SequenceLoader::loadFasta(DovDocument& document, SeqType seqType)
     {
-        _seq_id = 0;
-        _last_backbone_idx = -1;
-        _row = 0;
-        _col = 0;
+        _startGrid();
         std::vector<std::string> headers;
-        std::string line;
-        while (!_scanner.isEOF())
-        {
-            _pollCancellation();
-            _scanner.readLine(line);
-            if (!line.empty() && line[0] == ';')
-                continue;
-            if (!line.empty() && line[0] == '>')
-            {
-                if (_seq_id != 0)
-                    _newChain(seqType);
-                _last_backbone_idx = -1;
-                headers.push_back(line);
-                continue;
-            }
-            std::string rejected;
-            for (char c : line)
-            {
-                _pollCancellation();
-                if (c == '-')
-                    continue;
+        _readFastaLines(
+            seqType, [&](const std::string& header) { headers.push_back(header); },
+            [&](char c, std::string& rejected) {
                 if (c == '*' && seqType == PEPTIDE)
-                {
                     _newChain(seqType);
-                    continue;
-                }
-                _classifyLetter(document, c, seqType, rejected);
-            }
-            if (!rejected.empty())
-                throw Error("Invalid symbols in the sequence: %s", rejected.c_str());
-        }
+                else
+                    _classifyLetter(document, c, seqType, rejected);
+            },
+            []() {});
         if (headers.empty())
             throw Error("Invalid FASTA: no '>' headers");
         document.setFastaProps(std::move(headers));
@@ -158,10 +91,7 @@ namespace velmor
 
     void SequenceLoader::load3LetterSequence(DovDocument& document)
     {
-        _seq_id = 0;
-        _last_backbone_idx = -1;
-        _row = 0;
-        _col = 0;
+        _startGrid();
         auto formatError = []() {
             throw Error("Given string cannot be interpreted as a valid three letter sequence because of incorrect "
                         "formatting.");
@@ -351,6 +281,19 @@ namespace velmor
             }
         }
         document.addConnection(leftMonomer.ref(), leftPoint, rightMonomer.ref(), "R1");
+    }
+
+    DovConnection& SequenceLoader::_addExplicitConnection(DovDocument& document, const std::string& ref1,
+                                                          const std::string& point1, const std::string& ref2,
+                                                          const std::string& point2)
+    {
+        DovConnectionEndPoint end1;
+        DovConnectionEndPoint end2;
+        end1.setStringProp(DovConnectionEndPoint::MONOMER_ID, ref1);
+        end1.setStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID, point1);
+        end2.setStringProp(DovConnectionEndPoint::MONOMER_ID, ref2);
+        end2.setStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID, point2);
+        return document.addExplicitConnection(end1, end2);
     }
 
     const std::string& SequenceLoader::_checkAddTemplate(DovDocument& document, MonomerClass monomerClass,

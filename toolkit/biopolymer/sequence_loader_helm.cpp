@@ -117,17 +117,8 @@ namespace velmor
                 if (_scanner.lookNext() == '}')
                 {
                     _scanner.skip(1);
-                    if (_scanner.lookNext() == '"')
-                    {
-                        _scanner.skip(1);
-                        expectNotEnd();
-                        std::string discarded;
-                        _scanner.readWord(discarded, "\"");
-                        expectNotEnd();
-                        if (_scanner.lookNext() != '"')
-                            throw Error("Unexpected symbol. Expected '\"' but found '%c'.", _scanner.lookNext());
-                        _scanner.skip(1);
-                    }
+                    // A polymer's annotation is read past and dropped.
+                    readHelmAnnotation();
                     _row += type == "RNA" ? 2 : 1;
                     _col = 0;
                     i = 0;
@@ -391,27 +382,13 @@ namespace velmor
                     throw Error("Monomer '%s(%s)' attachment point '%s' already connected.", monomer.alias().c_str(),
                                 monomer.ref().c_str(), point.c_str());
             }
-            DovConnectionEndPoint end1;
-            DovConnectionEndPoint end2;
-            end1.setStringProp(DovConnectionEndPoint::MONOMER_ID, monomer1.ref());
-            end1.setStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID, point1);
-            end2.setStringProp(DovConnectionEndPoint::MONOMER_ID, monomer2.ref());
-            end2.setStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID, point2);
-            connection = &document.addExplicitConnection(end1, end2);
+            connection = &_addExplicitConnection(document, monomer1.ref(), point1, monomer2.ref(), point2);
         }
 
         expectNotEnd();
         if (_scanner.lookNext() == '"')
         {
-            _scanner.skip(1);
-            expectNotEnd();
-            std::string text;
-            _scanner.readWord(text, "\"");
-            expectNotEnd();
-            if (_scanner.lookNext() != '"')
-                throw Error("Unexpected symbol. Expected '\"' but found '%c'.", _scanner.lookNext());
-            _scanner.skip(1);
-            connection->setTextAnnotation(text);
+            connection->setTextAnnotation(readHelmAnnotation());
             expectNotEnd();
         }
         const int next = _scanner.lookNext();

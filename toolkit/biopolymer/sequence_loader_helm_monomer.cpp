@@ -169,38 +169,32 @@ namespace velmor
         return alias;
     }
 
-    std::string SequenceLoader::readHelmRepeating()
+    std::string SequenceLoader::_readHelmQuoted(char quote)
     {
-        if (_scanner.lookNext() != '\'')
+        if (_scanner.lookNext() != quote)
             return std::string();
         _scanner.skip(1);
         if (_scanner.isEOF())
             throw Error("Unexpected end of data");
         std::string text;
-        _scanner.readWord(text, "'");
+        const char delimiter[] = {quote, 0};
+        _scanner.readWord(text, delimiter);
         if (_scanner.isEOF())
             throw Error("Unexpected end of data");
-        if (_scanner.lookNext() != '\'')
-            throw Error("Unexpected symbol. Expected ''' but found '%c'.", _scanner.lookNext());
+        if (_scanner.lookNext() != quote)
+            throw Error("Unexpected symbol. Expected '%c' but found '%c'.", quote, _scanner.lookNext());
         _scanner.skip(1);
         return text;
     }
 
+    std::string SequenceLoader::readHelmRepeating()
+    {
+        return _readHelmQuoted('\'');
+    }
+
     std::string SequenceLoader::readHelmAnnotation()
     {
-        if (_scanner.lookNext() != '"')
-            return std::string();
-        _scanner.skip(1);
-        if (_scanner.isEOF())
-            throw Error("Unexpected end of data");
-        std::string text;
-        _scanner.readWord(text, "\"");
-        if (_scanner.isEOF())
-            throw Error("Unexpected end of data");
-        if (_scanner.lookNext() != '"')
-            throw Error("Unexpected symbol. Expected '\"' but found '%c'.", _scanner.lookNext());
-        _scanner.skip(1);
-        return text;
+        return _readHelmQuoted('"');
     }
 
     int SequenceLoader::readCount(std::string& number)

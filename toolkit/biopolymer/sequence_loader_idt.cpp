@@ -91,6 +91,19 @@ namespace velmor
                 invalid += ',';
             invalid += c;
         };
+        // Appends the characters of the line up to and including the closing one.
+        auto readThrough = [&](char closing) {
+            while (true)
+            {
+                _pollCancellation();
+                if (_scanner.isEOL())
+                    throw Error("Unexpected end of data");
+                const char inner = _scanner.readChar();
+                pending += inner;
+                if (inner == closing)
+                    break;
+            }
+        };
         while (!_scanner.isEOL())
         {
             _pollCancellation();
@@ -104,16 +117,7 @@ namespace velmor
             else if (c == '(')
             {
                 pending += c;
-                while (true)
-                {
-                    _pollCancellation();
-                    if (_scanner.isEOL())
-                        throw Error("Unexpected end of data");
-                    const char inner = _scanner.readChar();
-                    pending += inner;
-                    if (inner == ')')
-                        break;
-                }
+                readThrough(')');
                 if (pending.size() >= 2 && pending.compare(pending.size() - 2, 2, "()") == 0)
                     throw Error("Invalid ambiguous monomer: empty string.");
                 tokenEnds = true;
@@ -129,16 +133,7 @@ namespace velmor
                 if (!pending.empty())
                     throw Error("Sugar prefix could not be used with modified monomer.");
                 pending += c;
-                while (true)
-                {
-                    _pollCancellation();
-                    if (_scanner.isEOL())
-                        throw Error("Unexpected end of data");
-                    const char inner = _scanner.readChar();
-                    pending += inner;
-                    if (inner == '/')
-                        break;
-                }
+                readThrough('/');
                 if (pending == "//")
                     throw Error("Invalid modification: empty string.");
                 if (pending.size() <= 4)
@@ -180,6 +175,14 @@ namespace velmor
             _pollCancellation();
             const std::string& token = tokens[k].first;
             const bool star = tokens[k].second;
+            // Past a placed token: the next position, with this token as the one before it.
+            auto moveOn = [&]() {
+                _seq_id++;
+                _col++;
+                previous = token;
+                previousStar = star;
+                hasPrevious = true;
+            };
             const bool last = k + 1 == tokens.size();
             const IdtModification position = last ? IdtModification::THREE_PRIME_END
                                              : k == 0 ? IdtModification::FIVE_PRIME_END
@@ -257,11 +260,7 @@ namespace velmor
                         _alias_to_id.emplace(TemplateKey(MonomerClass::Phosphate, phosphate),
                                              _checkAddTemplate(document, MonomerClass::Phosphate, phosphate));
                     _addNucleotide(document, base, sugar, phosphate, false, ambiguous);
-                    _seq_id++;
-                    _col++;
-                    previous = token;
-                    previousStar = star;
-                    hasPrevious = true;
+                    moveOn();
                     continue;
                 }
             }
@@ -345,11 +344,7 @@ namespace velmor
                     _addMonomerConnection(document, static_cast<std::size_t>(_last_backbone_idx), index, false);
                 _last_backbone_idx = static_cast<int>(index);
             }
-            _seq_id++;
-            _col++;
-            previous = token;
-            previousStar = star;
-            hasPrevious = true;
+            moveOn();
         }
     }
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "base/cancellation_handler.h"
+#include "molecule/base_molecule_edit_support.h"
 #include "molecule/monomer_collapse_services.h"
 #include "molecule/sgroup.h"
 
@@ -16,24 +16,10 @@ using namespace velmor;
 
 namespace
 {
-    void pollCancellation()
-    {
-        const std::shared_ptr<CancellationHandler> cancellation = getCancellationHandler();
-        if (cancellation && cancellation->isCancelled())
-            throw BaseMolecule::Error("%s", cancellation->cancelledRequestMessage());
-    }
-
-    std::string textOf(const Array<char>& text)
-    {
-        if (text.size() == 0)
-            return std::string();
-        return std::string(text.ptr(), strnlen(text.ptr(), static_cast<size_t>(text.size())));
-    }
-
-    void setText(Array<char>& target, const std::string& text)
-    {
-        target.copy(text.c_str(), static_cast<int>(text.size()) + 1);
-    }
+    using edit_support::containsAtom;
+    using edit_support::pollCancellation;
+    using edit_support::textOf;
+    using edit_support::setText;
 
     // Classes whose superatoms become template groups of their own when no known
     // template matches them; exact, case-sensitive names.
@@ -44,14 +30,6 @@ namespace
             "CHEM",   "MOD",     "XLINK",     "LINKER",      "DNA",     "RNA",      "MODDNA",  "MODRNA",
             "XLINKDNA", "XLINKRNA", "SUGAR",  "BASE",        "PHOSPHATE"};
         return classes.count(name) > 0;
-    }
-
-    bool containsAtom(const Array<int>& atoms, int atom)
-    {
-        for (int i = 0; i < atoms.size(); i++)
-            if (atoms[i] == atom)
-                return true;
-        return false;
     }
 
     void pushOnce(Array<int>& atoms, int atom)

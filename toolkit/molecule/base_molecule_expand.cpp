@@ -6,31 +6,35 @@
 #include <cstring>
 #include <string>
 
-#include "base/cancellation_handler.h"
 #include "base/transform3f.h"
+#include "molecule/base_molecule_edit_support.h"
 #include "molecule/sgroup.h"
 
 using namespace velmor;
 
 namespace
 {
-    void pollCancellation()
-    {
-        const std::shared_ptr<CancellationHandler> cancellation = getCancellationHandler();
-        if (cancellation && cancellation->isCancelled())
-            throw BaseMolecule::Error("%s", cancellation->cancelledRequestMessage());
-    }
-
-    std::string textOf(const Array<char>& text)
-    {
-        if (text.size() == 0)
-            return std::string();
-        return std::string(text.ptr(), strnlen(text.ptr(), static_cast<size_t>(text.size())));
-    }
+    using edit_support::pollCancellation;
+    using edit_support::textOf;
 
     std::string textOf(const char* text)
     {
         return text == nullptr ? std::string() : std::string(text);
+    }
+
+    // Calls visit with each attachment point recorded at the atom until it returns true.
+    template <typename Visit>
+    void visitAttachmentPoints(BaseMolecule& mol, int atom, Visit visit)
+    {
+        if (atom >= mol.templateAttachmentIndex.size())
+            return;
+        ObjPool<int>& slots = mol.templateAttachmentIndex.at(atom);
+        for (int j = slots.begin(); j != slots.end(); j = slots.next(j))
+        {
+            const int slot = slots.at(j);
+            if (mol.templateAttachmentPoints.hasElement(slot) && visit(mol.templateAttachmentPoints.at(slot)))
+                return;
+        }
     }
 
     // Wedge kinds swap their sense in a mirror image: up with down, and the two kinds of
@@ -258,38 +262,20 @@ void BaseMolecule::_connectMonomerToNeighbors(int templateAtom, BaseMolecule& ta
         const int leavingAtom = (leaving >= 0 && leaving < mapping.size()) ? mapping[leaving] : -1;
 
         int parent = n;
-        if (n < target.templateAttachmentIndex.size())
-        {
-            ObjPool<int>& slots = target.templateAttachmentIndex.at(n);
-            for (int j = slots.begin(); j != slots.end(); j = slots.next(j))
-            {
-                const int slot = slots.at(j);
-                if (!target.templateAttachmentPoints.hasElement(slot))
-                    continue;
-                const int destination = target.templateAttachmentPoints.at(slot).destination;
-                if (target.hasVertex(destination) && target.findEdgeIndex(destination, templateAtom) != -1)
-                {
-                    parent = destination;
-                    break;
-                }
-            }
-        }
+        visitAttachmentPoints(target, n, [&](TemplateAttPoint& tap) {
+            if (!target.hasVertex(tap.destination) || target.findEdgeIndex(tap.destination, templateAtom) == -1)
+                return false;
+            parent = tap.destination;
+            return true;
+        });
 
         target.flipBondWithDirection(parent, templateAtom, g, leavingAtom);
 
-        if (n < target.templateAttachmentIndex.size())
-        {
-            ObjPool<int>& slots = target.templateAttachmentIndex.at(n);
-            for (int j = slots.begin(); j != slots.end(); j = slots.next(j))
-            {
-                const int slot = slots.at(j);
-                if (!target.templateAttachmentPoints.hasElement(slot))
-                    continue;
-                TemplateAttPoint& tap = target.templateAttachmentPoints.at(slot);
-                if (tap.destination == templateAtom)
-                    tap.destination = g;
-            }
-        }
+        visitAttachmentPoints(target, n, [&](TemplateAttPoint& tap) {
+            if (tap.destination == templateAtom)
+                tap.destination = g;
+            return false;
+        });
     }
 }
 

@@ -3,6 +3,7 @@
 // template atoms; looser occurrences become superatoms carrying the template's data.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 #include "base/cancellation_poll.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/base_molecule.h"
+#include "molecule/base_molecule_edit_support.h"
 #include "molecule/molecule.h"
 #include "molecule/molecule_sgroups.h"
 #include "molecule/molecule_tgroups.h"
@@ -22,14 +24,11 @@ using namespace velmor;
 
 namespace
 {
+    using edit_support::textOf;
+
     // Condition flags of the exact search: charges, valence and radicals; isotopes; stereo.
     constexpr int ALL_CONDITIONS = 7;
     constexpr const char* INCHI_OPTIONS = "/SNon";
-
-    std::string textOf(const Array<char>& text)
-    {
-        return text.size() == 0 || text[0] == 0 ? std::string() : std::string(text.ptr());
-    }
 
     bool startsWith(const Array<char>& text, const char* prefix)
     {
@@ -453,23 +452,32 @@ int BaseMolecule::transformFullCTABtoSCSR(PtrArray<TGroup>& templates)
         if (std::find(used.begin(), used.end(), t) == used.end())
             used.push_back(t);
     };
+    // For each template not skipped, every occurrence that the search under all conditions
+    // accepts becomes a template atom; then, when given, afterwards goes on with the
+    // template's analysis and what the search has passed over.
+    using AfterStrict = std::function<void(TGroup&, TemplateAnalysis&, std::set<int>&, Occurrence&)>;
+    auto strictPass = [&](bool secondPass, const AfterStrict& afterwards) {
+        for (int t = 0; t < templates.size(); t++)
+        {
+            TGroup& tgroup = templates[t];
+            if (skipTemplate(*this, tgroup))
+                continue;
+            TemplateAnalysis ana;
+            analyse(tgroup, aromatized, ana);
+            std::set<int> ignored;
+            Occurrence occ;
+            while (findAccepted(*this, ana, ALL_CONDITIONS, secondPass, ignored, occ, poll))
+            {
+                replaceOccurrence(*this, tgroup, ana, occ, saved);
+                markUsed(t);
+            }
+            if (afterwards)
+                afterwards(tgroup, ana, ignored, occ);
+        }
+    };
 
     // 2. The exact pass.
-    for (int t = 0; t < templates.size(); t++)
-    {
-        TGroup& tgroup = templates[t];
-        if (skipTemplate(*this, tgroup))
-            continue;
-        TemplateAnalysis ana;
-        analyse(tgroup, aromatized, ana);
-        std::set<int> ignored;
-        Occurrence occ;
-        while (findAccepted(*this, ana, ALL_CONDITIONS, false, ignored, occ, poll))
-        {
-            replaceOccurrence(*this, tgroup, ana, occ, saved);
-            markUsed(t);
-        }
-    }
+    strictPass(false, nullptr);
 
     // 3. The exact pass alone leaves the bonds as they were found.
     if (scsr_exact_pass_only)
@@ -489,20 +497,7 @@ int BaseMolecule::transformFullCTABtoSCSR(PtrArray<TGroup>& templates)
         templateId = std::max(templateId, tgroups.getTGroup(i).template_id);
     std::vector<std::pair<int, int>> recorded; // {template group, template atom}
 
-    for (int t = 0; t < templates.size(); t++)
-    {
-        TGroup& tgroup = templates[t];
-        if (skipTemplate(*this, tgroup))
-            continue;
-        TemplateAnalysis ana;
-        analyse(tgroup, aromatized, ana);
-        std::set<int> ignored;
-        Occurrence occ;
-        while (findAccepted(*this, ana, ALL_CONDITIONS, true, ignored, occ, poll))
-        {
-            replaceOccurrence(*this, tgroup, ana, occ, saved);
-            markUsed(t);
-        }
+    strictPass(true, [&](TGroup& tgroup, TemplateAnalysis& ana, std::set<int>& ignored, Occurrence& occ) {
         while (findAccepted(*this, ana, 0, true, ignored, occ, poll))
         {
             Array<int> holders;
@@ -559,7 +554,7 @@ int BaseMolecule::transformFullCTABtoSCSR(PtrArray<TGroup>& templates)
             for (int i = 0; i < occ.atoms.size(); i++)
                 ignored.insert(occ.atoms[i]);
         }
-    }
+    });
     if (aromatized)
         restoreOrders(*this, saved);
 

@@ -8,19 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "base/cancellation_handler.h"
+#include "molecule/base_molecule_edit_support.h"
 #include "molecule/sgroup.h"
 
 using namespace velmor;
 
 namespace
 {
-    void pollCancellation()
-    {
-        const std::shared_ptr<CancellationHandler> cancellation = getCancellationHandler();
-        if (cancellation && cancellation->isCancelled())
-            throw BaseMolecule::Error("%s", cancellation->cancelledRequestMessage());
-    }
+    using edit_support::containsAtom;
+    using edit_support::pollCancellation;
 
     // Leaving groups are superatoms whose class names "LGRP" in any letter case.
     bool isLeavingGroupClass(const Array<char>& className)
@@ -30,14 +26,6 @@ namespace
         for (char& c : upper)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return upper.find("LGRP") != std::string::npos;
-    }
-
-    bool containsAtom(const Array<int>& atoms, int atom)
-    {
-        for (int i = 0; i < atoms.size(); i++)
-            if (atoms[i] == atom)
-                return true;
-        return false;
     }
 
     bool hasTGroupAt(const MoleculeTGroups& tgroups, int index)

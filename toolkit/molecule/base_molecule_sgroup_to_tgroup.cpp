@@ -10,6 +10,7 @@
 #include "graph/embedding_enumerator.h"
 #include "graph/graph.h"
 #include "molecule/base_molecule.h"
+#include "molecule/base_molecule_edit_support.h"
 #include "molecule/molecule_sgroups.h"
 #include "molecule/molecule_tgroups.h"
 #include "molecule/sgroup.h"
@@ -18,6 +19,9 @@ using namespace velmor;
 
 namespace
 {
+    using edit_support::textOf;
+    using edit_support::setText;
+
     bool textIs(const Array<char>& text, const char* value)
     {
         return text.size() > 0 && std::strcmp(text.ptr(), value) == 0;
@@ -28,14 +32,13 @@ namespace
         return text.size() == 0 || text[0] == 0;
     }
 
-    std::string textOf(const Array<char>& text)
+    // A new attachment point of the group at atom, its bond leading out to leaving.
+    void addSuperatomPoint(Superatom& group, int atom, int leaving, const char* id)
     {
-        return textEmpty(text) ? std::string() : std::string(text.ptr());
-    }
-
-    void setText(Array<char>& target, const std::string& value)
-    {
-        target.copy(value.c_str(), static_cast<int>(value.size()) + 1);
+        Superatom::_AttachmentPoint& point = group.attachment_points.at(group.attachment_points.add());
+        point.atom = atom;
+        point.leaving_atom = leaving;
+        point.id.copy(id, static_cast<int>(std::strlen(id)) + 1);
     }
 
     // The backbone N-C-C=O as a pattern: element per vertex, bond order per edge.
@@ -132,10 +135,7 @@ void BaseMolecule::_collectSuparatomAttachmentPoints(Superatom& group, std::unor
             else
                 continue;
             const char* id = _pointIdFor(group, inner);
-            Superatom::_AttachmentPoint& point = group.attachment_points.at(group.attachment_points.add());
-            point.atom = inner;
-            point.leaving_atom = outer;
-            point.id.copy(id, static_cast<int>(std::strlen(id)) + 1);
+            addSuperatomPoint(group, inner, outer, id);
             points.emplace(inner, id);
         }
         return;
@@ -220,10 +220,7 @@ int BaseMolecule::_transformSGroupToTGroup(int sgroupIndex, int& templateId)
                 if (members.count(v) != 0)
                     continue;
                 const char* id = _pointIdFor(group, u);
-                Superatom::_AttachmentPoint& point = group.attachment_points.at(group.attachment_points.add());
-                point.atom = u;
-                point.leaving_atom = v;
-                point.id.copy(id, static_cast<int>(std::strlen(id)) + 1);
+                addSuperatomPoint(group, u, v, id);
                 attachmentAtoms.push(u);
                 partners.push(v);
                 ids.push_back(id);

@@ -259,8 +259,8 @@ namespace
         writer.EndObject();
     }
 
-    // The labels of the template read back from its JSON object, per stereocentre.
-    std::map<int, CIPDesc> readBackCip(const Monomer& monomer, Prepared& prepared)
+    // The template as the one member of a JSON object, in braces.
+    std::string templateObject(const Monomer& monomer, Prepared& prepared)
     {
         rapidjson::StringBuffer buffer;
         std::unique_ptr<JsonWriter> writer = JsonWriter::createJsonWriter(false);
@@ -268,9 +268,14 @@ namespace
         writer->StartObject();
         writeTemplate(monomer, prepared, *writer);
         writer->EndObject();
+        return std::string(buffer.GetString(), buffer.GetSize());
+    }
 
+    // The labels of the template read back from its JSON object, per stereocentre.
+    std::map<int, CIPDesc> readBackCip(const Monomer& monomer, Prepared& prepared)
+    {
         rapidjson::Document document;
-        document.Parse(buffer.GetString());
+        document.Parse(templateObject(monomer, prepared).c_str());
         Molecule holder;
         StereocentersOptions options;
         const int index = MoleculeJsonLoader::parseMonomerTemplate(
@@ -325,13 +330,8 @@ int main(int argc, char** argv)
             prepare(monomer, prepared);
             fixWedges(monomer, prepared);
 
-            rapidjson::StringBuffer buffer;
-            std::unique_ptr<JsonWriter> writer = JsonWriter::createJsonWriter(false);
-            writer->Reset(buffer);
-            writer->StartObject();
-            writeTemplate(monomer, prepared, *writer);
-            writer->EndObject();
-            const std::string member(buffer.GetString() + 1, buffer.GetSize() - 2);
+            const std::string object = templateObject(monomer, prepared);
+            const std::string member = object.substr(1, object.size() - 2);
             document += ",\n" + member;
 
             std::cerr << monomer.id << ": " << prepared.mol.vertexCount() << " atoms,";
