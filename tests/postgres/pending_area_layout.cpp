@@ -95,7 +95,8 @@ TEST(PendingAreaLayout, DamagedBlocksAreErrors)
     // An entry with more bits than the used bytes hold.
     damaged = payload;
     zolta::ZoltaPgIndexLayout::writeLe16(damaged.data() + layout::HEADER + 6, 3);
-    EXPECT_EQ("zolta index: internal error: zolta pending entry 0 is damaged", failure(damaged.data(), layout::PAYLOAD));
+    EXPECT_EQ("zolta index: internal error: zolta pending entry 0 is damaged",
+              failure(damaged.data(), layout::PAYLOAD));
     // Used bytes beyond the entries.
     damaged = payload;
     zolta::ZoltaPgIndexLayout::writeLe16(damaged.data(), 14);

@@ -413,7 +413,8 @@ namespace zolta
         if (structures.empty() && parked.empty())
             return;
         if (!parked.empty())
-            zoltaPgReport(DEBUG1, "zolta.index: the bits of %d parked structures are set", static_cast<int>(parked.size()));
+            zoltaPgReport(DEBUG1, "zolta.index: the bits of %d parked structures are set",
+                          static_cast<int>(parked.size()));
         _setBits(parked, true, false);
         _setBits(structures, true, true);
         if (!parked.empty())

@@ -71,8 +71,8 @@ namespace zolta
 
     void ZoltaPgIndexMeta::write(char* out) const
     {
-        const int32_t fields[FIELD_COUNT] = {pendingOffset,         structureCount, mapBlocks,
-                                             fingerprintBlocks, dictionaryBlocks, dictionaryOffset,
+        const int32_t fields[FIELD_COUNT] = {pendingOffset,     structureCount,    mapBlocks,
+                                             fingerprintBlocks, dictionaryBlocks,  dictionaryOffset,
                                              sectionCount,      lastSectionOffset, indexType};
         for (int i = 0; i < FIELD_COUNT; i++)
             writeLe32(out + 4 * i, fields[i]);
@@ -80,8 +80,8 @@ namespace zolta
 
     void ZoltaPgIndexMeta::read(const char* in)
     {
-        int32_t* fields[FIELD_COUNT] = {&pendingOffset,         &structureCount, &mapBlocks,
-                                        &fingerprintBlocks, &dictionaryBlocks, &dictionaryOffset,
+        int32_t* fields[FIELD_COUNT] = {&pendingOffset,     &structureCount,    &mapBlocks,
+                                        &fingerprintBlocks, &dictionaryBlocks,  &dictionaryOffset,
                                         &sectionCount,      &lastSectionOffset, &indexType};
         for (int i = 0; i < FIELD_COUNT; i++)
             *fields[i] = readLe32(in + 4 * i);

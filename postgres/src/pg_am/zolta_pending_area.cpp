@@ -56,8 +56,8 @@ namespace zolta
             char* payload = block.getIndexData(length);
             for (size_t i = 0; i < structures.size(); i++)
                 if (target[i] == b && !layout::append(payload, length, structures[i]))
-                    throw ZoltaPgBuffer::Error("internal error: a structure planned for zolta pending block %u does not "
-                                               "fit",
+                    throw ZoltaPgBuffer::Error("internal error: a structure planned for zolta pending block %u does "
+                                               "not fit",
                                                _firstBlock + static_cast<uint32_t>(b));
             block.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
         }
