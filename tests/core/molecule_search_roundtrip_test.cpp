@@ -124,3 +124,50 @@ TEST(MoleculeSearchRoundTrip, RecordsAreStoredTargetsOfEverySearch)
         }
     });
 }
+
+// Template atoms are stored, fingerprinted and matched as the structures they stand for:
+// a sequence record is found by fragments of its full structure, as stored and as text,
+// and by the exact query of its canonical SMILES.
+TEST(MoleculeSearchRoundTrip, TemplateAtomsAreSearchedAsTheirFullStructures)
+{
+    inNewSession([] {
+        configureSession();
+        struct Case
+        {
+            const char* target;
+            const char* query;
+            const char* type;
+            int found;
+        };
+        const Case cases[] = {
+            {"PEPTIDE:ACDE", "SCC(N)C=O", "SUB", 1},
+            {"PEPTIDE:ACDE", "OC(=O)CCC(N)C=O", "SUB", 1},
+            {"PEPTIDE:ACDE", "c1ccccc1", "SUB", 0},
+            {"PEPTIDE:AG", "C[C@H](N)C(=O)NCC(=O)O", "EXACT", 1},
+            {"PEPTIDE:AG", "C[C@@H](N)C(=O)NCC(=O)O", "EXACT", 0},
+            {"PEPTIDE:AG", "NCC(=O)N[C@@H](C)C(=O)O", "EXACT", 0},
+            {"RNA:ACGU", "OP(=O)(O)OCC1OCCC1", "SUB", 1},
+            {"RNA:ACGU", "Nc1ncnc2c1ncn2", "SUB", 1},
+            {"RNA:ACGU", "S", "SUB", 0},
+        };
+        for (const Case& c : cases)
+        {
+            const std::vector<Record> records = prepareRecords({c.target});
+            ASSERT_EQ(records.size(), 1u) << c.target << ": " << error();
+            ASSERT_EQ(pexalSetupMatch(c.type, c.query, ""), 1) << error();
+            EXPECT_EQ(matchStored(records[0].stored), c.found) << c.target << " " << c.query;
+            EXPECT_EQ(pexalMatchTarget(c.target, static_cast<int>(std::string(c.target).size())), c.found)
+                << c.target << " " << c.query << ": " << error();
+        }
+
+        // The canonical SMILES names the full structure: its exact query finds the record.
+        const std::vector<Record> records = prepareRecords({"PEPTIDE:ACDE"});
+        ASSERT_EQ(records.size(), 1u);
+        const char* canonical = pexalSMILES("PEPTIDE:ACDE", 12, 1);
+        ASSERT_NE(canonical, nullptr) << error();
+        const std::string smiles = canonical;
+        EXPECT_EQ(smiles.find('A'), std::string::npos) << smiles;
+        ASSERT_EQ(pexalSetupMatch("EXACT", smiles.c_str(), ""), 1) << error();
+        EXPECT_EQ(matchStored(records[0].stored), 1) << smiles;
+    });
+}
