@@ -54,6 +54,7 @@ namespace zolta
         MoleculeAutoLoader loader(scanner);
         context.setLoaderOptions(loader);
         loader.loadQueryMolecule(molecule);
+        expandTemplateAtoms(molecule);
     }
 
     void addProfilingTime(std::atomic<int>& cache, const char* label, unsigned long long nanoseconds)

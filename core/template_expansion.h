@@ -12,6 +12,7 @@ namespace zolta
     // the expanded atoms are what the index keeps and what the matchers compare, so that a
     // sequence or a Molfile with templates is found by fragments of its full structure.
     // Template atoms without template groups stay as they are (named atoms). A structure
-    // whose templates cannot be expanded is refused with the expansion's error.
+    // whose templates cannot be expanded is refused with the expansion's error, and so is
+    // a query whose templates are plain molecules (a sequence given as a query).
     void expandTemplateAtoms(velmor::BaseMolecule& molecule);
 }

@@ -3,6 +3,8 @@
 // carries, its gross formula and similarity bit count are what the searches compare.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,17 @@ TEST(MoleculeSearchRoundTrip, TemplateAtomsAreSearchedAsTheirFullStructures)
             EXPECT_EQ(pexalMatchTarget(c.target, static_cast<int>(std::string(c.target).size())), c.found)
                 << c.target << " " << c.query << ": " << error();
         }
+
+        // A query Molfile with templates is matched as its full structure too.
+        std::ifstream file(ZOLTA_TEST_DATA "/molfile/ala_gly_templates_v3000.mol");
+        const std::string alaGly((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(alaGly.empty());
+        const std::vector<Record> peptides = prepareRecords({"PEPTIDE:AG", "PEPTIDE:GAG", "PEPTIDE:GA"});
+        ASSERT_EQ(peptides.size(), 3u);
+        ASSERT_EQ(pexalSetupMatch("SUB", alaGly.c_str(), ""), 1) << error();
+        EXPECT_EQ(matchStored(peptides[0].stored), 1);
+        EXPECT_EQ(matchStored(peptides[1].stored), 1);
+        EXPECT_EQ(matchStored(peptides[2].stored), 0);
 
         // The canonical SMILES names the full structure: its exact query finds the record.
         const std::vector<Record> records = prepareRecords({"PEPTIDE:ACDE"});
