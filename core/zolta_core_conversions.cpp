@@ -187,6 +187,8 @@ namespace zolta
             [&] {
                 Molecule molecule;
                 loadMolecule(context(), text, length, molecule);
+                // The index stores the full structure: templates it cannot expand are reported.
+                expandTemplateAtoms(molecule);
                 Molecule::checkForConsistency(molecule);
             },
             result);

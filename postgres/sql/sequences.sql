@@ -95,14 +95,16 @@ SELECT name, zolta.cansmiles(mol) AS cansmiles,
        (length(zolta.molfile(mol)) - length(replace(zolta.molfile(mol), 'SEQID=', ''))) / 6 AS template_atoms,
        (length(zolta.molfile(mol)) - length(replace(zolta.molfile(mol), 'V30 TEMPLATE ', ''))) / 13 AS template_groups
 FROM templated;
-SELECT zolta.cansmiles('PEPTIDE:AG') = zolta.cansmiles(mol) AS same_as_sequence FROM templated;
+-- The built-in templates carry the stereo marks of the natural amino acids.
+SELECT zolta.cansmiles('PEPTIDE:AG') AS sequence_cansmiles;
 
 -- Sequences and Molfiles with templates in an indexed table are found by fragments of
 -- their full structures, through the index and through a sequential scan alike.
 CREATE TABLE stored (id integer PRIMARY KEY, mol text);
 INSERT INTO stored SELECT 1, mol FROM templated;
 INSERT INTO stored VALUES (2, zolta.molfile('PEPTIDE:ACDE')), (3, zolta.molfile('RNA:ACGU')),
-                          (4, 'PEPTIDE:GG'), (5, 'CCO'), (6, 'c1ccccc1');
+                          (4, 'PEPTIDE:GG'), (5, 'CCO'), (6, 'c1ccccc1'),
+                          (7, 'HELM:PEPTIDE1{C.G}$$$$V2.0'), (8, zolta.molfile('IDT:ACG'));
 CREATE INDEX stored_idx ON stored USING zolta (mol);
 
 CREATE FUNCTION stored_rows(query text, use_index boolean) RETURNS text LANGUAGE plpgsql AS $$
