@@ -1,9 +1,11 @@
 -- Biopolymer sequences: the "RNA:", "DNA:", "PEPTIDE:", "IDT:" and "HELM:" inputs convert
 -- to V3000 Molfiles of template atoms, and a bad sequence is reported with the reader's
--- error.
+-- error. Sequences and Molfiles with templates are stored and searched as their full
+-- structures.
 SET client_min_messages = warning;
 CREATE EXTENSION IF NOT EXISTS zolta;
 RESET client_min_messages;
+\getenv data ZOLTA_TEST_DATA
 
 -- Each input as the number of its template atoms and template groups in the Molfile.
 SELECT input,
@@ -97,6 +99,10 @@ SELECT name, zolta.cansmiles(mol) AS cansmiles,
 FROM templated;
 -- The built-in templates carry the stereo marks of the natural amino acids.
 SELECT zolta.cansmiles('PEPTIDE:AG') AS sequence_cansmiles;
+
+-- A template without its base superatom cannot be expanded, and the check says so.
+SELECT zolta.checkmolecule(zolta.filetotext(:'data' || '/molfile/templates_v3000.mol')) AS broken_template,
+       zolta.checkmolecule(mol) AS whole_templates FROM templated;
 
 -- Sequences and Molfiles with templates in an indexed table are found by fragments of
 -- their full structures, through the index and through a sequential scan alike.
