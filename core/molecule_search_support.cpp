@@ -7,6 +7,7 @@
 #include "formats/molecule_auto_loader.h"
 #include "molecule/molecule.h"
 #include "search/query_molecule.h"
+#include "template_expansion.h"
 #include "zolta_context.h"
 
 using namespace velmor;
@@ -45,6 +46,7 @@ namespace zolta
         MoleculeAutoLoader loader(scanner);
         context.setLoaderOptions(loader);
         loader.loadMolecule(molecule);
+        expandTemplateAtoms(molecule);
     }
 
     void loadQueryMolecule(ZoltaContext& context, Scanner& scanner, QueryMolecule& molecule)
@@ -52,6 +54,7 @@ namespace zolta
         MoleculeAutoLoader loader(scanner);
         context.setLoaderOptions(loader);
         loader.loadQueryMolecule(molecule);
+        expandTemplateAtoms(molecule);
     }
 
     void addProfilingTime(std::atomic<int>& cache, const char* label, unsigned long long nanoseconds)

@@ -18,6 +18,7 @@
 #include "molecule/molecule.h"
 #include "molecule/molecule_dearomatizer.h"
 #include "search/molecule_fingerprint_builder.h"
+#include "template_expansion.h"
 #include "zolta_context.h"
 
 using namespace velmor;
@@ -280,6 +281,8 @@ namespace zolta
         MoleculeAutoLoader loader(input);
         context->setLoaderOptions(loader);
         loader.loadMolecule(mol);
+        // Before the S-groups go: the expansion keeps each monomer as a superatom.
+        expandTemplateAtoms(mol);
         mol.clearSGroups();
 
         if (context->allow_non_unique_dearomatization.get())

@@ -21,6 +21,7 @@
 #include "output_layout.h"
 #include "read_errors.h"
 #include "search/molecule_fingerprint_builder.h"
+#include "template_expansion.h"
 #include "text_result.h"
 #include "zolta_context.h"
 #include "zolta_core.h"
@@ -85,6 +86,8 @@ namespace zolta
         return writeTextResult(result, [&](Output& output) {
             if (canonical)
             {
+                // The canonical form names the full structure, as the index stores it.
+                expandTemplateAtoms(molecule);
                 molecule.aromatize(AromaticityOptions());
                 CanonicalSmilesSaver saver(output);
                 saver.saveMolecule(molecule);
@@ -121,6 +124,7 @@ namespace zolta
             throw ZoltaError("Fingerprint settings not ready");
         Molecule molecule;
         loadMolecule(options, text, length, molecule);
+        expandTemplateAtoms(molecule);
         MoleculeFingerprintBuilder builder(molecule, options.fp_parameters);
         builder.parseFingerprintType(type, false);
         builder.process();
@@ -134,6 +138,7 @@ namespace zolta
         pexalCheckContext();
         Molecule molecule;
         loadMolecule(context(), text, length, molecule);
+        expandTemplateAtoms(molecule);
         Array<int> gross;
         MoleculeGrossFormula::collect(molecule, gross);
         MoleculeGrossFormula::toString(gross, result, false);
@@ -182,6 +187,8 @@ namespace zolta
             [&] {
                 Molecule molecule;
                 loadMolecule(context(), text, length, molecule);
+                // The index stores the full structure: templates it cannot expand are reported.
+                expandTemplateAtoms(molecule);
                 Molecule::checkForConsistency(molecule);
             },
             result);

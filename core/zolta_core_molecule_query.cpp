@@ -9,6 +9,7 @@
 #include "molecule/molecule.h"
 #include "molecule_search_type.h"
 #include "pexal_context.h"
+#include "template_expansion.h"
 #include "zolta_context.h"
 #include "zolta_core.h"
 #include "zolta_error.h"
@@ -177,6 +178,7 @@ namespace zolta
         loader.skip_3d_stereocenters = true;
         Molecule molecule;
         loader.loadMolecule(molecule);
+        expandTemplateAtoms(molecule);
 
         const std::map<int, double> noOverrides;
         MoleculeMass calculator;

@@ -14,7 +14,6 @@
 #include "biopolymer/dov_document.h"
 #include "biopolymer/monomer_template_library.h"
 #include "biopolymer/sequence_builtin_library.h"
-#include "biopolymer/sequence_document_molecule.h"
 #include "biopolymer/sequence_loader.h"
 #include "fuzz_input.h"
 #include "molecule/molecule.h"
@@ -52,8 +51,7 @@ namespace
             loader.loadSequence(document, reader.substr(4));
         else
             return;
-        Molecule mol;
-        documentToMolecule(document, mol);
+        document.getBaseMolecule();
     }
 
     void read(const std::string& reader, Scanner& input)

@@ -10,7 +10,6 @@
 #include "biopolymer/dov_document.h"
 #include "biopolymer/monomer_template_library.h"
 #include "biopolymer/sequence_builtin_library.h"
-#include "biopolymer/sequence_document_molecule.h"
 #include "biopolymer/sequence_loader.h"
 #include "molecule/molecule.h"
 
@@ -31,8 +30,7 @@ namespace
         try
         {
             reader(loader, document, mol);
-            Molecule converted;
-            documentToMolecule(document, converted);
+            document.getBaseMolecule();
         }
         catch (const Exception&)
         {

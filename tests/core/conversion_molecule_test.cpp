@@ -3,7 +3,9 @@
 // failures carry the messages of the core and the toolkit.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "base/array_output.h"
@@ -330,6 +332,39 @@ TEST(ConversionMolecule, CheckGivesTheConsistencyMessage)
             {
                 EXPECT_EQ(resultText(message), c.message) << c.input;
             }
+        });
+    }
+}
+
+// Templates are checked by their expansion, which the index needs: a template without its
+// base superatom is reported, a sequence and a Molfile with whole templates pass.
+TEST(ConversionMolecule, CheckExpandsTemplates)
+{
+    struct Case
+    {
+        std::string input;
+        const char* message;
+    };
+    auto read = [](const char* name) {
+        std::ifstream file(std::string(ZOLTA_TEST_DATA "/molfile/") + name);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    const Case cases[] = {
+        {"PEPTIDE:ACDE", nullptr},
+        {read("ala_gly_templates_v3000.mol"), nullptr},
+        {read("templates_v3000.mol"),
+         "molecule: transformTGroupToSGroup(): wrong template structure found (no base SGroup detected)"},
+    };
+    for (const Case& c : cases)
+    {
+        inConfiguredSession([&] {
+            ASSERT_FALSE(c.input.empty());
+            const char* message = pexalCheckMolecule(c.input.data(), length(c.input));
+            EXPECT_EQ(lastError(), "");
+            if (c.message == nullptr)
+                EXPECT_EQ(message, nullptr) << c.input << ": " << message;
+            else
+                EXPECT_EQ(resultText(message), c.message) << c.input;
         });
     }
 }

@@ -3,6 +3,8 @@
 // carries, its gross formula and similarity bit count are what the searches compare.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -122,5 +124,63 @@ TEST(MoleculeSearchRoundTrip, RecordsAreStoredTargetsOfEverySearch)
             EXPECT_EQ(pexalMatchTarget(record.gross.c_str(), static_cast<int>(record.gross.size())), 1)
                 << record.smiles << " " << record.gross;
         }
+    });
+}
+
+// Template atoms are stored, fingerprinted and matched as the structures they stand for:
+// a sequence record is found by fragments of its full structure, as stored and as text,
+// and by the exact query of its canonical SMILES.
+TEST(MoleculeSearchRoundTrip, TemplateAtomsAreSearchedAsTheirFullStructures)
+{
+    inNewSession([] {
+        configureSession();
+        struct Case
+        {
+            const char* target;
+            const char* query;
+            const char* type;
+            int found;
+        };
+        const Case cases[] = {
+            {"PEPTIDE:ACDE", "SCC(N)C=O", "SUB", 1},
+            {"PEPTIDE:ACDE", "OC(=O)CCC(N)C=O", "SUB", 1},
+            {"PEPTIDE:ACDE", "c1ccccc1", "SUB", 0},
+            {"PEPTIDE:AG", "C[C@H](N)C(=O)NCC(=O)O", "EXACT", 1},
+            {"PEPTIDE:AG", "C[C@@H](N)C(=O)NCC(=O)O", "EXACT", 0},
+            {"PEPTIDE:AG", "NCC(=O)N[C@@H](C)C(=O)O", "EXACT", 0},
+            {"RNA:ACGU", "OP(=O)(O)OCC1OCCC1", "SUB", 1},
+            {"RNA:ACGU", "Nc1ncnc2c1ncn2", "SUB", 1},
+            {"RNA:ACGU", "S", "SUB", 0},
+        };
+        for (const Case& c : cases)
+        {
+            const std::vector<Record> records = prepareRecords({c.target});
+            ASSERT_EQ(records.size(), 1u) << c.target << ": " << error();
+            ASSERT_EQ(pexalSetupMatch(c.type, c.query, ""), 1) << error();
+            EXPECT_EQ(matchStored(records[0].stored), c.found) << c.target << " " << c.query;
+            EXPECT_EQ(pexalMatchTarget(c.target, static_cast<int>(std::string(c.target).size())), c.found)
+                << c.target << " " << c.query << ": " << error();
+        }
+
+        // A query Molfile with templates is matched as its full structure too.
+        std::ifstream file(ZOLTA_TEST_DATA "/molfile/ala_gly_templates_v3000.mol");
+        const std::string alaGly((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(alaGly.empty());
+        const std::vector<Record> peptides = prepareRecords({"PEPTIDE:AG", "PEPTIDE:GAG", "PEPTIDE:GA"});
+        ASSERT_EQ(peptides.size(), 3u);
+        ASSERT_EQ(pexalSetupMatch("SUB", alaGly.c_str(), ""), 1) << error();
+        EXPECT_EQ(matchStored(peptides[0].stored), 1);
+        EXPECT_EQ(matchStored(peptides[1].stored), 1);
+        EXPECT_EQ(matchStored(peptides[2].stored), 0);
+
+        // The canonical SMILES names the full structure: its exact query finds the record.
+        const std::vector<Record> records = prepareRecords({"PEPTIDE:ACDE"});
+        ASSERT_EQ(records.size(), 1u);
+        const char* canonical = pexalSMILES("PEPTIDE:ACDE", 12, 1);
+        ASSERT_NE(canonical, nullptr) << error();
+        const std::string smiles = canonical;
+        EXPECT_EQ(smiles.find('A'), std::string::npos) << smiles;
+        ASSERT_EQ(pexalSetupMatch("EXACT", smiles.c_str(), ""), 1) << error();
+        EXPECT_EQ(matchStored(records[0].stored), 1) << smiles;
     });
 }

@@ -7,7 +7,6 @@
 #include "biopolymer/dov_document.h"
 #include "biopolymer/monomer_template_library.h"
 #include "biopolymer/sequence_builtin_library.h"
-#include "biopolymer/sequence_document_molecule.h"
 #include "biopolymer/sequence_loader.h"
 #include "formats/molecule_auto_loader.h"
 #include "molecule/base_molecule.h"
@@ -28,7 +27,7 @@ namespace
                 loader.loadIdt(document);
             else
                 loader.loadHELM(document);
-            documentToMolecule(document, mol);
+            mol.clone(document.getBaseMolecule(), nullptr, nullptr);
             return;
         }
         loader.loadSequence(mol, kind);
