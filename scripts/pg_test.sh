@@ -16,7 +16,9 @@ source "$root/postgres/tools/pg_cluster.sh"
 pg_regress="$(dirname "$(pg_config --pgxs)")/../test/regress/pg_regress"
 
 zolta_pg_install "$module_dir"
-zolta_pg_start
+# No autovacuum: an automatic ANALYZE of one test's table holds a snapshot that keeps the
+# rows another test has just deleted from its VACUUM, so counts after VACUUM would vary.
+ZOLTA_PG_OPTIONS="${ZOLTA_PG_OPTIONS:-} -c autovacuum=off" zolta_pg_start
 work="$ZOLTA_PG_WORK"
 
 # The server reads the test files itself, and a clone may lie where the postgres user
