@@ -45,7 +45,10 @@ namespace zolta
             message.readString(e.message(), true);
         }
 
-        bool catchMoleculeReadErrors(const std::function<void()>& op, Array<char>& message)
+        // The errors of the readers and the checks that molecules and reactions share:
+        // the Molfile, SMILES, editor JSON and CDX/CDXML readers, the molecule model, and
+        // the searches and time limits a read runs into.
+        bool catchCommonReadErrors(const std::function<void()>& op, Array<char>& message)
         {
             try
             {
@@ -60,7 +63,6 @@ namespace zolta
             catch (const MoleculeCisTrans::Error& e) { copyMessage(e, message); }
             catch (const SmilesLoader::Error& e) { copyMessage(e, message); }
             catch (const BaseMolecule::Error& e) { copyMessage(e, message); }
-            catch (const MoleculeAutoLoader::Error& e) { copyMessage(e, message); }
             catch (const MoleculeJsonLoader::Error& e) { copyMessage(e, message); }
             catch (const MoleculeCdxmlLoader::Error& e) { copyMessage(e, message); }
             catch (const CDXElement::Error& e) { copyMessage(e, message); }
@@ -73,6 +75,18 @@ namespace zolta
             catch (const DearomatizationsGroups::Error& e) { copyMessage(e, message); }
             catch (const MoleculePiSystemsMatcher::Error& e) { copyMessage(e, message); }
             catch (const SkewSymmetricNetwork::Error& e) { copyMessage(e, message); }
+            return false;
+        }
+
+        // Every handler copies the message alike, so which of the nested handlers takes an
+        // error (where its class derives from another caught one) does not matter.
+        bool catchMoleculeReadErrors(const std::function<void()>& op, Array<char>& message)
+        {
+            try
+            {
+                return catchCommonReadErrors(op, message);
+            }
+            catch (const MoleculeAutoLoader::Error& e) { copyMessage(e, message); }
             // Sequences: the reader, and the document and templates it builds.
             catch (const SequenceLoader::Error& e) { copyMessage(e, message); }
             catch (const DovDocument::Error& e) { copyMessage(e, message); }
@@ -87,40 +101,19 @@ namespace zolta
         {
             try
             {
-                op();
-                return true;
+                return catchCommonReadErrors(op, message);
             }
-            catch (const Scanner::Error& e) { copyMessage(e, message); }
-            catch (const MolfileLoader::Error& e) { copyMessage(e, message); }
             catch (const RxnfileLoader::Error& e) { copyMessage(e, message); }
-            catch (const Element::Error& e) { copyMessage(e, message); }
-            catch (const Graph::Error& e) { copyMessage(e, message); }
-            catch (const MoleculeStereocenters::Error& e) { copyMessage(e, message); }
-            catch (const MoleculeCisTrans::Error& e) { copyMessage(e, message); }
-            catch (const SmilesLoader::Error& e) { copyMessage(e, message); }
             catch (const RSmilesLoader::Error& e) { copyMessage(e, message); }
-            catch (const BaseMolecule::Error& e) { copyMessage(e, message); }
             catch (const Reaction::Error& e) { copyMessage(e, message); }
             catch (const ReactionAutoLoader::Error& e) { copyMessage(e, message); }
             // Editor JSON reactions: the drawing's reader, the detector and the pathways
             // that it and the RD-file reader build.
-            catch (const MoleculeJsonLoader::Error& e) { copyMessage(e, message); }
             catch (const ReactionJsonLoader::Error& e) { copyMessage(e, message); }
             catch (const ReactionMultistepDetector::Error& e) { copyMessage(e, message); }
             catch (const PathwayReaction::Error& e) { copyMessage(e, message); }
             catch (const PathwayReactionBuilder::Error& e) { copyMessage(e, message); }
             catch (const ReactionCdxmlLoader::Error& e) { copyMessage(e, message); }
-            catch (const MoleculeCdxmlLoader::Error& e) { copyMessage(e, message); }
-            catch (const CDXElement::Error& e) { copyMessage(e, message); }
-            catch (const CDXProperty::Error& e) { copyMessage(e, message); }
-            catch (const CDXMLReader::Error& e) { copyMessage(e, message); }
-            catch (const CDXMLElement::Error& e) { copyMessage(e, message); }
-            catch (const CDXMLProperty::Error& e) { copyMessage(e, message); }
-            catch (const cdxwalk::CancelledError& e) { copyMessage(e, message); }
-            catch (const EmbeddingEnumerator::TimeoutException& e) { copyMessage(e, message); }
-            catch (const DearomatizationsGroups::Error& e) { copyMessage(e, message); }
-            catch (const MoleculePiSystemsMatcher::Error& e) { copyMessage(e, message); }
-            catch (const SkewSymmetricNetwork::Error& e) { copyMessage(e, message); }
             return false;
         }
     }
