@@ -19,58 +19,16 @@
 #include "reaction/reaction.h"
 #include "search/query_molecule.h"
 
+#include "molfile_text_support.h"
+
 using namespace velmor;
 
 namespace
 {
-    std::string save(BaseMolecule& mol, int mode)
-    {
-        std::string text;
-        StringOutput out(text);
-        MolfileSaver saver(out);
-        saver.omit_date = true;
-        saver.format_mode = mode;
-        saver.saveBaseMolecule(mol);
-        return text;
-    }
-
-    std::string saveError(BaseMolecule& mol, int mode)
-    {
-        try
-        {
-            save(mol, mode);
-        }
-        catch (const Exception& e)
-        {
-            return e.message();
-        }
-        return "no error";
-    }
-
-    void load(const std::string& text, BaseMolecule& mol)
-    {
-        BufferScanner scanner(text.c_str(), static_cast<int>(text.size()));
-        MolfileLoader loader(scanner);
-        if (mol.isQueryMolecule())
-            loader.loadQueryMolecule(mol.asQueryMolecule());
-        else
-            loader.loadMolecule(mol.asMolecule());
-    }
-
-    std::vector<std::string> linesWith(const std::string& text, const std::string& prefix)
-    {
-        std::vector<std::string> out;
-        size_t start = 0;
-        while (start < text.size())
-        {
-            const size_t end = text.find('\n', start);
-            const std::string line = text.substr(start, end - start);
-            if (line.compare(0, prefix.size(), prefix) == 0)
-                out.push_back(line);
-            start = end + 1;
-        }
-        return out;
-    }
+    using molfile_text_support::linesWith;
+    using molfile_text_support::load;
+    using molfile_text_support::save;
+    using molfile_text_support::saveError;
 
     size_t countOf(const std::string& text, const std::string& what)
     {

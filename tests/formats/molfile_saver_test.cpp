@@ -21,10 +21,17 @@
 #include "molecule/sgroup.h"
 #include "search/query_molecule.h"
 
+#include "molfile_text_support.h"
+
 using namespace velmor;
 
 namespace
 {
+    using molfile_text_support::lines;
+    using molfile_text_support::linesWith;
+    using molfile_text_support::save;
+    using molfile_text_support::saveError;
+
     struct AtomDef
     {
         int element;
@@ -67,53 +74,6 @@ namespace
     void setText(Array<char>& target, const char* text)
     {
         target.copy(text, static_cast<int>(std::strlen(text)) + 1);
-    }
-
-    std::string save(BaseMolecule& mol, int mode)
-    {
-        std::string text;
-        StringOutput out(text);
-        MolfileSaver saver(out);
-        saver.omit_date = true;
-        saver.format_mode = mode;
-        saver.saveBaseMolecule(mol);
-        return text;
-    }
-
-    std::string saveError(BaseMolecule& mol, int mode)
-    {
-        try
-        {
-            save(mol, mode);
-        }
-        catch (const Exception& e)
-        {
-            return e.message();
-        }
-        return "no error";
-    }
-
-    std::vector<std::string> lines(const std::string& text)
-    {
-        std::vector<std::string> out;
-        size_t start = 0;
-        while (start < text.size())
-        {
-            const size_t end = text.find('\n', start);
-            out.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-        return out;
-    }
-
-    // Lines of text that start with prefix.
-    std::vector<std::string> linesWith(const std::string& text, const std::string& prefix)
-    {
-        std::vector<std::string> out;
-        for (const std::string& line : lines(text))
-            if (line.compare(0, prefix.size(), prefix) == 0)
-                out.push_back(line);
-        return out;
     }
 
     void buildGolden(Molecule& mol)

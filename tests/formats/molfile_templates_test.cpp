@@ -16,20 +16,14 @@
 #include "molecule/sgroup.h"
 #include "search/query_molecule.h"
 
+#include "molfile_text_support.h"
+
 using namespace velmor;
 
 namespace
 {
-    std::string save(BaseMolecule& mol, int mode = MolfileSaver::MODE_AUTO)
-    {
-        std::string text;
-        StringOutput out(text);
-        MolfileSaver saver(out);
-        saver.omit_date = true;
-        saver.format_mode = mode;
-        saver.saveBaseMolecule(mol);
-        return text;
-    }
+    using molfile_text_support::load;
+    using molfile_text_support::save;
 
     std::string saveError(BaseMolecule& mol, std::string* written = nullptr)
     {
@@ -48,16 +42,6 @@ namespace
             return e.message();
         }
         return "no error";
-    }
-
-    void load(const std::string& text, BaseMolecule& mol)
-    {
-        BufferScanner scanner(text.c_str(), static_cast<int>(text.size()));
-        MolfileLoader loader(scanner);
-        if (mol.isQueryMolecule())
-            loader.loadQueryMolecule(mol.asQueryMolecule());
-        else
-            loader.loadMolecule(mol.asMolecule());
     }
 
     std::string loadError(const std::string& text)
@@ -256,7 +240,6 @@ TEST(MolfileTemplatesTest, RefusesWhatATemplateBlockCannotHold)
             EXPECT_EQ(written.substr(written.size() - 22), "M  V30 BEGIN TEMPLATE\n") << c.name;
         }
     }
-
 }
 
 TEST(MolfileTemplatesTest, ExpandedOrTransformedMonomersAreWrittenInFull)
