@@ -19,23 +19,13 @@
 #include "molecule/molecule.h"
 #include "reaction/reaction.h"
 
+#include "../base/error_text.h"
+
 using namespace velmor;
+using error_text::whatOf;
 
 namespace
 {
-    std::string errorOf(const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const std::exception& e)
-        {
-            return e.what();
-        }
-        return "";
-    }
-
     void read(const std::string& text, DovDocument& document)
     {
         DovDocumentJsonLoader().parseJson(text, document);
@@ -52,7 +42,7 @@ namespace
     std::string readError(const std::string& text)
     {
         DovDocument document;
-        return errorOf([&] { read(text, document); });
+        return whatOf([&] { read(text, document); });
     }
 
     // Amino acid "A": N, C, C(=O) with leaving groups H on N (R1) and OH on the carbonyl
@@ -252,13 +242,13 @@ TEST(DovDocumentJsonTest, WriterNodeDetails)
             .AddAttachmentPointId("R5", 0)
             .setStringProp(DovAttachmentPoint::TYPE, "left");
         EXPECT_EQ("DovDocument json saver: attachment point R5 of template T would be read back as 'R1'",
-                  errorOf([&] { write(typed); }));
+                  whatOf([&] { write(typed); }));
     }
 
     // A monomer named like a shape would be lost on reading: the writer refuses it.
     document.addMonomer("1", "A", "A", "monomerShape-7");
     EXPECT_EQ("DovDocument json saver: two objects of the document are both named 'monomerShape-7'",
-              errorOf([&] { write(document); }));
+              whatOf([&] { write(document); }));
 }
 
 TEST(DovDocumentJsonTest, MacromoleculeRoundTripIsStable)
@@ -406,7 +396,7 @@ TEST(DovDocumentJsonTest, DocumentFromReaction)
     EXPECT_EQ(2u, converted.jsonMolecules().Size());
     EXPECT_LE(1u, converted.metaObjects().Size());
     // The arrow makes the drawing no molecule.
-    EXPECT_EQ("molecule json loader: Not a molecule. Found 1 arrows.", errorOf([&] { converted.getBaseMolecule(); }));
+    EXPECT_EQ("molecule json loader: Not a molecule. Found 1 arrows.", whatOf([&] { converted.getBaseMolecule(); }));
 }
 
 TEST(DovDocumentJsonTest, GroupTemplatesReadIntoLibraries)
@@ -418,7 +408,7 @@ TEST(DovDocumentJsonTest, GroupTemplatesReadIntoLibraries)
     auto parse = [&library](const char* text) {
         rapidjson::Document json;
         json.Parse(text);
-        return errorOf([&] { DovDocumentJsonLoader::parseMonomerGroupTemplate(json, library); });
+        return whatOf([&] { DovDocumentJsonLoader::parseMonomerGroupTemplate(json, library); });
     };
     const std::string prefix = "DovDocument json loader: ";
     struct Case

@@ -9,23 +9,13 @@
 
 #include "biopolymer/dov_document.h"
 
+#include "../base/error_text.h"
+
 using namespace velmor;
+using error_text::whatOf;
 
 namespace
 {
-    std::string errorOf(const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const std::exception& e)
-        {
-            return e.what();
-        }
-        return "";
-    }
-
     // Templates "A" (R1, R2, R3) and "C" (R1, R2) of class Base, "R" of class Sugar (R1, R2).
     void addTemplates(DovDocument& document)
     {
@@ -61,16 +51,16 @@ TEST(DovDocumentTest, MonomerIdsAndRefs)
     EXPECT_EQ("1", document.addAmbiguousMonomer("N", "N")->id());
     EXPECT_EQ("2", document.addMonomer("C", "C")->id());
     EXPECT_EQ("Dov Document: Monomer with id='0' already exists",
-              errorOf([&] { document.addMonomer("0", "A", "A"); }));
+              whatOf([&] { document.addMonomer("0", "A", "A"); }));
     EXPECT_EQ("Dov Document: Ambiguous monomer '1' already exists.",
-              errorOf([&] { document.addAmbiguousMonomer("1", "N", "N"); }));
+              whatOf([&] { document.addAmbiguousMonomer("1", "N", "N"); }));
     EXPECT_THROW(document.addMonomer("9", "X", "X"), std::out_of_range);
     EXPECT_EQ(0u, document.monomers().count("9"));
 
     document.addMonomer("7", "A", "A", "own-ref");
     EXPECT_EQ("7", document.monomerIdByRef("own-ref"));
-    EXPECT_EQ("Dov Document: Monomer with ref monomer7 not found", errorOf([&] { document.monomerIdByRef("monomer7"); }));
-    EXPECT_EQ("Dov Document: Monomer with id '8' not found.", errorOf([&] { document.getMonomerById("8"); }));
+    EXPECT_EQ("Dov Document: Monomer with ref monomer7 not found", whatOf([&] { document.monomerIdByRef("monomer7"); }));
+    EXPECT_EQ("Dov Document: Monomer with id '8' not found.", whatOf([&] { document.getMonomerById("8"); }));
     EXPECT_EQ((std::vector<std::string>{"0", "1", "2", "7"}), document.monomersIds());
     EXPECT_EQ(3u, document.getMonomerById("0")->attachmentPoints().size());
     EXPECT_EQ(MonomerClass::Base, document.getMonomerClass("2"));
@@ -90,7 +80,7 @@ TEST(DovDocumentTest, ConnectionsBetweenMonomers)
 
     EXPECT_EQ("Dov Document: Wrong hydrogen connection - both attachment point should be 'pair' but got 'R2' and "
               "'pair'.",
-              errorOf([&] { document.addConnection("monomer0", "R2", "monomer1", "pair"); }));
+              whatOf([&] { document.addConnection("monomer0", "R2", "monomer1", "pair"); }));
 
     const DovConnection& single = document.addConnection("monomer0", "R2", "monomer1", "R1");
     EXPECT_EQ("single", single.connectionType());
@@ -115,12 +105,12 @@ TEST(DovDocumentTest, TemplateIdsAreUniquePerKind)
     DovDocument document;
     addTemplates(document);
     EXPECT_EQ("Dov Document: Template with id 'A' already added",
-              errorOf([&] { document.addMonomerTemplate("A", "Sugar", IdtAlias(), false); }));
+              whatOf([&] { document.addMonomerTemplate("A", "Sugar", IdtAlias(), false); }));
     MonomerTemplate copy("A", MonomerClass::Base, IdtAlias(), false);
-    EXPECT_EQ("Dov Document: Template with id 'A' already added", errorOf([&] { document.addMonomerTemplate(copy); }));
+    EXPECT_EQ("Dov Document: Template with id 'A' already added", whatOf([&] { document.addMonomerTemplate(copy); }));
     document.addAmbiguousMonomerTemplate("mixture", "N", "N", IdtAlias(), {option("A", -1)});
     EXPECT_EQ("Dov Document: Ambiguous monomer template 'N' already exists.",
-              errorOf([&] { document.addAmbiguousMonomerTemplate("mixture", "N", "N", IdtAlias(), {}); }));
+              whatOf([&] { document.addAmbiguousMonomerTemplate("mixture", "N", "N", IdtAlias(), {}); }));
     EXPECT_TRUE(document.hasAmbiguousMonomerTemplate("N"));
     EXPECT_FALSE(document.hasAmbiguousMonomerTemplateWithId("A"));
     EXPECT_EQ(DovBaseMonomerTemplate::TemplateType::AmbiguousMonomer, document.getMonomerTemplate("N").templateType());
@@ -165,14 +155,14 @@ TEST(DovDocumentTest, AmbiguousTemplatesTakeClassAndCommonPointsOfTheirOptions)
     weighted.setProbability(0.5f);
     both.addAmbiguousMonomerTemplate("alternatives", "N", "N", IdtAlias(), {option("C", 1), weighted});
     EXPECT_EQ("Dov Document: Ambiguous monomer template 'N' has options with both ratio and probability set.",
-              errorOf([&] { both.processAmbiguousMonomerTemplates(); }));
+              whatOf([&] { both.processAmbiguousMonomerTemplates(); }));
 }
 
 TEST(DovDocumentTest, MoleculesRawJsonAndShapes)
 {
     DovDocument document;
     document.addMolecule("mol0");
-    EXPECT_EQ("Dov Document: Molecule with ref='mol0' already exists", errorOf([&] { document.addMolecule("mol0"); }));
+    EXPECT_EQ("Dov Document: Molecule with ref='mol0' already exists", whatOf([&] { document.addMolecule("mol0"); }));
 
     rapidjson::Document value;
     value.Parse(R"({"type": "molecule", "atoms": []})");
@@ -180,7 +170,7 @@ TEST(DovDocumentTest, MoleculesRawJsonAndShapes)
     document.addMolecule(value, "mol1");
     EXPECT_EQ(2u, document.jsonMolecules().Size());
     EXPECT_EQ(0, document.moleculeIdxByRef("mol1"));
-    EXPECT_EQ("Dov Document: Molecule with ref mol9 not found", errorOf([&] { document.moleculeIdxByRef("mol9"); }));
+    EXPECT_EQ("Dov Document: Molecule with ref mol9 not found", whatOf([&] { document.moleculeIdxByRef("mol9"); }));
     EXPECT_EQ(4u, document.moleculesRefs().size());
 
     document.addMetaObject(value);
@@ -191,7 +181,7 @@ TEST(DovDocumentTest, MoleculesRawJsonAndShapes)
     document.addMonomerShape("s", true, "double helix", Vec2f(1, 2), {"monomer0"});
     EXPECT_EQ(DovMonomerShape::double_helix, document.monomerShapes()[0].shape());
     EXPECT_EQ("Monomer Shape: Unknown shape type Double helix",
-              errorOf([&] { document.addMonomerShape("t", false, "Double helix", Vec2f(), {}); }));
+              whatOf([&] { document.addMonomerShape("t", false, "Double helix", Vec2f(), {}); }));
 
     EXPECT_FALSE(document.annotation().has_value());
     document.addAnnotation()->setStringProp(0, "x");

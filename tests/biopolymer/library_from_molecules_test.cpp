@@ -10,23 +10,13 @@
 #include "molecule/molecule.h"
 #include "molecule/molecule_tgroups.h"
 
+#include "../base/error_text.h"
+
 using namespace velmor;
+using error_text::messageOf;
 
 namespace
 {
-    std::string errorOf(const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const Exception& e)
-        {
-            return e.message();
-        }
-        return "";
-    }
-
     // A template group of class, name and alias whose fragment is the SMILES.
     int addGroup(Molecule& mol, const char* groupClass, const char* name, const char* alias, const char* smiles)
     {
@@ -87,7 +77,7 @@ TEST(LibraryFromMoleculesTest, SameAliasWithAnotherStructureFails)
     library.addMonomerTemplate(groupOf(mol, "AA", "Gly", "G", "NCC(=O)O"), IdtAlias());
     TGroup& other = groupOf(mol, "AA", "Gly", "G", "NC(C)C(=O)O");
     EXPECT_EQ("MonomerTemplateLibrary: Monomer AminoAcid with alias G and same structure already in the library.",
-              errorOf([&] { library.addMonomerTemplate(other, IdtAlias()); }));
+              messageOf([&] { library.addMonomerTemplate(other, IdtAlias()); }));
     EXPECT_EQ(1u, library.monomerTemplates().size());
 }
 
@@ -111,8 +101,10 @@ TEST(LibraryFromMoleculesTest, GroupsNeedNameAndClass)
     MonomerTemplateLibrary library;
     Molecule mol;
     const char* message = "MonomerTemplateLibrary: TGroup should have name and class to be converted to monomer template.";
-    EXPECT_EQ(message, errorOf([&] { library.addMonomerTemplate(groupOf(mol, "AA", nullptr, "G", "C"), IdtAlias()); }));
-    EXPECT_EQ(message, errorOf([&] { library.addMonomerTemplate(groupOf(mol, nullptr, "Gly", "G", "C"), IdtAlias()); }));
+    EXPECT_EQ(message,
+              messageOf([&] { library.addMonomerTemplate(groupOf(mol, "AA", nullptr, "G", "C"), IdtAlias()); }));
+    EXPECT_EQ(message,
+              messageOf([&] { library.addMonomerTemplate(groupOf(mol, nullptr, "Gly", "G", "C"), IdtAlias()); }));
 }
 
 TEST(LibraryFromMoleculesTest, MonomerTemplateMoleculeTakesItsProperties)
@@ -167,11 +159,11 @@ TEST(LibraryFromMoleculesTest, MonomerTemplateMoleculeNeedsOneGroup)
     MonomerTemplateLibrary library;
     PropertiesMap properties;
     Molecule none;
-    EXPECT_EQ(message, errorOf([&] { library.addMonomersFromMolecule(none, properties); }));
+    EXPECT_EQ(message, messageOf([&] { library.addMonomersFromMolecule(none, properties); }));
     Molecule two;
     addGroup(two, "AA", "Gly", "G", "NCC(=O)O");
     addGroup(two, "AA", "Ala", "A", "NC(C)C(=O)O");
-    EXPECT_EQ(message, errorOf([&] { library.addMonomersFromMolecule(two, properties); }));
+    EXPECT_EQ(message, messageOf([&] { library.addMonomersFromMolecule(two, properties); }));
     EXPECT_TRUE(library.monomerTemplates().empty());
 }
 
@@ -211,7 +203,7 @@ TEST(LibraryFromMoleculesTest, GroupTemplateMoleculeConnectsItsTemplates)
         properties.insert("groupName", "rA");
         properties.insert("idtAliases", "base=rA");
         properties.insert("aliasAxoLabs", "a");
-        EXPECT_EQ(c.error, errorOf([&] { library.addMonomersFromMolecule(mol, properties); })) << c.name;
+        EXPECT_EQ(c.error, messageOf([&] { library.addMonomersFromMolecule(mol, properties); })) << c.name;
         EXPECT_EQ(2u, library.monomerTemplates().size()) << c.name;
 
         const MonomerGroupTemplate& group = library.getMonomerGroupTemplateById("rA");
@@ -245,7 +237,7 @@ TEST(LibraryFromMoleculesTest, GroupTemplateMoleculeErrors)
     const int b = unresolvable.addTemplateAtom("Zz");
     unresolvable.addBond(a, b, 1);
     EXPECT_EQ("MonomerTemplateLibrary: Template atom 'Zz' can not be resolved to monomer template id.",
-              errorOf([&] { library.addMonomersFromMolecule(unresolvable, properties); }));
+              messageOf([&] { library.addMonomersFromMolecule(unresolvable, properties); }));
 
     MonomerTemplateLibrary other;
     Molecule disconnected;
@@ -255,7 +247,7 @@ TEST(LibraryFromMoleculesTest, GroupTemplateMoleculeErrors)
     disconnected.addBond(templateAtom(disconnected, "R", "SUGAR", s), templateAtom(disconnected, "A", "BASE", base), 1);
     templateAtom(disconnected, "P", "PHOSPHATE", phosphate);
     EXPECT_EQ("MonomerTemplateLibrary: Monomer template group g has disconnected templates.",
-              errorOf([&] { other.addMonomersFromMolecule(disconnected, properties); }));
+              messageOf([&] { other.addMonomersFromMolecule(disconnected, properties); }));
     // What was added before the check stays.
     EXPECT_EQ(3u, other.getMonomerGroupTemplateById("g").templateIds().size());
 }
@@ -271,13 +263,13 @@ TEST(LibraryFromMoleculesTest, LibraryErrorsEndTheConversion)
     Molecule clash;
     addGroup(clash, "AA", "Gly", "G", "NC(C)C(=O)O");
     EXPECT_EQ("MonomerTemplateLibrary: Monomer AminoAcid with alias G and same structure already in the library.",
-              errorOf([&] { library.addMonomersFromMolecule(clash, properties); }));
+              messageOf([&] { library.addMonomersFromMolecule(clash, properties); }));
 
     Molecule several;
     addGroup(several, "AA", "Ala", "A", "NC(C)C(=O)O");
     addGroup(several, "AA", "Gly", "G", "NC(C)C(=O)O");
     PropertiesMap none;
     none.insert("type", "templates");
-    EXPECT_NE("", errorOf([&] { library.addMonomersFromMolecule(several, none); }));
+    EXPECT_NE("", messageOf([&] { library.addMonomersFromMolecule(several, none); }));
     EXPECT_EQ(2u, library.monomerTemplates().size());
 }

@@ -8,23 +8,13 @@
 #include "biopolymer/dov_document_json_saver.h"
 #include "biopolymer/monomer_template_library.h"
 
+#include "../base/error_text.h"
+
 using namespace velmor;
+using error_text::whatOf;
 
 namespace
 {
-    std::string errorOf(const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const std::exception& e)
-        {
-            return e.what();
-        }
-        return "";
-    }
-
     std::string written(const MonomerTemplateLibrary& library)
     {
         std::string text;
@@ -93,7 +83,7 @@ TEST(MonomerLibraryJsonTest, WrittenLibraryReadsBackTheSame)
     // A reference handed out by hand that another template holds is refused by the writer.
     again.getMonomerGroupTemplateById("rA").setRef("monomerTemplate-A");
     EXPECT_EQ("DovDocument json saver: two objects of the library are both named 'monomerTemplate-A'",
-              errorOf([&] { written(again); }));
+              whatOf([&] { written(again); }));
 }
 
 TEST(MonomerLibraryJsonTest, ReaderErrors)
@@ -123,6 +113,6 @@ TEST(MonomerLibraryJsonTest, ReaderErrors)
     {
         SCOPED_TRACE(c.text);
         MonomerTemplateLibrary library;
-        EXPECT_EQ(c.error, errorOf([&] { DovDocumentJsonLoader::loadMonomerLibrary(c.text, library); }));
+        EXPECT_EQ(c.error, whatOf([&] { DovDocumentJsonLoader::loadMonomerLibrary(c.text, library); }));
     }
 }

@@ -4,7 +4,10 @@
 
 #include "biopolymer/monomer_template_library.h"
 
+#include "../base/error_text.h"
+
 using namespace velmor;
+using error_text::messageOf;
 
 namespace
 {
@@ -15,19 +18,6 @@ namespace
         if (value != nullptr)
             t.setStringProp(option, value);
         return t;
-    }
-
-    std::string errorOf(const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const Exception& e)
-        {
-            return e.message();
-        }
-        return "";
     }
 }
 
@@ -90,16 +80,16 @@ TEST(MonomerTemplateLibraryTest, DuplicateIdsAndUnknownIdsFail)
     MonomerTemplateLibrary library;
     library.addMonomerTemplate("A", "AminoAcid", IdtAlias(), false);
     EXPECT_EQ("MonomerTemplateLibrary: Monomer template 'A' already exists",
-              errorOf([&] { library.addMonomerTemplate("A", "CHEM", IdtAlias("Dup"), false); }));
+              messageOf([&] { library.addMonomerTemplate("A", "CHEM", IdtAlias("Dup"), false); }));
     IdtModification position = IdtModification::INTERNAL;
     EXPECT_EQ("", library.getMonomerTemplateIdByIdtAlias("/5Dup/", position));
     EXPECT_EQ(MonomerClass::AminoAcid, library.getMonomerTemplateById("A").monomerClass());
     EXPECT_EQ(1u, library.monomerTemplates().size());
 
     EXPECT_EQ("MonomerTemplateLibrary: Monomer template with id B not found.",
-              errorOf([&] { library.getMonomerTemplateById("B"); }));
+              messageOf([&] { library.getMonomerTemplateById("B"); }));
     EXPECT_EQ("MonomerTemplateLibrary: Monomert group template with id G not found.",
-              errorOf([&] { library.getMonomerGroupTemplateById("G"); }));
+              messageOf([&] { library.getMonomerGroupTemplateById("G"); }));
 }
 
 TEST(MonomerTemplateLibraryTest, GroupSearchesByNamesAndComponents)

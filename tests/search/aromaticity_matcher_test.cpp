@@ -17,7 +17,10 @@
 #include "search/query_molecule.h"
 #include "search/query_molecule_aromatizer.h"
 
+#include "../base/error_text.h"
+
 using namespace velmor;
+using error_text::messageOf;
 
 namespace
 {
@@ -114,18 +117,6 @@ namespace
         }
     };
 
-    std::string errorOf(const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const Exception& e)
-        {
-            return e.message();
-        }
-        return "";
-    }
 }
 
 TEST(AromaticityMatcherTest, AcceptsKekuleQueryOnlyWhenOneKekuleStructureFitsAllDrawnOrders)
@@ -179,11 +170,11 @@ TEST(AromaticityMatcherTest, KekuleCheckRefusesBondTreesWithOtherLeaves)
     for (int bond = 0; bond < 6; bond++)
         matcher.fixQueryBondState(bond, true);
     EXPECT_EQ("AromaticityMatcher: Only bond with order and topology constraints are supported",
-              errorOf([&] { matcher.match(identity.data(), identity.data()); }));
+              messageOf([&] { matcher.match(identity.data(), identity.data()); }));
 
     // The same bond with an aromatic alternative needs no Kekule check and so no refusal.
     query->resetBond(0, Bond::oder(query->releaseBond(0), std::make_unique<Bond>(QueryMolecule::OP_BOND_ORDER, 4)));
-    EXPECT_EQ("", errorOf([&] { matcher.match(identity.data(), identity.data()); }));
+    EXPECT_EQ("", messageOf([&] { matcher.match(identity.data(), identity.data()); }));
 }
 
 TEST(AromaticityMatcherTest, QueryBondStateFollowsThePartialEmbedding)
@@ -222,9 +213,9 @@ TEST(AromaticityMatcherTest, QueryBondStateFollowsThePartialEmbedding)
            {"fixed not aromatic", 1, false, true},
            {"fixed not aromatic chain bond", 6, false, true}});
     EXPECT_EQ("AromaticityMatcher: bond has already been fixed with another state",
-              errorOf([&] { matcher.fixQueryBondState(0, false); }));
+              messageOf([&] { matcher.fixQueryBondState(0, false); }));
     EXPECT_EQ("AromaticityMatcher: bond has already been fixed with another state",
-              errorOf([&] { matcher.fixQueryBondState(1, true); }));
+              messageOf([&] { matcher.fixQueryBondState(1, true); }));
 
     // Atom 1 joins bonds 0 and 1; bond 2 (atoms 2-3) stays fixed.
     matcher.releaseBondsAtAtom(1);
@@ -305,7 +296,7 @@ TEST(AromaticityMatcherTest, MatchReportsMappingsThatDoNotFitTheGraphs)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.error, errorOf([&] { matcher.match(c.queryMapping.data(), c.targetMapping.data()); }));
+        EXPECT_EQ(c.error, messageOf([&] { matcher.match(c.queryMapping.data(), c.targetMapping.data()); }));
     }
 
     // No bond fixed aromatic: nothing to check, whatever the mappings.

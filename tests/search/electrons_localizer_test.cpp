@@ -14,7 +14,10 @@
 #include "molecule/molecule.h"
 #include "search/molecule_electrons_localizer.h"
 
+#include "../base/error_text.h"
+
 using namespace velmor;
+using error_text::messageOf;
 
 namespace
 {
@@ -24,19 +27,6 @@ namespace
         BufferScanner scanner(smiles.c_str());
         SmilesLoader(scanner).loadMolecule(*molecule);
         return molecule;
-    }
-
-    std::string errorOf(const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const Exception& e)
-        {
-            return e.message();
-        }
-        return "";
     }
 
     struct Counts
@@ -79,7 +69,7 @@ TEST(ElectronsLocalizerTest, RefusesAtomsItCannotDescribe)
     {
         SCOPED_TRACE(c.name);
         auto molecule = c.molecule();
-        EXPECT_EQ(c.error, errorOf([&] { MoleculeElectronsLocalizer localizer(*molecule); }));
+        EXPECT_EQ(c.error, messageOf([&] { MoleculeElectronsLocalizer localizer(*molecule); }));
     }
 }
 
@@ -341,6 +331,6 @@ TEST(ElectronsLocalizerTest, BondFixErrors)
         SCOPED_TRACE(c.name);
         auto molecule = skeleton("C#C");
         MoleculeElectronsLocalizer localizer(*molecule);
-        EXPECT_EQ(c.error, errorOf([&] { c.action(localizer); }));
+        EXPECT_EQ(c.error, messageOf([&] { c.action(localizer); }));
     }
 }

@@ -18,7 +18,10 @@
 #include "search/molecule_pi_systems_matcher.h"
 #include "search/query_molecule.h"
 
+#include "../base/error_text.h"
+
 using namespace velmor;
+using error_text::messageOf;
 
 namespace
 {
@@ -40,19 +43,6 @@ namespace
         BufferScanner scanner(smarts.c_str());
         SmilesLoader(scanner).loadSMARTS(*query);
         return query;
-    }
-
-    std::string errorOf(const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const Exception& e)
-        {
-            return e.message();
-        }
-        return "";
     }
 
     // C=C-C with a doublet radical on the last carbon, which has no hydrogens: an odd
@@ -316,7 +306,7 @@ TEST(PiSystemsMatcherTest, RefusesDemandsItCannotExpress)
         MoleculePiSystemsMatcher matcher(*molecule);
         auto query = c.query();
         const std::vector<int> mapping = {0, 1, 2, 3};
-        EXPECT_EQ(c.error, errorOf([&] { matcher.acceptEmbedding(*query, mapping.data()); }));
+        EXPECT_EQ(c.error, messageOf([&] { matcher.acceptEmbedding(*query, mapping.data()); }));
     }
 }
 
@@ -333,10 +323,10 @@ TEST(PiSystemsMatcherTest, OddElectronCountFailsWhenFirstTouched)
     auto query = smartsQuery("C=CC");
     const std::vector<int> mapping = {0, 1, 2};
     EXPECT_EQ("Pi-system matcher: Electrons number must be even",
-              errorOf([&] { matcher.acceptEmbedding(*query, mapping.data()); }));
+              messageOf([&] { matcher.acceptEmbedding(*query, mapping.data()); }));
     // The system keeps no electron counts: later embeddings touching it are rejected.
     bool accepted = true;
-    EXPECT_EQ("", errorOf([&] { accepted = matcher.acceptEmbedding(*query, mapping.data()); }));
+    EXPECT_EQ("", messageOf([&] { accepted = matcher.acceptEmbedding(*query, mapping.data()); }));
     EXPECT_FALSE(accepted);
 }
 
