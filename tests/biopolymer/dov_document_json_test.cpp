@@ -19,10 +19,12 @@
 #include "molecule/molecule.h"
 #include "reaction/reaction.h"
 
+#include "../base/always_cancelled.h"
 #include "../base/error_text.h"
 
 using namespace velmor;
 using error_text::whatOf;
+using test_support::AlwaysCancelled;
 
 namespace
 {
@@ -464,22 +466,6 @@ TEST(DovDocumentJsonTest, GroupTemplatesReadIntoLibraries)
     EXPECT_TRUE(again.getMonomerGroupTemplateById("g2").isValid());
 }
 
-namespace
-{
-    class AlwaysCancelled : public CancellationHandler
-    {
-    public:
-        bool isCancelled() override
-        {
-            return true;
-        }
-        const char* cancelledRequestMessage() override
-        {
-            return "stopped";
-        }
-    };
-}
-
 // A cancelled request ends a long document while its text is parsed.
 TEST(DovDocumentJsonTest, StopsLongDocumentsWhenCancelled)
 {
@@ -487,6 +473,6 @@ TEST(DovDocumentJsonTest, StopsLongDocumentsWhenCancelled)
     for (int i = 0; i < 3000; i++)
         nodes += std::string(i ? "," : "") + R"({"type":"plus","location":[0,0,0]})";
     const std::string text = R"({"root":{"nodes":[)" + nodes + "]}}";
-    ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>());
+    ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>("stopped"));
     EXPECT_EQ("molecule json loader: loading has been cancelled: stopped", readError(text));
 }

@@ -9,7 +9,10 @@
 #include "base/cancellation_handler.h"
 #include "molecule/molecule_stereocenters.h"
 
+#include "../base/always_cancelled.h"
+
 using namespace velmor;
+using test_support::AlwaysCancelled;
 using namespace json_loader_test;
 
 namespace
@@ -534,22 +537,6 @@ TEST(MoleculeJsonLoader, RefusesMalformedDocuments)
     }
 }
 
-namespace
-{
-    class AlwaysCancelled : public CancellationHandler
-    {
-    public:
-        bool isCancelled() override
-        {
-            return true;
-        }
-        const char* cancelledRequestMessage() override
-        {
-            return "stopped";
-        }
-    };
-}
-
 // Atom, bond and node lists as long as the input says are polled: a cancelled request
 // ends a long document with the reader's error.
 TEST(MoleculeJsonLoader, StopsLongDocumentsWhenCancelled)
@@ -558,6 +545,6 @@ TEST(MoleculeJsonLoader, StopsLongDocumentsWhenCancelled)
     for (int i = 0; i < 5000; i++)
         atoms += std::string(i ? "," : "") + R"({"label":"C"})";
     const std::string json = oneNode(R"("atoms":[)" + atoms + "]");
-    ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>());
+    ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>("stopped"));
     EXPECT_EQ("molecule json loader: loading has been cancelled: stopped", loadError(json));
 }

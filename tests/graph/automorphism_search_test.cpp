@@ -13,6 +13,8 @@
 #include "graph/automorphism_search.h"
 #include "graph_test_support.h"
 
+#include "../base/always_cancelled.h"
+
 using namespace velmor;
 using namespace velmor::graph_testing;
 
@@ -803,18 +805,7 @@ namespace
         }
     }
 
-    class AlwaysCancelled : public CancellationHandler
-    {
-    public:
-        bool isCancelled() override
-        {
-            return true;
-        }
-        const char* cancelledRequestMessage() override
-        {
-            return "stop now";
-        }
-    };
+    using test_support::AlwaysCancelled;
 
     TEST(AutomorphismSearchTest, CancellationIsPolledAtLeavesAfterTheFirst)
     {
@@ -835,7 +826,7 @@ namespace
             SCOPED_TRACE(tc.name);
             Graph graph;
             build(graph, tc.g);
-            ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>());
+            ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>("stop now"));
             Context context;
             context.g = &tc.g;
             context.graph = &graph;

@@ -15,6 +15,8 @@
 #include "graph/spanning_tree.h"
 #include "graph/subgraph_hash.h"
 
+#include "../base/always_cancelled.h"
+
 using namespace velmor;
 
 namespace
@@ -55,18 +57,7 @@ namespace
     const int HUGE_CHAIN = 200000;
 #endif
 
-    class AlwaysCancelled : public CancellationHandler
-    {
-    public:
-        bool isCancelled() override
-        {
-            return true;
-        }
-        const char* cancelledRequestMessage() override
-        {
-            return "stop now";
-        }
-    };
+    using test_support::AlwaysCancelled;
 
     int rankOfFirstVertex(Graph&, int x, void*)
     {
@@ -142,7 +133,8 @@ TEST(LargeGraph, CancellationStopsTheSearchOfALongChainBeforeItsLeaves)
     const Case cases[] = {
         {"time-out of 2 ms", std::make_shared<TimeoutCancellationHandler>(2), false,
          "automorphism search timeout: The operation timed out: 2 ms"},
-        {"cancelled, one leaf only", std::make_shared<AlwaysCancelled>(), true, "automorphism search timeout: stop now"},
+        {"cancelled, one leaf only", std::make_shared<AlwaysCancelled>("stop now"), true,
+         "automorphism search timeout: stop now"},
     };
     Graph g;
     buildPath(g, HUGE_CHAIN, false);

@@ -12,6 +12,8 @@
 #include "molecule/molecule_cip_calculator.h"
 #include "molecule/sgroup.h"
 
+#include "../base/always_cancelled.h"
+
 using namespace velmor;
 
 namespace
@@ -151,17 +153,7 @@ namespace
         return s;
     }
 
-    struct AlwaysCancelled : public CancellationHandler
-    {
-        bool isCancelled() override
-        {
-            return true;
-        }
-        const char* cancelledRequestMessage() override
-        {
-            return "request cancelled";
-        }
-    };
+    using test_support::AlwaysCancelled;
 }
 
 TEST(CipDescriptorsTest, LabelsTextbookStereoElements)
@@ -387,7 +379,7 @@ TEST(CipDescriptorsTest, CancellationStopsAndLeavesTheMoleculeAlone)
 
     MoleculeCIPCalculator calculator;
     {
-        ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>());
+        ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>("request cancelled"));
         try
         {
             calculator.addCIPStereoDescriptors(mol);

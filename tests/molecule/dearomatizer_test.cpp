@@ -17,7 +17,10 @@
 #include "molecule/molecule.h"
 #include "molecule/molecule_dearomatizer.h"
 
+#include "../base/always_cancelled.h"
+
 using namespace velmor;
+using test_support::AlwaysCancelled;
 
 namespace
 {
@@ -467,26 +470,10 @@ TEST(DearomatizerLimits, LargeFusedStripDoesNotOverflowTheStack)
     checkedHydrogens(*molecule);
 }
 
-namespace
-{
-    class AlwaysCancelled : public CancellationHandler
-    {
-    public:
-        bool isCancelled() override
-        {
-            return true;
-        }
-        const char* cancelledRequestMessage() override
-        {
-            return "request cancelled";
-        }
-    };
-}
-
 TEST(DearomatizerLimits, HeteroatomWalkPollsTheCancellationHandler)
 {
     auto molecule = build({7, 6, 7, 6, 6}, ring(0, 5));
-    ScopedCancellationHandler scope(std::make_shared<AlwaysCancelled>());
+    ScopedCancellationHandler scope(std::make_shared<AlwaysCancelled>("request cancelled"));
     try
     {
         molecule->dearomatize(AromaticityOptions());

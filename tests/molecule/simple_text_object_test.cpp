@@ -13,6 +13,8 @@
 #include "molecule/meta_data_storage.h"
 #include "molecule/simple_text_object.h"
 
+#include "../base/always_cancelled.h"
+
 using namespace velmor;
 
 namespace
@@ -67,18 +69,7 @@ namespace
         return out;
     }
 
-    class AlwaysCancelled : public CancellationHandler
-    {
-    public:
-        bool isCancelled() override
-        {
-            return true;
-        }
-        const char* cancelledRequestMessage() override
-        {
-            return "stop now";
-        }
-    };
+    using test_support::AlwaysCancelled;
 
     rapidjson::Document parse(const char* json)
     {
@@ -456,7 +447,7 @@ TEST(SimpleTextObject, LongTextsStopWhenCancelled)
     EXPECT_EQ(SimpleTextObject(Rect2f(), blocks(manyBlocks)).paragraphs.size(), 5000u);
     EXPECT_EQ(SimpleTextObject(node).paragraphs.size(), 5000u);
 
-    ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>());
+    ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>("stop now"));
     for (int format = 1; format <= 2; format++)
     {
         try

@@ -15,6 +15,7 @@
 #include "reaction/max_common_subgraph.h"
 #include "reaction/substructure_mcs.h"
 #include "../formats/formats_test_support.h"
+#include "../base/always_cancelled.h"
 
 using namespace velmor;
 
@@ -68,17 +69,7 @@ namespace
         return n;
     }
 
-    struct AlwaysCancelled : CancellationHandler
-    {
-        bool isCancelled() override
-        {
-            return true;
-        }
-        const char* cancelledRequestMessage() override
-        {
-            return "stop now";
-        }
-    };
+    using test_support::AlwaysCancelled;
 }
 
 TEST(RanmarGenerator, ClassicTestSequenceForTheDefaultSeed)
@@ -273,7 +264,7 @@ TEST(MaxCommonSubgraphExact, IterationLimitAndCancellation)
         EXPECT_EQ(mappedCount(vertexMap), 6);
     }
     {
-        ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>());
+        ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>("stop now"));
         MaxCommonSubgraph mcs(*g1, *g2);
         try
         {

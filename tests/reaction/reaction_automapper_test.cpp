@@ -18,6 +18,7 @@
 #include "reaction/reaction_automapper.h"
 #include "../formats/formats_test_support.h"
 #include "../formats/reaction_test_support.h"
+#include "../base/always_cancelled.h"
 
 using namespace velmor;
 using reaction_test_support::loadRsmiles;
@@ -25,17 +26,7 @@ using reaction_test_support::rsmilesOf;
 
 namespace
 {
-    struct AlwaysCancelled : CancellationHandler
-    {
-        bool isCancelled() override
-        {
-            return true;
-        }
-        const char* cancelledRequestMessage() override
-        {
-            return "time is up";
-        }
-    };
+    using test_support::AlwaysCancelled;
 
     std::vector<int> range(int from, int count)
     {
@@ -312,7 +303,7 @@ TEST(ReactionAutomapper, FiredHandlerEndsTheRun)
     loadRsmiles("c1ccc2ccccc2c1CCCCCC(=O)O.OCCCCc1ccccc1.NCCCCCC>>"
                 "c1ccc2ccccc2c1CCCCCC(=O)OCCCCc1ccccc1.NCCCCCC",
                 rxn);
-    ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>());
+    ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>("time is up"));
     ReactionAutomapper mapper(rxn);
     try
     {

@@ -10,23 +10,10 @@
 #include "molecule/molecule.h"
 #include "reaction/schemes/reaction_multistep_detector.h"
 
-using namespace velmor;
+#include "../base/always_cancelled.h"
 
-namespace
-{
-    class AlwaysCancelled : public CancellationHandler
-    {
-    public:
-        bool isCancelled() override
-        {
-            return true;
-        }
-        const char* cancelledRequestMessage() override
-        {
-            return "stopped by the test";
-        }
-    };
-}
+using namespace velmor;
+using test_support::AlwaysCancelled;
 
 TEST(DetectorCancellation, ManyComponentsStopWithTheHandlersMessage)
 {
@@ -35,7 +22,7 @@ TEST(DetectorCancellation, ManyComponentsStopWithTheHandlersMessage)
         drawing.setAtomXyz(drawing.addAtom(6), 5.0f * i, 0, 0);
     DrawingUnitsOptions options;
 
-    ScopedCancellationHandler scope(std::make_shared<AlwaysCancelled>());
+    ScopedCancellationHandler scope(std::make_shared<AlwaysCancelled>("stopped by the test"));
     ReactionMultistepDetector detector(drawing, options);
     try
     {

@@ -9,23 +9,14 @@
 #include "graph/embedding_enumerator.h"
 #include "substructure_test_support.h"
 
+#include "../base/always_cancelled.h"
+
 using namespace velmor;
 using namespace substructure_test;
 
 namespace
 {
-    class AlwaysCancelled : public CancellationHandler
-    {
-    public:
-        bool isCancelled() override
-        {
-            return true;
-        }
-        const char* cancelledRequestMessage() override
-        {
-            return "stop now";
-        }
-    };
+    using test_support::AlwaysCancelled;
 
     std::string errorOf(QueryMolecule& query, Molecule& target, bool withCache, int match3d = 0)
     {
@@ -90,7 +81,7 @@ TEST(SubstructureSearch, TargetIsUnchangedAfterFindFindNextAndTimeOut)
             matcher.fragmentMatchCache = &cache;
             matcher.findAllEmbeddings = true;
             // The enumerator takes the thread's handler when setQuery builds it.
-            ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>());
+            ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>("stop now"));
             matcher.setQuery(*query);
             EXPECT_THROW(matcher.find(), EmbeddingEnumerator::TimeoutException);
             EXPECT_TRUE(snapshot(*target) == before) << "after the time-out";
