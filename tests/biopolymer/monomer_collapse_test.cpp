@@ -33,15 +33,6 @@ namespace
         MonomerTemplateLibrary library;
     };
 
-    std::vector<std::string> triglycine()
-    {
-        Molecule expected;
-        readMiniSmiles("NCC(=O)NCC(=O)NCC(=O)O", expected);
-        const int h = expected.addAtom(1);
-        expected.addBond(0, h, 1);
-        return topology(expected);
-    }
-
     std::vector<int> templateAtoms(BaseMolecule& mol)
     {
         std::vector<int> out;

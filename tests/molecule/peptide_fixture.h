@@ -1,6 +1,7 @@
 // Peptide fixtures for the template expansion and collapse tests: a glycine template
 // (base superatom with "Al" and "Br" points and two leaving groups) and chains of
-// template atoms standing for it, plus a bond-level signature to compare topologies.
+// template atoms standing for it, plus a bond-level signature to compare topologies and
+// that of triglycine drawn in full.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mini_smiles.h"
 #include "molecule/base_molecule.h"
 #include "molecule/molecule.h"
 #include "molecule/sgroup.h"
@@ -136,6 +138,16 @@ namespace velmor
                     out.push_back(atomKey(mol, v, templateKey));
             std::sort(out.begin(), out.end());
             return out;
+        }
+
+        // The topology of H-Gly-Gly-Gly-OH drawn in full.
+        inline std::vector<std::string> triglycine()
+        {
+            Molecule expected;
+            readMiniSmiles("NCC(=O)NCC(=O)NCC(=O)O", expected);
+            const int h = expected.addAtom(1);
+            expected.addBond(0, h, 1);
+            return topology(expected);
         }
     }
 }

@@ -14,16 +14,6 @@ using namespace velmor::test;
 
 namespace
 {
-    // H-Gly-Gly-Gly-OH drawn in full.
-    std::vector<std::string> triglycine()
-    {
-        Molecule expected;
-        readMiniSmiles("NCC(=O)NCC(=O)NCC(=O)O", expected);
-        const int h = expected.addAtom(1);
-        expected.addBond(0, h, 1);
-        return topology(expected);
-    }
-
     std::vector<int> superatomsOfClass(BaseMolecule& mol, const char* className)
     {
         std::vector<int> out;
