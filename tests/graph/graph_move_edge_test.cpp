@@ -4,20 +4,13 @@
 #include <vector>
 
 #include "graph/graph.h"
+#include "graph_test_support.h"
 
 using namespace velmor;
+using velmor::graph_testing::neighbours;
 
 namespace
 {
-    std::vector<int> neighbours(const Graph& g, int v)
-    {
-        std::vector<int> out;
-        const Vertex& vertex = g.getVertex(v);
-        for (int i : vertex.neighbors())
-            out.push_back(vertex.neiVertex(i));
-        return out;
-    }
-
     // A star 0-1, 0-2, 0-3 with a free vertex 4.
     void buildStar(Graph& g)
     {

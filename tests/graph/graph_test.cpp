@@ -13,15 +13,6 @@ using namespace velmor::graph_testing;
 
 namespace
 {
-    std::vector<int> neighbours(const Graph& g, int v)
-    {
-        std::vector<int> out;
-        const Vertex& vertex = g.getVertex(v);
-        for (int i : vertex.neighbors())
-            out.push_back(vertex.neiVertex(i));
-        return out;
-    }
-
     // Exposes the protected copy and counts the change hook.
     class ProbeGraph : public Graph
     {

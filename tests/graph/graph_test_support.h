@@ -1,6 +1,6 @@
 // Helpers shared by the graph tests: a graph built from a vertex count and an edge list,
-// edge lists of rings and paths, and the readers of arrays and error messages that the
-// table-driven checks compare against.
+// edge lists of rings and paths, and the readers of neighbour lists, arrays and error
+// messages that the table-driven checks compare against.
 #pragma once
 
 #include <functional>
@@ -44,6 +44,16 @@ namespace velmor
             for (int i = 0; i + 1 < n; i++)
                 edges.push_back({i, i + 1});
             return edges;
+        }
+
+        // The neighbours of v in the order of its adjacency list.
+        inline std::vector<int> neighbours(const Graph& g, int v)
+        {
+            std::vector<int> out;
+            const Vertex& vertex = g.getVertex(v);
+            for (int i : vertex.neighbors())
+                out.push_back(vertex.neiVertex(i));
+            return out;
         }
 
         inline std::vector<int> toVector(const Array<int>& a)
