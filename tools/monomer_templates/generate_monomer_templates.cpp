@@ -28,6 +28,7 @@
 #include "document/molecule_json_saver.h"
 #include "formats/smiles_loader.h"
 #include "layout/molecule_layout.h"
+#include "molecule/dov_text_helpers.h"
 #include "molecule/molecule.h"
 #include "molecule/molecule_tgroups.h"
 
@@ -116,21 +117,11 @@ namespace
         std::map<int, int> marked;
     };
 
+    // The label of a stereocentre in the progress lines, "-" for one without.
     std::string cipText(CIPDesc desc)
     {
-        switch (desc)
-        {
-        case CIPDesc::R:
-            return "R";
-        case CIPDesc::S:
-            return "S";
-        case CIPDesc::r:
-            return "r";
-        case CIPDesc::s:
-            return "s";
-        default:
-            return "-";
-        }
+        const std::string label = CIPToString(desc);
+        return label.empty() ? "-" : label;
     }
 
     void prepare(const Monomer& monomer, Prepared& out)
