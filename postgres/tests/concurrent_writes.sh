@@ -5,12 +5,7 @@
 # index counts the rows that a sequential scan counts in the same snapshot.
 #   bash postgres/tests/concurrent_writes.sh [BUILD_DIR]     (default build/postgres)
 set -euo pipefail
-if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
-  exec env ZOLTA_PG_LOCKED=1 flock /tmp/zolta-pg-install.lock "$0" "$@"
-fi
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-module_dir="$(cd "${1:-$root/build/postgres}" && pwd)"
-source "$root/postgres/tools/pg_cluster.sh"
+source "$(dirname "$0")/server_test_prelude.sh" "$@"
 source "$root/postgres/tests/search_equality_lib.sh"
 
 zolta_pg_install "$module_dir"

@@ -10,12 +10,7 @@
 # it replays with the image the record carries.
 #   bash postgres/tests/crash_recovery.sh [BUILD_DIR]     (default build/postgres)
 set -euo pipefail
-if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
-  exec env ZOLTA_PG_LOCKED=1 flock /tmp/zolta-pg-install.lock "$0" "$@"
-fi
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-module_dir="$(cd "${1:-$root/build/postgres}" && pwd)"
-source "$root/postgres/tools/pg_cluster.sh"
+source "$(dirname "$0")/server_test_prelude.sh" "$@"
 source "$root/postgres/tests/search_equality_lib.sh"
 
 options="-c wal_consistency_checking=generic -c restart_after_crash=on -c max_prepared_transactions=2"

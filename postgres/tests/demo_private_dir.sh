@@ -6,12 +6,7 @@
 # and its cluster removed at the end.
 #   bash postgres/tests/demo_private_dir.sh [BUILD_DIR]     (default build/postgres)
 set -euo pipefail
-if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
-  exec env ZOLTA_PG_LOCKED=1 flock /tmp/zolta-pg-install.lock "$0" "$@"
-fi
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-module_dir="$(cd "${1:-$root/build/postgres}" && pwd)"
-source "$root/postgres/tools/pg_cluster.sh"
+source "$(dirname "$0")/server_test_prelude.sh" "$@"
 
 private="$(mktemp -d /tmp/zolta-demo-test.XXXXXX)"
 chmod 700 "$private"
