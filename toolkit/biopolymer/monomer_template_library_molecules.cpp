@@ -23,13 +23,6 @@ namespace velmor
 {
     namespace
     {
-        std::string text(const Array<char>& chars)
-        {
-            if (chars.size() == 0)
-                return "";
-            return std::string(chars.ptr(), strnlen(chars.ptr(), static_cast<size_t>(chars.size())));
-        }
-
         std::string property(const PropertiesMap& properties, const char* key)
         {
             const char* value = properties.contains(key) ? properties.at(key) : nullptr;
@@ -84,7 +77,7 @@ namespace velmor
     {
         if (tgroup.template_class.size() == 0 || tgroup.template_name.size() == 0)
             throw Error("TGroup should have name and class to be converted to monomer template.");
-        const std::string className = normalizeMonomerClass(text(tgroup.template_class));
+        const std::string className = normalizeMonomerClass(charArrayText(tgroup.template_class));
         const std::string alias = tgroupAlias(tgroup);
 
         MonomerTemplate* result = nullptr;
@@ -118,8 +111,8 @@ namespace velmor
                     return addMonomerTemplate(id, className, idtAlias, false);
                 });
         }
-        if (text(tgroup.full_name).empty())
-            result->setStringProp(MonomerTemplate::FULL_NAME, text(tgroup.template_name));
+        if (charArrayText(tgroup.full_name).empty())
+            result->setStringProp(MonomerTemplate::FULL_NAME, charArrayText(tgroup.template_name));
         return *result;
     }
 
@@ -176,9 +169,9 @@ namespace velmor
             // A library error ends the operation with that error.
             const std::string id = addMonomerTemplate(group, IdtAlias()).id();
             byIndex.emplace(g, id);
-            const std::string name = text(group.template_name);
-            const std::string alias = text(group.alias);
-            const std::string groupClass = text(group.template_class);
+            const std::string name = charArrayText(group.template_name);
+            const std::string alias = charArrayText(group.alias);
+            const std::string groupClass = charArrayText(group.template_class);
             if (!name.empty() && !groupClass.empty())
                 byLabel.emplace(std::make_pair(name, groupClass), id);
             if (!alias.empty() && !groupClass.empty())
@@ -233,7 +226,8 @@ namespace velmor
                     {
                         Array<char> id;
                         molecule.getTemplateAtomAttachmentPointId(atom, k, id);
-                        endPoint.setStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID, apLabelToRLabel(text(id)));
+                        endPoint.setStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID,
+                                               apLabelToRLabel(charArrayText(id)));
                         return;
                     }
             };

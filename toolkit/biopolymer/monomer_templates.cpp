@@ -10,6 +10,7 @@
 
 #include "biopolymer/monomer_templates_document.h"
 #include "document/molecule_json_loader.h"
+#include "molecule/dov_text_helpers.h"
 #include "molecule/molecule.h"
 #include "molecule/molecule_tgroups.h"
 #include "molecule/monomer_naming.h"
@@ -44,13 +45,6 @@ namespace velmor
                 {NucleotideType::DNA, {"U", "dU", "dUMP"}, {{MC::Base, "U"}, {MC::Sugar, "dR"}, {MC::Phosphate, "P"}}},
             };
             return table;
-        }
-
-        std::string text(const Array<char>& chars)
-        {
-            if (chars.size() == 0)
-                return "";
-            return std::string(chars.ptr(), strnlen(chars.ptr(), static_cast<size_t>(chars.size())));
         }
     }
 
@@ -137,10 +131,10 @@ namespace velmor
         for (int i = groups.begin(); i != groups.end(); i = groups.next(i))
         {
             const TGroup& group = groups.getTGroup(i);
-            auto found = classes.find(text(group.template_class));
+            auto found = classes.find(charArrayText(group.template_class));
             if (found == classes.end())
                 throw std::out_of_range(MISSING_KEY);
-            _templateIndex.emplace(TemplateKey(found->second, text(group.alias)), std::cref(group));
+            _templateIndex.emplace(TemplateKey(found->second, charArrayText(group.alias)), std::cref(group));
         }
 
         for (const NucleotideRecord& record : nucleotides)

@@ -15,14 +15,6 @@ namespace velmor
 {
     namespace
     {
-        // The model's texts are NUL-terminated, or empty with length 0.
-        std::string text(const Array<char>& chars)
-        {
-            if (chars.size() == 0)
-                return "";
-            return std::string(chars.ptr(), strnlen(chars.ptr(), static_cast<size_t>(chars.size())));
-        }
-
         void writeIntArray(JsonWriter& writer, const Array<int>& values)
         {
             writer.StartArray();
@@ -124,7 +116,7 @@ namespace velmor
                                                                         {"queryOp", &data.query_op}};
             for (const auto& entry : texts)
             {
-                const std::string value = text(*entry.second);
+                const std::string value = charArrayText(*entry.second);
                 if (!value.empty())
                 {
                     writer.Key(entry.first);
@@ -168,13 +160,13 @@ namespace velmor
         case SGroup::SG_TYPE_SUP: {
             Superatom& superatom = static_cast<Superatom&>(sgroup);
             writer.Key("name");
-            writer.String(text(superatom.label));
+            writer.String(charArrayText(superatom.label));
             if (superatom.display_option.hasValue() && superatom.display_option.get() == 0)
             {
                 writer.Key("expanded");
                 writer.Bool(true);
             }
-            const std::string className = text(superatom.class_name);
+            const std::string className = charArrayText(superatom.class_name);
             if (!className.empty())
             {
                 writer.Key("class");
@@ -196,7 +188,7 @@ namespace velmor
                         writer.Key("leavingAtom");
                         writer.Int(point.leaving_atom);
                     }
-                    const std::string id = text(point.id);
+                    const std::string id = charArrayText(point.id);
                     if (!id.empty())
                     {
                         writer.Key("attachmentId");
@@ -210,7 +202,7 @@ namespace velmor
         }
         case SGroup::SG_TYPE_SRU: {
             RepeatingUnit& unit = static_cast<RepeatingUnit&>(sgroup);
-            const std::string subscript = text(unit.label);
+            const std::string subscript = charArrayText(unit.label);
             if (!subscript.empty())
             {
                 writer.Key("subscript");
@@ -255,7 +247,7 @@ namespace velmor
         for (int p = superatom.attachment_points.begin(); p != superatom.attachment_points.end();
              p = superatom.attachment_points.next(p))
         {
-            const std::string id = text(superatom.attachment_points.at(p).id);
+            const std::string id = charArrayText(superatom.attachment_points.at(p).id);
             if (!id.empty())
                 byId.emplace(id, p);
         }

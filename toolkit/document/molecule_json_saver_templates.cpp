@@ -7,6 +7,7 @@
 #include "base/json_writer.h"
 #include "document/molecule_json_saver.h"
 #include "molecule/base_molecule.h"
+#include "molecule/dov_text_helpers.h"
 #include "molecule/molecule_tgroups.h"
 #include "molecule/monomer_naming.h"
 #include "molecule/sgroup.h"
@@ -15,13 +16,6 @@ namespace velmor
 {
     namespace
     {
-        std::string text(const Array<char>& chars)
-        {
-            if (chars.size() == 0)
-                return "";
-            return std::string(chars.ptr(), strnlen(chars.ptr(), static_cast<size_t>(chars.size())));
-        }
-
         bool isLinker(const std::string& name)
         {
             static const char linker[] = "LINKER";
@@ -64,7 +58,7 @@ namespace velmor
         writeText(writer, "type", "monomerTemplate");
         writeText(writer, "id", id);
 
-        const std::string monomerClass = text(tgroup.template_class);
+        const std::string monomerClass = charArrayText(tgroup.template_class);
         if (!monomerClass.empty())
         {
             const std::string normalized = normalizeMonomerClass(monomerClass);
@@ -73,17 +67,17 @@ namespace velmor
         }
         const std::string alias = tgroupAlias(tgroup);
         writeText(writer, "alias", alias);
-        const std::string name = text(tgroup.template_name);
+        const std::string name = charArrayText(tgroup.template_name);
         if (!name.empty())
             writeText(writer, "name", name);
-        const std::string fullName = text(tgroup.full_name);
+        const std::string fullName = charArrayText(tgroup.full_name);
         if (!fullName.empty())
             writeText(writer, "fullName", fullName);
 
         std::string source;
         bool hasSource = true;
         if (tgroup.natreplace.size() > 0)
-            source = text(tgroup.natreplace);
+            source = charArrayText(tgroup.natreplace);
         else if (hasThreeLetterForm(monomerClass, alias))
             source = alias;
         else if (!name.empty() && shortenMonomerAlias(monomerClass, name).size() != name.size())
@@ -97,14 +91,14 @@ namespace velmor
             if (analog.size() > 1)
                 writeText(writer, "naturalAnalog", analog);
         }
-        const std::string comment = text(tgroup.comment);
+        const std::string comment = charArrayText(tgroup.comment);
         if (!comment.empty())
             writeText(writer, "comment", comment);
         if (tgroup.unresolved)
         {
             writer.Key("unresolved");
             writer.Bool(true);
-            const std::string idt = text(tgroup.idt_alias_base);
+            const std::string idt = charArrayText(tgroup.idt_alias_base);
             if (!idt.empty())
             {
                 writer.Key("idtAliases");
@@ -124,15 +118,15 @@ namespace velmor
             writer.Key("modificationTypes");
             writer.StartArray();
             for (int k = 0; k < tgroup.modification_types.size(); k++)
-                writer.String(text(*tgroup.modification_types.getPtr(k)));
+                writer.String(charArrayText(*tgroup.modification_types.getPtr(k)));
             writer.EndArray();
         }
         if (tgroup.has_helm_alias)
-            writeText(writer, "aliasHELM", text(tgroup.helm_alias));
-        const std::string axolabs = text(tgroup.axolabs_alias);
+            writeText(writer, "aliasHELM", charArrayText(tgroup.helm_alias));
+        const std::string axolabs = charArrayText(tgroup.axolabs_alias);
         if (!axolabs.empty())
             writeText(writer, "aliasAxoLabs", axolabs);
-        const std::string biln = text(tgroup.biln_alias);
+        const std::string biln = charArrayText(tgroup.biln_alias);
         if (!biln.empty())
             writeText(writer, "aliasBILN", biln);
 

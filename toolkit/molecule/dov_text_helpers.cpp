@@ -1,6 +1,7 @@
 #include "molecule/dov_text_helpers.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace velmor
 {
@@ -82,6 +83,13 @@ namespace velmor
             return false;
         }
         return true;
+    }
+
+    std::string charArrayText(const Array<char>& chars)
+    {
+        if (chars.size() == 0)
+            return "";
+        return std::string(chars.ptr(), strnlen(chars.ptr(), static_cast<size_t>(chars.size())));
     }
 
     std::string CIPToString(CIPDesc cip)

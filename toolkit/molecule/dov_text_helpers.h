@@ -1,12 +1,14 @@
 // Small helpers shared by the editor JSON reader and writer, the template formats and the
 // reaction-scheme detector: UTF-8 and Latin-1 checks and conversions, base64 and splitting
-// tests, the one-letter texts of CIP descriptors, the two forms of template attachment-point
-// labels, the number after a label prefix, and where a point projects onto a segment.
+// tests, the text of the model's char arrays, the one-letter texts of CIP descriptors, the
+// two forms of template attachment-point labels, the number after a label prefix, and where
+// a point projects onto a segment.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "base/array.h"
 #include "base/vec2f.h"
 #include "molecule/cip_desc.h"
 
@@ -25,6 +27,10 @@ namespace velmor
     // Whether s is padded base64 text (RFC 4648 alphabet, length a multiple of four, "="
     // only in the last one or two places). The empty text is base64.
     bool isBase64(const std::string& s);
+
+    // The model's texts are NUL-terminated, or empty with length 0: the characters up to the
+    // first NUL, or the whole array when it has none.
+    std::string charArrayText(const Array<char>& chars);
 
     // "R", "S", "r", "s", "E" or "Z"; an empty text for NONE and any other value.
     std::string CIPToString(CIPDesc cip);
