@@ -13,6 +13,7 @@
 #include "base/output.h"
 #include "base/string_output.h"
 #include "formats/either_double_bond.h"
+#include "molecule/dov_text_helpers.h"
 #include "molecule/element.h"
 #include "molecule/molecule.h"
 #include "molecule/sgroup.h"
@@ -26,15 +27,6 @@ namespace
     std::string atomId(int atom)
     {
         return "a" + std::to_string(atom);
-    }
-
-    // The text of a NUL-terminated (or unterminated) character array.
-    std::string textOf(const Array<char>& text)
-    {
-        int n = 0;
-        while (n < text.size() && text[n] != 0)
-            n++;
-        return std::string(text.ptr() == nullptr ? "" : text.ptr(), static_cast<size_t>(n));
     }
 
     std::string idList(const Array<int>& atoms)
@@ -159,7 +151,7 @@ void CmlSaver::_writeMolecule(XMLNode& parent, Molecule& mol)
 
     if (mol.name.size() > 0)
     {
-        const std::string title = textOf(mol.name);
+        const std::string title = charArrayText(mol.name);
         if (title.find('"') != std::string::npos)
             throw Error("can not save molecule with '\"' in title");
         molecule->SetAttribute("title", title.c_str());
@@ -421,11 +413,11 @@ XMLElement* CmlSaver::_writeSGroup(XMLElement& parent, const SGroupInfo& record)
     {
     case SGroup::SG_TYPE_DAT: {
         DataSGroup& data = static_cast<DataSGroup&>(group);
-        const std::string fieldName = textOf(data.field_name);
-        const std::string fieldType = textOf(data.field_type);
-        const std::string queryType = textOf(data.query_type);
-        const std::string queryOp = textOf(data.query_op);
-        const std::string fieldData = textOf(data.field_data);
+        const std::string fieldName = charArrayText(data.field_name);
+        const std::string fieldType = charArrayText(data.field_type);
+        const std::string queryType = charArrayText(data.query_type);
+        const std::string queryOp = charArrayText(data.query_op);
+        const std::string fieldData = charArrayText(data.field_data);
         if (!fieldName.empty())
             element->SetAttribute("fieldName", fieldName.c_str());
         if (!fieldType.empty())
@@ -454,14 +446,14 @@ XMLElement* CmlSaver::_writeSGroup(XMLElement& parent, const SGroupInfo& record)
         break;
     }
     case SGroup::SG_TYPE_SUP: {
-        const std::string title = textOf(group.label);
+        const std::string title = charArrayText(group.label);
         if (!title.empty())
             element->SetAttribute("title", title.c_str());
         break;
     }
     case SGroup::SG_TYPE_SRU:
     case SGroup::SG_TYPE_COP: {
-        const std::string title = textOf(group.label);
+        const std::string title = charArrayText(group.label);
         if (!title.empty())
             element->SetAttribute("title", title.c_str());
         const Nullable<int>& connectivity = group.type == SGroup::SG_TYPE_SRU
@@ -482,7 +474,7 @@ XMLElement* CmlSaver::_writeSGroup(XMLElement& parent, const SGroupInfo& record)
         break;
     }
     default: {
-        const std::string title = textOf(group.label);
+        const std::string title = charArrayText(group.label);
         if (!title.empty())
             element->SetAttribute("title", title.c_str());
         break;

@@ -10,6 +10,7 @@
 #include "base/array.h"
 #include "base/cancellation_handler.h"
 #include "molecule/base_molecule.h"
+#include "molecule/dov_text_helpers.h"
 
 namespace velmor
 {
@@ -18,9 +19,7 @@ namespace velmor
         // The text up to the first nul, or the whole array when it has none.
         inline std::string textOf(const Array<char>& text)
         {
-            if (text.size() == 0)
-                return std::string();
-            return std::string(text.ptr(), strnlen(text.ptr(), static_cast<size_t>(text.size())));
+            return charArrayText(text);
         }
 
         // Stores the text with its terminating nul.

@@ -4,21 +4,9 @@
 
 #include <stdexcept>
 
-using namespace velmor;
+#include "molecule/dov_text_helpers.h"
 
-namespace
-{
-    // The text of a NUL-terminated Array<char>; an array of length 0 is the empty text.
-    std::string textOf(const Array<char>& text)
-    {
-        if (text.size() == 0)
-            return std::string();
-        size_t length = 0;
-        while (length < static_cast<size_t>(text.size()) && text[static_cast<int>(length)] != 0)
-            length++;
-        return std::string(text.ptr(), length);
-    }
-}
+using namespace velmor;
 
 BaseMolecule::_TemplateOccurrence& BaseMolecule::_occurrence(int atom)
 {
@@ -212,13 +200,13 @@ void BaseMolecule::getTemplatesMap(MonomerTemplatesMap& map)
     for (int i = tgroups.begin(); i != tgroups.end(); i = tgroups.next(i))
     {
         TGroup& group = tgroups.getTGroup(i);
-        const std::string groupClass = textOf(group.template_class);
-        const std::string groupName = textOf(group.template_name);
+        const std::string groupClass = charArrayText(group.template_class);
+        const std::string groupName = charArrayText(group.template_name);
         // emplace keeps the group already stored under a key.
         if (!groupName.empty())
         {
             map.emplace(MonomerTemplateKey(groupName, groupClass), std::ref(group));
-            const std::string alias = textOf(group.alias);
+            const std::string alias = charArrayText(group.alias);
             if (!alias.empty())
                 map.emplace(MonomerTemplateKey(alias, groupClass), std::ref(group));
         }
@@ -235,7 +223,7 @@ bool BaseMolecule::getUnresolvedTemplatesList(BaseMolecule& mol, std::string& te
     for (int i = mol.tgroups.begin(); i != mol.tgroups.end(); i = mol.tgroups.next(i))
     {
         TGroup& group = mol.tgroups.getTGroup(i);
-        const std::string alias = textOf(group.alias);
+        const std::string alias = charArrayText(group.alias);
         if (!group.unresolved || alias.empty())
             continue;
         if (!text.empty())

@@ -14,16 +14,6 @@ namespace velmor
         using NameSet = std::unordered_set<std::string>;
         using NameMap = std::unordered_map<std::string, std::string>;
 
-        std::string textOf(const Array<char>& text)
-        {
-            if (text.size() == 0)
-                return std::string();
-            size_t length = 0;
-            while (length < static_cast<size_t>(text.size()) && text[static_cast<int>(length)] != 0)
-                length++;
-            return std::string(text.ptr(), length);
-        }
-
         const NameMap& aminoAcidLongNames()
         {
             static const NameMap table = {{"A", "Ala"}, {"R", "Arg"}, {"N", "Asn"}, {"D", "Asp"}, {"C", "Cys"},
@@ -227,10 +217,10 @@ namespace velmor
 
     std::string tgroupAlias(const TGroup& tgroup)
     {
-        const std::string alias = textOf(tgroup.alias);
+        const std::string alias = charArrayText(tgroup.alias);
         if (!alias.empty())
-            return adjustAliasForClass(textOf(tgroup.template_class), alias);
-        std::string name = textOf(tgroup.template_name);
+            return adjustAliasForClass(charArrayText(tgroup.template_class), alias);
+        std::string name = charArrayText(tgroup.template_name);
         if (!name.empty())
         {
             if (name.size() == 1)
@@ -242,21 +232,21 @@ namespace velmor
 
     std::string monomerTemplateId(const TGroup& tgroup)
     {
-        const std::string id = textOf(tgroup.text_id);
+        const std::string id = charArrayText(tgroup.text_id);
         if (!id.empty())
             return id;
-        const std::string name = textOf(tgroup.template_name);
+        const std::string name = charArrayText(tgroup.template_name);
         if (!name.empty())
-            return expandMonomerAlias(textOf(tgroup.template_class), name) + "_" + std::to_string(tgroup.template_id);
+            return expandMonomerAlias(charArrayText(tgroup.template_class), name) + "_" + std::to_string(tgroup.template_id);
         return "#" + std::to_string(tgroup.template_id);
     }
 
     std::string tgroupLibraryId(const TGroup& tgroup)
     {
-        const std::string id = textOf(tgroup.text_id);
+        const std::string id = charArrayText(tgroup.text_id);
         if (!id.empty())
             return id;
-        return expandMonomerAlias(textOf(tgroup.template_class), textOf(tgroup.template_name));
+        return expandMonomerAlias(charArrayText(tgroup.template_class), charArrayText(tgroup.template_name));
     }
 
     std::optional<std::reference_wrapper<TGroup>> findTemplateInMap(const std::string& name,
