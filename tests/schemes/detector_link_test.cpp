@@ -12,6 +12,7 @@
 #include "scheme_drawing.h"
 
 using namespace velmor;
+using scheme_test::buildDetectedReaction;
 using scheme_test::Drawing;
 
 namespace
@@ -119,11 +120,7 @@ TEST(DetectorLink, DetectedReactionsCatalystsAndMixtures)
         Detector detector(*c.drawing.molecule, options);
         const int result = detector.classifyDrawing();
         Reaction reaction;
-        reaction.meta().clone(c.drawing.molecule->meta());
-        if (result == Detector::MULTI_STEP)
-            detector.buildMultistepReaction(reaction);
-        else
-            detector.buildSingleStepReaction(reaction);
+        buildDetectedReaction(detector, result, c.drawing, reaction);
         detector.linkCatalystsAndConditions();
         EXPECT_EQ(describe(detector), c.reactions) << c.name;
         EXPECT_EQ(mixturesOf(detector), c.mixtures) << c.name;

@@ -12,6 +12,7 @@
 #include "scheme_drawing.h"
 
 using namespace velmor;
+using scheme_test::buildDetectedReaction;
 using scheme_test::Drawing;
 
 namespace
@@ -153,11 +154,7 @@ TEST(DetectorScenarios, RolesStepsAndBuiltSides)
             EXPECT_TRUE(object.kind != DrawingObject::COMPONENT || object.recordIndex >= 0) << c.name;
 
         Reaction reaction;
-        reaction.meta().clone(c.drawing.molecule->meta());
-        if (result == Detector::MULTI_STEP)
-            detector.buildMultistepReaction(reaction);
-        else
-            detector.buildSingleStepReaction(reaction);
+        buildDetectedReaction(detector, result, c.drawing, reaction);
         expectSides(reaction, c.sides, c.name);
         EXPECT_EQ(reaction.isRetrosyntetic(), c.retrosynthetic) << c.name;
     }

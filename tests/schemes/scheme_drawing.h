@@ -1,6 +1,7 @@
 // Drawings built in code for the reaction-scheme tests: molecules from SMILES laid out and
 // centred where the test wants them, merged into one drawing molecule, with arrows, plus
-// signs and multi-tailed arrows added to the drawing's drawing objects.
+// signs and multi-tailed arrows added to the drawing's drawing objects; and the reaction
+// the detector builds from such a drawing.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,8 @@
 #include "molecule/meta_data_storage.h"
 #include "molecule/meta_object.h"
 #include "molecule/molecule.h"
+#include "reaction/reaction.h"
+#include "reaction/schemes/reaction_multistep_detector.h"
 
 namespace velmor
 {
@@ -73,5 +76,17 @@ namespace velmor
             // Owned through a pointer so that a drawing can sit in a table of cases.
             std::unique_ptr<Molecule> molecule = std::make_unique<Molecule>();
         };
+
+        // The reaction that detector builds from drawing once it has classified it (result
+        // of classifyDrawing): multi-step or single-step, carrying the drawing's objects.
+        inline void buildDetectedReaction(ReactionMultistepDetector& detector, int classified, const Drawing& drawing,
+                                          Reaction& reaction)
+        {
+            reaction.meta().clone(drawing.molecule->meta());
+            if (classified == ReactionMultistepDetector::MULTI_STEP)
+                detector.buildMultistepReaction(reaction);
+            else
+                detector.buildSingleStepReaction(reaction);
+        }
     }
 }
