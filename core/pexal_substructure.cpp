@@ -169,7 +169,11 @@ namespace zolta
         }
         {
             VELMOR_PROFILING_TIMER(cmfTimer, "match.cmf");
-            _cmfLoader = std::make_unique<CmfLoader>(_context.compressionDictionary(), cmf);
+            // One loader for every stored target: its buffers are allocated once.
+            if (_cmfLoader == nullptr)
+                _cmfLoader = std::make_unique<CmfLoader>(_context.compressionDictionary(), cmf);
+            else
+                _cmfLoader->setCompressedRecord(_context.compressionDictionary(), cmf);
             _cmfLoader->no_cis_trans = !_queryHasCisTrans;
             _cmfLoader->no_stereocenters = !_queryHasStereocenters;
             _cmfLoader->loadMolecule(_target);

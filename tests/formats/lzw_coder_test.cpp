@@ -304,6 +304,44 @@ TEST(LzwCoderTest, DecoderHandsOutLongCodesByteByByteAndThenEnds)
     EXPECT_EQ(errorOf([&] { decoder.get(); }), "LZW decoder: end of stream");
 }
 
+// The one-pass expansion gives the bytes that get gives one by one, as a scanner over the
+// decoder reads them (a byte each): for whole streams, for streams cut short anywhere (the
+// unused code 256 may come out), and after get has begun a long code.
+TEST(LzwCoderTest, DecodeAllGivesTheBytesOfGet)
+{
+    std::vector<Bytes> records;
+    for (int r = 0; r < 60; r++)
+    {
+        Bytes record;
+        for (int i = 0; i < 10 + r % 23; i++)
+            record.push_back((r * 7 + i * i * 3) % 13 + 60);
+        records.push_back(record);
+    }
+    LzwDict dict(256, 16);
+    const std::vector<Bytes> streams = encodeRecords(dict, records);
+    for (size_t r = 0; r < streams.size(); r++)
+        for (size_t cut = 0; cut <= streams[r].size(); cut++)
+            for (int taken = 0; taken < 3; taken++)
+            {
+                const Bytes stream(streams[r].begin(), streams[r].begin() + static_cast<long>(cut));
+                Bytes expected = decodeAll(dict, stream);
+                for (int& b : expected)
+                    b &= 0xFF;
+                Array<char> data = arrayOf(stream);
+                BufferScanner scanner(data);
+                LzwDecoder decoder(dict, scanner);
+                Bytes got;
+                for (int k = 0; k < taken && !decoder.isEOF(); k++)
+                    got.push_back(decoder.get() & 0xFF);
+                Array<char> rest;
+                decoder.decodeAll(rest);
+                for (int k = 0; k < rest.size(); k++)
+                    got.push_back(static_cast<unsigned char>(rest[k]));
+                EXPECT_EQ(expected, got) << "record " << r << " cut at " << cut << " after " << taken;
+                EXPECT_TRUE(decoder.isEOF());
+            }
+}
+
 TEST(LzwCoderTest, LzwOutputFeedsTheEncoderLikeSingleBytes)
 {
     LzwDict first(256, 16);

@@ -179,7 +179,8 @@ TEST(ExternalBitset, ChainedAndsKeepExactlyTheCommonBits)
                 ZoltaPgExternalBitset mask(64000);
                 for (int b = 0; b < 64000; b += o.value)
                     mask.set(b, true);
-                bits.andWith(mask);
+                const int left = bits.andWith(mask);
+                EXPECT_EQ(bits.bitsNumber(), left) << c.name << ": the bits an AND says it left";
                 for (int b = 0; b < 64000; b++)
                     expected[b] = expected[b] && b % o.value == 0;
             }

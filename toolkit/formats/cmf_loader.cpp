@@ -22,9 +22,15 @@ CmfLoader::CmfLoader(Scanner& scanner) : _scanner(&scanner)
 
 CmfLoader::CmfLoader(LzwDict& dict, Scanner& scanner)
 {
-    _ownDecoder = std::make_unique<LzwDecoder>(dict, scanner);
-    _lzwScanner = std::make_unique<LzwScanner>(*_ownDecoder);
-    _scanner = _lzwScanner.get();
+    setCompressedRecord(dict, scanner);
+}
+
+void CmfLoader::setCompressedRecord(LzwDict& dict, Scanner& scanner)
+{
+    _plain.clear();
+    LzwDecoder(dict, scanner).decodeAll(_plain);
+    _plainScanner.emplace(_plain.ptr(), _plain.size());
+    _scanner = &*_plainScanner;
 }
 
 CmfLoader::CmfLoader(LzwDecoder& decoder)
@@ -50,6 +56,14 @@ void CmfLoader::_init()
 
 bool CmfLoader::_getNextCode(int& code)
 {
+    // An expanded record is read without a virtual call per byte.
+    if (_plainScanner && _scanner == &*_plainScanner)
+    {
+        if (_plainScanner->isEOF())
+            return false;
+        code = _plainScanner->readByte();
+        return true;
+    }
     if (_scanner->isEOF())
         return false;
     code = _scanner->readByte();

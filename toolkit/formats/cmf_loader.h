@@ -5,8 +5,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "base/array.h"
+#include "base/buffer_scanner.h"
 #include "base/exception.h"
 #include "base/string_pool.h"
 
@@ -24,6 +26,7 @@ namespace velmor
         VELMOR_DECLARE_ERROR(Error, "CMF loader: ");
 
         explicit CmfLoader(Scanner& scanner);
+        // The record is expanded at once (see setCompressedRecord).
         CmfLoader(LzwDict& dict, Scanner& scanner);
         // Shares the caller's decoder, so that consecutive records of one code stream
         // (the molecules of a compressed reaction) read on where the last one stopped.
@@ -32,6 +35,11 @@ namespace velmor
 
         CmfLoader(const CmfLoader&) = delete;
         CmfLoader& operator=(const CmfLoader&) = delete;
+
+        // The next loadMolecule reads this LZW-compressed record, expanded in one pass; the
+        // loader keeps its buffers, so that a search reading candidate after candidate does
+        // not allocate them again for each.
+        void setCompressedRecord(LzwDict& dict, Scanner& scanner);
 
         void loadMolecule(Molecule& mol);
         void loadXyz(Scanner& scanner);
@@ -108,7 +116,9 @@ namespace velmor
         void _applySavedOrder(Molecule& mol);
 
         Scanner* _scanner = nullptr;
-        std::unique_ptr<LzwDecoder> _ownDecoder;
+        // An expanded compressed record and the scanner over it (then _scanner).
+        Array<char> _plain;
+        std::optional<BufferScanner> _plainScanner;
         std::unique_ptr<LzwScanner> _lzwScanner;
         Array<_AtomDesc> _atoms;
         Array<_BondDesc> _bonds;

@@ -1,5 +1,7 @@
 #include "formats/lzw_decoder.h"
 
+#include <algorithm>
+
 #include "formats/lzw_dict.h"
 
 using namespace velmor;
@@ -29,4 +31,25 @@ int LzwDecoder::get()
         code = _dict.getPrefix(code);
     }
     return code;
+}
+
+void LzwDecoder::decodeAll(Array<char>& out)
+{
+    while (_stack.size() > 0)
+        out.push(static_cast<char>(_stack.pop()));
+    const int alphabet = _dict.getAlphabetSize();
+    while (!_bitIn.isEOF())
+    {
+        int code = 0;
+        _bitIn.readBits(code);
+        // The string of a code is walked from its last byte back to its first.
+        const int start = out.size();
+        while (code > alphabet)
+        {
+            out.push(static_cast<char>(_dict.getChar(code)));
+            code = _dict.getPrefix(code);
+        }
+        out.push(static_cast<char>(code));
+        std::reverse(out.ptr() + start, out.ptr() + out.size());
+    }
 }

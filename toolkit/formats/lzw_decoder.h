@@ -25,6 +25,9 @@ namespace velmor
         bool isEOF();
         // The next byte; the bytes of a long code carry over to the following calls.
         int get();
+        // Appends every byte left in the stream to out, as calls of get until isEOF would
+        // give them: a stored record expanded in one pass rather than a call per byte.
+        void decodeAll(Array<char>& out);
 
     private:
         LzwDict& _dict;

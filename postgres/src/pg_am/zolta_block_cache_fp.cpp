@@ -141,16 +141,14 @@ namespace zolta
         return result;
     }
 
-    void ZoltaPgBufferCacheFp::andWith(ZoltaPgExternalBitset& target)
+    int ZoltaPgBufferCacheFp::andWith(ZoltaPgExternalBitset& target)
     {
         if (_newBlock)
-        {
-            target.andWith(_bits);
-            return;
-        }
+            return target.andWith(_bits);
         _openBits(ZoltaPgBuffer::BUFFER_ACCESS_READ);
-        target.andWith(_bits);
+        const int left = target.andWith(_bits);
         _closeBits();
+        return left;
     }
 
     void ZoltaPgBufferCacheFp::addTo(ZoltaPgCommonBitCounter& counter)

@@ -24,8 +24,8 @@ namespace zolta
         // block: the bits of a batch of inserts, set together.
         void orWordsLogged(int first, const uint64_t* words, int count);
         bool getBit(int structure);
-        // target becomes target AND the block's bits.
-        void andWith(ZoltaPgExternalBitset& target);
+        // target becomes target AND the block's bits; returns the bits left in target.
+        int andWith(ZoltaPgExternalBitset& target);
         // counter.add(block bits).
         void addTo(ZoltaPgCommonBitCounter& counter);
         // counter.add of the blocks of count caches (1 to the counter's GROUP) at once, each

@@ -145,7 +145,60 @@ namespace zolta
         return count;
     }
 
-    void ZoltaPgExternalBitset::andWith(const ZoltaPgExternalBitset& other)
+    namespace
+    {
+        // The dense AND of andWith: a cache line (8 words) without a candidate is skipped
+        // whole, the others are ANDed without a branch per word. Returns the bits left;
+        // nonZero gets the words left.
+        inline __attribute__((always_inline)) int andDense(uint64_t* words, const uint64_t* with, uint64_t inUse,
+                                                           int& nonZero)
+        {
+            int bits = 0;
+            nonZero = 0;
+            uint64_t i = 0;
+            for (; i + 8 <= inUse; i += 8)
+            {
+                uint64_t* line = words + i;
+                const uint64_t* other = with + i;
+                if ((line[0] | line[1] | line[2] | line[3] | line[4] | line[5] | line[6] | line[7]) == 0)
+                    continue;
+                for (int k = 0; k < 8; k++)
+                {
+                    const uint64_t word = line[k] & other[k];
+                    line[k] = word;
+                    nonZero += word != 0;
+                    bits += __builtin_popcountll(word);
+                }
+            }
+            for (; i < inUse; i++)
+            {
+                const uint64_t word = words[i] & with[i];
+                words[i] = word;
+                nonZero += word != 0;
+                bits += __builtin_popcountll(word);
+            }
+            return bits;
+        }
+
+        int andDenseGeneric(uint64_t* words, const uint64_t* with, uint64_t inUse, int& nonZero)
+        {
+            return andDense(words, with, inUse, nonZero);
+        }
+
+        // The same with the processor's population count, which the baseline target lacks.
+        __attribute__((target("popcnt"))) int andDensePopcnt(uint64_t* words, const uint64_t* with, uint64_t inUse,
+                                                             int& nonZero)
+        {
+            return andDense(words, with, inUse, nonZero);
+        }
+
+        bool hasPopcnt()
+        {
+            return __builtin_cpu_supports("popcnt");
+        }
+    }
+
+    int ZoltaPgExternalBitset::andWith(const ZoltaPgExternalBitset& other)
     {
         while (*_wordsInUse > *other._wordsInUse)
         {
@@ -159,6 +212,7 @@ namespace zolta
         if (_liveKnown)
         {
             int kept = 0;
+            int bits = 0;
             const int live = _liveWords.size();
             for (int k = 0; k < live; k++)
             {
@@ -168,47 +222,36 @@ namespace zolta
                 const uint64_t word = _words[i] & other._words[i];
                 _words[i] = word;
                 if (word != 0)
+                {
                     _liveWords[kept++] = i;
+                    bits += __builtin_popcountll(word);
+                }
             }
             _liveWords.resize(kept);
             *_wordsInUse = kept > 0 ? static_cast<uint64_t>(_liveWords[kept - 1]) + 1 : 0;
-            return;
+            return bits;
         }
-        // Dense: a cache line (8 words) without a candidate is skipped whole, the others
-        // are ANDed without a branch per word.
         int nonZero = 0;
-        uint64_t i = 0;
-        for (; i + 8 <= inUse; i += 8)
+        if (!_popcntKnown)
         {
-            uint64_t* words = _words + i;
-            const uint64_t* with = other._words + i;
-            if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) == 0)
-                continue;
-            for (int k = 0; k < 8; k++)
-            {
-                const uint64_t word = words[k] & with[k];
-                words[k] = word;
-                nonZero += word != 0;
-            }
+            _popcnt = hasPopcnt();
+            _popcntKnown = true;
         }
-        for (; i < inUse; i++)
-        {
-            const uint64_t word = _words[i] & other._words[i];
-            _words[i] = word;
-            nonZero += word != 0;
-        }
+        const int bits = _popcnt ? andDensePopcnt(_words, other._words, inUse, nonZero)
+                                 : andDenseGeneric(_words, other._words, inUse, nonZero);
         uint64_t used = inUse;
         while (used > 0 && _words[used - 1] == 0)
             used--;
         *_wordsInUse = used;
         if (nonZero > SPARSE_WORDS)
-            return;
+            return bits;
         _liveWords.clear();
         _liveWords.reserve(SPARSE_WORDS);
         for (uint64_t w = 0; w < *_wordsInUse; w++)
             if (_words[w] != 0)
                 _liveWords.push(static_cast<int>(w));
         _liveKnown = true;
+        return bits;
     }
 
     void ZoltaPgExternalBitset::copy(const ZoltaPgExternalBitset& other)

@@ -42,7 +42,8 @@ namespace zolta
         // The first set bit at or after from, -1 when there is none.
         int nextSetBit(int from) const;
         int bitsNumber() const;
-        void andWith(const ZoltaPgExternalBitset& other);
+        // Returns the bits left set.
+        int andWith(const ZoltaPgExternalBitset& other);
         // Does nothing unless both have the same word count.
         void copy(const ZoltaPgExternalBitset& other);
         void clear();
@@ -90,5 +91,8 @@ namespace zolta
         static constexpr int SPARSE_WORDS = 128;
         velmor::Array<int> _liveWords;
         bool _liveKnown = false;
+        // Whether the processor counts bits itself, asked at the first dense AND.
+        bool _popcnt = false;
+        bool _popcntKnown = false;
     };
 }

@@ -565,14 +565,11 @@ namespace zolta
     }
 
     // A parked structure counts as having its own bits in the block.
-    void ZoltaPgIndex::andWithFingerprint(int section, int bit, ZoltaPgExternalBitset& bitset)
+    int ZoltaPgIndex::andWithFingerprint(int section, int bit, ZoltaPgExternalBitset& bitset)
     {
         ZoltaPgBufferCacheFp& block = getSection(section).getFpBufferCache(bit);
         if (!_parkedIn(section))
-        {
-            block.andWith(bitset);
-            return;
-        }
+            return block.andWith(bitset);
         std::vector<int> kept;
         for (const Parked& p : _parked)
             if (p.section == section && p.structure < bitset.bitCount() && p.has(bit) && bitset.get(p.structure))
@@ -580,6 +577,7 @@ namespace zolta
         block.andWith(bitset);
         for (const int structure : kept)
             bitset.set(structure, true);
+        return bitset.bitsNumber();
     }
 
     void ZoltaPgIndex::countFingerprint(int section, int bit, ZoltaPgCommonBitCounter& counter)

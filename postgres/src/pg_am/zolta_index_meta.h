@@ -76,7 +76,8 @@ namespace zolta
         void readHeapTids(int section, const ZoltaPgExternalBitset& structures, velmor::Array<ZoltaPgItemPointer>& out);
         bool isStructureRemoved(const ZoltaPgItemPointer& itemPointer);
         void getSectionStructures(int section, ZoltaPgExternalBitset& bitset);
-        void andWithFingerprint(int section, int bit, ZoltaPgExternalBitset& bitset);
+        // Returns the bits left in bitset.
+        int andWithFingerprint(int section, int bit, ZoltaPgExternalBitset& bitset);
         // Adds the section's fingerprint block of bit to counter.
         void countFingerprint(int section, int bit, ZoltaPgCommonBitCounter& counter);
         // The same for count bits (1 to the counter's GROUP) at once.

@@ -264,6 +264,7 @@ namespace zolta
         if (!_queryFingerprint)
             _queryFingerprint = std::make_unique<ZoltaPgFpData>();
         _queryFingerprint->setFingerprint(bytes, blocks < nbits ? blocks : nbits);
+        _screenOrder.reset(_queryFingerprint->end());
     }
 
     int ZoltaPgSearchEngine::_queryBitCount() const
@@ -341,8 +342,19 @@ namespace zolta
             _checkInterrupts();
             _index->getSectionStructures(_currentSection, _candidates);
             _currentStructure = -1;
-            for (int i = 0; i < bits && _candidates.hasBits(); i++)
-                _index->andWithFingerprint(_currentSection, _queryBit(i), _candidates);
+            // The section's structure count stands for the candidates before the first AND:
+            // only the learned order reads it.
+            int left = _index->getSectionStructureCount(_currentSection);
+            int unchanged = 0;
+            for (int k = 0; k < bits && _candidates.hasBits() && _screenOrder.worthAnding(k, unchanged); k++)
+            {
+                const int i = _screenOrder.at(k);
+                const int after = _index->andWithFingerprint(_currentSection, _queryBit(i), _candidates);
+                _screenOrder.record(i, left, after);
+                unchanged = after < left ? 0 : unchanged + 1;
+                left = after;
+            }
+            _screenOrder.learn();
             _inSection = true;
             if (_nextInSection())
             {

@@ -12,6 +12,7 @@
 #include "pg_am/zolta_block_cache_layout.h"
 #include "pg_am/zolta_ext_bitset.h"
 #include "zolta_core.h"
+#include "zolta_pg_screen_order.h"
 
 struct IndexScanDescData;
 
@@ -122,6 +123,8 @@ namespace zolta
         int _endSection = 0;
         ZoltaPgIndex* _index = nullptr;
         ZoltaPgExternalBitset _candidates;
+        // The order of the query bits in the screen of the next section.
+        ZoltaPgScreenOrder _screenOrder;
 
     private:
         // Only its set bits are filled.
