@@ -21,8 +21,10 @@ zolta_eq_load_fixture "$port" 1500
 method="$(zolta_eq_index_method "$port")"
 [ "$method" = zolta ] || echo "note: no zolta access method yet, the loop inserts into $method indexes"
 
-zolta_eq_psql "$port" -c "CREATE TABLE late_mols AS SELECT * FROM mols WHERE id > 1380" \
-  -c "DELETE FROM mols WHERE id > 1380" \
+# The loop inserts late_mols; held_mols are kept for the many-row inserts after it, so that
+# those always have rows to add however far the loop got before a crash.
+zolta_eq_psql "$port" -c "CREATE TABLE late_mols AS SELECT * FROM mols WHERE id > 1350 AND id <= 1440" \
+  -c "CREATE TABLE held_mols AS SELECT * FROM mols WHERE id > 1440" -c "DELETE FROM mols WHERE id > 1350" \
   -c "CREATE TABLE late_rxns AS SELECT * FROM rxns WHERE id > 240" -c "DELETE FROM rxns WHERE id > 240"
 zolta_eq_create_indexes "$port" mols rxns
 # One committed row at a time, molecules and reactions in turn, skipping what is in. With
@@ -123,8 +125,8 @@ check_equal "index after an immediate stop of the postmaster"
 
 # 3. immediate stop as soon as a many-row INSERT and a many-row UPDATE have committed:
 # every row is found through the index after the recovery.
-missing_rows="SELECT id, smiles FROM late_mols WHERE id NOT IN (SELECT id FROM mols)"
-zolta_eq_psql "$port" -c "BEGIN" -c "INSERT INTO mols $missing_rows AND id % 3 = 0" \
+missing_rows="SELECT id, smiles FROM held_mols WHERE id NOT IN (SELECT id FROM mols)"
+zolta_eq_psql "$port" -c "BEGIN" -c "INSERT INTO mols $missing_rows AND id % 2 = 0" \
   -c "INSERT INTO rxns SELECT id, rxn FROM late_rxns WHERE id NOT IN (SELECT id FROM rxns) AND id % 3 = 0" \
   -c "UPDATE mols SET smiles = smiles WHERE id % 10 = 1" -c "COMMIT"
 committed="$(zolta_eq_psql "$port" -Atc "SELECT count(*) FROM mols")"
@@ -136,13 +138,14 @@ check_equal "index after an immediate stop right after the commit of a many-row 
 
 # 4. a prepared transaction of a many-row INSERT, an immediate stop, and its commit after
 # the recovery.
-zolta_eq_psql "$port" -c "BEGIN" -c "INSERT INTO mols $missing_rows AND id % 3 = 1" \
+zolta_eq_psql "$port" -c "BEGIN" -c "INSERT INTO mols $missing_rows AND id % 2 = 1" \
   -c "PREPARE TRANSACTION 'zolta_batched_insert'"
 stop_and_restart
 check_replayed "immediate stop after a prepare"
 zolta_eq_psql "$port" -c "COMMIT PREPARED 'zolta_batched_insert'"
-[ "$(zolta_eq_psql "$port" -Atc "SELECT count(*) FROM mols")" -gt "$committed" ] ||
-  zolta_eq_fail "the prepared insert added no rows"
+prepared="$(zolta_eq_psql "$port" -Atc "SELECT count(*) FROM held_mols WHERE id % 2 = 1")"
+[ "$prepared" -gt 0 ] && [ "$(zolta_eq_psql "$port" -Atc "SELECT count(*) FROM mols")" = $((committed + prepared)) ] ||
+  zolta_eq_fail "the prepared insert did not add its rows"
 check_equal "index after the commit of an insert prepared before an immediate stop"
 
 # The recovered index takes further changes: the rest of the rows, a delete and a vacuum.
