@@ -13,6 +13,7 @@
 #include "formats/molfile_saver.h"
 #include "molecule/molecule.h"
 #include "molecule/molecule_tgroups.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -20,7 +21,7 @@ namespace
 {
     std::string readFile(const char* name)
     {
-        std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/" + name, std::ios::binary);
+        std::ifstream in(std::string(testData("")) + "/" + name, std::ios::binary);
         std::stringstream buffer;
         buffer << in.rdbuf();
         return buffer.str();

@@ -9,6 +9,7 @@
 
 #include "cdx_drawings.h"
 #include "cdx_tree_dump.h"
+#include "../base/test_data.h"
 
 using namespace cdx_test;
 
@@ -16,7 +17,7 @@ namespace
 {
     std::string dataPath(const std::string& name)
     {
-        return std::string(ZOLTA_TEST_DATA) + "/cdx/" + name;
+        return std::string(testData("")) + "/cdx/" + name;
     }
 
     std::string readFile(const std::string& path)

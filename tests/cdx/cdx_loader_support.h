@@ -16,6 +16,7 @@
 #include "formats/reaction_smiles_saver.h"
 #include "molecule/molecule.h"
 #include "reaction/reaction.h"
+#include "../base/test_data.h"
 
 namespace cdx_test
 {
@@ -74,7 +75,7 @@ namespace cdx_test
 
     inline std::string readDataFile(const std::string& name)
     {
-        std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/cdx/" + name, std::ios::binary);
+        std::ifstream in(std::string(testData("")) + "/cdx/" + name, std::ios::binary);
         std::stringstream buffer;
         buffer << in.rdbuf();
         return buffer.str();

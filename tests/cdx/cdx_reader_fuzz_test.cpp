@@ -11,6 +11,7 @@
 #include "base/exception.h"
 #include "cdx_drawings.h"
 #include "cdx_tree_dump.h"
+#include "../base/test_data.h"
 
 using namespace cdx_test;
 using velmor::BaseCDXElement;
@@ -135,7 +136,7 @@ TEST(CdxReaderFuzzTest, MutatedCdxmlEndsCleanly)
     std::mt19937 random(18);
     for (const Drawing& drawing : drawings())
     {
-        const std::string text = readFile(std::string(ZOLTA_TEST_DATA) + "/cdx/" + drawing.name + ".cdxml");
+        const std::string text = readFile(std::string(testData("")) + "/cdx/" + drawing.name + ".cdxml");
         ASSERT_FALSE(text.empty()) << drawing.name;
         for (size_t length = 0; length <= text.size(); length += 7)
             walk<velmor::CDXMLReader>(text.substr(0, length));

@@ -12,6 +12,7 @@
 #include "cdx_builder.h"
 #include "cdx_drawings.h"
 #include "cdx_tree_dump.h"
+#include "../base/test_data.h"
 
 using namespace cdx_test;
 using velmor::BaseCDXElement;
@@ -74,7 +75,7 @@ TEST(CdxWalkStepTest, InPlaceStepsWalkTheDrawingsAlike)
     {
         const std::string binary = drawing.build().document();
         EXPECT_EQ(walked<velmor::CDXReader>(binary, false), walked<velmor::CDXReader>(binary, true)) << drawing.name;
-        const std::string xml = readFile(std::string(ZOLTA_TEST_DATA) + "/cdx/" + drawing.name + ".cdxml");
+        const std::string xml = readFile(std::string(testData("")) + "/cdx/" + drawing.name + ".cdxml");
         ASSERT_FALSE(xml.empty()) << drawing.name;
         EXPECT_EQ(walked<velmor::CDXMLReader>(xml, false), walked<velmor::CDXMLReader>(xml, true)) << drawing.name;
     }

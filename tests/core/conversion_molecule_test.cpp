@@ -26,6 +26,7 @@
 #include "session_registry.h"
 #include "zolta_context.h"
 #include "zolta_core.h"
+#include "../base/test_data.h"
 
 using namespace reaction_search_session;
 using namespace velmor;
@@ -346,7 +347,7 @@ TEST(ConversionMolecule, CheckExpandsTemplates)
         const char* message;
     };
     auto read = [](const char* name) {
-        std::ifstream file(std::string(ZOLTA_TEST_DATA "/molfile/") + name);
+        std::ifstream file(std::string(testData("/molfile/")) + name);
         return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     };
     const Case cases[] = {

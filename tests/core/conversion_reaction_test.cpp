@@ -23,6 +23,7 @@
 #include "session_registry.h"
 #include "zolta_context.h"
 #include "zolta_core.h"
+#include "../base/test_data.h"
 
 using namespace reaction_search_session;
 using namespace velmor;
@@ -32,7 +33,7 @@ namespace
 {
     std::string fixtureText(const char* name)
     {
-        std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/reaction/" + name, std::ios::binary);
+        std::ifstream in(std::string(testData("")) + "/reaction/" + name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
@@ -76,7 +77,7 @@ namespace
 
     std::vector<std::string> inputs()
     {
-        std::vector<std::string> all = readLines(std::string(ZOLTA_TEST_DATA) + "/core/reactions.rsmi");
+        std::vector<std::string> all = readLines(std::string(testData("")) + "/core/reactions.rsmi");
         all.push_back(fixtureText("oxidation_v2000.rxn"));
         all.push_back(fixtureText("stereo_v3000.rxn"));
         return all;

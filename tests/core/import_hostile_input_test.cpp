@@ -8,6 +8,7 @@
 
 #include "core_test_support.h"
 #include "zolta_api.h"
+#include "../base/test_data.h"
 
 namespace
 {
@@ -15,7 +16,7 @@ namespace
 
     std::string dataFile(const char* name)
     {
-        return std::string(ZOLTA_TEST_DATA) + "/core/" + name;
+        return std::string(testData("")) + "/core/" + name;
     }
 
     std::string writeTempFile(const std::string& name, const std::string& bytes)
@@ -165,7 +166,7 @@ TEST(ImportHostileInput, PathsThatAreNoRegularFileAreRefusedOrEnd)
         std::string path;
     };
     const Case cases[] = {
-        {"directory", std::string(ZOLTA_TEST_DATA) + "/core"},
+        {"directory", std::string(testData("")) + "/core"},
         {"device of no bytes", "/dev/null"},
         {"empty name", ""},
     };

@@ -8,6 +8,7 @@
 
 #include "core_test_support.h"
 #include "zolta_api.h"
+#include "../base/test_data.h"
 
 namespace
 {
@@ -15,7 +16,7 @@ namespace
 
     std::string dataFile(const char* name)
     {
-        return std::string(ZOLTA_TEST_DATA) + "/core/" + name;
+        return std::string(testData("")) + "/core/" + name;
     }
 
     // The five exported calls of one kind of record reader, and its sample file.

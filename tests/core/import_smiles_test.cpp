@@ -11,6 +11,7 @@
 #include "zolta_api.h"
 #include "zolta_core.h"
 #include "session_registry.h"
+#include "../base/test_data.h"
 
 namespace
 {
@@ -18,7 +19,7 @@ namespace
 
     std::string dataFile(const char* name)
     {
-        return std::string(ZOLTA_TEST_DATA) + "/core/" + name;
+        return std::string(testData("")) + "/core/" + name;
     }
 
     std::string writeTempFile(const char* name, const std::string& bytes)

@@ -28,6 +28,7 @@
 #include "zolta_api.h"
 #include "zolta_context.h"
 #include "zolta_core.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using namespace zolta;
@@ -600,7 +601,7 @@ TEST(IndexMolecule, RecordHashAgreesWithTheQueryHashOverTheNciSet)
 {
     // The record hash is computed in place, the query hash on cut-out components; exact
     // search needs them equal for every structure.
-    std::ifstream file(ZOLTA_TEST_DATA "/nci-5k.smi");
+    std::ifstream file(testData("/nci-5k.smi"));
     std::string line;
     int compared = 0;
     while (std::getline(file, line))

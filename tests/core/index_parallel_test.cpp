@@ -27,6 +27,7 @@
 #include "zolta_api.h"
 #include "zolta_context.h"
 #include "zolta_core.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using namespace zolta;
@@ -43,7 +44,7 @@ namespace
     std::vector<std::string> nciSet()
     {
         std::vector<std::string> texts;
-        std::ifstream file(ZOLTA_TEST_DATA "/nci-5k.smi");
+        std::ifstream file(testData("/nci-5k.smi"));
         std::string line;
         while (std::getline(file, line))
         {
@@ -297,7 +298,7 @@ TEST(IndexParallel, WorkerCountChangesNoRecord)
 TEST(IndexParallel, ReactionsComeBackAsPreparedOneByOne)
 {
     std::vector<std::string> texts;
-    std::ifstream file(ZOLTA_TEST_DATA "/reaction/samples.rsmi");
+    std::ifstream file(testData("/reaction/samples.rsmi"));
     std::string line;
     while (std::getline(file, line))
         texts.push_back(line);

@@ -11,6 +11,7 @@
 #include "core_test_support.h"
 #include "molecule_search_test_support.h"
 #include "zolta_api.h"
+#include "../base/test_data.h"
 
 using namespace molecule_search_test;
 using core_test_support::inNewSession;
@@ -163,7 +164,7 @@ TEST(MoleculeSearchRoundTrip, TemplateAtomsAreSearchedAsTheirFullStructures)
         }
 
         // A query Molfile with templates is matched as its full structure too.
-        std::ifstream file(ZOLTA_TEST_DATA "/molfile/ala_gly_templates_v3000.mol");
+        std::ifstream file(testData("/molfile/ala_gly_templates_v3000.mol"));
         const std::string alaGly((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(alaGly.empty());
         const std::vector<Record> peptides = prepareRecords({"PEPTIDE:AG", "PEPTIDE:GAG", "PEPTIDE:GA"});

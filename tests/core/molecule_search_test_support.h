@@ -20,6 +20,7 @@
 #include "zolta_api.h"
 #include "zolta_context.h"
 #include "zolta_core.h"
+#include "../base/test_data.h"
 
 namespace molecule_search_test
 {
@@ -64,7 +65,7 @@ namespace molecule_search_test
     // The first `count` SMILES of the NCI fixture.
     inline std::vector<std::string> nciSmiles(int count)
     {
-        std::ifstream input(ZOLTA_TEST_DATA "/nci-5k.smi");
+        std::ifstream input(testData("/nci-5k.smi"));
         std::vector<std::string> smiles;
         std::string line;
         while (static_cast<int>(smiles.size()) < count && std::getline(input, line))

@@ -26,6 +26,7 @@
 #include "tovan_context.h"
 #include "zolta_context.h"
 #include "zolta_core.h"
+#include "../base/test_data.h"
 
 using namespace reaction_search_session;
 using namespace velmor;
@@ -35,7 +36,7 @@ namespace
 {
     std::vector<std::string> fixture()
     {
-        return readLines(std::string(ZOLTA_TEST_DATA) + "/core/reactions.rsmi");
+        return readLines(std::string(testData("")) + "/core/reactions.rsmi");
     }
 
     ZoltaContext& options()

@@ -15,6 +15,7 @@
 #include "descriptors/molecule_inchi_utils.h"
 #include "molecule/element.h"
 #include "molecule/molecule.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using formats_test_support::loadSmiles;
@@ -124,7 +125,7 @@ TEST(CanonicalString, MirrorImagesDifferOnlyInTheMirrorFlag)
 
 TEST(CanonicalString, RenumberedAtomsGiveTheSameText)
 {
-    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/nci-5k.smi");
+    std::ifstream in(std::string(testData("")) + "/nci-5k.smi");
     ASSERT_TRUE(in.good());
     std::mt19937 random(5);
     std::string line;

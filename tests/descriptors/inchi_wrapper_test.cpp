@@ -15,6 +15,7 @@
 #include "formats/molecule_auto_loader.h"
 #include "formats/sdf_loader.h"
 #include "molecule/molecule.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using formats_test_support::loadSmiles;
@@ -59,7 +60,7 @@ namespace
 
     std::string readFile(const char* name)
     {
-        std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/" + name, std::ios::binary);
+        std::ifstream in(std::string(testData("")) + "/" + name, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();

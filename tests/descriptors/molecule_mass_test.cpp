@@ -18,6 +18,7 @@
 #include "molecule/element.h"
 #include "molecule/molecule.h"
 #include "molecule/sgroup.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -283,7 +284,7 @@ TEST(MoleculeMass, WeightsAgreeWithTheAverageWeightsOfTheNciRecords)
     const std::map<int, double> olderWeights = {
         {1, 1.00794}, {6, 12.011},   {7, 14.00674}, {8, 15.9994}, {9, 18.9984}, {14, 28.0855}, {15, 30.97376},
         {16, 32.066}, {17, 35.4527}, {29, 63.546},  {34, 78.96},  {35, 79.904}, {53, 126.9045}};
-    FileScanner file("%s", ZOLTA_TEST_DATA "/nci-200.sdf");
+    FileScanner file("%s", testData("/nci-200.sdf"));
     SdfLoader sdf(file);
     int records = 0;
     while (!sdf.isEOF())

@@ -24,6 +24,7 @@
 #include "molecule/molecule.h"
 #include "molecule/sgroup.h"
 #include "search/query_molecule.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -99,7 +100,7 @@ TEST(EditorJsonRoundTrip, SdRecordsKeepStructureStereoGroupsAndDrawing)
 {
     for (const char* name : {"nci-200.sdf", "pubchem-200.sdf"})
     {
-        const std::string path = std::string(ZOLTA_TEST_DATA) + "/" + name;
+        const std::string path = std::string(testData("")) + "/" + name;
         FileScanner file("%s", path.c_str());
         SdfLoader sdf(file);
         int records = 0;

@@ -30,6 +30,7 @@
 #include "reaction/reaction.h"
 #include "reaction/schemes/pathway_reaction.h"
 #include "search/query_molecule.h"
+#include "../base/test_data.h"
 
 namespace reaction_json_test
 {
@@ -44,7 +45,7 @@ namespace reaction_json_test
 
     inline std::string fixture(const std::string& name)
     {
-        std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/dov/" + name, std::ios::binary);
+        std::ifstream in(std::string(testData("")) + "/dov/" + name, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();

@@ -21,6 +21,7 @@
 #include "molecule/element.h"
 #include "molecule/molecule.h"
 #include "molecule/molecule_dearomatizer.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -115,10 +116,10 @@ namespace
 #else
         constexpr int SAMPLE = 1000000;
 #endif
-        FileScanner zincFile("%s", ZOLTA_TEST_DATA "/znp.50k.smi.gz");
+        FileScanner zincFile("%s", testData("/znp.50k.smi.gz"));
         GZipScanner zinc(zincFile);
         std::vector<std::string> all = readSmilesColumn(zinc, SAMPLE);
-        FileScanner nci("%s", ZOLTA_TEST_DATA "/nci-5k.smi");
+        FileScanner nci("%s", testData("/nci-5k.smi"));
         const std::vector<std::string> more = readSmilesColumn(nci, SAMPLE);
         all.insert(all.end(), more.begin(), more.end());
         return all;

@@ -11,6 +11,7 @@
 #include "formats_test_support.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -87,7 +88,7 @@ namespace
     // structure the dearomatization found in another order.
     TEST(AromaticityAtomOrder, NciSetCanonicalSmilesIgnoreAtomOrder)
     {
-        FileScanner file("%s", ZOLTA_TEST_DATA "/nci-5k.smi");
+        FileScanner file("%s", testData("/nci-5k.smi"));
         std::mt19937 random(5);
         Array<char> line;
         int checked = 0;

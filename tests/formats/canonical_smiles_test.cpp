@@ -19,6 +19,7 @@
 #include "molecule/molecule.h"
 #include "molecule/molecule_stereocenters.h"
 #include "molecule/sgroup.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -383,7 +384,7 @@ namespace
 #else
         constexpr int SAMPLE = 50000;
 #endif
-        FileScanner file("%s", ZOLTA_TEST_DATA "/znp.50k.smi.gz");
+        FileScanner file("%s", testData("/znp.50k.smi.gz"));
         GZipScanner scanner(file);
         std::mt19937 random(11);
         Array<char> line;

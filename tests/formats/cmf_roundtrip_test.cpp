@@ -21,6 +21,7 @@
 #include "formats_test_support.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using cmf_test_support::errorOf;
@@ -72,7 +73,7 @@ namespace
     std::vector<Record> smilesRecords(bool aromatize)
     {
         std::vector<Record> records;
-        for (const std::string& smiles : cmf_test_support::readSmilesSet(ZOLTA_TEST_DATA "/znp.50k.smi.gz"))
+        for (const std::string& smiles : cmf_test_support::readSmilesSet(testData("/znp.50k.smi.gz")))
         {
             Record record;
             record.mol = std::make_unique<Molecule>();
@@ -218,8 +219,8 @@ TEST(CmfRoundtripTest, SdSetsReadBackWithCoordinatesWithinOneStep)
     {
         const char* path;
     } cases[] = {
-        {ZOLTA_TEST_DATA "/nci-200.sdf"},
-        {ZOLTA_TEST_DATA "/pubchem-200.sdf"},
+        {testData("/nci-200.sdf")},
+        {testData("/pubchem-200.sdf")},
     };
     for (const Case& c : cases)
     {
@@ -234,7 +235,7 @@ TEST(CmfRoundtripTest, SdSetsReadBackWithCoordinatesWithinOneStep)
 
 TEST(CmfRoundtripTest, DecodersMayShareADictionaryNobodyEncodesInto)
 {
-    std::vector<Record> records = sdRecords(ZOLTA_TEST_DATA "/nci-200.sdf");
+    std::vector<Record> records = sdRecords(testData("/nci-200.sdf"));
     LzwDict dict;
     saveAll(records, dict, false);
     std::vector<std::string> results(4);

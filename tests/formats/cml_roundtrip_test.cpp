@@ -12,6 +12,7 @@
 #include "cml_test_support.h"
 #include "formats_test_support.h"
 #include "molecule/aromaticity_options.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using namespace cml_test_support;
@@ -39,10 +40,10 @@ TEST(CmlRoundtripTest, WriteThenReadGivesTheSameMolecule)
         const char* path;
         bool aromatize;
     } cases[] = {
-        {ZOLTA_TEST_DATA "/nci-200.sdf", false},
-        {ZOLTA_TEST_DATA "/nci-200.sdf", true},
-        {ZOLTA_TEST_DATA "/pubchem-200.sdf", false},
-        {ZOLTA_TEST_DATA "/pubchem-200.sdf", true},
+        {testData("/nci-200.sdf"), false},
+        {testData("/nci-200.sdf"), true},
+        {testData("/pubchem-200.sdf"), false},
+        {testData("/pubchem-200.sdf"), true},
     };
     const AromaticityOptions options;
     for (const Case& c : cases)

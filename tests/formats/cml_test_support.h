@@ -17,6 +17,7 @@
 #include "molecule/molecule.h"
 #include "reaction/reaction.h"
 #include "search/query_molecule.h"
+#include "../base/test_data.h"
 
 namespace cml_test_support
 {
@@ -90,6 +91,6 @@ namespace cml_test_support
 
     inline std::string goldenPath(const std::string& name)
     {
-        return std::string(ZOLTA_TEST_DATA) + "/cml/" + name;
+        return std::string(testData("")) + "/cml/" + name;
     }
 }

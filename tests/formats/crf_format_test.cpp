@@ -23,6 +23,7 @@
 #include "reaction/reaction.h"
 #include "formats_test_support.h"
 #include "reaction_test_support.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using cmf_test_support::arrayOf;
@@ -266,9 +267,9 @@ TEST(CrfFormatTest, FixtureReactionsThroughOneDictionaryReadBack)
     for (const char* name : {"mixed_versions.rxn", "oxidation_v2000.rxn", "stereo_v3000.rxn"})
     {
         reactions.push_back(std::make_unique<Reaction>());
-        loadRxnfile(readFile(std::string(ZOLTA_TEST_DATA "/reaction/") + name), *reactions.back());
+        loadRxnfile(readFile(std::string(testData("/reaction/")) + name), *reactions.back());
     }
-    std::ifstream lines(ZOLTA_TEST_DATA "/reaction/samples.rsmi");
+    std::ifstream lines(testData("/reaction/samples.rsmi"));
     std::string line;
     while (std::getline(lines, line))
     {

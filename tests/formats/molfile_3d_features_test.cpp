@@ -16,6 +16,7 @@
 #include "search/molecule_3d_constraints.h"
 #include "search/molecule_3d_constraints_checker.h"
 #include "search/query_molecule.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -309,7 +310,7 @@ TEST(Molfile3dFeatures, PlainMoleculesRefuseOrSkipFeatures)
 // every other target atom at least 1.0 from their midpoint; targets are checked with it.
 TEST(Molfile3dFeatures, ReadQueryChecksTargets)
 {
-    std::ifstream file(ZOLTA_TEST_DATA "/molfile/3d/distance_and_sphere.mol");
+    std::ifstream file(testData("/molfile/3d/distance_and_sphere.mol"));
     ASSERT_TRUE(file.good());
     std::stringstream text;
     text << file.rdbuf();

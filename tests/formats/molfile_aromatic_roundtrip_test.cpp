@@ -21,6 +21,7 @@
 #include "formats_test_support.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -178,11 +179,11 @@ TEST(MolfileAromaticRoundtripTest, AromatizedMoleculesReadBackTheSame)
         size_t stride;  // every stride-th molecule is checked
         size_t minimum; // molecules checked at least
     } cases[] = {
-        {ZOLTA_TEST_DATA "/znp.50k.smi.gz", MolfileSaver::MODE_AUTO, 1, 1000},
+        {testData("/znp.50k.smi.gz"), MolfileSaver::MODE_AUTO, 1, 1000},
         // The V3000 tables differ from V2000 in form only: a tenth of the set covers them.
-        {ZOLTA_TEST_DATA "/znp.50k.smi.gz", MolfileSaver::MODE_3000, 10, 100},
-        {ZOLTA_TEST_DATA "/nci-5k.smi", MolfileSaver::MODE_AUTO, 1, 1000},
-        {ZOLTA_TEST_DATA "/nci-5k.smi", MolfileSaver::MODE_3000, 1, 1000},
+        {testData("/znp.50k.smi.gz"), MolfileSaver::MODE_3000, 10, 100},
+        {testData("/nci-5k.smi"), MolfileSaver::MODE_AUTO, 1, 1000},
+        {testData("/nci-5k.smi"), MolfileSaver::MODE_3000, 1, 1000},
     };
     const AromaticityOptions options;
     for (const Case& c : cases)

@@ -13,6 +13,7 @@
 #include "formats/molfile_loader.h"
 #include "molecule/molecule.h"
 #include "search/query_molecule.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -136,7 +137,7 @@ namespace
 
     std::vector<std::string> samples()
     {
-        return {SGROUP_FILE, QUERY_FILE, RGROUP_FILE, V3000_FILE, firstRecord(std::string(ZOLTA_TEST_DATA) + "/nci-200.sdf")};
+        return {SGROUP_FILE, QUERY_FILE, RGROUP_FILE, V3000_FILE, firstRecord(std::string(testData("")) + "/nci-200.sdf")};
     }
 }
 

@@ -12,6 +12,7 @@
 #include "formats/molfile_loader.h"
 #include "molecule/molecule.h"
 #include "search/query_molecule.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -59,7 +60,7 @@ class MolfileLoaderDataTest : public ::testing::TestWithParam<const char*>
 
 TEST_P(MolfileLoaderDataTest, EveryRecordLoads)
 {
-    const std::vector<std::string> records = readRecords(std::string(ZOLTA_TEST_DATA) + GetParam());
+    const std::vector<std::string> records = readRecords(std::string(testData("")) + GetParam());
     ASSERT_EQ(200u, records.size());
     for (size_t i = 0; i < records.size(); i++)
     {

@@ -16,6 +16,7 @@
 #include "formats_test_support.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -38,10 +39,10 @@ TEST(MolfileRoundtripTest, WriteReadWriteIsStable)
         const char* path;
         int mode;
     } cases[] = {
-        {ZOLTA_TEST_DATA "/nci-200.sdf", MolfileSaver::MODE_AUTO},
-        {ZOLTA_TEST_DATA "/nci-200.sdf", MolfileSaver::MODE_3000},
-        {ZOLTA_TEST_DATA "/pubchem-200.sdf", MolfileSaver::MODE_AUTO},
-        {ZOLTA_TEST_DATA "/pubchem-200.sdf", MolfileSaver::MODE_3000},
+        {testData("/nci-200.sdf"), MolfileSaver::MODE_AUTO},
+        {testData("/nci-200.sdf"), MolfileSaver::MODE_3000},
+        {testData("/pubchem-200.sdf"), MolfileSaver::MODE_AUTO},
+        {testData("/pubchem-200.sdf"), MolfileSaver::MODE_3000},
     };
     for (const Case& c : cases)
     {
@@ -88,10 +89,10 @@ TEST(MolfileRoundtripTest, AromatizedRecordsReadBackWithTheSameCanonicalSmiles)
         const char* path;
         int mode;
     } cases[] = {
-        {ZOLTA_TEST_DATA "/nci-200.sdf", MolfileSaver::MODE_AUTO},
-        {ZOLTA_TEST_DATA "/nci-200.sdf", MolfileSaver::MODE_3000},
-        {ZOLTA_TEST_DATA "/pubchem-200.sdf", MolfileSaver::MODE_AUTO},
-        {ZOLTA_TEST_DATA "/pubchem-200.sdf", MolfileSaver::MODE_3000},
+        {testData("/nci-200.sdf"), MolfileSaver::MODE_AUTO},
+        {testData("/nci-200.sdf"), MolfileSaver::MODE_3000},
+        {testData("/pubchem-200.sdf"), MolfileSaver::MODE_AUTO},
+        {testData("/pubchem-200.sdf"), MolfileSaver::MODE_3000},
     };
     const AromaticityOptions options;
     for (const Case& c : cases)

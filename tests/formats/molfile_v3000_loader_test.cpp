@@ -23,6 +23,7 @@
 #include "molecule/molecule_sgroups.h"
 #include "molecule/sgroup.h"
 #include "search/query_molecule.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -1125,7 +1126,7 @@ namespace
     {
         for (const char* name : {"/nci-200.sdf", "/pubchem-200.sdf"})
         {
-            std::ifstream file(std::string(ZOLTA_TEST_DATA) + name, std::ios::binary);
+            std::ifstream file(std::string(testData("")) + name, std::ios::binary);
             ASSERT_TRUE(file.good()) << name;
             std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
             int compared = 0;

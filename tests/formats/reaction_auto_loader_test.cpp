@@ -18,6 +18,7 @@
 #include "reaction/query_reaction.h"
 #include "reaction/reaction.h"
 #include "reaction_test_support.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -27,7 +28,7 @@ namespace
     using formats_test_support::base64;
     using formats_test_support::linePacked;
 
-    const std::string rxnfile = cml_test_support::readFile(ZOLTA_TEST_DATA "/reaction/oxidation_v2000.rxn");
+    const std::string rxnfile = cml_test_support::readFile(testData("/reaction/oxidation_v2000.rxn"));
 
     // The YCR container of a reaction read from text.
     std::string ycrOf(const std::string& text)
@@ -40,7 +41,7 @@ namespace
         YcrSaver(output).saveReaction(rxn);
         return out;
     }
-    const std::string cml = cml_test_support::readFile(ZOLTA_TEST_DATA "/cml/esterification.cml");
+    const std::string cml = cml_test_support::readFile(testData("/cml/esterification.cml"));
     const std::string rdf = "$RDFILE 1\n$DATM 01/01/25 00:00\n$RFMT\n" + rxnfile;
     const std::string cdx = std::string("VjCD0100\x04\x03\x02\x01\0\0\0\0\0\0\0\0\0\0", 22);
 

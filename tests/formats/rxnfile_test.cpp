@@ -15,6 +15,7 @@
 #include "formats/rxnfile_saver.h"
 #include "formats_test_support.h"
 #include "reaction_test_support.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using namespace reaction_test_support;
@@ -389,7 +390,7 @@ TEST(RxnfileLoaderTest, ReadsTheSampleFiles)
     };
     for (const Case& c : cases)
     {
-        const std::string path = std::string(ZOLTA_TEST_DATA) + "/reaction/" + c.file;
+        const std::string path = std::string(testData("")) + "/reaction/" + c.file;
         std::ifstream in(path, std::ios::binary);
         ASSERT_TRUE(in.good()) << path;
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -406,7 +407,7 @@ TEST(RxnfileLoaderTest, ReadsTheSampleFiles)
     }
     // The mixed file maps ethanol's carbon and oxygen onto acetaldehyde's.
     Reaction mixed;
-    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/reaction/mixed_versions.rxn", std::ios::binary);
+    std::ifstream in(std::string(testData("")) + "/reaction/mixed_versions.rxn", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     loadRxnfile(text, mixed);
     EXPECT_EQ(aamOf(mixed, 0), "0,1,2");

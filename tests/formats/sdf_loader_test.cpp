@@ -10,6 +10,7 @@
 #include "base/buffer_scanner.h"
 #include "formats/sdf_loader.h"
 #include "formats_test_support.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -174,10 +175,10 @@ TEST(SdfLoaderTest, ReadsSharedFilesRecordByRecord)
         const char* name;
         const char* value;
     } files[] = {
-        {ZOLTA_TEST_DATA "/nci-200.sdf", 0, "AMW", "122.12344"},
-        {ZOLTA_TEST_DATA "/nci-200.sdf", 0, "ISM", "CC1=CC(=O)C=CC1=O"},
-        {ZOLTA_TEST_DATA "/pubchem-200.sdf", 0, "PUBCHEM_COMPOUND_CID", "6603170"},
-        {ZOLTA_TEST_DATA "/pubchem-200.sdf", 199, "PUBCHEM_COMPOUND_CID", "695392"},
+        {testData("/nci-200.sdf"), 0, "AMW", "122.12344"},
+        {testData("/nci-200.sdf"), 0, "ISM", "CC1=CC(=O)C=CC1=O"},
+        {testData("/pubchem-200.sdf"), 0, "PUBCHEM_COMPOUND_CID", "6603170"},
+        {testData("/pubchem-200.sdf"), 199, "PUBCHEM_COMPOUND_CID", "695392"},
     };
     for (const auto& c : files)
     {

@@ -21,6 +21,7 @@
 #include "molecule/molecule.h"
 #include "molecule/molecule_cis_trans.h"
 #include "molecule/molecule_stereocenters.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -296,7 +297,7 @@ namespace
     // depends on the atom order.
     TEST(SmilesAromaticStereoTest, EAndZNextToAromaticAtomsDifferOverSharedSet)
     {
-        FileScanner file("%s", ZOLTA_TEST_DATA "/znp.50k.smi.gz");
+        FileScanner file("%s", testData("/znp.50k.smi.gz"));
         GZipScanner scanner(file);
         std::mt19937 random(23);
         Array<char> line;

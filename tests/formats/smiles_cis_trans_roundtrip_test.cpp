@@ -16,6 +16,7 @@
 #include "molecule/molecule.h"
 #include "molecule/molecule_automorphism_search.h"
 #include "molecule/molecule_cis_trans.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -154,7 +155,7 @@ namespace
     // The drug-like set, whose SMILES carry many E/Z bonds next to rings and ring closures.
     TEST(SmilesCisTransRoundTrip, EveryHeldCisTransBondOfTheSharedSetIsWritten)
     {
-        FileScanner file("%s", ZOLTA_TEST_DATA "/znp.50k.smi.gz");
+        FileScanner file("%s", testData("/znp.50k.smi.gz"));
         GZipScanner scanner(file);
         Array<char> line;
         int withCisTrans = 0;

@@ -12,6 +12,7 @@
 #include "base/gzip_scanner.h"
 #include "formats/smiles_loader.h"
 #include "molecule/molecule.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -52,7 +53,7 @@ namespace
 
 TEST(SmilesLoaderData, LoadsEveryZincMolecule)
 {
-    FileScanner file(ZOLTA_TEST_DATA "/znp.50k.smi.gz");
+    FileScanner file(testData("/znp.50k.smi.gz"));
     GZipScanner scanner(file);
     const Tally tally = loadLines(scanner);
     EXPECT_EQ(0, tally.failed);
@@ -61,7 +62,7 @@ TEST(SmilesLoaderData, LoadsEveryZincMolecule)
 
 TEST(SmilesLoaderData, LoadsEveryNciMolecule)
 {
-    FileScanner scanner(ZOLTA_TEST_DATA "/nci-5k.smi");
+    FileScanner scanner(testData("/nci-5k.smi"));
     const Tally tally = loadLines(scanner);
     EXPECT_EQ(0, tally.failed);
     EXPECT_EQ(4999, tally.loaded);

@@ -19,6 +19,7 @@
 #include "formats_test_support.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -149,8 +150,8 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P(Sets, StructureIdentityTest,
-                             ::testing::Values(SetCase{ZOLTA_TEST_DATA "/znp.50k.smi.gz", true, 0},
-                                               SetCase{ZOLTA_TEST_DATA "/znp.50k.smi.gz", true, 1},
-                                               SetCase{ZOLTA_TEST_DATA "/nci-5k.smi", false, 0},
-                                               SetCase{ZOLTA_TEST_DATA "/nci-5k.smi", false, 1}));
+                             ::testing::Values(SetCase{testData("/znp.50k.smi.gz"), true, 0},
+                                               SetCase{testData("/znp.50k.smi.gz"), true, 1},
+                                               SetCase{testData("/nci-5k.smi"), false, 0},
+                                               SetCase{testData("/nci-5k.smi"), false, 1}));
 }

@@ -22,6 +22,7 @@
 #include "molecule/sgroup.h"
 #include "reaction/reaction.h"
 #include "reaction_test_support.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using cmf_test_support::arrayOf;
@@ -196,7 +197,7 @@ TEST(YcmContainerTest, SdRecordsKeepOrRebuildTheirWedges)
     };
     // Only the PubChem set draws wedges.
     int withWedges = 0;
-    for (const char* path : {ZOLTA_TEST_DATA "/nci-200.sdf", ZOLTA_TEST_DATA "/pubchem-200.sdf"})
+    for (const char* path : {testData("/nci-200.sdf"), testData("/pubchem-200.sdf")})
     {
         for (const std::string& text : formats_test_support::sdRecordTexts(path))
         {
@@ -233,7 +234,7 @@ TEST(YcmContainerTest, ReactionsWithCoordinatesReadBack)
 {
     for (const char* name : {"mixed_versions.rxn", "oxidation_v2000.rxn", "stereo_v3000.rxn"})
     {
-        const std::string text = readFile(std::string(ZOLTA_TEST_DATA "/reaction/") + name);
+        const std::string text = readFile(std::string(testData("/reaction/")) + name);
         Reaction rxn;
         BufferScanner scanner(text.data(), static_cast<int>(text.size()));
         RxnfileLoader loader(scanner);

@@ -12,6 +12,7 @@
 #include "formats/smiles_loader.h"
 #include "layout/molecule_layout.h"
 #include "molecule/molecule.h"
+#include "../base/test_data.h"
 
 namespace velmor
 {
@@ -26,7 +27,7 @@ namespace velmor
         inline std::vector<Record> readSet(const char* name)
         {
             std::vector<Record> out;
-            std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/" + name);
+            std::ifstream in(std::string(testData("")) + "/" + name);
             std::string line;
             while (std::getline(in, line))
             {

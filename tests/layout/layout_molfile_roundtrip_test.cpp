@@ -18,6 +18,7 @@
 #include "layout/molecule_layout.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -67,7 +68,7 @@ namespace
     std::vector<std::string> smilesOf(const std::string& name, int step)
     {
         std::vector<std::string> all;
-        const std::string path = std::string(ZOLTA_TEST_DATA) + "/" + name;
+        const std::string path = std::string(testData("")) + "/" + name;
         gzFile file = gzopen(path.c_str(), "rb");
         if (file == nullptr)
             return all;

@@ -14,6 +14,7 @@
 #include "layout/molecule_layout.h"
 #include "molecule/molecule.h"
 #include "molecule/molecule_cis_trans.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 
@@ -65,7 +66,7 @@ namespace
     std::vector<std::string> cisTransSmiles(const std::string& name, int step)
     {
         std::vector<std::string> lines;
-        const std::string path = std::string(ZOLTA_TEST_DATA) + "/" + name;
+        const std::string path = std::string(testData("")) + "/" + name;
         gzFile file = gzopen(path.c_str(), "rb");
         if (file == nullptr)
             return lines;

@@ -19,6 +19,7 @@
 #include "../formats/formats_test_support.h"
 #include "../formats/reaction_test_support.h"
 #include "../base/always_cancelled.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using reaction_test_support::loadRsmiles;
@@ -213,7 +214,7 @@ TEST(ReactionAutomapper, GoldenMappings)
     // tests/data/reaction/automap_golden.txt: the acid of an esterification is tried first
     // and embeds whole, ester oxygen included; KEEP keeps the numbers it is given and skips
     // them when it numbers the rest.
-    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/reaction/automap_golden.txt");
+    std::ifstream in(std::string(testData("")) + "/reaction/automap_golden.txt");
     ASSERT_TRUE(in);
     const std::map<std::string, int> modes = {{"DISCARD", ReactionAutomapper::AAM_REGEN_DISCARD},
                                               {"KEEP", ReactionAutomapper::AAM_REGEN_KEEP},
@@ -240,7 +241,7 @@ TEST(ReactionAutomapper, GoldenMappings)
 
 TEST(ReactionAutomapper, RenumberedCopiesMapAsIsomorphisms)
 {
-    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/nci-5k.smi");
+    std::ifstream in(std::string(testData("")) + "/nci-5k.smi");
     ASSERT_TRUE(in) << "nci-5k.smi";
     std::mt19937 random(20261215);
     std::string line;

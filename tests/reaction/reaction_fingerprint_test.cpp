@@ -17,6 +17,7 @@
 #include "search/molecule_fingerprint_builder.h"
 
 #include "../search/fingerprint_test_support.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using namespace reaction_match_test;
@@ -250,7 +251,7 @@ TEST(ReactionFingerprintTest, FoundQueriesSetOnlySubBitsOfTheirTarget)
     // Reactions "A.B>>C" from consecutive records; queries a piece of A >> a piece of C,
     // written from the aromatized molecules and read back as reaction SMARTS.
     const MoleculeFingerprintParameters p = parameters(true, 25, 15, 10, 8);
-    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/nci-5k.smi");
+    std::ifstream in(std::string(testData("")) + "/nci-5k.smi");
     ASSERT_TRUE(in.good());
     std::vector<std::string> records;
     for (std::string line; std::getline(in, line) && records.size() < 1500;)

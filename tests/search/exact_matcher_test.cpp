@@ -12,6 +12,7 @@
 #include "molecule/molecule.h"
 #include "search/molecule_exact_matcher.h"
 #include "search/query_molecule.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using formats_test_support::loadSmiles;
@@ -356,7 +357,7 @@ TEST(ExactMatcherTest, RefusesCoordinateCheckWithoutQueryCoordinates)
 
 TEST(ExactMatcherTest, MatchesRenumberedCopyOfEveryMolecule)
 {
-    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/nci-5k.smi");
+    std::ifstream in(std::string(testData("")) + "/nci-5k.smi");
     ASSERT_TRUE(in.good());
     std::mt19937 random(12345);
     std::string line;

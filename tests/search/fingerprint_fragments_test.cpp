@@ -12,6 +12,7 @@
 #include "fingerprint_test_support.h"
 #include "graph/subgraph_hash.h"
 #include "molecule/aromaticity_options.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using namespace fingerprint_test_support;
@@ -149,7 +150,7 @@ TEST(FingerprintFragments, FragmentHashesEqualTheSubgraphHash)
 {
     // Every fragment hash the builder reports, checked against the graph layer's hash over
     // the same codes, for molecules of the NCI set (plain and aromatized).
-    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/nci-5k.smi");
+    std::ifstream in(std::string(testData("")) + "/nci-5k.smi");
     ASSERT_TRUE(in.good());
     std::string line;
     int checked = 0;

@@ -11,6 +11,7 @@
 #include "fingerprint_test_support.h"
 #include "formats/smiles_saver.h"
 #include "molecule/aromaticity_options.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using namespace fingerprint_test_support;
@@ -47,7 +48,7 @@ TEST(FingerprintQuerySubset, FragmentQueriesSetOnlyBitsOfTheirMolecule)
         {"aromatic SMARTS", true, smarts},
     };
 
-    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/nci-5k.smi");
+    std::ifstream in(std::string(testData("")) + "/nci-5k.smi");
     ASSERT_TRUE(in.good());
     std::string line;
     int pairs = 0;

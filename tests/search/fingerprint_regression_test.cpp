@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "fingerprint_test_support.h"
+#include "../base/test_data.h"
 
 using namespace fingerprint_test_support;
 
 TEST(FingerprintRegression, StoredFingerprintsAreRebuiltByteForByte)
 {
-    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/fingerprints/stored_fingerprints.tsv");
+    std::ifstream in(std::string(testData("")) + "/fingerprints/stored_fingerprints.tsv");
     ASSERT_TRUE(in.good());
     std::string line;
     int rows = 0;
@@ -52,7 +53,7 @@ TEST(FingerprintRegression, FullFingerprintIsTheUnionOfTheSimSubAndSubTauWords)
 {
     // "sim" keeps the sim part, "sub" ord, ext and any, "sub-tau" tau and ext: together they
     // give every byte of the full fingerprint, and "sub-res" sets nothing outside it.
-    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/fingerprints/stored_fingerprints.tsv");
+    std::ifstream in(std::string(testData("")) + "/fingerprints/stored_fingerprints.tsv");
     ASSERT_TRUE(in.good());
     std::set<std::string> molecules;
     std::string line;

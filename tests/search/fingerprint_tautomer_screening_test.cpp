@@ -17,6 +17,7 @@
 #include "molecule/aromaticity_options.h"
 #include "search/molecule_substructure_matcher.h"
 #include "search/molecule_tautomer_matcher.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using namespace fingerprint_test_support;
@@ -56,7 +57,7 @@ TEST(FingerprintTautomerScreening, FoundQueriesSetOnlyTauBitsOfTheTarget)
                             "Oc1ccccn1", "O=C1C=CC=CN1", "C=C(O)C", "CC(O)=N", "S=CN", "SC=N"};
     const int motifCount = static_cast<int>(sizeof(motifs) / sizeof(motifs[0]));
 
-    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/nci-5k.smi");
+    std::ifstream in(std::string(testData("")) + "/nci-5k.smi");
     ASSERT_TRUE(in.good());
     std::vector<Target> targets;
     std::string line;

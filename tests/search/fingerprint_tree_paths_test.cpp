@@ -10,6 +10,7 @@
 
 #include "fingerprint_test_support.h"
 #include "molecule/aromaticity_options.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using namespace fingerprint_test_support;
@@ -97,7 +98,7 @@ TEST(FingerprintTreePaths, BothTreeEnumerationsGiveTheSameBytes)
 
 TEST(FingerprintTreePaths, NciMoleculesGiveTheSameBytesBothWays)
 {
-    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/nci-5k.smi");
+    std::ifstream in(std::string(testData("")) + "/nci-5k.smi");
     ASSERT_TRUE(in.good());
     std::string line;
     int index = 0;

@@ -13,6 +13,7 @@
 #include "formats/smiles_saver.h"
 #include "search/molecule_fingerprint_builder.h"
 #include "substructure_test_support.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using namespace substructure_test;
@@ -21,7 +22,7 @@ namespace
 {
     std::vector<std::string> readSmiles(const char* name)
     {
-        std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/" + name);
+        std::ifstream in(std::string(testData("")) + "/" + name);
         std::vector<std::string> lines;
         std::string line;
         while (std::getline(in, line))

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "substructure_test_support.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using namespace substructure_test;
@@ -33,7 +34,7 @@ namespace
 
 TEST(SmartsAtomOrder, IsAPermutationOfTheAtoms)
 {
-    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/nci-5k.smi");
+    std::ifstream in(std::string(testData("")) + "/nci-5k.smi");
     ASSERT_TRUE(in.good());
     std::string line;
     int checked = 0;

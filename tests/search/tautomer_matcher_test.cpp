@@ -18,6 +18,7 @@
 #include "molecule/molecule.h"
 #include "search/molecule_tautomer_matcher.h"
 #include "search/query_molecule.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using namespace fingerprint_test_support;
@@ -561,7 +562,7 @@ TEST(TautomerMatcherTest, CancellationEndsTheSearchAndLeavesTheQueryAsItWas)
 
 TEST(TautomerMatcherTest, EveryMoleculeMatchesARenumberedCopyOfItself)
 {
-    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/nci-5k.smi");
+    std::ifstream in(std::string(testData("")) + "/nci-5k.smi");
     ASSERT_TRUE(in.good());
     std::mt19937 random(17);
     std::string line;

@@ -9,6 +9,7 @@
 #include "fingerprint_test_support.h"
 #include "molecule/aromaticity_options.h"
 #include "search/tautomer_super_structure.h"
+#include "../base/test_data.h"
 
 using namespace velmor;
 using namespace fingerprint_test_support;
@@ -47,7 +48,7 @@ TEST(TautomerSuperStructurePrecheck, NeverMissesABondOfTheSet)
 {
     // As drawn and aromatized: the aromatic bonds change which carbons and heteroatoms the
     // rule takes.
-    std::ifstream in(std::string(ZOLTA_TEST_DATA) + "/nci-5k.smi");
+    std::ifstream in(std::string(testData("")) + "/nci-5k.smi");
     ASSERT_TRUE(in.good());
     std::string line;
     int withBonds = 0;
