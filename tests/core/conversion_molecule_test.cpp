@@ -488,6 +488,10 @@ TEST(ConversionMolecule, CoordinateFormatsOfAnUndrawnStructureKeepItsStereo)
     const char* const inputs[] = {
         "F/C=C/Cl", "F/C=C\\Cl", "CC=CC", "NC(=O)/C=C\\C(=O)[O-]", "C[C@H](N)C(=O)O", "C[C@@H](O)/C=C/C",
         "C1CCCCC/C=C/CCCCCC1", "O=C1CCCCC/C=C/CCCCCO1",
+        // Macrolides with two trans ring bonds, one of them trisubstituted, and a ring C=N.
+        "CC[C@@H]1OC(=O)[C@H](C)C(=O)[C@@](O)(CO)[C@H](OC)\\C=C\\[C@@H](C)CC(=C)\\C=C\\1/C",
+        "CC[C@H]1OC(=O)[C@H](C)C(=O)[C@@](O)(CO)[C@H](OC)\\C=C\\[C@@H](C)CC(=C)\\C=C\\1/C",
+        "C1(=O)C(C)(C)C(C)(C)C(C)C(C)OC(C)C(C)C(C)CCC\\C(=N\\1)\\SC",
     };
     struct Case
     {

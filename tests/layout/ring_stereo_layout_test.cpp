@@ -120,6 +120,13 @@ TEST(RingStereoLayout, DrawsEveryMacrocycleDoubleBondInItsForm)
         "C1CCCC/C=C/CCCCc2ccccc21",
         "CC1CCCC/C=C/CCC(O)CCC1",
         "C/C1=C\\CCCCCCCCC1",
+        // Rings whose lattice walk does not close (an odd ring; rings bent by their trans
+        // bonds and substituents), whose bond lengths are evened out afterwards.
+        "C1OC(=O)CC(=O)CCC\\C=C\\CCC\\C=C\\1/C",
+        "CC[C@@H]1OC(=O)[C@H](C)C(=O)[C@@](O)(CO)[C@H](OC)\\C=C\\[C@@H](C)CC(=C)\\C=C\\1/C",
+        "CC[C@H]1OC(=O)[C@H](C)C(=O)[C@@](O)(CO)[C@H](OC)\\C=C\\[C@@H](C)CC(=C)\\C=C\\1/C",
+        "C1(=O)C(C)(C)C(C)(C)C(C)C(C)OC(C)C(C)C(C)CCC\\C(=N\\1)\\SC",
+        "C1(O)C(C)(C)C(C)C(C)(C)C(O)OC(C)CC(C)CCC(C)\\C(=N\\1)\\SC",
     };
     for (const char* smiles : more)
         inputs.push_back(smiles);

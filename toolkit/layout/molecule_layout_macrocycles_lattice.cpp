@@ -170,9 +170,48 @@ void MoleculeLayoutMacrocyclesLattice::doLayout()
 
 void MoleculeLayoutMacrocyclesLattice::_equalizeBondLengths()
 {
-    // The relaxations balance bond springs against corner shapes, which leaves odd rings
-    // (that no lattice walk closes) with bonds up to a sixth too long. Projecting each bond
-    // onto unit length in turn converges to unit bonds while keeping the shape.
+    // The relaxations balance bond springs against corner shapes, which leaves rings whose
+    // walk does not close (odd rings, and rings that their trans bonds bend away from a
+    // closing walk) with bonds too long. Projecting each bond onto unit length in turn
+    // converges to unit bonds. Where the bonds are far from unit length the projections can
+    // pop a concave corner outwards, and the side to which the ring turns at each corner is
+    // what its cis and trans bonds are drawn by: then the ring is first scaled to a mean
+    // bond of 1, which keeps its shape exactly, and projected from there, and where even
+    // that turns a corner over, the scaled ring is kept as it is.
+    const int n = length;
+    if (n < 3)
+        return;
+    Array<int> turns;
+    _turnSides(turns);
+    Array<Vec2f> original;
+    original.copy(_positions);
+    _projectBondLengths();
+    if (_keepsTurnSides(turns))
+        return;
+
+    _positions.copy(original);
+    float perimeter = 0;
+    Vec2f centre(0, 0);
+    for (int i = 0; i < n; i++)
+    {
+        perimeter += (_positions[(i + 1) % n] - _positions[i]).length();
+        centre += _positions[i];
+    }
+    if (perimeter < 1e-6f)
+        return;
+    centre *= 1.0f / (float)n;
+    const float scale = (float)n / perimeter;
+    for (int i = 0; i < n; i++)
+        _positions[i] = centre + (_positions[i] - centre) * scale;
+    Array<Vec2f> scaled;
+    scaled.copy(_positions);
+    _projectBondLengths();
+    if (!_keepsTurnSides(turns))
+        _positions.copy(scaled);
+}
+
+void MoleculeLayoutMacrocyclesLattice::_projectBondLengths()
+{
     const int n = length;
     for (int sweep = 0; sweep < 2000; sweep++)
     {
@@ -192,6 +231,31 @@ void MoleculeLayoutMacrocyclesLattice::_equalizeBondLengths()
         }
         if (worst < 1e-3f)
             return;
+    }
+}
+
+bool MoleculeLayoutMacrocyclesLattice::_keepsTurnSides(const Array<int>& turns) const
+{
+    Array<int> now;
+    _turnSides(now);
+    for (int i = 0; i < length; i++)
+        if (now[i] != turns[i])
+            return false;
+    return true;
+}
+
+void MoleculeLayoutMacrocyclesLattice::_turnSides(Array<int>& sides) const
+{
+    // 1 left, -1 right, 0 where the ring goes straight on (or nearly so).
+    const int n = length;
+    sides.resize(n);
+    for (int i = 0; i < n; i++)
+    {
+        const Vec2f& a = _positions[(i + n - 1) % n];
+        const Vec2f& b = _positions[i];
+        const Vec2f& c = _positions[(i + 1) % n];
+        const float cross = Vec2f::cross(b - a, c - b);
+        sides[i] = _vertex_stereo[i] == 0 || std::fabs(cross) < 1e-3f ? 0 : cross > 0 ? 1 : -1;
     }
 }
 

@@ -110,6 +110,9 @@ namespace velmor
         void _writePositions(const CycleLayout& layout);
         void _drawRegularPolygon();
         void _equalizeBondLengths();
+        void _projectBondLengths();
+        void _turnSides(Array<int>& sides) const;
+        bool _keepsTurnSides(const Array<int>& turns) const;
 
         int length;
         int rotate_length;
