@@ -1,6 +1,8 @@
 // Wedges for existing stereocentres, and the atropisomeric centres whose configuration is
 // drawn with wedges on ring bonds.
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -10,6 +12,50 @@
 
 namespace velmor
 {
+    namespace
+    {
+        // Whether a wedge on the bond to the last of the first size entries of the pyramid
+        // gives the centre a configuration that every reader of the drawing sees the same.
+        bool markLeavesCentreClear(BaseMolecule& mol, int atom, const int* pyramid, int size)
+        {
+            // A reader lifts the marked neighbour (the last pyramid entry) out of the plane and
+            // keeps the others in it. At a centre with three neighbours the configuration is
+            // then the sign of the cross product of the two unmarked bonds, which says nothing
+            // when they lie in one line (either way). At a centre with four the centre must lie
+            // within the triangle of the three unmarked neighbours, not beside it: no gap
+            // between two of their bonds may exceed a half turn. The margins are those beyond
+            // which the IUPAC InChI program still reads the drawing as unambiguous.
+            constexpr float MIN_SINE = 0.34f;      // 20 degrees off a line
+            constexpr float MAX_GAP = 3.1765f;     // a half turn and 2 degrees
+            const Vec3f& centre = mol.getAtomXyz(atom);
+            Vec3f directions[3];
+            float angles[3];
+            const int unmarked = size - 1;
+            for (int k = 0; k < unmarked; k++)
+            {
+                if (pyramid[k] < 0)
+                    return true;
+                directions[k] = mol.getAtomXyz(pyramid[k]) - centre;
+                directions[k].z = 0;
+                if (!directions[k].normalize())
+                    return false;
+                angles[k] = std::atan2(directions[k].y, directions[k].x);
+            }
+            if (unmarked == 2)
+                return std::fabs(directions[0].x * directions[1].y - directions[0].y * directions[1].x) >= MIN_SINE;
+
+            std::sort(angles, angles + 3);
+            const float gaps[3] = {angles[1] - angles[0], angles[2] - angles[1],
+                                   angles[0] + 2 * static_cast<float>(M_PI) - angles[2]};
+            if (*std::max_element(gaps, gaps + 3) > MAX_GAP)
+                return false;
+            // Three neighbour ends in one line (two bonds along one direction) leave no triangle.
+            const Vec3f a = directions[1] - directions[0];
+            const Vec3f b = directions[2] - directions[0];
+            return std::fabs(a.x * b.y - a.y * b.x) >= MIN_SINE;
+        }
+    }
+
     void MoleculeStereocenters::markBond(BaseMolecule& mol, int atom)
     {
         const _Atom* record = _stereocenters.findValue(atom);
@@ -38,51 +84,56 @@ namespace velmor
 
         // Each pass looks at the last pyramid entry, rotating after every rejected look; a
         // full pass restores the start, so g (the parity of the four-place rotations made)
-        // is 1 again when the next pass begins.
+        // is 1 again when the next pass begins. The passes are first run taking only bonds
+        // whose mark leaves the centre clear in the drawing, then, where no bond does, any.
+        const bool drawn = !either && BaseMolecule::hasCoord(mol);
         int chosen = -1;
         int g = 1;
-        for (int pass = 1; pass <= 5 && chosen < 0; pass++)
-        {
-            g = 1;
-            for (int look = 0; look < size; look++)
+        for (int round = drawn ? 0 : 1; round < 2 && chosen < 0; round++)
+            for (int pass = 1; pass <= 5 && chosen < 0; pass++)
             {
-                const int nei = pyramid[size - 1];
-                const int bond = nei >= 0 ? mol.findEdgeIndex(atom, nei) : -1;
-                if (bond >= 0 && mol.getBondDirection(bond) == 0)
+                g = 1;
+                for (int look = 0; look < size; look++)
                 {
-                    const bool single = mol.getBondOrder(bond) == 1;
-                    const bool chain = mol.getBondTopology(bond) == TOPOLOGY_CHAIN;
-                    const bool plainNeighbour = getType(nei) == 0;
-                    bool take = false;
-                    switch (pass)
+                    const int nei = pyramid[size - 1];
+                    const int bond = nei >= 0 ? mol.findEdgeIndex(atom, nei) : -1;
+                    if (bond >= 0 && mol.getBondDirection(bond) == 0)
                     {
-                    case 1:
-                        take = single && mol.getVertex(nei).degree() == 1;
-                        break;
-                    case 2:
-                        take = single && chain && plainNeighbour;
-                        break;
-                    case 3:
-                        take = plainNeighbour;
-                        break;
-                    case 4:
-                        take = chain;
-                        break;
-                    default:
-                        take = true;
-                        break;
+                        const bool single = mol.getBondOrder(bond) == 1;
+                        const bool chain = mol.getBondTopology(bond) == TOPOLOGY_CHAIN;
+                        const bool plainNeighbour = getType(nei) == 0;
+                        bool take = false;
+                        switch (pass)
+                        {
+                        case 1:
+                            take = single && mol.getVertex(nei).degree() == 1;
+                            break;
+                        case 2:
+                            take = single && chain && plainNeighbour;
+                            break;
+                        case 3:
+                            take = plainNeighbour;
+                            break;
+                        case 4:
+                            take = chain;
+                            break;
+                        default:
+                            take = true;
+                            break;
+                        }
+                        if (take && round == 0)
+                            take = markLeavesCentreClear(mol, atom, pyramid, size);
+                        if (take)
+                        {
+                            chosen = bond;
+                            break;
+                        }
                     }
-                    if (take)
-                    {
-                        chosen = bond;
-                        break;
-                    }
+                    rotatePyramid(pyramid);
+                    if (size == 4)
+                        g = -g;
                 }
-                rotatePyramid(pyramid);
-                if (size == 4)
-                    g = -g;
             }
-        }
         if (chosen < 0)
             throw Error("no bond can be marked");
 
