@@ -3,6 +3,7 @@
 
 #include "base/json_writer.h"
 #include "document/molecule_json_saver.h"
+#include "formats/either_double_bond.h"
 #include "molecule/dov_text_helpers.h"
 #include "molecule/base_molecule.h"
 #include "search/query_molecule.h"
@@ -13,7 +14,9 @@ namespace velmor
     {
         constexpr int HYDROGEN = 1;
 
-        // Drawn directions of BaseMolecule: 1 up, 2 down, 3 either.
+        // Drawn directions of BaseMolecule: 1 up, 2 down, 3 either. A double bond that could
+        // be cis or trans but holds no configuration is marked "either" (3), as the Molfile
+        // writer marks it: else a reader takes the geometry of the drawing for one.
         int drawnStereoCode(BaseMolecule& mol, int bond)
         {
             if (mol.cisTrans.isIgnored(bond))
@@ -27,7 +30,7 @@ namespace velmor
             case 3:
                 return 4;
             default:
-                return -1;
+                return EitherDoubleBond::test(mol, bond) ? 3 : -1;
             }
         }
     }

@@ -1,6 +1,6 @@
-// EitherDoubleBond: tells the writers of drawn formats (Molfile, CML) which double bonds to
-// mark "either", so that no reader takes the geometry of a drawing for a configuration
-// that the molecule never had.
+// EitherDoubleBond: tells the writers of drawn formats (Molfile, CML, editor JSON) which
+// double bonds to mark "either", so that no reader takes the geometry of a drawing for a
+// configuration that the molecule never had.
 #pragma once
 
 namespace velmor
