@@ -110,7 +110,7 @@ TEST(PathwayReactionModel, FlatteningMakesTheSharedMoleculeAnIntermediate)
     EXPECT_EQ(baseSides(pathway), "r:CC=O p:CC(O)=O");
 }
 
-TEST(PathwayReactionModel, CloneKeepsTreeStepsTextsAndSides)
+TEST(PathwayReactionModel, CloneKeepsTheTreeAndTheMoleculesButNoStepData)
 {
     PathwayReaction pathway;
     buildChain(pathway);
@@ -120,23 +120,25 @@ TEST(PathwayReactionModel, CloneKeepsTreeStepsTextsAndSides)
     copy->clone(pathway, nullptr, nullptr, nullptr);
     PathwayReaction& cloned = copy->asPathwayReaction();
 
-    EXPECT_EQ(links(cloned), links(pathway));
-    EXPECT_EQ(links(cloned), "0[s 1 p r]1[s p 0 r 0>0]");
+    // Successors and precursors are kept; the reactant precursors are not.
+    EXPECT_EQ(links(pathway), "0[s 1 p r]1[s p 0 r 0>0]");
+    EXPECT_EQ(links(cloned), "0[s 1 p r]1[s p 0 r]");
     ASSERT_EQ(cloned.getReactionCount(), 2);
-    EXPECT_EQ(cloned.getReaction(0).arrowIndex, 0);
-    EXPECT_EQ(cloned.getReaction(1).arrowIndex, 1);
-    EXPECT_STREQ(cloned.getReaction(0).properties.at("Name"), "oxidation");
-    EXPECT_STREQ(cloned.getReaction(1).properties.at("Reaction Conditions"), "KMnO4");
+    for (int i = 0; i < cloned.getReactionCount(); i++)
+    {
+        EXPECT_EQ(cloned.getReaction(i).arrowIndex, -1) << i;
+        EXPECT_EQ(cloned.getReaction(i).properties.size(), 0) << i;
+        EXPECT_EQ(cloned.getReactionNode(i).nameText.size(), 0) << i;
+        EXPECT_EQ(cloned.getReactionNode(i).conditionsText.size(), 0) << i;
+    }
     EXPECT_EQ(moleculesOf(cloned, cloned.getReaction(1).reactantIndexes), "CC=O");
     EXPECT_EQ(cloned.getReaction(1).reactantIndexes[0], cloned.getReaction(0).productIndexes[0]);
-    const PathwayReaction::ReactionNode& node = cloned.getReactionNode(1);
-    ASSERT_EQ(node.nameText.size(), 1);
-    EXPECT_EQ(std::string(node.nameText[0].ptr(), node.nameText[0].size()), "line");
-    ASSERT_EQ(node.conditionsText.size(), 1);
-    EXPECT_FLOAT_EQ(node.textWidth, 2.5f);
     EXPECT_EQ(summary(cloned), summary(pathway));
     EXPECT_EQ(baseSides(cloned), "r:CC=O p:CC(O)=O");
     EXPECT_STREQ(cloned.name.ptr(), "route");
+    // The source keeps its own.
+    EXPECT_EQ(pathway.getReaction(1).arrowIndex, 1);
+    EXPECT_STREQ(pathway.getReaction(1).properties.at("Reaction Conditions"), "KMnO4");
 }
 
 // Plain reactions copied from a pathway take its molecules by their roles: the copy the

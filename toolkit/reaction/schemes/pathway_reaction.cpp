@@ -316,6 +316,9 @@ namespace velmor
         clear();
         name.copy(name_copy);
 
+        // A clone keeps the tree and the molecules. The steps' arrows and properties, the
+        // reactant precursors and the text lines the layout wrapped stay with the source; a
+        // copy starts with every step's arrow at -1 and no properties.
         for (int i = 0; i < source._nodes.size(); i++)
         {
             const ReactionNode& from = source._nodes.at(i);
@@ -323,14 +326,6 @@ namespace velmor
             to.reactionIdx = from.reactionIdx;
             to.precursorReactionIdxs.copy(from.precursorReactionIdxs);
             to.successorReactionIdxs.copy(from.successorReactionIdxs);
-            for (int k = from.reactantPrecursors.begin(); k != from.reactantPrecursors.end();
-                 k = from.reactantPrecursors.next(k))
-                to.reactantPrecursors.insert(from.reactantPrecursors.key(k), from.reactantPrecursors.value(k));
-            for (int k = 0; k < from.nameText.size(); k++)
-                to.nameText.add().copy(from.nameText.at(k));
-            for (int k = 0; k < from.conditionsText.size(); k++)
-                to.conditionsText.add().copy(from.conditionsText.at(k));
-            to.textWidth = from.textWidth;
         }
         for (int i = 0; i < source._reactions.size(); i++)
         {
@@ -338,8 +333,6 @@ namespace velmor
             SimpleReaction& to = _reactions.add();
             to.productIndexes.copy(from.productIndexes);
             to.reactantIndexes.copy(from.reactantIndexes);
-            to.arrowIndex = from.arrowIndex;
-            copyProperties(from.properties, to.properties);
         }
         for (int i = 0; i < source._molecules.size(); i++)
             addMolecule(source._molecules.at(i));
