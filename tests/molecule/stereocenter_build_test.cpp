@@ -279,6 +279,10 @@ TEST(StereocenterBuild, OptionsStartAndResetToFalse)
 
 // ---------------------------------------------------------------- wedge marking
 
+// A mark reads back as the record it was made for. Where the bond the passes would mark
+// leaves the centre unclear in the drawing (the two other neighbours of a three-neighbour
+// centre in one line through it, or the three other neighbours of a four-neighbour centre
+// all on one side of it), the passes take the next bond that leaves it clear.
 TEST(StereocenterMarking, MarkedBondsReadBackToTheSameRecord)
 {
     struct Case
@@ -286,6 +290,8 @@ TEST(StereocenterMarking, MarkedBondsReadBackToTheSameRecord)
         const char* name;
         std::vector<float> angles;
         std::vector<int> pyramid;
+        // The neighbour whose bond carries the mark; 0: not asked.
+        int markedNeighbour = 0;
     };
     const Case cases[] = {
         {"three, counterclockwise record", {0, 120, 240}, {1, 3, 2, -1}},
@@ -298,6 +304,13 @@ TEST(StereocenterMarking, MarkedBondsReadBackToTheSameRecord)
         {"four, cross mirrored", {0, 90, 180, 270}, {2, 1, 3, 4}},
         {"four, skewed", {10, 80, 200, 300}, {1, 2, 3, 4}},
         {"four, skewed mirrored", {10, 80, 200, 300}, {1, 2, 4, 3}},
+        {"three, the other two in one line", {0, 180, 90}, {1, 2, 3, -1}, 1},
+        {"three, the other two in one line, mirrored", {0, 180, 90}, {2, 1, 3, -1}, 2},
+        {"three, nearly in one line", {0, 172, 90}, {1, 2, 3, -1}, 1},
+        {"four, the other three on one side", {0, 60, 120, 240}, {1, 2, 3, 4}, 1},
+        {"four, the other three on one side, mirrored", {0, 60, 120, 240}, {2, 1, 3, 4}, 2},
+        {"three, clear as the passes choose", {0, 120, 240}, {1, 3, 2, -1}, 2},
+        {"four, clear as the passes choose", {0, 90, 180, 270}, {1, 2, 3, 4}, 4},
     };
     for (const Case& c : cases)
     {
@@ -314,6 +327,10 @@ TEST(StereocenterMarking, MarkedBondsReadBackToTheSameRecord)
             {
                 marked++;
                 EXPECT_EQ(0, mol.getEdge(bond).beg) << c.name;
+                if (c.markedNeighbour != 0)
+                {
+                    EXPECT_EQ(c.markedNeighbour, mol.getEdge(bond).end) << c.name;
+                }
             }
         EXPECT_EQ(1, marked) << c.name;
 
@@ -363,50 +380,6 @@ TEST(StereocenterMarking, ChoosesTheBondAndTheMark)
         for (int bond = 0; bond < 3; bond++)
             EXPECT_EQ(bond == c.expectedBond ? c.expectedDirection : 0, mol.getBondDirection(bond))
                 << c.name << " bond " << bond;
-    }
-}
-
-// Where the bond the passes would mark leaves the centre unclear in the drawing (the two
-// other neighbours of a three-neighbour centre in one line through it, or the three other
-// neighbours of a four-neighbour centre all on one side of it), the passes take the next
-// bond that leaves it clear, and the mark still reads back as the record.
-TEST(StereocenterMarking, MarkLeavesTheCentreClearInTheDrawing)
-{
-    struct Case
-    {
-        const char* name;
-        std::vector<float> angles;
-        std::vector<int> pyramid;
-        int markedNeighbour;
-    };
-    const Case cases[] = {
-        {"three, the other two in one line", {0, 180, 90}, {1, 2, 3, -1}, 1},
-        {"three, the other two in one line, mirrored", {0, 180, 90}, {2, 1, 3, -1}, 2},
-        {"three, nearly in one line", {0, 172, 90}, {1, 2, 3, -1}, 1},
-        {"four, the other three on one side", {0, 60, 120, 240}, {1, 2, 3, 4}, 1},
-        {"four, the other three on one side, mirrored", {0, 60, 120, 240}, {2, 1, 3, 4}, 2},
-        {"three, clear as the passes choose", {0, 120, 240}, {1, 3, 2, -1}, 2},
-        {"four, clear as the passes choose", {0, 90, 180, 270}, {1, 2, 3, 4}, 4},
-    };
-    for (const Case& c : cases)
-    {
-        ToyMolecule mol;
-        std::vector<Ray> rays;
-        for (float angle : c.angles)
-            rays.push_back({angle, 6, 0});
-        const std::vector<int> bonds = drawStar(mol, 6, Vec3f(), rays);
-        mol.stereocenters.add(mol, 0, 4, 1, c.pyramid.data());
-        mol.stereocenters.markBonds(mol);
-        for (size_t k = 0; k < bonds.size(); k++)
-            EXPECT_EQ(mol.getBondDirection(bonds[k]) != 0, static_cast<int>(k) + 1 == c.markedNeighbour)
-                << c.name << ": bond to " << k + 1;
-
-        mol.stereocenters.clear();
-        StereocentersOptions options;
-        mol.stereocenters.buildFromBonds(mol, options, nullptr);
-        ASSERT_TRUE(mol.stereocenters.exists(0)) << c.name;
-        EXPECT_TRUE(sameConfiguration(c.pyramid.data(), mol.stereocenters.getPyramid(0)))
-            << c.name << ": read back " << ::testing::PrintToString(pyramidOf(mol.stereocenters.getPyramid(0)));
     }
 }
 
