@@ -23,10 +23,11 @@ namespace velmor
             // then the sign of the cross product of the two unmarked bonds, which says nothing
             // when they lie in one line (either way). At a centre with four the centre must lie
             // within the triangle of the three unmarked neighbours, not beside it: no gap
-            // between two of their bonds may exceed a half turn. The margins are those beyond
-            // which the IUPAC InChI program still reads the drawing as unambiguous.
-            constexpr float MIN_SINE = 0.34f;      // 20 degrees off a line
-            constexpr float MAX_GAP = 3.1765f;     // a half turn and 2 degrees
+            // between two of their bonds may exceed a half turn. The margins keep clear of
+            // where the IUPAC InChI program starts to call a centre ambiguous (some 13 degrees
+            // off a line; gaps of some 190 degrees).
+            constexpr float MIN_SINE = 0.34f;  // 20 degrees off a line
+            constexpr float MAX_GAP = 3.1765f; // a half turn and 2 degrees
             const Vec3f& centre = mol.getAtomXyz(atom);
             Vec3f directions[3];
             float angles[3];
