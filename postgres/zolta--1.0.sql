@@ -71,10 +71,10 @@ CREATE TABLE zolta.zolta_shadow_tables (
 REVOKE ALL ON zolta.zolta_shadow_tables FROM PUBLIC;
 
 CREATE FUNCTION zolta._internal_func_check(key integer) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_internal_func_check' LANGUAGE C STRICT VOLATILE;
+    AS 'MODULE_PATHNAME', '_internal_func_check' LANGUAGE C STRICT VOLATILE PARALLEL RESTRICTED;
 
 CREATE FUNCTION zolta._internal_func_011(key integer, shadow regclass, idx regclass) RETURNS void
-    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+    LANGUAGE plpgsql PARALLEL UNSAFE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
     IF NOT zolta._internal_func_check(key) THEN
         RAISE EXCEPTION 'zolta: internal function called from outside the module';
@@ -85,7 +85,7 @@ END
 $$;
 
 CREATE FUNCTION zolta._internal_func_012(key integer, shadow regclass) RETURNS void
-    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+    LANGUAGE plpgsql PARALLEL UNSAFE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
     IF NOT zolta._internal_func_check(key) THEN
         RAISE EXCEPTION 'zolta: internal function called from outside the module';
@@ -96,17 +96,17 @@ $$;
 
 -- Utilities.
 CREATE FUNCTION zolta.getname(structure text) RETURNS text
-    AS 'MODULE_PATHNAME', 'getname' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'getname' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.getname(structure bytea) RETURNS text
-    AS 'MODULE_PATHNAME', 'getname' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'getname' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 
 -- The operand of the mass comparisons: kept as the typed text, read as a number only
 -- when compared.
 CREATE TYPE zolta.mass;
 CREATE FUNCTION zolta._mass_in(cstring) RETURNS zolta.mass
-    AS 'MODULE_PATHNAME', '_mass_in' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_mass_in' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta._mass_out(zolta.mass) RETURNS cstring
-    AS 'MODULE_PATHNAME', '_mass_out' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_mass_out' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE TYPE zolta.mass (
     INPUT = zolta._mass_in,
     OUTPUT = zolta._mass_out,
@@ -118,13 +118,13 @@ CREATE TYPE zolta.mass (
 -- Server files: readable by superusers and pg_read_server_files members, writable by
 -- superusers and pg_write_server_files members, as with COPY.
 CREATE FUNCTION zolta.exportsdf(table_name text, structure_column text, other_columns text, file_name text) RETURNS void
-    AS 'MODULE_PATHNAME', 'exportsdf' LANGUAGE C VOLATILE;
+    AS 'MODULE_PATHNAME', 'exportsdf' LANGUAGE C VOLATILE PARALLEL UNSAFE;
 CREATE FUNCTION zolta.exportrdf(table_name text, structure_column text, other_columns text, file_name text) RETURNS void
-    AS 'MODULE_PATHNAME', 'exportrdf' LANGUAGE C VOLATILE;
+    AS 'MODULE_PATHNAME', 'exportrdf' LANGUAGE C VOLATILE PARALLEL UNSAFE;
 CREATE FUNCTION zolta.filetotext(file_name text) RETURNS text
-    AS 'MODULE_PATHNAME', 'filetotext' LANGUAGE C STRICT VOLATILE;
+    AS 'MODULE_PATHNAME', 'filetotext' LANGUAGE C STRICT VOLATILE PARALLEL SAFE;
 CREATE FUNCTION zolta.filetoblob(file_name text) RETURNS bytea
-    AS 'MODULE_PATHNAME', 'filetoblob' LANGUAGE C STRICT VOLATILE;
+    AS 'MODULE_PATHNAME', 'filetoblob' LANGUAGE C STRICT VOLATILE PARALLEL SAFE;
 REVOKE ALL ON FUNCTION zolta.exportsdf(text, text, text, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION zolta.exportrdf(text, text, text, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION zolta.filetotext(text) FROM PUBLIC;
@@ -136,126 +136,126 @@ GRANT EXECUTE ON FUNCTION zolta.filetoblob(text) TO pg_read_server_files;
 
 -- Molecule conversions and checks. A structure argument may be any text form or the
 -- compact binary form, so each function takes text and bytea alike.
-CREATE FUNCTION zolta.smiles(molecule text) RETURNS text AS 'MODULE_PATHNAME', 'smiles' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.smiles(molecule bytea) RETURNS text AS 'MODULE_PATHNAME', 'smiles' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.cansmiles(molecule text) RETURNS text AS 'MODULE_PATHNAME', 'cansmiles' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.cansmiles(molecule bytea) RETURNS text AS 'MODULE_PATHNAME', 'cansmiles' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.molfile(molecule text) RETURNS text AS 'MODULE_PATHNAME', 'molfile' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.molfile(molecule bytea) RETURNS text AS 'MODULE_PATHNAME', 'molfile' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.cml(molecule text) RETURNS text AS 'MODULE_PATHNAME', 'cml' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.cml(molecule bytea) RETURNS text AS 'MODULE_PATHNAME', 'cml' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.smiles(molecule text) RETURNS text AS 'MODULE_PATHNAME', 'smiles' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.smiles(molecule bytea) RETURNS text AS 'MODULE_PATHNAME', 'smiles' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.cansmiles(molecule text) RETURNS text AS 'MODULE_PATHNAME', 'cansmiles' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.cansmiles(molecule bytea) RETURNS text AS 'MODULE_PATHNAME', 'cansmiles' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.molfile(molecule text) RETURNS text AS 'MODULE_PATHNAME', 'molfile' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.molfile(molecule bytea) RETURNS text AS 'MODULE_PATHNAME', 'molfile' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.cml(molecule text) RETURNS text AS 'MODULE_PATHNAME', 'cml' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.cml(molecule bytea) RETURNS text AS 'MODULE_PATHNAME', 'cml' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.checkmolecule(molecule text) RETURNS text
-    AS 'MODULE_PATHNAME', 'checkmolecule' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'checkmolecule' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.checkmolecule(molecule bytea) RETURNS text
-    AS 'MODULE_PATHNAME', 'checkmolecule' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'checkmolecule' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.compactmolecule(molecule text, keep_coordinates boolean) RETURNS bytea
-    AS 'MODULE_PATHNAME', 'compactmolecule' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'compactmolecule' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.compactmolecule(molecule bytea, keep_coordinates boolean) RETURNS bytea
-    AS 'MODULE_PATHNAME', 'compactmolecule' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'compactmolecule' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.fingerprint(molecule text, fp_type text) RETURNS bytea
-    AS 'MODULE_PATHNAME', 'fingerprint' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'fingerprint' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.fingerprint(molecule bytea, fp_type text) RETURNS bytea
-    AS 'MODULE_PATHNAME', 'fingerprint' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.gross(molecule text) RETURNS text AS 'MODULE_PATHNAME', 'gross' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.gross(molecule bytea) RETURNS text AS 'MODULE_PATHNAME', 'gross' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.inchi(molecule text, options text) RETURNS text AS 'MODULE_PATHNAME', 'inchi' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.inchi(molecule bytea, options text) RETURNS text AS 'MODULE_PATHNAME', 'inchi' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.inchikey(inchi text) RETURNS text AS 'MODULE_PATHNAME', 'inchikey' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'fingerprint' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.gross(molecule text) RETURNS text AS 'MODULE_PATHNAME', 'gross' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.gross(molecule bytea) RETURNS text AS 'MODULE_PATHNAME', 'gross' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.inchi(molecule text, options text) RETURNS text AS 'MODULE_PATHNAME', 'inchi' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.inchi(molecule bytea, options text) RETURNS text AS 'MODULE_PATHNAME', 'inchi' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.inchikey(inchi text) RETURNS text AS 'MODULE_PATHNAME', 'inchikey' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.standardize(molecule text, options text) RETURNS text
-    AS 'MODULE_PATHNAME', 'standardize' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'standardize' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.standardize(molecule bytea, options text) RETURNS text
-    AS 'MODULE_PATHNAME', 'standardize' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'standardize' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 
 -- Reaction conversions, mapping and checks.
-CREATE FUNCTION zolta.aam(reaction text, mode text) RETURNS text AS 'MODULE_PATHNAME', 'aam' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.aam(reaction bytea, mode text) RETURNS text AS 'MODULE_PATHNAME', 'aam' LANGUAGE C STRICT IMMUTABLE;
+CREATE FUNCTION zolta.aam(reaction text, mode text) RETURNS text AS 'MODULE_PATHNAME', 'aam' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.aam(reaction bytea, mode text) RETURNS text AS 'MODULE_PATHNAME', 'aam' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.checkreaction(reaction text) RETURNS text
-    AS 'MODULE_PATHNAME', 'checkreaction' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'checkreaction' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.checkreaction(reaction bytea) RETURNS text
-    AS 'MODULE_PATHNAME', 'checkreaction' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'checkreaction' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.compactreaction(reaction text, keep_coordinates boolean) RETURNS bytea
-    AS 'MODULE_PATHNAME', 'compactreaction' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'compactreaction' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.compactreaction(reaction bytea, keep_coordinates boolean) RETURNS bytea
-    AS 'MODULE_PATHNAME', 'compactreaction' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.rcml(reaction text) RETURNS text AS 'MODULE_PATHNAME', 'rcml' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.rcml(reaction bytea) RETURNS text AS 'MODULE_PATHNAME', 'rcml' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'compactreaction' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.rcml(reaction text) RETURNS text AS 'MODULE_PATHNAME', 'rcml' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.rcml(reaction bytea) RETURNS text AS 'MODULE_PATHNAME', 'rcml' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.rfingerprint(reaction text, fp_type text) RETURNS bytea
-    AS 'MODULE_PATHNAME', 'rfingerprint' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'rfingerprint' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.rfingerprint(reaction bytea, fp_type text) RETURNS bytea
-    AS 'MODULE_PATHNAME', 'rfingerprint' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.rsmiles(reaction text) RETURNS text AS 'MODULE_PATHNAME', 'rsmiles' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.rsmiles(reaction bytea) RETURNS text AS 'MODULE_PATHNAME', 'rsmiles' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.rxnfile(reaction text) RETURNS text AS 'MODULE_PATHNAME', 'rxnfile' LANGUAGE C STRICT IMMUTABLE;
-CREATE FUNCTION zolta.rxnfile(reaction bytea) RETURNS text AS 'MODULE_PATHNAME', 'rxnfile' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'rfingerprint' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.rsmiles(reaction text) RETURNS text AS 'MODULE_PATHNAME', 'rsmiles' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.rsmiles(reaction bytea) RETURNS text AS 'MODULE_PATHNAME', 'rsmiles' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.rxnfile(reaction text) RETURNS text AS 'MODULE_PATHNAME', 'rxnfile' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
+CREATE FUNCTION zolta.rxnfile(reaction bytea) RETURNS text AS 'MODULE_PATHNAME', 'rxnfile' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 
 -- Row-by-row reaction matches (query, target, options).
 CREATE FUNCTION zolta._rsub_internal(query text, target text, options text) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_rsub_internal' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_rsub_internal' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta._rsub_internal(query text, target bytea, options text) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_rsub_internal' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_rsub_internal' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta._rexact_internal(query text, target text, options text) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_rexact_internal' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_rexact_internal' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta._rexact_internal(query text, target bytea, options text) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_rexact_internal' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_rexact_internal' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta._rsmarts_internal(query text, target text, options text) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_rsmarts_internal' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_rsmarts_internal' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta._rsmarts_internal(query text, target bytea, options text) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_rsmarts_internal' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_rsmarts_internal' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 
 -- Row-by-row molecule matches: query, target (any structure form), options.
 CREATE FUNCTION zolta._sub_internal(query text, target text, options text) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_sub_internal' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_sub_internal' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta._sub_internal(query text, target bytea, options text) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_sub_internal' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_sub_internal' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta._exact_internal(query text, target text, options text) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_exact_internal' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_exact_internal' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta._exact_internal(query text, target bytea, options text) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_exact_internal' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_exact_internal' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta._smarts_internal(query text, target text, options text) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_smarts_internal' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_smarts_internal' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta._smarts_internal(query text, target bytea, options text) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_smarts_internal' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_smarts_internal' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 -- Sign, formula, target.
 CREATE FUNCTION zolta._gross_internal(sign text, formula text, target text) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_gross_internal' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_gross_internal' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta._gross_internal(sign text, formula text, target bytea) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_gross_internal' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_gross_internal' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 -- Lower and upper bound (inclusive), query, target, options.
 CREATE FUNCTION zolta._sim_internal(min_bound real, max_bound real, query text, target text, options text) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_sim_internal' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_sim_internal' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta._sim_internal(min_bound real, max_bound real, query text, target bytea, options text) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_sim_internal' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_sim_internal' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 -- Target, query, metric options.
 CREATE FUNCTION zolta.getsimilarity(target text, query text, metric text) RETURNS real
-    AS 'MODULE_PATHNAME', 'getsimilarity' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'getsimilarity' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.getsimilarity(target bytea, query text, metric text) RETURNS real
-    AS 'MODULE_PATHNAME', 'getsimilarity' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'getsimilarity' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta._match_mass_less(target text, mass zolta.mass) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_match_mass_less' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_match_mass_less' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta._match_mass_less(target bytea, mass zolta.mass) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_match_mass_less' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_match_mass_less' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta._match_mass_great(target text, mass zolta.mass) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_match_mass_great' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_match_mass_great' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta._match_mass_great(target bytea, mass zolta.mass) RETURNS boolean
-    AS 'MODULE_PATHNAME', '_match_mass_great' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', '_match_mass_great' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 
 -- Masses of a molecule: the molecular weight, or the mass a specifier names.
 CREATE FUNCTION zolta.getmass(molecule text) RETURNS double precision
-    AS 'MODULE_PATHNAME', 'getmass' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'getmass' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.getmass(molecule bytea) RETURNS double precision
-    AS 'MODULE_PATHNAME', 'getmass' LANGUAGE C STRICT IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'getmass' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.getweight(molecule text, mass_type text) RETURNS double precision
-    AS 'MODULE_PATHNAME', 'getweight' LANGUAGE C IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'getweight' LANGUAGE C IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.getweight(molecule bytea, mass_type text) RETURNS double precision
-    AS 'MODULE_PATHNAME', 'getweight' LANGUAGE C IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'getweight' LANGUAGE C IMMUTABLE PARALLEL SAFE;
 
 -- Imports of server files, read with the caller's rights on the target table.
 CREATE FUNCTION zolta.importsdf(table_name text, structure_column text, field_list text, file_name text) RETURNS void
-    AS 'MODULE_PATHNAME', 'importsdf' LANGUAGE C VOLATILE;
+    AS 'MODULE_PATHNAME', 'importsdf' LANGUAGE C VOLATILE PARALLEL UNSAFE;
 CREATE FUNCTION zolta.importrdf(table_name text, structure_column text, field_list text, file_name text) RETURNS void
-    AS 'MODULE_PATHNAME', 'importrdf' LANGUAGE C VOLATILE;
+    AS 'MODULE_PATHNAME', 'importrdf' LANGUAGE C VOLATILE PARALLEL UNSAFE;
 CREATE FUNCTION zolta.importsmiles(table_name text, structure_column text, name_column text, file_name text) RETURNS void
-    AS 'MODULE_PATHNAME', 'importsmiles' LANGUAGE C VOLATILE;
+    AS 'MODULE_PATHNAME', 'importsmiles' LANGUAGE C VOLATILE PARALLEL UNSAFE;
 REVOKE ALL ON FUNCTION zolta.importsdf(text, text, text, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION zolta.importrdf(text, text, text, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION zolta.importsmiles(text, text, text, text) FROM PUBLIC;
@@ -271,7 +271,7 @@ GRANT EXECUTE ON FUNCTION zolta.importsmiles(text, text, text, text) TO pg_read_
 -- same rows. Key records: (query, options) for substructure, exact and SMARTS searches,
 -- (sign, formula) for gross-formula searches, (min, max, query, options) for similarity.
 CREATE FUNCTION zolta.zolta_handler(internal) RETURNS index_am_handler
-    AS 'MODULE_PATHNAME', 'zolta_handler' LANGUAGE C STRICT;
+    AS 'MODULE_PATHNAME', 'zolta_handler' LANGUAGE C STRICT PARALLEL SAFE;
 CREATE ACCESS METHOD zolta TYPE INDEX HANDLER zolta.zolta_handler;
 
 -- Shadow tables depend on their index and go with it; their rows in the registry go
@@ -298,97 +298,97 @@ CREATE TYPE zolta.sim AS (min real, max real, query text, options text);
 
 -- The operators' functions; the first of each class names the kind of index it builds.
 CREATE FUNCTION zolta.matchsub(target text, q zolta.sub) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN zolta._sub_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
 END
 $$;
 CREATE FUNCTION zolta.matchexact(target text, q zolta.exact) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN zolta._exact_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
 END
 $$;
 CREATE FUNCTION zolta.matchsmarts(target text, q zolta.smarts) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN zolta._smarts_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
 END
 $$;
 CREATE FUNCTION zolta.matchrsub(target text, q zolta.rsub) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN zolta._rsub_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
 END
 $$;
 CREATE FUNCTION zolta.matchrexact(target text, q zolta.rexact) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN zolta._rexact_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
 END
 $$;
 CREATE FUNCTION zolta.matchrsmarts(target text, q zolta.rsmarts) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN zolta._rsmarts_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
 END
 $$;
 CREATE FUNCTION zolta.matchgross(target text, q zolta.formula) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN zolta._gross_internal(coalesce(q.sign, ''), coalesce(q.formula, ''), target);
 END
 $$;
 CREATE FUNCTION zolta.matchsim(target text, q zolta.sim) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN zolta._sim_internal(q.min, q.max, coalesce(q.query, ''), target, coalesce(q.options, ''));
 END
 $$;
 CREATE FUNCTION zolta.matchsub(target bytea, q zolta.sub) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN zolta._sub_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
 END
 $$;
 CREATE FUNCTION zolta.matchexact(target bytea, q zolta.exact) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN zolta._exact_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
 END
 $$;
 CREATE FUNCTION zolta.matchsmarts(target bytea, q zolta.smarts) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN zolta._smarts_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
 END
 $$;
 CREATE FUNCTION zolta.matchrsub(target bytea, q zolta.rsub) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN zolta._rsub_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
 END
 $$;
 CREATE FUNCTION zolta.matchrexact(target bytea, q zolta.rexact) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN zolta._rexact_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
 END
 $$;
 CREATE FUNCTION zolta.matchrsmarts(target bytea, q zolta.rsmarts) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN zolta._rsmarts_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
 END
 $$;
 CREATE FUNCTION zolta.matchgross(target bytea, q zolta.formula) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN zolta._gross_internal(coalesce(q.sign, ''), coalesce(q.formula, ''), target);
 END
 $$;
 CREATE FUNCTION zolta.matchsim(target bytea, q zolta.sim) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE AS $$
+    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN zolta._sim_internal(q.min, q.max, coalesce(q.query, ''), target, coalesce(q.options, ''));
 END
@@ -485,26 +485,26 @@ CREATE OPERATOR CLASS zolta.reaction_bytea_ops FOR TYPE bytea USING zolta AS
 -- The counts and the warm-up refuse any relation but a zolta index, and need the right
 -- to read the index's table.
 CREATE FUNCTION zolta._get_block_count(index_oid oid) RETURNS integer
-    AS 'MODULE_PATHNAME', '_get_block_count' LANGUAGE C STRICT VOLATILE;
+    AS 'MODULE_PATHNAME', '_get_block_count' LANGUAGE C STRICT VOLATILE PARALLEL UNSAFE;
 CREATE FUNCTION zolta._get_structures_count(index_oid oid) RETURNS integer
-    AS 'MODULE_PATHNAME', '_get_structures_count' LANGUAGE C STRICT VOLATILE;
+    AS 'MODULE_PATHNAME', '_get_structures_count' LANGUAGE C STRICT VOLATILE PARALLEL UNSAFE;
 CREATE FUNCTION zolta.getindexstructurescount(index_oid oid) RETURNS integer
-    AS 'MODULE_PATHNAME', 'getindexstructurescount' LANGUAGE C STRICT VOLATILE;
+    AS 'MODULE_PATHNAME', 'getindexstructurescount' LANGUAGE C STRICT VOLATILE PARALLEL UNSAFE;
 -- Index, size unit (B, KB, MB or GB; MB when empty).
 CREATE FUNCTION zolta._precache_database(index_oid oid, size_unit text) RETURNS text
-    AS 'MODULE_PATHNAME', '_precache_database' LANGUAGE C VOLATILE;
+    AS 'MODULE_PATHNAME', '_precache_database' LANGUAGE C VOLATILE PARALLEL UNSAFE;
 CREATE FUNCTION zolta._get_profiling_info() RETURNS cstring
-    AS 'MODULE_PATHNAME', '_get_profiling_info' LANGUAGE C VOLATILE;
+    AS 'MODULE_PATHNAME', '_get_profiling_info' LANGUAGE C VOLATILE PARALLEL RESTRICTED;
 CREATE FUNCTION zolta._print_profiling_info() RETURNS void
-    AS 'MODULE_PATHNAME', '_print_profiling_info' LANGUAGE C VOLATILE;
+    AS 'MODULE_PATHNAME', '_print_profiling_info' LANGUAGE C VOLATILE PARALLEL RESTRICTED;
 CREATE FUNCTION zolta._reset_profiling_info() RETURNS void
-    AS 'MODULE_PATHNAME', '_reset_profiling_info' LANGUAGE C VOLATILE;
+    AS 'MODULE_PATHNAME', '_reset_profiling_info' LANGUAGE C VOLATILE PARALLEL RESTRICTED;
 CREATE FUNCTION zolta.zolta_markpos(internal) RETURNS void
-    AS 'MODULE_PATHNAME', 'zolta_markpos' LANGUAGE C;
+    AS 'MODULE_PATHNAME', 'zolta_markpos' LANGUAGE C PARALLEL SAFE;
 CREATE FUNCTION zolta.zolta_restrpos(internal) RETURNS void
-    AS 'MODULE_PATHNAME', 'zolta_restrpos' LANGUAGE C;
+    AS 'MODULE_PATHNAME', 'zolta_restrpos' LANGUAGE C PARALLEL SAFE;
 CREATE FUNCTION zolta.getversion() RETURNS text
-    AS 'MODULE_PATHNAME', 'getversion' LANGUAGE C IMMUTABLE;
+    AS 'MODULE_PATHNAME', 'getversion' LANGUAGE C IMMUTABLE PARALLEL SAFE;
 
 -- What \df+ and \dd show for each function: its one-line purpose (docs/sql.md has the rest).
 -- Structures of any form: text (Molfile, SMILES, CML, ...) or the compact binary form.

@@ -5,7 +5,8 @@
 # creates the extension, imports tests/data/nci-5k.smi and runs a few functions.
 # The cluster lives in build/demo-cluster when the server's user can reach it there, else
 # (a checkout under a private directory such as /root or a mktemp -d directory) in
-# /var/tmp/zolta-demo-<hash of the checkout's path>; the last line printed names it.
+# /var/tmp/zolta-demo-<hash of the checkout's path>; the last line printed is the psql
+# command that connects to it.
 # ZOLTA_DEMO_MODULE_DIR=dir takes zolta.so from an existing build (no build at all);
 # ZOLTA_DEMO_NO_BUILD=1 the same with build/postgres.
 # Stop the server with:  bash scripts/demo.sh stop
@@ -115,7 +116,11 @@ SELECT id, zolta.cansmiles(smiles) AS canonical, zolta.gross(smiles) AS formula,
        round(zolta.getmass(smiles)::numeric, 2) AS mass
 FROM nci ORDER BY id::int LIMIT 5;
 SELECT count(*) AS with_benzene_ring FROM nci WHERE smiles OPERATOR(zolta.@) ('c1ccccc1', '')::zolta.sub;
-SELECT zolta.exportsdf('nci', 'smiles', 'id', 'nci-first.sdf');
+-- An SD file holds Molfiles: the first hundred structures, converted.
+CREATE VIEW nci_first AS SELECT zolta.molfile(smiles) AS molfile, id FROM nci ORDER BY id::int LIMIT 100;
+SELECT zolta.exportsdf('nci_first', 'molfile', 'id', 'nci-first.sdf');
 SELECT pg_catalog.left(zolta.filetotext('nci-first.sdf'), 120) AS exported_start;
 SQL
-echo "Server running: psql -h $cluster -p $port -U postgres zolta_demo   (stop: bash scripts/demo.sh stop)"
+# The command alone on the last line, to be pasted as it is.
+echo "Server running; stop it with: bash scripts/demo.sh stop. Connect with:"
+echo "psql -h $cluster -p $port -U postgres zolta_demo"

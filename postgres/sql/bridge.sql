@@ -9,7 +9,9 @@ RESET client_min_messages;
 SELECT zolta.exportsdf('no_such_table', 'm', NULL, 'bridge_missing.sdf');
 
 -- A cancel during a guarded fetch reaches the client as a cancel (57014) with its text.
-CREATE TEMP TABLE slow_rows AS SELECT 'C' AS m FROM pg_catalog.generate_series(1, 50);
+CREATE TEMP TABLE slow_rows AS SELECT E'methane\n  test\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n' ||
+    E'    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\nM  END\n' AS m
+    FROM pg_catalog.generate_series(1, 50);
 CREATE TEMP VIEW slow AS SELECT m, pg_catalog.pg_sleep(0.05)::text AS pause FROM slow_rows;
 \set VERBOSITY sqlstate
 SET statement_timeout = '200ms';

@@ -55,10 +55,10 @@ SELECT zolta.importrdf('nci_fields', 'mol', 'AMW amw , P1 ,', :'data' || '/nci-2
 SELECT pg_catalog.count(*) FROM nci_fields;
 
 -- A round trip through an export: integers, an integer 0, a text that is no integer, an
--- empty value and NULL.
+-- empty value and NULL. The Molfiles are named by their SMILES.
 CREATE TABLE round_source (mol text, n text);
-INSERT INTO round_source VALUES ('C', '1'), ('CC', '0'), ('CCC', '12x'), ('CCCC', ''), ('CCCCC', NULL),
-                                ('CCCCCC', '-7');
+INSERT INTO round_source SELECT pg_catalog.regexp_replace(zolta.molfile(s), '^[^\n]*', s), n
+    FROM (VALUES ('C', '1'), ('CC', '0'), ('CCC', '12x'), ('CCCC', ''), ('CCCCC', NULL), ('CCCCCC', '-7')) AS v(s, n);
 SELECT zolta.exportsdf('round_source', 'mol', 'n', 'round.sdf');
 CREATE TABLE round_int4 (mol text, n integer);
 SELECT zolta.importsdf('round_int4', 'mol', 'n n', 'round.sdf');

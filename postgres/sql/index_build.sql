@@ -225,10 +225,39 @@ CREATE OPERATOR CLASS ib_wrong_ops FOR TYPE text USING zolta AS
 CREATE INDEX ib_wrong_idx ON ib_empty USING zolta (s ib_wrong_ops);
 DROP OPERATOR CLASS ib_wrong_ops USING zolta;
 
--- Unlogged and temporary tables are refused: their shadow tables and index would not
--- agree after a crash or outside the session.
-CREATE UNLOGGED TABLE ib_unlogged (s text);
+-- The index of an unlogged table is unlogged, with unlogged shadow tables, and writes
+-- the empty index that a crash puts in its place (postgres/tests/unlogged_crash.sh);
+-- TRUNCATE and REINDEX write it again, SET LOGGED and SET UNLOGGED rebuild it with its
+-- shadow tables. Temporary tables are refused: their shadow tables would have to live in
+-- the session's temporary schema.
+CREATE UNLOGGED TABLE ib_unlogged (id integer, s text);
+INSERT INTO ib_unlogged VALUES (1, 'c1ccccc1O'), (2, 'CCO');
 CREATE INDEX ib_unlogged_idx ON ib_unlogged USING zolta (s);
+SELECT ib_shadow_tables('ib_unlogged_idx'::regclass) AS shadow_tables;
+SELECT c.relname, c.relpersistence FROM pg_class c
+WHERE c.oid = 'ib_unlogged_idx'::regclass OR c.oid IN (SELECT shadow_table FROM zolta.zolta_shadow_tables
+                                                       WHERE index_relation = 'ib_unlogged_idx'::regclass)
+ORDER BY 1;
+SET enable_seqscan = off;
+SELECT id FROM ib_unlogged WHERE s @ ('c1ccccc1', '')::sub;
+INSERT INTO ib_unlogged VALUES (3, 'c1ccccc1N');
+SELECT id FROM ib_unlogged WHERE s @ ('c1ccccc1', '')::sub ORDER BY id;
+TRUNCATE ib_unlogged;
+INSERT INTO ib_unlogged VALUES (4, 'c1ccccc1Cl');
+SELECT id FROM ib_unlogged WHERE s @ ('c1ccccc1', '')::sub;
+REINDEX INDEX ib_unlogged_idx;
+SELECT id FROM ib_unlogged WHERE s @ ('c1ccccc1', '')::sub;
+ALTER TABLE ib_unlogged SET LOGGED;
+SELECT pg_catalog.count(*) AS unlogged_left FROM pg_class c
+WHERE c.relpersistence = 'u' AND (c.oid = 'ib_unlogged_idx'::regclass OR c.oid IN
+    (SELECT shadow_table FROM zolta.zolta_shadow_tables WHERE index_relation = 'ib_unlogged_idx'::regclass));
+SELECT id FROM ib_unlogged WHERE s @ ('c1ccccc1', '')::sub;
+ALTER TABLE ib_unlogged SET UNLOGGED;
+SELECT pg_catalog.count(*) AS logged_left FROM pg_class c
+WHERE c.relpersistence = 'p' AND (c.oid = 'ib_unlogged_idx'::regclass OR c.oid IN
+    (SELECT shadow_table FROM zolta.zolta_shadow_tables WHERE index_relation = 'ib_unlogged_idx'::regclass));
+SELECT id FROM ib_unlogged WHERE s @ ('c1ccccc1', '')::sub;
+RESET enable_seqscan;
 CREATE TEMP TABLE ib_temporary (s text);
 CREATE INDEX ib_temporary_idx ON ib_temporary USING zolta (s);
 

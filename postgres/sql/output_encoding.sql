@@ -1,7 +1,8 @@
 -- Every text that the module returns, stores or reports is valid in the database encoding,
 -- whatever bytes the input held: bytes that are not are written as \xNN, valid characters
--- stay as they are. In a UTF8 database of its own, so that the test does not depend on the
--- cluster's default encoding.
+-- stay as they are (in a report, control characters but line feed and tab are escaped
+-- too). In a UTF8 database of its own, so that the test does not depend on the cluster's
+-- default encoding.
 \getenv data ZOLTA_TEST_DATA
 \set latin1 :data '/hostile/latin1-names.sdf'
 \set regression :DBNAME
@@ -43,5 +44,31 @@ CREATE TABLE enc_import_raw (mol bytea);
 SELECT zolta.importsdf('enc_import_raw', 'mol', NULL, :'latin1');
 SELECT pg_catalog.substr(mol, 1, 8) AS name_bytes FROM enc_import_raw;
 
+-- Warnings of an index build and of an insert quote the value as the functions do.
+CREATE TABLE enc_rows (id integer PRIMARY KEY, mol bytea);
+INSERT INTO enc_rows VALUES (1, convert_to(E'x\n  t\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n'
+    '    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\nM  CHG  1   1 ', 'UTF8')
+    || '\x967b81'::bytea || convert_to(E'\nM  END\n', 'UTF8'));
+CREATE INDEX enc_rows_idx ON enc_rows USING zolta (mol);
+INSERT INTO enc_rows SELECT 2, mol FROM enc_rows;
+
+-- A database in SQL_ASCII takes any byte as text, but its clients read messages as UTF-8:
+-- there every byte of a message that is not UTF-8 is escaped, in the warnings of the
+-- functions, of an index build and of an insert alike.
+\c :regression
+CREATE DATABASE zolta_ascii ENCODING 'SQL_ASCII' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0;
+\c zolta_ascii
+SET client_min_messages = warning;
+CREATE EXTENSION zolta;
+RESET client_min_messages;
+SHOW server_encoding;
+CREATE TABLE ascii_rows (id integer PRIMARY KEY, mol text);
+INSERT INTO ascii_rows VALUES (1, E'x\n  t\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n'
+    '    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\nM  CHG  1   1 \x96{\x81\nM  END\n');
+SELECT zolta.smiles(mol) FROM ascii_rows;
+CREATE INDEX ascii_rows_idx ON ascii_rows USING zolta (mol);
+INSERT INTO ascii_rows SELECT 2, mol FROM ascii_rows;
+
 \c :regression
 DROP DATABASE zolta_encoding;
+DROP DATABASE zolta_ascii;

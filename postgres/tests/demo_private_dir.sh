@@ -30,7 +30,9 @@ port="$(zolta_pg_free_port)"
 log="$private/demo.log"
 status=0
 ZOLTA_DEMO_PORT="$port" ZOLTA_DEMO_MODULE_DIR="$module_dir" bash scripts/demo.sh >"$log" 2>&1 || status=$?
-cluster="$(sed -n 's/^Server running: psql -h \([^ ]*\) .*/\1/p' "$log")"
+# The last line is the psql command alone, to be pasted as it is.
+last="$(tail -n 1 "$log")"
+cluster="$(sed -n 's/^psql -h \([^ ]*\) -p [0-9]* -U postgres zolta_demo$/\1/p' <<<"$last")"
 if [ "$status" -ne 0 ]; then
   cat "$log"
   echo "FAIL: the demo ended with status $status"
@@ -49,9 +51,11 @@ expect " molecules "
 expect "      4999"
 expect "with_benzene_ring"
 expect "exported_start"
+# The export holds Molfiles, as an SD file does.
+expect " V2000"
 # As root the server runs as the postgres user, who cannot enter the private directory.
 if [ -z "$cluster" ]; then
-  echo "FAIL: the demo did not say where its cluster is"
+  echo "FAIL: the demo's last line is not the psql command alone: $last"
   failures=$((failures + 1))
 elif [ "$(id -u)" -eq 0 ] && [ "${cluster#"$private"/}" != "$cluster" ]; then
   echo "FAIL: the cluster was put inside the private directory: $cluster"

@@ -5,7 +5,9 @@ Every function that postgres/zolta--1.0.sql creates has a heading "### `name()`"
 docs/sql.md (overloads share one), and every such heading names a function of the
 script. A function documented outside the section "## Internal functions" is public: each
 of its declarations names all its arguments and has a COMMENT ON FUNCTION. Every
-declaration has a comment.
+declaration has a comment, and every declaration but those of trigger functions says
+whether it is PARALLEL SAFE, RESTRICTED or UNSAFE (the server's default, UNSAFE, would
+keep parallel plans away from every query that calls it).
 
     python3 tests/docs/sql_reference_check.py [SOURCE_DIR]
 """
@@ -28,6 +30,21 @@ def script_functions(text):
             else:
                 arguments.append((None, part))
         found.append((m.group(1), arguments))
+    return found
+
+
+def unlabelled_declarations(text):
+    """Names of the declarations that state no parallel label (trigger functions aside)."""
+    found = []
+    for m in re.finditer(r"CREATE\s+(?:OR\s+REPLACE\s+)?FUNCTION\s+zolta\.([A-Za-z_0-9]+)\s*\(", text):
+        rest = text[m.end():]
+        # The declaration's options end at its body ("AS $$") or at its semicolon.
+        end = min(i for i in (rest.find("AS $$"), rest.find(";")) if i >= 0)
+        header = rest[:end]
+        if re.search(r"RETURNS\s+(event_)?trigger\b", header):
+            continue
+        if not re.search(r"\bPARALLEL\s+(SAFE|RESTRICTED|UNSAFE)\b", header):
+            found.append(m.group(1))
     return found
 
 
@@ -77,6 +94,8 @@ def main():
             faults.append(f"the install script has no COMMENT ON FUNCTION for {signature}")
         if not headings.get(name, True) and any(a is None for a, _ in arguments):
             faults.append(f"the public function {signature} has an unnamed argument")
+    for name in unlabelled_declarations(script):
+        faults.append(f"a declaration of {name} says nothing about parallel safety")
     for fault in faults:
         print("FAIL:", fault)
     if faults:

@@ -1,13 +1,15 @@
 // The molecule match functions evaluated row by row, without the index, and the operand
 // type of the mass comparisons, whose internal form is the zero-terminated text as typed.
+#include <cstring>
 #include <string>
 
-#include "base/buffer_scanner.h"
 #include "pg_am/zolta_pg_arguments.h"
 #include "pg_am/zolta_pg_context_handler.h"
 #include "pg_common/zolta_pg_common.h"
+#include "pg_common/zolta_pg_encoding.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
+#include "pg_common/zolta_pg_mass_operand.h"
 #include "pg_common/zolta_pg_report.h"
 
 using zolta::ZoltaPgCanceled;
@@ -20,17 +22,31 @@ namespace
     // matches nothing, through the index or row by row.
     constexpr int SKIPPED = -2;
 
-    // The warning about a target, with its reason in the core's warning text. The name is
-    // only decoration: a target whose name cannot be read either is warned about without.
+    // The query of a gross-formula search is told as its two fields.
+    std::string queryDetail(const zolta::_PexalContextHandler& handler, const char* query, const char* options)
+    {
+        if (handler.searchType != 4 || query == nullptr)
+            return zolta::zoltaPgQueryDetail(query, options);
+        const char* blank = std::strchr(query, ' ');
+        return zolta::zoltaPgFormulaDetail(blank != nullptr ? std::string(query, blank) : std::string(query),
+                                           blank != nullptr ? blank + 1 : "");
+    }
+
+    // The warning about a target, with its reason in the core's warning text and the
+    // target quoted in the DETAIL line. The name is only decoration: a target whose name
+    // cannot be read either is warned about without.
     void warnTarget(zolta::ZoltaCore& core, const char* typeName, const char* bytes, int size)
     {
         const std::string error(core.warning.size() > 0 ? core.warning.ptr() : "");
         const std::string name = zolta::zoltaPgTargetName(core, bytes, size);
+        const std::string detail = zolta::zoltaPgValueDetail("target", bytes, size);
         if (!name.empty())
-            zolta::zoltaPgReport(WARNING, "warning while zolta%s loading molecule with name ='%s': %s", typeName,
-                                 name.c_str(), error.c_str());
+            zolta::zoltaPgReportDetail(WARNING, detail.c_str(),
+                                       "warning while zolta%s loading molecule with name ='%s': %s", typeName,
+                                       name.c_str(), error.c_str());
         else
-            zolta::zoltaPgReport(WARNING, "warning while zolta%s loading molecule: %s", typeName, error.c_str());
+            zolta::zoltaPgReportDetail(WARNING, detail.c_str(), "warning while zolta%s loading molecule: %s", typeName,
+                                       error.c_str());
     }
 
     // Prepares the target as the index build does; false, warned, when the build would
@@ -71,9 +87,14 @@ namespace
         ZoltaPgText target(targetDatum);
         ZoltaPgText options(optionsDatum);
         zolta::ZoltaCore& core = handler.core;
-        zolta::labelledCall(handler.errorPrefix.ptr(), [&] {
-            core.pexalSetupMatch(handler.searchTypeName.ptr(), query.getString(), options.getString());
-        });
+        zolta::withDetail([&] { return queryDetail(handler, query.getString(), options.getString()); },
+                          [&] {
+                              zolta::labelledCall(handler.errorPrefix.ptr(), [&] {
+                                  core.pexalSetupMatch(handler.searchTypeName.ptr(), query.getString(),
+                                                       options.getString());
+                              });
+                          },
+                          handler.searchType == 4 ? zolta::ZOLTA_PG_FORMULA_HINT : nullptr);
 
         int size = 0;
         const char* bytes = target.getText(size);
@@ -149,9 +170,7 @@ namespace
             zolta::ZoltaPgCommon::ZoltaSessionHandler handler(fcinfo->flinfo->fn_oid);
             handler.setFunctionName(name);
             const char* operand = DatumGetCString(PG_GETARG_DATUM(1));
-            velmor::BufferScanner scanner(operand);
-            scanner.skipSpace();
-            const float value = scanner.readFloat();
+            const float value = zolta::zoltaPgReadMass(operand);
             ZoltaPgText target(zolta::zoltaPgArgument(fcinfo, 0));
             int size = 0;
             const char* bytes = target.getText(size);

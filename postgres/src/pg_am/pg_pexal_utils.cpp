@@ -19,12 +19,13 @@ namespace
     {
         bool isNull = false;
         const Datum result =
-            ZoltaPgConversion::run(fcinfo->flinfo->fn_oid, label, isNull, [&](ZoltaCore& core, uintptr_t& out) {
-                ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
-                int size = 0;
-                const char* bytes = molecule.getText(size);
-                return zolta::zoltaPgTextResult(convert(core, bytes, size), out);
-            });
+            ZoltaPgConversion::run(fcinfo->flinfo->fn_oid, label, isNull, zolta::zoltaPgArgument(fcinfo, 0),
+                                   [&](ZoltaCore& core, uintptr_t& out) {
+                                       ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
+                                       int size = 0;
+                                       const char* bytes = molecule.getText(size);
+                                       return zolta::zoltaPgTextResult(convert(core, bytes, size), out);
+                                   });
         if (isNull)
             PG_RETURN_NULL();
         return result;
@@ -113,8 +114,8 @@ extern "C"
     {
         bool isNull = false;
         const Datum result = ZoltaPgConversion::runChecked(
-            fcinfo->flinfo->fn_oid, "inchi", isNull, optionCheck(fcinfo, ZoltaCore::OptionText::INCHI),
-            [&](ZoltaCore& core, uintptr_t& out) {
+            fcinfo->flinfo->fn_oid, "inchi", isNull, zolta::zoltaPgArgument(fcinfo, 0),
+            optionCheck(fcinfo, ZoltaCore::OptionText::INCHI), [&](ZoltaCore& core, uintptr_t& out) {
                 ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
                 ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));
                 int size = 0;
@@ -132,8 +133,8 @@ extern "C"
     {
         bool isNull = false;
         const Datum result = ZoltaPgConversion::runChecked(
-            fcinfo->flinfo->fn_oid, "standardize", isNull, optionCheck(fcinfo, ZoltaCore::OptionText::STANDARDIZE),
-            [&](ZoltaCore& core, uintptr_t& out) {
+            fcinfo->flinfo->fn_oid, "standardize", isNull, zolta::zoltaPgArgument(fcinfo, 0),
+            optionCheck(fcinfo, ZoltaCore::OptionText::STANDARDIZE), [&](ZoltaCore& core, uintptr_t& out) {
                 ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
                 ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));
                 int size = 0;
@@ -160,13 +161,14 @@ extern "C"
     {
         bool isNull = false;
         double mass = 0;
-        ZoltaPgConversion::run(fcinfo->flinfo->fn_oid, "getmass", isNull, [&](ZoltaCore& core, uintptr_t&) {
-            ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
-            int size = 0;
-            const char* bytes = molecule.getText(size);
-            core.pexalMassD(bytes, size, nullptr, mass);
-            return true;
-        });
+        ZoltaPgConversion::run(fcinfo->flinfo->fn_oid, "getmass", isNull, zolta::zoltaPgArgument(fcinfo, 0),
+                               [&](ZoltaCore& core, uintptr_t&) {
+                                   ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
+                                   int size = 0;
+                                   const char* bytes = molecule.getText(size);
+                                   core.pexalMassD(bytes, size, nullptr, mass);
+                                   return true;
+                               });
         if (isNull)
             PG_RETURN_NULL();
         PG_RETURN_FLOAT8(mass);
@@ -177,16 +179,16 @@ extern "C"
     {
         bool isNull = false;
         double mass = 0;
-        ZoltaPgConversion::runChecked(
-            fcinfo->flinfo->fn_oid, "getweight", isNull, optionCheck(fcinfo, ZoltaCore::OptionText::MASS_SPECIFIER),
-            [&](ZoltaCore& core, uintptr_t&) {
-                ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
-                ZoltaPgText specifier(zolta::zoltaPgArgument(fcinfo, 1));
-                int size = 0;
-                const char* bytes = molecule.getText(size);
-                core.pexalMassD(bytes, size, specifier.getString(), mass);
-                return true;
-            });
+        ZoltaPgConversion::runChecked(fcinfo->flinfo->fn_oid, "getweight", isNull, zolta::zoltaPgArgument(fcinfo, 0),
+                                      optionCheck(fcinfo, ZoltaCore::OptionText::MASS_SPECIFIER),
+                                      [&](ZoltaCore& core, uintptr_t&) {
+                                          ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
+                                          ZoltaPgText specifier(zolta::zoltaPgArgument(fcinfo, 1));
+                                          int size = 0;
+                                          const char* bytes = molecule.getText(size);
+                                          core.pexalMassD(bytes, size, specifier.getString(), mass);
+                                          return true;
+                                      });
         if (isNull)
             PG_RETURN_NULL();
         PG_RETURN_FLOAT8(mass);
@@ -196,16 +198,17 @@ extern "C"
     Datum compactmolecule(PG_FUNCTION_ARGS)
     {
         bool isNull = false;
-        const Datum result = ZoltaPgConversion::run(
-            fcinfo->flinfo->fn_oid, "compactmolecule", isNull, [&](ZoltaCore& core, uintptr_t& out) {
-                ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
-                const bool keepXyz = zolta::zoltaPgArgument(fcinfo, 1) != 0;
-                int size = 0;
-                const char* bytes = molecule.getText(size);
-                int length = 0;
-                const char* compact = core.pexalICM(bytes, size, keepXyz, length);
-                return zolta::zoltaPgBytesResult(compact, length, out);
-            });
+        const Datum result =
+            ZoltaPgConversion::run(fcinfo->flinfo->fn_oid, "compactmolecule", isNull, zolta::zoltaPgArgument(fcinfo, 0),
+                                   [&](ZoltaCore& core, uintptr_t& out) {
+                                       ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
+                                       const bool keepXyz = zolta::zoltaPgArgument(fcinfo, 1) != 0;
+                                       int size = 0;
+                                       const char* bytes = molecule.getText(size);
+                                       int length = 0;
+                                       const char* compact = core.pexalICM(bytes, size, keepXyz, length);
+                                       return zolta::zoltaPgBytesResult(compact, length, out);
+                                   });
         if (isNull)
             PG_RETURN_NULL();
         return result;
@@ -216,7 +219,7 @@ extern "C"
     {
         bool isNull = false;
         const Datum result = ZoltaPgConversion::runChecked(
-            fcinfo->flinfo->fn_oid, "fingerprint", isNull,
+            fcinfo->flinfo->fn_oid, "fingerprint", isNull, zolta::zoltaPgArgument(fcinfo, 0),
             optionCheck(fcinfo, ZoltaCore::OptionText::MOLECULE_FINGERPRINT), [&](ZoltaCore& core, uintptr_t& out) {
                 ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
                 ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));
@@ -249,7 +252,7 @@ extern "C"
                 info->fn_extra = handler.release();
             }
             Handler& handler = *static_cast<Handler*>(info->fn_extra);
-            return ZoltaPgConversion::runWith(handler.core, "checkmolecule", isNull,
+            return ZoltaPgConversion::runWith(handler.core, "checkmolecule", isNull, zolta::zoltaPgArgument(fcinfo, 0),
                                               [&](ZoltaCore& core, uintptr_t& out) {
                                                   ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
                                                   int size = 0;

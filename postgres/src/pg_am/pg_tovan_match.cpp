@@ -3,6 +3,7 @@
 
 #include "pg_am/zolta_pg_arguments.h"
 #include "pg_am/zolta_pg_context_handler.h"
+#include "pg_common/zolta_pg_encoding.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_report.h"
@@ -17,19 +18,21 @@ namespace
     // matches nothing, through the index or row by row.
     constexpr int SKIPPED = -2;
 
-    // The warning about a target, with its reason in the core's warning text; a name that
-    // cannot be read is left out.
+    // The warning about a target, with its reason in the core's warning text and the
+    // target quoted in the DETAIL line; a name that cannot be read is left out.
     void warnTarget(zolta::_TovanContextHandler& handler, const char* bytes, int size)
     {
         zolta::ZoltaCore& core = handler.core;
         const std::string error(core.warning.size() > 0 ? core.warning.ptr() : "");
         const std::string name = zolta::zoltaPgTargetName(core, bytes, size);
+        const std::string detail = zolta::zoltaPgValueDetail("target", bytes, size);
         if (!name.empty())
-            zolta::zoltaPgReport(WARNING, "warning while zolta%s loading a reaction with name='%s': %s",
-                                 handler.searchTypeName.ptr(), name.c_str(), error.c_str());
+            zolta::zoltaPgReportDetail(WARNING, detail.c_str(),
+                                       "warning while zolta%s loading a reaction with name='%s': %s",
+                                       handler.searchTypeName.ptr(), name.c_str(), error.c_str());
         else
-            zolta::zoltaPgReport(WARNING, "warning while zolta%s loading a reaction: %s", handler.searchTypeName.ptr(),
-                                 error.c_str());
+            zolta::zoltaPgReportDetail(WARNING, detail.c_str(), "warning while zolta%s loading a reaction: %s",
+                                       handler.searchTypeName.ptr(), error.c_str());
     }
 
     // 1 match, 0 no match, SKIPPED for a target the index would skip, -1 when the matcher
@@ -41,9 +44,13 @@ namespace
         ZoltaPgText target(targetDatum);
         ZoltaPgText options(optionsDatum);
         zolta::ZoltaCore& core = handler.core;
-        zolta::labelledCall(handler.errorPrefix.ptr(), [&] {
-            core.tovanSetupMatch(handler.searchTypeName.ptr(), query.getString(), options.getString());
-        });
+        zolta::withDetail([&] { return zolta::zoltaPgQueryDetail(query.getString(), options.getString()); },
+                          [&] {
+                              zolta::labelledCall(handler.errorPrefix.ptr(), [&] {
+                                  core.tovanSetupMatch(handler.searchTypeName.ptr(), query.getString(),
+                                                       options.getString());
+                              });
+                          });
 
         int size = 0;
         const char* bytes = target.getText(size);

@@ -22,8 +22,9 @@ namespace
     Datum reactionToText(FunctionCallInfo fcinfo, const char* label, Convert&& convert)
     {
         bool isNull = false;
-        const Datum result =
-            ZoltaPgConversion::run(fcinfo->flinfo->fn_oid, label, isNull, [&](ZoltaCore& core, uintptr_t& out) {
+        const Datum result = ZoltaPgConversion::run(
+            fcinfo->flinfo->fn_oid, label, isNull, zolta::zoltaPgArgument(fcinfo, 0),
+            [&](ZoltaCore& core, uintptr_t& out) {
                 ZoltaPgText reaction(zolta::zoltaPgArgument(fcinfo, 0));
                 ZoltaPgText second(zolta::zoltaPgArgument(fcinfo, 1));
                 int size = 0;
@@ -43,8 +44,8 @@ extern "C"
     {
         bool isNull = false;
         const Datum result = ZoltaPgConversion::runChecked(
-            fcinfo->flinfo->fn_oid, "aam", isNull, optionCheck(fcinfo, ZoltaCore::OptionText::AAM_MODE),
-            [&](ZoltaCore& core, uintptr_t& out) {
+            fcinfo->flinfo->fn_oid, "aam", isNull, zolta::zoltaPgArgument(fcinfo, 0),
+            optionCheck(fcinfo, ZoltaCore::OptionText::AAM_MODE), [&](ZoltaCore& core, uintptr_t& out) {
                 ZoltaPgText reaction(zolta::zoltaPgArgument(fcinfo, 0));
                 ZoltaPgText mode(zolta::zoltaPgArgument(fcinfo, 1));
                 int size = 0;
@@ -92,16 +93,17 @@ extern "C"
     Datum compactreaction(PG_FUNCTION_ARGS)
     {
         bool isNull = false;
-        const Datum result = ZoltaPgConversion::run(
-            fcinfo->flinfo->fn_oid, "compactreaction", isNull, [&](ZoltaCore& core, uintptr_t& out) {
-                ZoltaPgText reaction(zolta::zoltaPgArgument(fcinfo, 0));
-                const bool keepXyz = zolta::zoltaPgArgument(fcinfo, 1) != 0;
-                int size = 0;
-                const char* bytes = reaction.getText(size);
-                int length = 0;
-                const char* compact = core.tovanICR(bytes, size, keepXyz, length);
-                return zolta::zoltaPgBytesResult(compact, length, out);
-            });
+        const Datum result =
+            ZoltaPgConversion::run(fcinfo->flinfo->fn_oid, "compactreaction", isNull, zolta::zoltaPgArgument(fcinfo, 0),
+                                   [&](ZoltaCore& core, uintptr_t& out) {
+                                       ZoltaPgText reaction(zolta::zoltaPgArgument(fcinfo, 0));
+                                       const bool keepXyz = zolta::zoltaPgArgument(fcinfo, 1) != 0;
+                                       int size = 0;
+                                       const char* bytes = reaction.getText(size);
+                                       int length = 0;
+                                       const char* compact = core.tovanICR(bytes, size, keepXyz, length);
+                                       return zolta::zoltaPgBytesResult(compact, length, out);
+                                   });
         if (isNull)
             PG_RETURN_NULL();
         return result;
@@ -112,7 +114,7 @@ extern "C"
     {
         bool isNull = false;
         const Datum result = ZoltaPgConversion::runChecked(
-            fcinfo->flinfo->fn_oid, "rfingerprint", isNull,
+            fcinfo->flinfo->fn_oid, "rfingerprint", isNull, zolta::zoltaPgArgument(fcinfo, 0),
             optionCheck(fcinfo, ZoltaCore::OptionText::REACTION_FINGERPRINT), [&](ZoltaCore& core, uintptr_t& out) {
                 ZoltaPgText reaction(zolta::zoltaPgArgument(fcinfo, 0));
                 ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));

@@ -36,6 +36,7 @@ extern "C"
 #include "storage/lmgr.h"
 #include "storage/lockdefs.h"
 #include "utils/rel.h"
+#include "utils/guc.h"
 #include "utils/selfuncs.h"
 }
 
@@ -84,6 +85,10 @@ extern "C"
         mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 #endif
         zolta::zoltaInstallPendingHooks();
+        // The module's options live in zolta.zolta_config, not in server settings: a
+        // setting named zolta.anything is a mistake, which the server then refuses
+        // instead of keeping as a placeholder.
+        MarkGUCPrefixReserved("zolta");
     }
 }
 
@@ -93,15 +98,11 @@ namespace
 
     constexpr BlockNumber WRITER_LOCK_BLOCK = zolta::ZOLTA_WRITER_LOCK_BLOCK;
 
-    // Shadow tables and the index pages would not agree after a crash resets one of them.
+    // The shadow tables of a temporary table's index would have to live in the session's
+    // temporary schema, which the index's scans do not search.
     void refuseUnsupported(Relation index)
     {
-        const char persistence = index->rd_rel->relpersistence;
-        if (persistence == RELPERSISTENCE_UNLOGGED)
-            ereport(ERROR, (errcode(ERRCODE_FEATURE_NOT_SUPPORTED),
-                            errmsg("zolta indexes on unlogged tables are not supported"),
-                            errhint("Use ALTER TABLE ... SET LOGGED before creating the index.")));
-        if (persistence == RELPERSISTENCE_TEMP)
+        if (index->rd_rel->relpersistence == RELPERSISTENCE_TEMP)
             ereport(ERROR, (errcode(ERRCODE_FEATURE_NOT_SUPPORTED),
                             errmsg("zolta indexes on temporary tables are not supported")));
     }
@@ -154,17 +155,18 @@ namespace
     }
 
     // Block 0 as a whole non-standard image (its fields lie over the line pointers), the
-    // rest as standard pages.
-    void zoltaLogIndexPages(Relation index)
+    // rest as standard pages. The initialisation fork of an unlogged index is logged
+    // always: it is what recovery puts in place of the main fork.
+    void zoltaLogIndexPages(Relation index, ForkNumber fork)
     {
-        if (!RelationNeedsWAL(index))
+        if (fork == MAIN_FORKNUM && !RelationNeedsWAL(index))
             return;
-        const BlockNumber blocks = RelationGetNumberOfBlocks(index);
+        const BlockNumber blocks = RelationGetNumberOfBlocksInFork(index, fork);
         if (blocks == 0)
             return;
-        log_newpage_range(index, MAIN_FORKNUM, 0, 1, false);
+        log_newpage_range(index, fork, 0, 1, false);
         if (blocks > 1)
-            log_newpage_range(index, MAIN_FORKNUM, 1, blocks, true);
+            log_newpage_range(index, fork, 1, blocks, true);
     }
 
     void deleteQuietly(ZoltaPgBuild* build)
@@ -178,12 +180,13 @@ namespace
         }
     }
 
-    bool zoltaInsertStructureLocked(Relation index, ItemPointer heapTid, Datum datum)
+    bool zoltaInsertStructureLocked(Relation index, Relation heap, ItemPointer heapTid, Datum datum)
     {
         const uint32_t block = ItemPointerGetBlockNumber(heapTid);
         const uint16_t offset = ItemPointerGetOffsetNumber(heapTid);
         return zolta::zoltaPgErrorForm([&]() -> uintptr_t {
                    ZoltaPgBuild build(index, zolta::EXTENSION_SCHEMA, false);
+                   build.setHeap(heap);
                    return build.insertStructureSingle(block, offset, static_cast<uintptr_t>(datum)) ? 1 : 0;
                }) != 0;
     }
@@ -245,6 +248,7 @@ extern "C"
         ZoltaPgBuild* build = nullptr;
         zolta::zoltaPgErrorForm([&]() -> uintptr_t {
             build = new ZoltaPgBuild(index, zolta::EXTENSION_SCHEMA, true);
+            build->setHeap(heap);
             return 0;
         });
         double tuples = 0;
@@ -259,7 +263,7 @@ extern "C"
             owned->finish();
             return 0;
         });
-        zoltaLogIndexPages(index);
+        zoltaLogIndexPages(index, MAIN_FORKNUM);
         zolta::zoltaPendingLeaveWrite();
 
         IndexBuildResult* result = static_cast<IndexBuildResult*>(palloc0(sizeof(IndexBuildResult)));
@@ -269,22 +273,26 @@ extern "C"
         return result;
     }
 
-    // Only an unlogged index gets here, and those are refused by the build before.
+    // Only an unlogged index gets here, once its build has filled the main fork.
     void zolta_buildempty(Relation index)
     {
         ereport(NOTICE, (errmsg("start zolta empty build ")));
         refuseUnsupported(index);
-        elog(ERROR, "internal error: zolta empty build of a logged index \"%s\"", RelationGetRelationName(index));
+        zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+            ZoltaPgBuild::writeEmpty(index);
+            return 0;
+        });
+        zoltaLogIndexPages(index, INIT_FORKNUM);
     }
 
-    bool zolta_insert(Relation index, Datum* values, bool* isnull, ItemPointer heapTid, Relation, IndexUniqueCheck,
+    bool zolta_insert(Relation index, Datum* values, bool* isnull, ItemPointer heapTid, Relation heap, IndexUniqueCheck,
                       bool, IndexInfo*)
     {
         if (isnull[0])
             return false;
         zolta::zoltaPendingEnterWrite();
         LockPage(index, WRITER_LOCK_BLOCK, ExclusiveLock);
-        const bool inserted = zoltaInsertStructureLocked(index, heapTid, values[0]);
+        const bool inserted = zoltaInsertStructureLocked(index, heap, heapTid, values[0]);
         UnlockPage(index, WRITER_LOCK_BLOCK, ExclusiveLock);
         zolta::zoltaPendingLeaveWrite();
         if (zolta::ZoltaPgPendingInserts::count(RelationGetRelid(index)) >= zolta::ZoltaPgPendingInserts::LIMIT)

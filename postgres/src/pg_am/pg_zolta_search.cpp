@@ -53,7 +53,7 @@ namespace
         catch (const velmor::Exception& e)
         {
             dropSearch(scan);
-            report.set(ZoltaPgReport::FAILED, e.message());
+            report.setFailure(e);
         }
         catch (...)
         {
@@ -125,7 +125,7 @@ void zolta_endscan(IndexScanDesc scan)
     }
     catch (const velmor::Exception& e)
     {
-        report.set(ZoltaPgReport::FAILED, e.message());
+        report.setFailure(e);
     }
     catch (...)
     {

@@ -1,11 +1,14 @@
 // SQL functions that need no chemistry session beyond a name lookup: getname, and the
 // file functions: exportsdf, exportrdf, filetotext, filetoblob.
 #include <cstring>
+#include <string>
 
 #include "base/file_output.h"
 #include "base/file_scanner.h"
 #include "pg_common/zolta_pg_common.h"
+#include "pg_common/zolta_pg_ct_text.h"
 #include "pg_common/zolta_pg_cursor.h"
+#include "pg_common/zolta_pg_encoding.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_export_query.h"
 #include "pg_common/zolta_pg_file_access.h"
@@ -29,6 +32,31 @@ namespace
         SDF,
         RDF
     };
+
+    // The text is copied as it stands, so it must be a record of the file already: other
+    // programs read an SD record's structure as a Molfile, an RD record's as an Rxnfile or
+    // a Molfile.
+    void requireConnectionTable(ExportFormat format, int row, const ZoltaPgText& structure)
+    {
+        int size = 0;
+        const char* text = structure.getText(size);
+        if (zolta::zoltaPgIsMolfile(text, size) || (format == ExportFormat::RDF && zolta::zoltaPgIsRxnfile(text, size)))
+            return;
+        const std::string detail = zolta::zoltaPgValueDetail("structure", text, size);
+        if (format == ExportFormat::SDF)
+            throw zolta::ZoltaPgDetailedError(
+                ZoltaPgError("can not export structures: the structure of row %d is not a Molfile, which an SD "
+                             "file holds",
+                             row),
+                detail.c_str(),
+                "Export a view that converts the column, such as SELECT zolta.molfile(structure) AS molfile, ...");
+        throw zolta::ZoltaPgDetailedError(
+            ZoltaPgError("can not export structures: the structure of row %d is neither an Rxnfile nor a Molfile, "
+                         "which an RD file holds",
+                         row),
+            detail.c_str(),
+            "Export a view that converts the column, such as SELECT zolta.rxnfile(structure) AS rxnfile, ...");
+    }
 
     void exportStructures(FunctionCallInfo fcinfo, ExportFormat format)
     {
@@ -54,6 +82,7 @@ namespace
             row++;
             ZoltaPgText structure;
             cursor.getText(1, structure);
+            requireConnectionTable(format, row, structure);
             if (format == ExportFormat::RDF)
                 output.printf("$MFMT $MIREG %d\n", row);
             output.writeStringCR(structure.getString());

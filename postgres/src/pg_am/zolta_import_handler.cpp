@@ -1,6 +1,7 @@
 #include "zolta_import_handler.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/array_output.h"
 #include "import_field_list.h"
@@ -29,6 +30,12 @@ namespace zolta
             }
             ZOLTA_GUARD_END(ZoltaPgError, "can not import all the structures: SQL error: %s");
             return result;
+        }
+
+        // The DETAIL line of a message about one record of the file, counted from 1.
+        std::string recordDetail(int record)
+        {
+            return "Record " + std::to_string(record) + " of the file.";
         }
 
         const char* plural(int count, const char* one, const char* many)
@@ -225,8 +232,9 @@ namespace zolta
         }
     }
 
-    void ZoltaImportHandler::getNextData()
+    void ZoltaImportHandler::getNextData(int record)
     {
+        const std::string detail = recordDetail(record);
         _values.clear();
         for (size_t i = 0; i < _columns.size(); i++)
         {
@@ -241,12 +249,12 @@ namespace zolta
             }
             catch (const velmor::Exception& e)
             {
-                zolta::zoltaPgReport(WARNING, "%s: %s", warningLabel(), e.message());
+                zolta::zoltaPgReportDetail(WARNING, detail.c_str(), "%s: %s", warningLabel(), e.message());
                 text = nullptr;
             }
             catch (...)
             {
-                zolta::zoltaPgReport(WARNING, "%s: zolta unknown error", warningLabel());
+                zolta::zoltaPgReportDetail(WARNING, detail.c_str(), "%s: zolta unknown error", warningLabel());
                 text = nullptr;
             }
             if (text != nullptr)
@@ -298,13 +306,15 @@ namespace zolta
                 firstReason = reason;
             }
         };
-        while (labelledCall(label(), [&]() { return hasNext(); }))
+        // A failure that ends the import names the record it came at.
+        while (withDetail([&] { return recordDetail(k + 1); },
+                          [&] { return labelledCall(label(), [&]() { return hasNext(); }); }))
         {
             k++;
             zolta::zoltaPgReport(DEBUG1, "zolta: %s: processing data entry with index %d", name, k);
             try
             {
-                getNextData();
+                getNextData(k);
             }
             catch (const ZoltaPgCanceled&)
             {
@@ -312,7 +322,8 @@ namespace zolta
             }
             catch (const velmor::Exception& e)
             {
-                zolta::zoltaPgReport(WARNING, "can not import a structure: %s", e.message());
+                zolta::zoltaPgReportDetail(WARNING, recordDetail(k).c_str(), "can not import a structure: %s",
+                                           e.message());
                 skip(e.message());
                 continue;
             }
@@ -322,10 +333,14 @@ namespace zolta
                 datums[i] = _values[i]->getData(present);
                 nulls[i] = present ? ' ' : 'n';
             }
-            const int result = insertRow(statement.ptr(), count, types.data(), datums.data(), nulls.data());
+            const int result = withDetail(
+                [&] { return recordDetail(k); },
+                [&] { return insertRow(statement.ptr(), count, types.data(), datums.data(), nulls.data()); });
             if (result < 0)
             {
-                zolta::zoltaPgReport(WARNING, "can not insert a structure into a table: %s", SPI_result_code_string(result));
+                zolta::zoltaPgReportDetail(WARNING, recordDetail(k).c_str(),
+                                           "can not insert a structure into a table: %s",
+                                           SPI_result_code_string(result));
                 skip(SPI_result_code_string(result));
             }
             else

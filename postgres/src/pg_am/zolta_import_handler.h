@@ -87,7 +87,8 @@ namespace zolta
         // Opens the reader with the label's messages; a relative name that cannot be opened
         // says where the server looked for it.
         void openReader(const char* fileName, const std::function<void()>& open);
-        void getNextData();
+        // The values of the next record, which is record number record of the file.
+        void getNextData(int record);
 
     private:
         void _checkColumnTypes();

@@ -20,6 +20,15 @@ namespace zolta
 {
     namespace
     {
+        // The index of the live InitForkScope, or null: one backend writes one empty
+        // index at a time.
+        RelationData* initForkIndex = nullptr;
+
+        ForkNumber forkOf(RelationData* index)
+        {
+            return index == initForkIndex ? INIT_FORKNUM : MAIN_FORKNUM;
+        }
+
         int serverLockMode(int access)
         {
             return access == ZoltaPgBuffer::BUFFER_ACCESS_WRITE  ? BUFFER_LOCK_EXCLUSIVE
@@ -91,7 +100,7 @@ namespace zolta
         Buffer buffer = InvalidBuffer;
         try
         {
-            zoltaPgServerCall([&] { buffer = ReadBuffer(index, block); });
+            zoltaPgServerCall([&] { buffer = ReadBufferExtended(index, forkOf(index), block, RBM_NORMAL, NULL); });
         }
         catch (const ZoltaPgServerFailure& e)
         {
@@ -194,9 +203,9 @@ namespace zolta
             {
                 zoltaPgServerCall([&] {
 #if PG_VERSION_NUM >= 160000
-                    buffer = ExtendBufferedRel(BMR_REL(index), MAIN_FORKNUM, NULL, 0);
+                    buffer = ExtendBufferedRel(BMR_REL(index), forkOf(index), NULL, 0);
 #else
-                    buffer = ReadBufferExtended(index, MAIN_FORKNUM, P_NEW, RBM_NORMAL, NULL);
+                    buffer = ReadBufferExtended(index, forkOf(index), P_NEW, RBM_NORMAL, NULL);
 #endif
                 });
             }
@@ -216,7 +225,7 @@ namespace zolta
         {
             try
             {
-                zoltaPgServerCall([&] { buffer = ReadBufferExtended(index, MAIN_FORKNUM, block, RBM_NORMAL, NULL); });
+                zoltaPgServerCall([&] { buffer = ReadBufferExtended(index, forkOf(index), block, RBM_NORMAL, NULL); });
             }
             catch (const ZoltaPgServerFailure& e)
             {
@@ -584,13 +593,25 @@ namespace zolta
         BlockNumber blocks = 0;
         try
         {
-            zoltaPgServerCall([&] { blocks = RelationGetNumberOfBlocksInFork(index, MAIN_FORKNUM); });
+            zoltaPgServerCall([&] { blocks = RelationGetNumberOfBlocksInFork(index, forkOf(index)); });
         }
         catch (const ZoltaPgServerFailure& e)
         {
             throw Error("internal error: can not get number of blocks: %s", e.message());
         }
         return blocks;
+    }
+
+    ZoltaPgBuffer::InitForkScope::InitForkScope(RelationData* index)
+    {
+        if (initForkIndex != nullptr)
+            throw Error("internal error: an empty zolta index is being written already");
+        initForkIndex = index;
+    }
+
+    ZoltaPgBuffer::InitForkScope::~InitForkScope()
+    {
+        initForkIndex = nullptr;
     }
 
     void ZoltaPgBuffer::setWalMode(bool on)

@@ -77,8 +77,21 @@ namespace zolta
             return _block;
         }
 
-        // Blocks of the index's main fork.
+        // Blocks of the index's main fork (its initialisation fork within an InitForkScope).
         static uint32_t relationBlocks(RelationData* index);
+
+        // While one lives, every buffer of that index reads and extends its
+        // initialisation fork instead of its main fork: the empty index of an unlogged
+        // index, which the server copies over the main fork after a crash, is written
+        // by the same code as any other. Buffers of other relations are not affected.
+        class InitForkScope
+        {
+        public:
+            explicit InitForkScope(RelationData* index);
+            ~InitForkScope();
+            InitForkScope(const InitForkScope&) = delete;
+            InitForkScope& operator=(const InitForkScope&) = delete;
+        };
 
         void setWalMode(bool on);
         void setRawPageWalMode(bool on);

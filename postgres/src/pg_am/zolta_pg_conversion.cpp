@@ -1,9 +1,11 @@
 #include "zolta_pg_conversion.h"
 
 #include <cstring>
+#include <string>
 
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_guard.h"
+#include "pg_common/zolta_pg_text.h"
 
 namespace zolta
 {
@@ -13,19 +15,20 @@ namespace zolta
         target[size - 1] = 0;
     }
 
-    void ZoltaPgConversion::rejectOrWarn(ZoltaCore& core, const char* label, const char* message)
+    void ZoltaPgConversion::rejectOrWarn(ZoltaCore& core, const char* label, const char* message, uintptr_t input)
     {
         int reject = 0;
         core.getConfigInt("reject_invalid_structures", reject);
+        const std::string detail = zoltaPgDescribeDatum("input", input);
         if (reject > 0)
         {
             if (message == nullptr)
-                throw ZoltaPgError("%s: zolta unknown error", label);
-            throw ZoltaPgError("%s: %s", label, message);
+                throw ZoltaPgDetailedError(ZoltaPgError("%s: zolta unknown error", label), detail.c_str());
+            throw ZoltaPgDetailedError(ZoltaPgError("%s: %s", label, message), detail.c_str());
         }
         if (message == nullptr)
-            zolta::zoltaPgReport(WARNING, "%s: zolta unknown error", label);
+            zolta::zoltaPgReportDetail(WARNING, detail.c_str(), "%s: zolta unknown error", label);
         else
-            zolta::zoltaPgReport(WARNING, "%s: %s", label, message);
+            zolta::zoltaPgReportDetail(WARNING, detail.c_str(), "%s: %s", label, message);
     }
 }

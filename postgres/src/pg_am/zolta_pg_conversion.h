@@ -16,17 +16,20 @@ namespace zolta
     public:
         // After a failed conversion: throws ZoltaPgError("%s: %s", label, message) when
         // reject_invalid_structures is above 0 (a configuration that never set it fails
-        // here with the core's message), else issues the WARNING. message null: unknown.
-        static void rejectOrWarn(ZoltaCore& core, const char* label, const char* message);
+        // here with the core's message), else issues the WARNING; either with the DETAIL
+        // line that quotes the input (input: its datum, 0 for none). message null: unknown.
+        static void rejectOrWarn(ZoltaCore& core, const char* label, const char* message, uintptr_t input = 0);
 
         // convert(core, result) returns whether result holds a value; false is SQL NULL.
+        // input: the datum of the value converted, quoted when the conversion fails.
         template <typename Convert>
-        static uintptr_t run(unsigned int functionOid, const char* label, bool& isNull, Convert&& convert)
+        static uintptr_t run(unsigned int functionOid, const char* label, bool& isNull, uintptr_t input,
+                             Convert&& convert)
         {
             return zoltaPgErrorForm([&]() -> uintptr_t {
                 ZoltaPgReusedSession handler(functionOid);
                 handler.setFunctionName(label);
-                return runWith(handler.core(), label, isNull, convert);
+                return runWith(handler.core(), label, isNull, input, convert);
             });
         }
 
@@ -34,20 +37,20 @@ namespace zolta
         // conversion does not know ends the statement, whatever the configuration says
         // about invalid structures, with ERROR "error: %s" and the label.
         template <typename Check, typename Convert>
-        static uintptr_t runChecked(unsigned int functionOid, const char* label, bool& isNull, Check&& check,
-                                    Convert&& convert)
+        static uintptr_t runChecked(unsigned int functionOid, const char* label, bool& isNull, uintptr_t input,
+                                    Check&& check, Convert&& convert)
         {
             return zoltaPgErrorForm([&]() -> uintptr_t {
                 ZoltaPgReusedSession handler(functionOid);
                 handler.setFunctionName(label);
                 labelledCall(label, [&] { check(handler.core()); });
-                return runWith(handler.core(), label, isNull, convert);
+                return runWith(handler.core(), label, isNull, input, convert);
             });
         }
 
         // The per-value scope alone, for a session that outlives the call.
         template <typename Convert>
-        static uintptr_t runWith(ZoltaCore& core, const char* label, bool& isNull, Convert&& convert)
+        static uintptr_t runWith(ZoltaCore& core, const char* label, bool& isNull, uintptr_t input, Convert&& convert)
         {
             uintptr_t result = 0;
             bool present = false;
@@ -74,7 +77,7 @@ namespace zolta
             }
             if (failed)
             {
-                rejectOrWarn(core, label, unknown ? nullptr : message);
+                rejectOrWarn(core, label, unknown ? nullptr : message, input);
                 present = false;
             }
             isNull = !present;

@@ -113,16 +113,8 @@ namespace zolta
 
     void ZoltaPgConfig::applyRelationOptions(const void* rdOptions)
     {
-        if (rdOptions == nullptr)
-            return;
-        const ZoltaPgRelationOptions& options = *static_cast<const ZoltaPgRelationOptions*>(rdOptions);
-        for (int i = 0; i < ZoltaPgRelationOptions::COUNT; i++)
-        {
-            const int value = options.values[i];
-            if (value <= ZoltaPgRelationOptions::notGiven(i))
-                continue;
-            _rawParameters[ZoltaPgRelationOptions::name(i)] = std::to_string(value);
-        }
+        for (const auto& option : ZoltaPgRelationOptions::given(rdOptions))
+            _rawParameters[option.first] = std::to_string(option.second);
     }
 
     void ZoltaPgConfig::setUpConfiguration()
@@ -150,6 +142,21 @@ namespace zolta
     {
         values.parameters = _rawParameters;
         values.tauRules = _tauParameters;
+    }
+
+    bool ZoltaPgConfig::sameValues(const ZoltaPgConfig& other) const
+    {
+        if (_rawParameters != other._rawParameters || _tauParameters.size() != other._tauParameters.size())
+            return false;
+        auto mine = _tauParameters.begin();
+        for (const auto& rule : other._tauParameters)
+        {
+            if (mine->first != rule.first || mine->second.begin != rule.second.begin ||
+                mine->second.end != rule.second.end)
+                return false;
+            ++mine;
+        }
+        return true;
     }
 
     void ZoltaPgConfig::importValues(const TableValues& values)

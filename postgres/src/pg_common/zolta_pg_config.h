@@ -42,6 +42,8 @@ namespace zolta
         void setUpConfiguration();
 
         void exportValues(TableValues& values) const;
+        // Whether both hold the very same parameters (names and value bytes) and rules.
+        bool sameValues(const ZoltaPgConfig& other) const;
         // Replaces everything held, as readDefaultConfig does.
         void importValues(const TableValues& values);
 

@@ -13,6 +13,7 @@
 
 extern "C"
 {
+#include "access/parallel.h"
 #include "access/table.h"
 #include "catalog/pg_trigger.h"
 #include "commands/trigger.h"
@@ -154,17 +155,24 @@ namespace zolta
             Oid schema = InvalidOid;
             Oid role = InvalidOid;
             bool transactionSnapshot = false;
+            // A parallel query runs: no new snapshot may be taken, the tables are read
+            // under the statement's.
+            bool parallel = false;
+            bool parallelWorker = false;
         };
 
         // Takes in the pending invalidation messages (of other sessions' commits, which the
         // server would otherwise take in only at its next lock), then says whose
-        // configuration the call reads.
-        CallKey callKey(unsigned int functionOid)
+        // configuration the call reads: that of the function's schema, or of the schema
+        // named (functionOid 0).
+        CallKey callKey(unsigned int functionOid, const char* schemaName)
         {
             CacheState& state = cacheState();
             volatile Oid schemaId = InvalidOid;
             volatile Oid role = InvalidOid;
             volatile bool transactionSnapshot = false;
+            volatile bool parallel = false;
+            volatile bool parallelWorker = false;
             ZOLTA_GUARD_BEGIN
             {
                 if (!state.callbackRegistered)
@@ -173,17 +181,22 @@ namespace zolta
                     state.callbackRegistered = true;
                 }
                 AcceptInvalidationMessages();
-                schemaId = get_func_namespace(functionOid);
+                schemaId =
+                    schemaName != nullptr ? get_namespace_oid(schemaName, false) : get_func_namespace(functionOid);
                 if (schemaId == InvalidOid)
                     elog(ERROR, "no schema for function %u", functionOid);
                 role = GetUserId();
                 transactionSnapshot = IsolationUsesXactSnapshot();
+                parallel = IsInParallelMode();
+                parallelWorker = IsParallelWorker();
             }
             ZOLTA_GUARD_END(ZoltaPgCommon::Error, "internal error while trying get namespace name: %s");
             CallKey key;
             key.schema = schemaId;
             key.role = role;
             key.transactionSnapshot = transactionSnapshot;
+            key.parallel = parallel;
+            key.parallelWorker = parallelWorker;
             return key;
         }
 
@@ -197,7 +210,7 @@ namespace zolta
     ZoltaPgConfigCache::Version ZoltaPgConfigCache::current(unsigned int functionOid)
     {
         CacheState& state = cacheState();
-        const CallKey call = callKey(functionOid);
+        const CallKey call = callKey(functionOid, nullptr);
         Version version;
         auto found = state.entries.find(std::make_pair(call.schema, call.role));
         if (found == state.entries.end() || !isCurrent(found->second))
@@ -212,8 +225,18 @@ namespace zolta
 
     void ZoltaPgConfigCache::read(unsigned int functionOid, ZoltaPgConfig& config)
     {
+        _read(functionOid, nullptr, config);
+    }
+
+    void ZoltaPgConfigCache::readSchema(const char* schemaName, ZoltaPgConfig& config)
+    {
+        _read(0, schemaName, config);
+    }
+
+    void ZoltaPgConfigCache::_read(unsigned int functionOid, const char* schemaName, ZoltaPgConfig& config)
+    {
         CacheState& state = cacheState();
-        const CallKey call = callKey(functionOid);
+        const CallKey call = callKey(functionOid, schemaName);
         const Oid schemaId = call.schema;
         const bool transactionSnapshot = call.transactionSnapshot;
         const std::pair<Oid, Oid> key(schemaId, call.role);
@@ -254,7 +277,7 @@ namespace zolta
                 // Known before the read, so that a message arriving during it counts.
                 state.tables.insert(ids.parameters);
                 state.tables.insert(ids.rules);
-                if (transactionSnapshot)
+                if (transactionSnapshot || call.parallel)
                     config.readDefaultConfig(schema);
                 else
                     readWithLatestSnapshot(config, schema);
@@ -266,12 +289,15 @@ namespace zolta
             throw;
         }
         pfree(schema);
-        if (!keep)
+        // The statement's snapshot may not show yet a change whose announcement has come
+        // in, so a reading under it is not kept for later statements: a parallel worker
+        // keeps it for its one statement, the leader not at all.
+        if (!keep || (call.parallel && !call.parallelWorker))
             return;
         CachedConfig& entry = state.entries[key];
         config.exportValues(entry.values);
         entry.generation = generation;
-        entry.transaction = transactionSnapshot ? localTransaction() : 0;
+        entry.transaction = transactionSnapshot || call.parallel ? localTransaction() : 0;
     }
 }
 

@@ -16,6 +16,9 @@ namespace zolta
         // its tables would give it. Only tables that announce their changes (the trigger
         // of the install script, enabled always) are kept; others are read on every call.
         static void read(unsigned int functionOid, ZoltaPgConfig& config);
+        // The same for the schema of that name (the extension's, for an index scan that
+        // compares the configuration it keeps with the one a function would read).
+        static void readSchema(const char* schemaName, ZoltaPgConfig& config);
 
         // Which kept configuration a call of the function would get now; valid is false
         // when none is kept, and then the next read reads the tables.
@@ -34,5 +37,8 @@ namespace zolta
             }
         };
         static Version current(unsigned int functionOid);
+
+    private:
+        static void _read(unsigned int functionOid, const char* schemaName, ZoltaPgConfig& config);
     };
 }

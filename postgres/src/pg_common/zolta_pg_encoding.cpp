@@ -26,11 +26,18 @@ namespace zolta
             return length > 0 ? length : 0;
         }
 
-        // Appends one character or one escaped byte through put(bytes, count); returns the
-        // input bytes taken.
-        template <typename Put> int appendNext(int encoding, const char* p, int left, Put&& put)
+        bool isControl(unsigned char c)
         {
-            const int length = characterLength(encoding, p, left);
+            return c < 0x20 || c == 0x7F;
+        }
+
+        // Appends one character or one escaped byte through put(bytes, count); returns the
+        // input bytes taken. With escapeControls, control characters are escaped too.
+        template <typename Put>
+        int appendNext(int encoding, const char* p, int left, Put&& put, bool escapeControls = false)
+        {
+            const int length =
+                escapeControls && isControl(static_cast<unsigned char>(*p)) ? 0 : characterLength(encoding, p, left);
             if (length > 0)
             {
                 put(p, length);
@@ -41,6 +48,48 @@ namespace zolta
             put(escaped, 4);
             return 1;
         }
+    }
+
+    std::string zoltaPgValueDetail(const char* what, const char* data, int length, bool plural)
+    {
+        // Enough to recognise a value by, short enough for one line.
+        constexpr int QUOTED_BYTES = 60;
+        if (data == nullptr)
+            length = 0;
+        const int database = GetDatabaseEncoding();
+        const int encoding = database == PG_SQL_ASCII ? PG_UTF8 : database;
+        std::string quoted;
+        int taken = 0;
+        while (taken < length && taken < QUOTED_BYTES)
+            taken += appendNext(
+                encoding, data + taken, length - taken,
+                [&](const char* bytes, int count) { quoted.append(bytes, static_cast<size_t>(count)); }, true);
+        char head[96];
+        if (taken >= length)
+        {
+            std::snprintf(head, sizeof(head), "The %s %s '", what, plural ? "are" : "is");
+            return head + quoted + "'.";
+        }
+        std::snprintf(head, sizeof(head), "The %s (%d bytes) %s with '", what, length, plural ? "start" : "starts");
+        return head + quoted + "...'.";
+    }
+
+    std::string zoltaPgQueryDetail(const char* query, const char* options)
+    {
+        const char* q = query != nullptr ? query : "";
+        std::string detail = zoltaPgValueDetail("query", q, static_cast<int>(std::strlen(q)));
+        if (options != nullptr && options[0] != 0)
+            detail += " " + zoltaPgValueDetail("options", options, static_cast<int>(std::strlen(options)), true);
+        return detail;
+    }
+
+    const char* const ZOLTA_PG_FORMULA_HINT =
+        "A formula search takes the sign =, >= or <= and a formula such as C6 H6.";
+
+    std::string zoltaPgFormulaDetail(const std::string& sign, const std::string& formula)
+    {
+        return zoltaPgValueDetail("sign", sign.data(), static_cast<int>(sign.size())) + " " +
+               zoltaPgValueDetail("formula", formula.data(), static_cast<int>(formula.size()));
     }
 
     bool zoltaPgIsValidText(const char* data, int length)
@@ -63,34 +112,20 @@ namespace zolta
         return out;
     }
 
-    char* zoltaPgValidText(const char* text, char* out, int size)
+    std::string zoltaPgValidMessage(const char* data, int length)
     {
-        const int length = static_cast<int>(std::strlen(text));
-        const int encoding = GetDatabaseEncoding();
-        int used = 0;
-        bool full = false;
-        for (int i = 0; i < length && !full;)
+        const int database = GetDatabaseEncoding();
+        const int encoding = database == PG_SQL_ASCII ? PG_UTF8 : database;
+        std::string out;
+        out.reserve(static_cast<size_t>(length > 0 ? length : 0) + 16);
+        for (int i = 0; i < length;)
         {
-            int taken = 0;
-            char piece[8];
-            int pieceLength = 0;
-            taken = appendNext(encoding, text + i, length - i, [&](const char* bytes, int count) {
-                if (count <= static_cast<int>(sizeof(piece)))
-                {
-                    std::memcpy(piece, bytes, static_cast<size_t>(count));
-                    pieceLength = count;
-                }
-            });
-            if (used + pieceLength >= size)
-                full = true;
-            else
-            {
-                std::memcpy(out + used, piece, static_cast<size_t>(pieceLength));
-                used += pieceLength;
-                i += taken;
-            }
+            const unsigned char c = static_cast<unsigned char>(data[i]);
+            const bool kept = c == '\n' || c == '\t';
+            i += appendNext(
+                encoding, data + i, length - i,
+                [&](const char* bytes, int count) { out.append(bytes, static_cast<size_t>(count)); }, !kept);
         }
-        out[used] = 0;
         return out;
     }
 }

@@ -1,7 +1,10 @@
 #include "zolta_pg_guard.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "zolta_pg_encoding.h"
 #include "zolta_pg_interrupt.h"
@@ -57,37 +60,91 @@ namespace zolta
         MemoryContextSwitchTo(static_cast<MemoryContext>(_savedMemory));
     }
 
+    namespace
+    {
+        // printf into a text that grows to fit: the length is measured first.
+        std::string formatV(const char* format, va_list args)
+        {
+            va_list measure;
+            va_copy(measure, args);
+            const int length = vsnprintf(nullptr, 0, format, measure);
+            va_end(measure);
+            if (length <= 0)
+                return std::string();
+            std::string text(static_cast<size_t>(length), '\0');
+            vsnprintf(&text[0], text.size() + 1, format, args);
+            return text;
+        }
+
+        void emit(int level, const char* message, const char* detail)
+        {
+            const char* volatile text = message;
+            const char* volatile detailText = detail;
+            ZOLTA_GUARD_BEGIN
+            {
+                ereport(level, (errmsg("%s", text), detailText != nullptr ? errdetail("%s", detailText) : 0));
+            }
+            ZOLTA_GUARD_END(ZoltaPgError, "%s");
+        }
+
+        // Ends a variable argument list however the report ends, by an exception too.
+        class ArgumentsEnd
+        {
+        public:
+            explicit ArgumentsEnd(va_list& args) : _args(args)
+            {
+            }
+            ~ArgumentsEnd()
+            {
+                va_end(_args);
+            }
+            ArgumentsEnd(const ArgumentsEnd&) = delete;
+            ArgumentsEnd& operator=(const ArgumentsEnd&) = delete;
+
+        private:
+            va_list& _args;
+        };
+
+        void reportV(int level, const char* detail, const char* format, va_list args)
+        {
+            // A row warned about because the statement is being cancelled is no bad row.
+            // Not while unwinding: a destructor's report must not throw.
+            if (level >= WARNING && std::uncaught_exceptions() == 0)
+                zoltaPgCheckInterrupts();
+            if (!message_level_is_interesting(level))
+                return;
+            const std::string text = formatV(format, args);
+            // The text may carry raw bytes of a value, which the server must not see as text.
+            const std::string message = zoltaPgValidMessage(text.data(), static_cast<int>(text.size()));
+            const std::string detailText =
+                detail != nullptr ? zoltaPgValidMessage(detail, static_cast<int>(std::strlen(detail))) : std::string();
+            emit(level, message.c_str(), detailText.empty() ? nullptr : detailText.c_str());
+        }
+    }
+
     void zoltaPgGuardWarning(const char* format, ...)
     {
-        char text[velmor::Exception::MESSAGE_SIZE];
         va_list args;
         va_start(args, format);
-        vsnprintf(text, sizeof(text), format, args);
+        const std::string text = formatV(format, args);
         va_end(args);
-        char valid[4 * sizeof(text)];
-        ereport(WARNING, (errmsg("%s", zoltaPgValidText(text, valid, sizeof(valid)))));
+        const std::string message = zoltaPgValidMessage(text.data(), static_cast<int>(text.size()));
+        ereport(WARNING, (errmsg("%s", message.c_str())));
     }
 
     void zoltaPgReport(int level, const char* format, ...)
     {
-        // A row warned about because the statement is being cancelled is no bad row. Not
-        // while unwinding: a destructor's report must not throw.
-        if (level >= WARNING && std::uncaught_exceptions() == 0)
-            zoltaPgCheckInterrupts();
-        if (!message_level_is_interesting(level))
-            return;
-        char text[velmor::Exception::MESSAGE_SIZE];
         va_list args;
         va_start(args, format);
-        vsnprintf(text, sizeof(text), format, args);
-        va_end(args);
-        // The text may carry raw bytes of a value, which the server must not see as text.
-        char valid[4 * sizeof(text)];
-        const char* message = zoltaPgValidText(text, valid, sizeof(valid));
-        ZOLTA_GUARD_BEGIN
-        {
-            ereport(level, (errmsg("%s", message)));
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "%s");
+        const ArgumentsEnd end(args);
+        reportV(level, nullptr, format, args);
+    }
+
+    void zoltaPgReportDetail(int level, const char* detail, const char* format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        const ArgumentsEnd end(args);
+        reportV(level, detail, format, args);
     }
 }

@@ -48,8 +48,10 @@ namespace zolta
 
     // A server report below ERROR (DEBUG1, NOTICE, WARNING) made from code that owns C++
     // objects: should the report itself fail, that arrives as a ZoltaPgError, not as a
-    // jump over their destructors.
+    // jump over their destructors. The text is formatted whole, however long.
     void zoltaPgReport(int level, const char* format, ...) VELMOR_PRINTF(2, 3);
+    // The same with a DETAIL line (none when detail is null or empty).
+    void zoltaPgReportDetail(int level, const char* detail, const char* format, ...) VELMOR_PRINTF(3, 4);
 
     // The WARNING of a destructor-variant guard, kept out of line so that this header
     // needs no server header.

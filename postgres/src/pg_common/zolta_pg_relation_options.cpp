@@ -41,4 +41,16 @@ namespace zolta
     {
         return option < FLAG_COUNT ? 1 : 2000000000;
     }
+
+    std::vector<std::pair<const char*, int>> ZoltaPgRelationOptions::given(const void* rdOptions)
+    {
+        std::vector<std::pair<const char*, int>> result;
+        if (rdOptions == nullptr)
+            return result;
+        const ZoltaPgRelationOptions& options = *static_cast<const ZoltaPgRelationOptions*>(rdOptions);
+        for (int i = 0; i < COUNT; i++)
+            if (options.values[i] > notGiven(i))
+                result.emplace_back(name(i), options.values[i]);
+        return result;
+    }
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace zolta
 {
@@ -23,5 +25,7 @@ namespace zolta
         {
             return option == NTHREADS ? -2 : -1;
         }
+        // The options that the index's parsed options (null for none) give, with their values.
+        static std::vector<std::pair<const char*, int>> given(const void* rdOptions);
     };
 }

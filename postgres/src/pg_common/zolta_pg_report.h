@@ -25,19 +25,28 @@ namespace zolta
         };
 
         void set(Kind kind, const char* message);
+        // The DETAIL and HINT lines of the report (the value or row that failed, the
+        // remedy); empty for none.
+        void setDetail(const char* detail, const char* hint = nullptr);
+        // set, with the detail the failure carries, if any.
+        void setFailure(const velmor::Exception& failure);
         // ERROR: "error: %s" (with the cancel code for a cancel) or "zolta unknown error";
         // returns only when nothing is pending. A failure while the server has a cancel
         // pending is reported as that cancel.
         void raiseError();
-        // WARNING "%s: %s" with the label, or "%s: zolta unknown error"; true when one was
-        // issued. Throws ZoltaPgCanceled instead when the server has a cancel pending.
+        // WARNING "%s: %s" with the label, or "%s: zolta unknown error", with the detail;
+        // true when one was issued. Throws ZoltaPgCanceled instead when the server has a cancel pending.
         bool warn(const char* label) const;
 
     private:
         void _takePendingCancel();
 
+        // Inline, as the report outlives the exception and an ERROR leaves by a jump that
+        // runs no destructor.
         Kind _kind = NONE;
         char _message[velmor::Exception::MESSAGE_SIZE] = {};
+        char _detail[ZoltaPgDetailedError::DETAIL_SIZE] = {};
+        char _hint[ZoltaPgDetailedError::DETAIL_SIZE] = {};
     };
 
     template <typename Body>
@@ -56,7 +65,7 @@ namespace zolta
         }
         catch (const velmor::Exception& e)
         {
-            report.set(ZoltaPgReport::FAILED, e.message());
+            report.setFailure(e);
         }
         catch (...)
         {
@@ -82,7 +91,7 @@ namespace zolta
         }
         catch (const velmor::Exception& e)
         {
-            report.set(ZoltaPgReport::FAILED, e.message());
+            report.setFailure(e);
         }
         catch (...)
         {

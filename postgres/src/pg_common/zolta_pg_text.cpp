@@ -119,4 +119,14 @@ namespace zolta
         }
         _string.clear();
     }
+
+    std::string zoltaPgDescribeDatum(const char* what, uintptr_t datum)
+    {
+        if (datum == 0)
+            return std::string();
+        ZoltaPgText text(datum);
+        int size = 0;
+        const char* bytes = text.getText(size);
+        return zoltaPgValueDetail(what, bytes, size);
+    }
 }

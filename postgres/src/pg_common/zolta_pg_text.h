@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/array.h"
 #include "base/exception.h"
@@ -51,4 +52,8 @@ namespace zolta
         varlena* _text = nullptr;
         velmor::Array<char> _string;
     };
+
+    // The DETAIL line that quotes the start of a text or bytea datum (zoltaPgValueDetail);
+    // empty for SQL NULL.
+    std::string zoltaPgDescribeDatum(const char* what, uintptr_t datum);
 }

@@ -3,15 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/buffer_scanner.h"
 #include "molecule_search_type.h"
 #include "pg_am/zolta_index_meta.h"
 #include "pg_am/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_cursor.h"
+#include "pg_common/zolta_pg_encoding.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
+#include "pg_common/zolta_pg_mass_operand.h"
 #include "pg_common/zolta_pg_server.h"
+#include "zolta_pg_config_check.h"
 
 namespace zolta
 {
@@ -200,9 +202,14 @@ namespace zolta
         std::string options = record.texts[1];
         _applyBlockSelection(options);
         const std::string type = searchName(_searchType);
-        labelledCall("molecule search engine: can not set sub search context", [&] {
-            _core.pexalSetupMatch(type.c_str(), record.texts[0].c_str(), options.c_str());
-        });
+        withDetail([&] { return zoltaPgQueryDetail(record.texts[0].c_str(), options.c_str()); },
+                   [&] {
+                       labelledCall("molecule search engine: can not set sub search context", [&] {
+                           _core.pexalSetupMatch(type.c_str(), record.texts[0].c_str(), options.c_str());
+                       });
+                   });
+        _requireSameResults(_core.molecule_search_type == TAUTOMER ? ZoltaPgConfigCheck::TAUTOMER_RULES
+                                                                   : ZoltaPgConfigCheck::READING);
         const char* bytes = nullptr;
         int length = 0;
         labelledCall("molecule search engine: can not get sub query fingerprint",
@@ -219,9 +226,14 @@ namespace zolta
                                keys);
         KeyRecord record;
         _readQueries(scan, record);
-        labelledCall("molecule search engine: can not set exact search context", [&] {
-            _core.pexalSetupMatch("EXACT", record.texts[0].c_str(), record.texts[1].c_str());
-        });
+        withDetail([&] { return zoltaPgQueryDetail(record.texts[0].c_str(), record.texts[1].c_str()); },
+                   [&] {
+                       labelledCall("molecule search engine: can not set exact search context", [&] {
+                           _core.pexalSetupMatch("EXACT", record.texts[0].c_str(), record.texts[1].c_str());
+                       });
+                   });
+        _requireSameResults(_core.molecule_search_type == TAUTOMER ? ZoltaPgConfigCheck::TAUTOMER_RULES
+                                                                   : ZoltaPgConfigCheck::READING);
         // The core, which reads the options without regard to case, says whether the
         // search became a tautomer one.
         _openCursor((_core.molecule_search_type == TAUTOMER ? _tautomerQuery() : _hashQuery()).c_str(), _shadowOid);
@@ -291,8 +303,13 @@ namespace zolta
         KeyRecord record;
         _readQueries(scan, record);
         const std::string query = record.texts[0] + " " + record.texts[1];
-        labelledCall("molecule search engine: can not set gross search context",
-                     [&] { _core.pexalSetupMatch("GROSS", query.c_str(), nullptr); });
+        withDetail([&] { return zoltaPgFormulaDetail(record.texts[0], record.texts[1]); },
+                   [&] {
+                       labelledCall("molecule search engine: can not set gross search context",
+                                    [&] { _core.pexalSetupMatch("GROSS", query.c_str(), nullptr); });
+                   },
+                   ZOLTA_PG_FORMULA_HINT);
+        _requireSameResults(ZoltaPgConfigCheck::READING);
         std::string conditions;
         labelledCall("molecule search engine: can not get gross conditions", [&] {
             const char* text = _core.pexalGrossGetConditions();
@@ -306,6 +323,7 @@ namespace zolta
 
     void PexalPgSearchEngine::_prepareMassSearch(IndexScanDescData* scan)
     {
+        _requireSameResults(ZoltaPgConfigCheck::READING);
         bool hasLower = false;
         bool hasUpper = false;
         float lower = 0;
@@ -315,11 +333,8 @@ namespace zolta
             const int strategy = _keyStrategy(scan, key);
             if (strategy != 5 && strategy != 6)
                 throw Error("unsupported search mass and other types");
-            const char* text = DatumGetCString(_keyArgument(scan, key));
             // Read as the row-by-row comparison reads it, so that both compare one float.
-            velmor::BufferScanner scanner(text);
-            scanner.skipSpace();
-            const float value = scanner.readFloat();
+            const float value = zoltaPgReadMass(DatumGetCString(_keyArgument(scan, key)));
             if (strategy == 5)
             {
                 upper = value;
@@ -375,8 +390,12 @@ namespace zolta
         const float upper = record.numbers[1];
         std::string options = record.texts[3];
         _applyBlockSelection(options);
-        labelledCall("molecule search engine: can not set sim search context",
-                     [&] { _core.pexalSetupMatch("SIM", record.texts[2].c_str(), options.c_str()); });
+        withDetail([&] { return zoltaPgQueryDetail(record.texts[2].c_str(), options.c_str()); },
+                   [&] {
+                       labelledCall("molecule search engine: can not set sim search context",
+                                    [&] { _core.pexalSetupMatch("SIM", record.texts[2].c_str(), options.c_str()); });
+                   });
+        _requireSameResults(ZoltaPgConfigCheck::SIMILARITY);
         if (lower > upper)
             throw Error("min bound %f can not be greater then max bound %f", static_cast<double>(lower),
                         static_cast<double>(upper));

@@ -2,9 +2,11 @@
 
 #include "pg_am/zolta_index_meta.h"
 #include "pg_am/zolta_pg_buffer_call.h"
+#include "pg_common/zolta_pg_encoding.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_server.h"
+#include "zolta_pg_config_check.h"
 
 namespace zolta
 {
@@ -94,8 +96,12 @@ namespace zolta
         std::string options = record.texts[1];
         _applyBlockSelection(options);
         const char* type = _searchType == 1 ? "RSUB" : "RSMARTS";
-        labelledCall("reaction search engine: can not set rsub search context",
-                     [&] { _core.tovanSetupMatch(type, record.texts[0].c_str(), options.c_str()); });
+        withDetail([&] { return zoltaPgQueryDetail(record.texts[0].c_str(), options.c_str()); },
+                   [&] {
+                       labelledCall("reaction search engine: can not set rsub search context",
+                                    [&] { _core.tovanSetupMatch(type, record.texts[0].c_str(), options.c_str()); });
+                   });
+        _requireSameResults(ZoltaPgConfigCheck::READING);
         const char* bytes = nullptr;
         int length = 0;
         labelledCall("reaction search engine: can not get query fingerprint",
@@ -112,9 +118,13 @@ namespace zolta
                                keys);
         KeyRecord record;
         _readQueries(scan, record);
-        labelledCall("reaction search engine: can not set rexact search context", [&] {
-            _core.tovanSetupMatch("REXACT", record.texts[0].c_str(), record.texts[1].c_str());
-        });
+        withDetail([&] { return zoltaPgQueryDetail(record.texts[0].c_str(), record.texts[1].c_str()); },
+                   [&] {
+                       labelledCall("reaction search engine: can not set rexact search context", [&] {
+                           _core.tovanSetupMatch("REXACT", record.texts[0].c_str(), record.texts[1].c_str());
+                       });
+                   });
+        _requireSameResults(ZoltaPgConfigCheck::READING);
         int hash = 0;
         labelledCall("reaction search engine: error while getting hash", [&] { _core.tovanGetHash(false, hash); });
         _openCursor(("SELECT b_id FROM " + _shadowTable + " WHERE ex_hash OPERATOR(pg_catalog.=) " +

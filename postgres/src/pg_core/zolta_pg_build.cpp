@@ -50,6 +50,8 @@ namespace zolta
     ZoltaPgBuild::~ZoltaPgBuild()
     {
         _buffer.clear();
+        if (_engine)
+            _engine->setHeap(nullptr);
         if (_keepEngine && _engine && std::uncaught_exceptions() <= _exceptions)
         {
             try
@@ -130,6 +132,11 @@ namespace zolta
         // engine then holds more than its key says.
         _keepEngine = _engineKey.dictionary.size() > 0;
         _engine->openShadowTables(_index.shadowTables());
+    }
+
+    void ZoltaPgBuild::setHeap(RelationData* heap)
+    {
+        _engine->setHeap(heap);
     }
 
     void ZoltaPgBuild::insertStructure(uint32_t heapBlock, uint16_t heapOffset, uintptr_t datum)
@@ -231,6 +238,38 @@ namespace zolta
         zoltaPgReport(DEBUG1, "zolta: insert structure: finish processing the table entry with ctid='(%d,%d)'::tid",
                       block, offset);
         return true;
+    }
+
+    void ZoltaPgBuild::writeEmpty(RelationData* index)
+    {
+        int fingerprintBits = 0;
+        int indexType = 0;
+        ZoltaPgShadowTables tables;
+        velmor::Array<char> stored;
+        {
+            ZoltaPgIndex built(index);
+            built.readMetaPage();
+            fingerprintBits = built.meta().fingerprintBlocks;
+            indexType = built.meta().indexType;
+            tables = built.shadowTables();
+            ZoltaPgBuffer block(index, ZoltaPgIndexLayout::CONFIG_BLOCK, ZoltaPgBuffer::BUFFER_ACCESS_READ);
+            int length = 0;
+            const char* data = block.getIndexData(length);
+            stored.copy(data, length);
+        }
+        ZoltaCore core;
+        ZoltaPgConfig config(core);
+        config.deserialize(stored.ptr(), stored.size());
+
+        ZoltaPgBuffer::InitForkScope initFork(index);
+        if (ZoltaPgBuffer::relationBlocks(index) > 0)
+            throw Error("cannot initialize non-empty zolta index \"%s\"", RelationGetRelationName(index));
+        ZoltaPgIndex empty(index);
+        empty.openForBuild(fingerprintBits, indexType, config);
+        empty.setShadowTables(tables);
+        empty.finishBuild();
+        empty.writeDictionary(nullptr, 0);
+        empty.writeMetaPage();
     }
 
     void ZoltaPgBuild::finish()

@@ -31,12 +31,21 @@ namespace zolta
         ZoltaPgBuild(const ZoltaPgBuild&) = delete;
         ZoltaPgBuild& operator=(const ZoltaPgBuild&) = delete;
 
+        // The indexed table, whose key names a row that is skipped in its WARNING.
+        void setHeap(RelationData* heap);
+
         // A heap row during a build: prepared at once with one thread, buffered otherwise.
         void insertStructure(uint32_t heapBlock, uint16_t heapOffset, uintptr_t datum);
         // False when the core rejected the row (after its WARNING).
         bool insertStructureSingle(uint32_t heapBlock, uint16_t heapOffset, uintptr_t datum);
         void processParallelBuffer();
         void finish();
+
+        // The empty index of an unlogged index, written to its initialisation fork once the
+        // build has made the main fork: after a crash the server puts it in place of the
+        // main fork, as it empties the table and its shadow tables (unlogged like the
+        // table). It keeps the configuration and the shadow tables of the built index.
+        static void writeEmpty(RelationData* index);
 
     private:
         static constexpr int BUFFER_LIMIT = 1000;

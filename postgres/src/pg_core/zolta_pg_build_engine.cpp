@@ -12,6 +12,7 @@
 #include "pg_common/zolta_pg_server.h"
 #include "tovan_context.h"
 #include "zolta_context.h"
+#include "zolta_pg_row_detail.h"
 
 namespace zolta
 {
@@ -130,6 +131,13 @@ namespace zolta
             core.setConfigBin("cmf_dict", bytes.ptr(), bytes.size());
     }
 
+    std::string ZoltaPgBuildEngine::_rowDetail(const ZoltaPgBuildRecord& record) const
+    {
+        int size = 0;
+        const char* text = record.text->getText(size);
+        return zoltaPgRowDetail(_heap, record.heapBlock, record.heapOffset, text, size);
+    }
+
     bool ZoltaPgBuildEngine::_processSingle(ZoltaPgBuildRecord& record, bool reaction)
     {
         const char* const label = reaction ? "reaction" : "molecule";
@@ -142,11 +150,11 @@ namespace zolta
                 reaction ? _core.tovanIndexProcessSingleRecord() : _core.pexalIndexProcessSingleRecord();
             if (prepared < 1)
             {
-                zoltaPgReport(WARNING, "%s with ctid='(%d,%d)'::tid: %s",
-                              reaction ? "reaction build engine: error while processing record"
-                                       : "molecule build engine: error while processing record",
-                              static_cast<int>(record.heapBlock), static_cast<int>(record.heapOffset),
-                              warningText(_core));
+                zoltaPgReportDetail(WARNING, _rowDetail(record).c_str(), "%s with ctid='(%d,%d)'::tid: %s",
+                                    reaction ? "reaction build engine: error while processing record"
+                                             : "molecule build engine: error while processing record",
+                                    static_cast<int>(record.heapBlock), static_cast<int>(record.heapOffset),
+                                    warningText(_core));
                 return false;
             }
             std::unique_ptr<ZoltaPgFpData> data = _newFpData();
@@ -163,14 +171,17 @@ namespace zolta
         }
         catch (const velmor::Exception& e)
         {
-            throw ZoltaPgError("%s build engine: error while processing records with ctid='(%d,%d)'::tid: %s", label,
-                               static_cast<int>(record.heapBlock), static_cast<int>(record.heapOffset), e.message());
+            const ZoltaPgError error("%s build engine: error while processing records with ctid='(%d,%d)'::tid: %s",
+                                     label, static_cast<int>(record.heapBlock), static_cast<int>(record.heapOffset),
+                                     e.message());
+            throw ZoltaPgDetailedError(error, _rowDetail(record).c_str());
         }
         catch (...)
         {
-            throw ZoltaPgError("%s build engine: error while processing records with ctid='(%d,%d)'::tid: zolta "
-                               "unknown error",
-                               label, static_cast<int>(record.heapBlock), static_cast<int>(record.heapOffset));
+            const ZoltaPgError error("%s build engine: error while processing records with ctid='(%d,%d)'::tid: zolta "
+                                     "unknown error",
+                                     label, static_cast<int>(record.heapBlock), static_cast<int>(record.heapOffset));
+            throw ZoltaPgDetailedError(error, _rowDetail(record).c_str());
         }
     }
 
@@ -292,9 +303,10 @@ namespace zolta
         if (record.prepared)
             throw Error("internal error: parallel zolta build returned record %d as both prepared and rejected", id);
         record.rejected = true;
-        zoltaPgReport(WARNING, "build engine: error while processing record with ctid='(%d,%d)'::tid: %s",
-                      static_cast<int>(record.heapBlock), static_cast<int>(record.heapOffset),
-                      warningText(engine._core));
+        zoltaPgReportDetail(WARNING, engine._rowDetail(record).c_str(),
+                            "build engine: error while processing record with ctid='(%d,%d)'::tid: %s",
+                            static_cast<int>(record.heapBlock), static_cast<int>(record.heapOffset),
+                            warningText(engine._core));
         if (engine._onResolved != nullptr)
             (*engine._onResolved)();
     }

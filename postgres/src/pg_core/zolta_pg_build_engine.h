@@ -16,6 +16,8 @@
 #include "zolta_core.h"
 #include "zolta_pg_build_record.h"
 
+struct RelationData;
+
 namespace zolta
 {
     class ZoltaContext;
@@ -81,6 +83,12 @@ namespace zolta
             return _core;
         }
 
+        // The indexed table, whose key names a skipped row in its WARNING; null for none.
+        void setHeap(RelationData* heap)
+        {
+            _heap = heap;
+        }
+
     protected:
         // Runs one preparation step of a record; a failure other than a cancel becomes a
         // WARNING "%s: %s" with the label (or "%s: zolta unknown error") and the answer false.
@@ -91,6 +99,8 @@ namespace zolta
         virtual bool _isReaction() const = 0;
 
         bool _processSingle(ZoltaPgBuildRecord& record, bool reaction);
+        // The DETAIL line of a message about the record: its row's key and its value.
+        std::string _rowDetail(const ZoltaPgBuildRecord& record) const;
 
         unsigned int _index;
         unsigned int _owner;
@@ -118,5 +128,6 @@ namespace zolta
         velmor::Nullable<int> _threadCount;
         // The server's message of a cancel that ended the last parallel batch, else empty.
         std::string _cancelMessage;
+        RelationData* _heap = nullptr;
     };
 }

@@ -16,6 +16,8 @@ struct RelationData;
 namespace zolta
 {
     class ZoltaPgSearchEngine;
+    class ZoltaPgConfig;
+    class ZoltaPgConfigCheck;
 
     class ZoltaPgSearch
     {
@@ -38,6 +40,7 @@ namespace zolta
 
     private:
         void _initScan();
+        std::unique_ptr<ZoltaPgConfigCheck> _configCheck(const ZoltaPgConfig& stored);
 
         bool _needsInit = true;
         IndexScanDescData* _scan = nullptr;

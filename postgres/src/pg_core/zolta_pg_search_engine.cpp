@@ -13,6 +13,7 @@
 #include "zolta_pg_build_engine.h"
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_text.h"
+#include "zolta_pg_config_check.h"
 #include "zolta_pg_fp_data.h"
 #include "zolta_pg_shadow_table.h"
 #include "tovan_context.h"
@@ -120,6 +121,17 @@ namespace zolta
     void ZoltaPgSearchEngine::loadDictionary(ZoltaPgIndex& index)
     {
         _pendingDictionary = &index;
+    }
+
+    void ZoltaPgSearchEngine::setConfigCheck(std::unique_ptr<ZoltaPgConfigCheck> check)
+    {
+        _configCheck = std::move(check);
+    }
+
+    void ZoltaPgSearchEngine::_requireSameResults(int uses) const
+    {
+        if (_configCheck)
+            _configCheck->require(uses);
     }
 
     void ZoltaPgSearchEngine::_ensureDictionary()

@@ -24,6 +24,7 @@ namespace zolta
     class ZoltaPgIndex;
     class ZoltaPgCursor;
     class ZoltaPgFpData;
+    class ZoltaPgConfigCheck;
 
     class ZoltaPgSearchEngine
     {
@@ -50,6 +51,10 @@ namespace zolta
         // it costs more than many a whole search, so it is done when the first stored record
         // is about to be read (_ensureDictionary); a search without candidates never pays.
         void loadDictionary(ZoltaPgIndex& index);
+
+        // The index's kept configuration against the one a sequential scan would use now;
+        // every query set up afterwards is checked against it.
+        void setConfigCheck(std::unique_ptr<ZoltaPgConfigCheck> check);
 
         ZoltaCore& core()
         {
@@ -83,6 +88,9 @@ namespace zolta
         static bool _hasNullKey(IndexScanDescData* scan);
 
         void _ensureDictionary();
+        // Refuses the search when the index's configuration would make it return other
+        // rows than a sequential scan (uses: ZoltaPgConfigCheck::Use values or'ed).
+        void _requireSameResults(int uses) const;
 
         // Takes the block selection out of options and narrows the sections searched.
         void _applyBlockSelection(std::string& options);
@@ -135,5 +143,6 @@ namespace zolta
         std::unique_ptr<TovanContext> _tovanContext;
         // The index whose dictionary is still to be loaded, or null.
         ZoltaPgIndex* _pendingDictionary = nullptr;
+        std::unique_ptr<ZoltaPgConfigCheck> _configCheck;
     };
 }
