@@ -132,7 +132,7 @@ TEST(CdxAutoLoaders, RefuseWhatTheDrawingCannotBe)
         {"hint without a drawing", [&] { autoReaction("CC>>CCO", "cdxml"); },
          "reaction auto loader: expected 'CDXML' tag for CDXML format but not found"},
         {"bad value", [&] { autoMolecule(cdxmlPage("<fragment id=\"2\"><n id=\"x\"/></fragment>"), ""); },
-         "CDXML loader: invalid stoi argument"},
+         "CDXML loader: node, id: 'x' is not an object id"},
     };
     for (const Case& c : cases)
     {

@@ -132,7 +132,7 @@ TEST(ReactionCdxmlLoader, RefusesWithItsMessages)
                        "InnerAtomID=\"11\"/></bracketattachment></bracketedgroup>",
          "reaction CDXML loader: Couldn't find the molecule with atoms matching the bracket 51"},
         {"step id that is not a number", fragments() + "<scheme id=\"80\">" + step("x", "20") + "</scheme>",
-         "invalid stoi argument"},
+         "reaction CDXML loader: step 90, ReactionStepReactants: 'x' is not an object id"},
     };
     for (const Case& c : cases)
     {
