@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
-#include <string>
 
 #include "cdx_drawings.h"
 #include "cdx_loader_support.h"
@@ -17,37 +15,6 @@ using namespace cdx_test;
 
 namespace
 {
-    // A refusal is the toolkit's own error with a reader's or loader's prefix; a standard
-    // library error, or a message of a container that was asked for what is not there,
-    // is a failure of the reader to check its input.
-    std::string refusalFault(const std::function<void()>& load)
-    {
-        try
-        {
-            load();
-        }
-        catch (const velmor::Exception& e)
-        {
-            const std::string message = e.message();
-            for (const char* prefix : {"CDX element: ", "CDX property: ", "CDXML reader: ", "CDXML element: ",
-                                       "CDXML property: ", "CDXML loader: ", "reaction CDXML loader: ", "graph: "})
-                if (message.rfind(prefix, 0) == 0)
-                {
-                    for (const char* internal : {"internal error", "invalid index", "invalid unordered_map",
-                                                 "stoi", "stof", "ptr reusable pool", "Unknown exception"})
-                        if (message.find(internal) != std::string::npos)
-                            return "internal error text: " + message;
-                    return "";
-                }
-            return "unexpected error: " + message;
-        }
-        catch (const std::exception& e)
-        {
-            return std::string("standard library error: ") + e.what();
-        }
-        return "";
-    }
-
     bool survives(const std::string& bytes, bool binary)
     {
         const std::string molecule = refusalFault([&] {

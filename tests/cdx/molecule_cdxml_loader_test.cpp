@@ -551,3 +551,88 @@ TEST(MoleculeCdxmlLoader, CapsTheAtomsAMultipleGroupMakes)
     EXPECT_EQ(failureOf([&] { loadMolecule(cdxmlPage(page), false, mol); }),
               "CDXML loader: a multiple group would make more than 200000 atoms");
 }
+
+TEST(MoleculeCdxmlLoader, CopiesAMultipleGroupThatCrossesNoBond)
+{
+    // Two HCl drawn once in brackets with the multiplier 2: the unit stands beside itself.
+    Molecule mol;
+    loadMolecule(cdxmlPage("<fragment id=\"100\"><n id=\"1\" p=\"0 0\" Element=\"17\"/></fragment>"
+                           "<fragment id=\"101\"><n id=\"2\" p=\"60 0\"/><n id=\"3\" p=\"90 0\" Element=\"8\"/>"
+                           "<b id=\"4\" B=\"2\" E=\"3\"/></fragment>"
+                           "<bracketedgroup id=\"20\" BracketUsage=\"MultipleGroup\" BracketedObjectIDs=\"1\" "
+                           "RepeatCount=\"2\"/>"),
+                 false, mol);
+    ASSERT_EQ(mol.sgroups.getSGroupCount(SGroup::SG_TYPE_MUL), 1);
+    const auto& group = static_cast<MultipleGroup&>(mol.sgroups.getSGroup(0, SGroup::SG_TYPE_MUL));
+    EXPECT_EQ(group.atoms.size(), 2);
+    EXPECT_EQ(group.parent_atoms.size(), 1);
+    mol.sgroups.clear(SGroup::SG_TYPE_MUL);
+    EXPECT_EQ(cansmiles(mol), "Cl.Cl.CO");
+}
+
+TEST(MoleculeCdxmlLoader, ElementListNodesReadTheSameFromBothEncodings)
+{
+    // An element list of N and O (and its NOT form) on the second atom of a chain; the list
+    // is kept in the node, the atom made as the node's element.
+    struct Case
+    {
+        const char* name;
+        const char* list;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"list", "7 8", CdxBuilder::le(2, 2) + CdxBuilder::le(7, 2) + CdxBuilder::le(8, 2)},
+        {"excluded list", "NOT 7 8", CdxBuilder::le(0xFFFE, 2) + CdxBuilder::le(7, 2) + CdxBuilder::le(8, 2)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = c.bytes;
+        const Drawing2 drawing = withNode(chain(2), 1, std::string("NodeType=\"ElementList\" ElementList=\"") + c.list + "\"",
+                                          [bytes](CdxBuilder& b) { b.i16("NodeType", 2).raw("ElementList", bytes); });
+        EXPECT_EQ(failureOf([&] { EXPECT_EQ(cansmilesOf(drawing.cdx(), true), "CC"); }), "");
+        EXPECT_EQ(cansmilesOf(drawing.cdxml(), false), "CC");
+    }
+}
+
+TEST(MoleculeCdxmlLoader, RGroupLabelsBeyondTheMoleculesRGroupsArePseudoAtoms)
+{
+    struct Case
+    {
+        const char* label;
+        bool rsite;
+    };
+    const Case cases[] = {{"R32", true}, {"R33", false}, {"R102", false}, {"R0", false}, {"R99999999999", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const Drawing2 drawing = withNode(chain(2), 1, "", label(90, c.label), labelXml(90, c.label));
+        for (bool binary : {false, true})
+        {
+            Molecule mol;
+            EXPECT_EQ(failureOf([&] { loadMolecule(binary ? drawing.cdx() : drawing.cdxml(), binary, mol); }), "");
+            ASSERT_EQ(mol.vertexCount(), 2);
+            EXPECT_EQ(mol.isRSite(1), c.rsite);
+            if (c.rsite)
+                EXPECT_EQ(mol.getSingleAllowedRGroup(1), 32);
+            else
+            {
+                ASSERT_TRUE(mol.isPseudoAtom(1));
+                EXPECT_STREQ(mol.getPseudoAtom(1), c.label);
+            }
+        }
+    }
+
+    // The definition of such an R-group has no place in the molecule; the rest still reads.
+    Molecule mol;
+    EXPECT_EQ(failureOf([&] {
+                  loadMolecule(cdxmlPage("<fragment id=\"1\"><n id=\"2\" p=\"0 0\"><t id=\"3\"><s>R102</s></t></n>"
+                                         "</fragment><altgroup id=\"5\"><t id=\"6\"><s>R102</s></t>"
+                                         "<fragment id=\"8\"><n id=\"9\" Element=\"8\"/></fragment></altgroup>"),
+                               false, mol);
+              }),
+              "");
+    EXPECT_EQ(mol.rgroups.getRGroupCount(), 0);
+    ASSERT_EQ(mol.vertexCount(), 1);
+    EXPECT_STREQ(mol.getPseudoAtom(0), "R102");
+}

@@ -125,6 +125,7 @@ void MoleculeCdxmlLoader::_resetState(BaseMolecule& mol)
     _atom_by_id.clear();
     _node_by_id.clear();
     _bond_by_id.clear();
+    _bond_ids.clear();
     _fragment_nodes.clear();
     _connections_by_point.clear();
     _attachment_nodes.clear();

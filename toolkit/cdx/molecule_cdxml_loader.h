@@ -154,6 +154,8 @@ namespace velmor
         std::unordered_map<CdxId, int> _atom_by_id;
         std::unordered_map<CdxId, size_t> _node_by_id;
         std::unordered_map<CdxId, size_t> _bond_by_id;
+        // The drawing's bond id of each bond made, by bond index (for messages).
+        std::vector<CdxId> _bond_ids;
         std::vector<int> _fragment_nodes;
         // Connection point id to the connections (node index, entry) that use it.
         std::unordered_map<CdxId, std::vector<std::pair<size_t, size_t>>> _connections_by_point;

@@ -265,7 +265,17 @@ void MoleculeCdxmlLoader::_createBond(const CdxBondRecord& bond, int beginAtom, 
     int order = bond.order;
     if (order == 4 && bond.display == 0 && bond.display2 == 1)
         order = 5;
+    // The drawing's own faults, named by the drawing's ids rather than the graph's atoms.
+    if (beginAtom == endAtom)
+        throw Error("bond %lld joins an atom to itself", static_cast<long long>(bond.id));
+    const int existing = mol.findEdgeIndex(beginAtom, endAtom);
+    if (existing >= 0)
+        throw Error("bond %lld joins the atoms that bond %lld joins", static_cast<long long>(bond.id),
+                    static_cast<long long>(existing < static_cast<int>(_bond_ids.size()) ? _bond_ids[existing] : -1));
     const int index = mol.addBond_Silent(beginAtom, endAtom, order);
+    if (index >= static_cast<int>(_bond_ids.size()))
+        _bond_ids.resize(static_cast<size_t>(index) + 1, -1);
+    _bond_ids[static_cast<size_t>(index)] = bond.id;
     if (order == 2 && bond.direction == 3)
         mol.cisTrans.ignore(index);
     else if (order == 1 && bond.direction > 0)
