@@ -21,18 +21,10 @@ using namespace cdx_test;
 
 namespace
 {
-    struct Installed
-    {
-        Installed()
-        {
-            MoleculeCdxmlLoader::installAutoLoaderReaders();
-        }
-    };
-
     // Every way in: "" or the fault of the first that fails to refuse cleanly.
     std::string faultOfAnyLoader(const std::string& input, bool binary)
     {
-        static Installed installed;
+        installAutoLoaderReaders();
         // The format detectors want a whole CDX file.
         const std::string file = binary ? std::string("VjCD0100\x04\x03\x02\x01", 12) + std::string(10, '\0') + input
                                         : input;

@@ -22,6 +22,16 @@
 
 namespace cdx_test
 {
+    // The CDX and CDXML readers in the auto loaders' slots, once per test program.
+    inline void installAutoLoaderReaders()
+    {
+        static const bool installed = [] {
+            velmor::MoleculeCdxmlLoader::installAutoLoaderReaders();
+            return true;
+        }();
+        (void)installed;
+    }
+
     inline void loadMolecule(const std::string& bytes, bool binary, velmor::BaseMolecule& mol, bool arrows = false)
     {
         velmor::BufferScanner scanner(bytes.data(), static_cast<int>(bytes.size()));

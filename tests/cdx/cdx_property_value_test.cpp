@@ -2,17 +2,18 @@
 // property, by the data type and, for enumerations, the tag.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <stdexcept>
 
 #include "cdx/cdx_property.h"
 #include "cdx/cdx_vocabulary.h"
 #include "cdx_builder.h"
+#include "cdx_loader_support.h"
 #include "cdx_tree_dump.h"
 
 using namespace velmor;
 using cdx_test::Binary;
 using cdx_test::CdxBuilder;
+using cdx_test::failureOf;
 
 namespace
 {
@@ -33,19 +34,6 @@ namespace
         d.begin("CDXML", 0).raw(tag, value).end();
         Binary doc(d.document());
         return doc.root()->firstProperty()->next()->value();
-    }
-
-    std::string failureOf(const std::function<void()>& operation)
-    {
-        try
-        {
-            operation();
-        }
-        catch (const std::exception& e)
-        {
-            return e.what();
-        }
-        return "";
     }
 
     struct Case

@@ -426,31 +426,28 @@ void MoleculeCdxmlLoader::_createAtomsAndBonds(BaseMolecule& mol, const std::vec
     }
 }
 
-bool MoleculeCdxmlLoader::_markConnectionPoint(const CdxBondRecord& bond)
+void MoleculeCdxmlLoader::_markConnectionPoint(const CdxBondRecord& bond)
 {
     auto beginAtom = _atom_by_id.find(bond.begin);
     auto endAtom = _atom_by_id.find(bond.end);
     CdxId point = -1;
     int atom = -1;
-    if (beginAtom == _atom_by_id.end() && endAtom != _atom_by_id.end() &&
-        _nodeById(bond.begin).type == NODE_EXTERNAL_CONNECTION_POINT)
+    if (endAtom != _atom_by_id.end() && _nodeById(bond.begin).type == NODE_EXTERNAL_CONNECTION_POINT)
     {
         point = bond.begin;
         atom = endAtom->second;
     }
-    else if (endAtom == _atom_by_id.end() && beginAtom != _atom_by_id.end() &&
-             _nodeById(bond.end).type == NODE_EXTERNAL_CONNECTION_POINT)
+    else if (beginAtom != _atom_by_id.end() && _nodeById(bond.end).type == NODE_EXTERNAL_CONNECTION_POINT)
     {
         point = bond.end;
         atom = beginAtom->second;
     }
     else
-        return false;
+        return;
     auto users = _connections_by_point.find(point);
     if (users != _connections_by_point.end())
         for (const auto& use : users->second)
             _nodes[use.first].connections[use.second].atom = atom;
-    return true;
 }
 
 int MoleculeCdxmlLoader::_innerAtom(CdxNodeRecord& node, const CdxBondRecord& bond, bool firstInner,

@@ -100,8 +100,8 @@ namespace velmor
         void _createAtomsAndBonds(BaseMolecule& mol, const std::vector<int>& atomNodes);
         void _joinBond(const CdxBondRecord& bond);
         // A bond between a connection point and an atom: the atom becomes the inner atom of
-        // every connection through that point; false for any other bond.
-        bool _markConnectionPoint(const CdxBondRecord& bond);
+        // every connection through that point. Other bonds change nothing.
+        void _markConnectionPoint(const CdxBondRecord& bond);
         int _innerAtom(CdxNodeRecord& node, const CdxBondRecord& bond, bool firstInner, int fallbackNumber);
         bool _isFragmentLike(const CdxNodeRecord& node) const;
         CdxNodeRecord& _nodeById(CdxId id);

@@ -182,7 +182,7 @@ void MoleculeCdxmlLoader::_pairConnections()
     for (auto& entry : bondsAt)
     {
         _poll();
-        const size_t index = _node_by_id.at(entry.first);
+        const size_t index = _node_by_id.find(entry.first)->second;
         _pairConnectionsOf(_nodes[index], entry.second);
         for (size_t k = 0; k < _nodes[index].connections.size(); k++)
             _connections_by_point[_nodes[index].connections[k].point_id].emplace_back(index, k);
