@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 #include "base/buffer_scanner.h"
 #include "base/exception.h"
@@ -19,6 +19,18 @@
 
 namespace zolta_fuzz
 {
+    // A message of a container or a number parser, in the system's words before any quoted
+    // input (a value or an XML element name may spell anything).
+    inline bool internalMessage(const std::string& message)
+    {
+        const std::string own = message.substr(0, message.find_first_of("'\"="));
+        for (const char* internal : {"internal error", "invalid index", "invalid unordered_map", "invalid sto",
+                                     "argument out of range", "ptr reusable pool", "Unknown exception"})
+            if (own.find(internal) != std::string::npos)
+                return true;
+        return false;
+    }
+
     // A toolkit error is an answer, unless its message is a container's or a number
     // parser's (an input the loader did not check); any other exception escapes to the
     // fuzzer as a finding.
@@ -35,13 +47,11 @@ namespace zolta_fuzz
         }
         catch (velmor::Exception& e)
         {
-            for (const char* internal : {"internal error", "invalid index", "invalid unordered_map", "stoi", "stof",
-                                         "ptr reusable pool", "Unknown exception"})
-                if (std::strstr(e.message(), internal) != nullptr)
-                {
-                    std::fprintf(stderr, "CDX loader: an internal error reached the caller: %s\n", e.message());
-                    std::abort();
-                }
+            if (internalMessage(e.message()))
+            {
+                std::fprintf(stderr, "CDX loader: an internal error reached the caller: %s\n", e.message());
+                std::abort();
+            }
         }
     }
 

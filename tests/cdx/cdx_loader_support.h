@@ -100,10 +100,12 @@ namespace cdx_test
         }
         catch (const velmor::Exception& e)
         {
+            // The system's words before any quoted input (which may spell anything).
             const std::string message = e.message();
-            for (const char* internal : {"internal error", "invalid index", "invalid unordered_map", "stoi", "stof",
-                                         "ptr reusable pool", "Unknown exception"})
-                if (message.find(internal) != std::string::npos)
+            const std::string own = message.substr(0, message.find_first_of("'\"="));
+            for (const char* internal : {"internal error", "invalid index", "invalid unordered_map", "invalid sto",
+                                         "argument out of range", "ptr reusable pool", "Unknown exception"})
+                if (own.find(internal) != std::string::npos)
                     return "internal error text: " + message;
         }
         catch (const std::exception& e)

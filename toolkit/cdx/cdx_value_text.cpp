@@ -194,7 +194,7 @@ namespace velmor
         CdxId toId(const std::string& text)
         {
             return integerIn(text, INT_MIN, static_cast<long long>(UINT32_MAX), "an object id",
-                             "an object id from 0 to 4294967295");
+                             "an object id within 32 bits");
         }
 
         std::vector<std::string> splitBlanks(const std::string& text)
