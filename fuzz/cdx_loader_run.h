@@ -1,14 +1,17 @@
 // Shared by the CDX and CDXML fuzz targets: the molecule and reaction loaders over the
-// input. A toolkit error or a standard number or lookup failure of a value text is an
-// answer; anything else is a finding.
+// input. A toolkit error of the readers and loaders is an answer; a standard library
+// exception, a value error no loader named, or a container's message is a finding.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "base/buffer_scanner.h"
 #include "base/exception.h"
+#include "cdx/cdx_value_text.h"
 #include "cdx/molecule_cdxml_loader.h"
 #include "cdx/reaction_cdxml_loader.h"
 #include "molecule/molecule.h"
@@ -16,20 +19,39 @@
 
 namespace zolta_fuzz
 {
+    // A message of a container or a number parser, in the system's words before any quoted
+    // input (a value or an XML element name may spell anything).
+    inline bool internalMessage(const std::string& message)
+    {
+        const std::string own = message.substr(0, message.find_first_of("'\"="));
+        for (const char* internal : {"internal error", "invalid index", "invalid unordered_map", "invalid sto",
+                                     "argument out of range", "ptr reusable pool", "Unknown exception"})
+            if (own.find(internal) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    // A toolkit error is an answer, unless its message is a container's or a number
+    // parser's (an input the loader did not check); any other exception escapes to the
+    // fuzzer as a finding.
     template <typename Operation> void answerOrFinding(Operation operation)
     {
         try
         {
             operation();
         }
-        catch (velmor::Exception&)
+        catch (velmor::cdxtext::BadValue& e)
         {
+            std::fprintf(stderr, "CDX loader: a value error left the loader without its object: %s\n", e.message());
+            std::abort();
         }
-        catch (std::logic_error&)
+        catch (velmor::Exception& e)
         {
-        }
-        catch (std::runtime_error&)
-        {
+            if (internalMessage(e.message()))
+            {
+                std::fprintf(stderr, "CDX loader: an internal error reached the caller: %s\n", e.message());
+                std::abort();
+            }
         }
     }
 

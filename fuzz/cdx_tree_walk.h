@@ -1,12 +1,10 @@
 // Shared by the CDX and CDXML fuzz targets: a reader over the input, and a walk that asks
-// everything of every element and property of its tree. A toolkit error or a failed
-// vocabulary lookup is an answer; anything else (a sanitizer report, another exception) is
-// a finding.
+// everything of every element and property of its tree. A toolkit error is an answer;
+// anything else (a sanitizer report, a standard library exception) is a finding.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 
 #include "base/buffer_scanner.h"
 #include "base/exception.h"
@@ -27,9 +25,6 @@ namespace zolta_fuzz
                 p->value();
             }
             catch (velmor::Exception&)
-            {
-            }
-            catch (std::out_of_range&)
             {
             }
         }

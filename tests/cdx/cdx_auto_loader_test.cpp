@@ -16,17 +16,9 @@ using namespace cdx_test;
 
 namespace
 {
-    struct Installed
-    {
-        Installed()
-        {
-            MoleculeCdxmlLoader::installAutoLoaderReaders();
-        }
-    };
-
     std::string autoMolecule(const std::string& input, const std::string& hint)
     {
-        static Installed installed;
+        installAutoLoaderReaders();
         BufferScanner scanner(input.data(), static_cast<int>(input.size()));
         MoleculeAutoLoader loader(scanner);
         loader.input_format = hint;
@@ -37,7 +29,7 @@ namespace
 
     std::string autoReaction(const std::string& input, const std::string& hint)
     {
-        static Installed installed;
+        installAutoLoaderReaders();
         BufferScanner scanner(input.data(), static_cast<int>(input.size()));
         ReactionAutoLoader loader(scanner);
         loader.input_format = hint;
@@ -102,7 +94,7 @@ TEST(CdxAutoLoaders, ReadReactionsInBothForms)
 
 TEST(CdxAutoLoaders, RefuseWhatTheDrawingCannotBe)
 {
-    static Installed installed;
+    installAutoLoaderReaders();
     struct Case
     {
         const char* name;
@@ -132,7 +124,7 @@ TEST(CdxAutoLoaders, RefuseWhatTheDrawingCannotBe)
         {"hint without a drawing", [&] { autoReaction("CC>>CCO", "cdxml"); },
          "reaction auto loader: expected 'CDXML' tag for CDXML format but not found"},
         {"bad value", [&] { autoMolecule(cdxmlPage("<fragment id=\"2\"><n id=\"x\"/></fragment>"), ""); },
-         "CDXML loader: invalid stoi argument"},
+         "CDXML loader: node, id: 'x' is not an object id"},
     };
     for (const Case& c : cases)
     {

@@ -15,26 +15,19 @@ using namespace cdx_test;
 
 namespace
 {
-    // A load that throws an exception is a refusal; anything else escaping is a failure.
     bool survives(const std::string& bytes, bool binary)
     {
-        try
-        {
+        const std::string molecule = refusalFault([&] {
             Molecule mol;
             loadMolecule(bytes, binary, mol, true);
-        }
-        catch (const std::exception&)
-        {
-        }
-        try
-        {
+        });
+        EXPECT_EQ(molecule, "");
+        const std::string reaction = refusalFault([&] {
             Reaction reaction;
             loadReaction(bytes, binary, reaction);
-        }
-        catch (const std::exception&)
-        {
-        }
-        return true;
+        });
+        EXPECT_EQ(reaction, "");
+        return molecule.empty() && reaction.empty();
     }
 
     uint32_t nextRandom(uint32_t& state)

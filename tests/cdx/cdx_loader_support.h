@@ -9,6 +9,8 @@
 #include <string>
 
 #include "base/buffer_scanner.h"
+#include "base/exception.h"
+#include "cdx/cdx_value_text.h"
 #include "base/string_output.h"
 #include "cdx/molecule_cdxml_loader.h"
 #include "cdx/reaction_cdxml_loader.h"
@@ -20,6 +22,16 @@
 
 namespace cdx_test
 {
+    // The CDX and CDXML readers in the auto loaders' slots, once per test program.
+    inline void installAutoLoaderReaders()
+    {
+        static const bool installed = [] {
+            velmor::MoleculeCdxmlLoader::installAutoLoaderReaders();
+            return true;
+        }();
+        (void)installed;
+    }
+
     inline void loadMolecule(const std::string& bytes, bool binary, velmor::BaseMolecule& mol, bool arrows = false)
     {
         velmor::BufferScanner scanner(bytes.data(), static_cast<int>(bytes.size()));
@@ -69,6 +81,36 @@ namespace cdx_test
         catch (const std::exception& e)
         {
             return e.what();
+        }
+        return "";
+    }
+
+    // A refusal is a toolkit error with its class's message; a standard library error, a
+    // value error that no loader named, or a message of a container asked for what is not
+    // there is a failure of the reader to check its input. "" for a clean load or refusal.
+    inline std::string refusalFault(const std::function<void()>& load)
+    {
+        try
+        {
+            load();
+        }
+        catch (const velmor::cdxtext::BadValue& e)
+        {
+            return std::string("value error without its object: ") + e.message();
+        }
+        catch (const velmor::Exception& e)
+        {
+            // The system's words before any quoted input (which may spell anything).
+            const std::string message = e.message();
+            const std::string own = message.substr(0, message.find_first_of("'\"="));
+            for (const char* internal : {"internal error", "invalid index", "invalid unordered_map", "invalid sto",
+                                         "argument out of range", "ptr reusable pool", "Unknown exception"})
+                if (own.find(internal) != std::string::npos)
+                    return "internal error text: " + message;
+        }
+        catch (const std::exception& e)
+        {
+            return std::string("standard library error: ") + e.what();
         }
         return "";
     }

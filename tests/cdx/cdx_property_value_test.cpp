@@ -5,12 +5,15 @@
 #include <stdexcept>
 
 #include "cdx/cdx_property.h"
+#include "cdx/cdx_vocabulary.h"
 #include "cdx_builder.h"
+#include "cdx_loader_support.h"
 #include "cdx_tree_dump.h"
 
 using namespace velmor;
 using cdx_test::Binary;
 using cdx_test::CdxBuilder;
+using cdx_test::failureOf;
 
 namespace
 {
@@ -181,10 +184,12 @@ TEST(CdxPropertyValueTest, ShortAndUndecodableValuesFail)
         std::string error;
     };
     const ErrorCase cases[] = {
-        {0x0403, "x", "CDX property: undefined property type: 17"},
-        {0x0404, "x", "CDX property: undefined property type: 18"},
-        {0x0002, "x", "CDX property: undefined property type: 1"},
-        {0x0D05, "x", "CDX property: undefined property type: 28"},
+        {0x0403, "x", "CDX property: property 1027: 1 bytes are too few for a value of type 17"},
+        {0x0403, le(2, 2) + le(7, 2), "CDX property: property 1027: 4 bytes are too few for a value of type 17"},
+        {0x0002, "x", "CDX property: property 2: 1 bytes are too few for a value of type 1"},
+        {0x0441, le(1, 2) + le(5, 2) + "ab", "CDX property: property 1089: 6 bytes are too few for a value of type 21"},
+        {0x0A23, le(2, 2) + le(1, 4) + le(2, 4), "CDX property: property 2595: 10 bytes are too few for a value of type 26"},
+        {0x0A2E, le(1, 2) + le(1, 4), "CDX property: property 2606: 6 bytes are too few for a value of type 27"},
         {0x0432, "x", "CDX property: property 1074: 1 bytes is too short for an id array with counts"},
         {0x0432, le(2, 2) + std::string(7, 'x'), "CDX property: property 1074: 2 ids need 10 bytes, the file gives 9"},
         {0x0432, le(0, 2) + "x", "CDX property: property 1074: 0 ids need 2 bytes, the file gives 3"},
@@ -211,6 +216,47 @@ TEST(CdxPropertyValueTest, ShortAndUndecodableValuesFail)
     }
 }
 
+TEST(CdxPropertyValueTest, DecodesTheListDateAndFormulaTypes)
+{
+    const Case cases[] = {
+        // Element lists: a negative count lists the elements a node must not be.
+        {0x0403, le(2, 2) + le(7, 2) + le(8, 2), "7 8"},
+        {0x0403, le(static_cast<uint16_t>(-2), 2) + le(7, 2) + le(8, 2), "NOT 7 8"},
+        {0x0403, le(0, 2), ""},
+        {0x0404, le(0, 2) + "C6H6", "C6H6"},
+        {0x0503, le(1, 2) + std::string(10, '\0') + "H2O", "H2O"},
+        {0x0002, le(2024, 2) + le(3, 2) + le(9, 2) + le(14, 2) + le(5, 2) + le(7, 2) + le(250, 2), "2024-03-09T14:05:07"},
+        {0x000E, le(12, 4) + le(0x0421, 2) + le(13, 4) + le(0x7777, 2), "12 Charge 13 30583"},
+        {0x0441, le(2, 2) + le(1, 2) + "R" + le(3, 2) + "Alk", "R Alk"},
+        {0x0441, le(static_cast<uint16_t>(-1), 2) + le(2, 2) + "Ar", "NOT Ar"},
+        // Curve points: 2D ones stored y, x; 3D ones in order.
+        {0x0A23, le(2, 2) + le(65536, 4) + le(131072, 4) + le(196608, 4) + le(262144, 4), "2.00 1.00 4.00 3.00"},
+        {0x0A23, le(0, 2), ""},
+        {0x0A2E, le(1, 2) + le(65536, 4) + le(131072, 4) + le(196608, 4), "1.00 2.00 3.00"},
+        {0x0D05, "ab", "6162"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, valueOf(c.tag, c.value)) << std::hex << c.tag;
+}
+
+TEST(CdxPropertyValueTest, EveryTypeOfTheVocabularyHasAText)
+{
+    // Zero bytes of any length read as something, or fail for their size alone.
+    for (const cdx::CdxPropertyInfo& row : cdx::property_rows)
+        for (size_t size : {1, 2, 16, 64})
+        {
+            try
+            {
+                valueOf(row.tag, std::string(size, '\0'));
+            }
+            catch (CDXProperty::Error& e)
+            {
+                EXPECT_EQ(std::string(e.message()).find("undefined property type"), std::string::npos)
+                    << row.name << ": " << e.message();
+            }
+        }
+}
+
 TEST(CdxPropertyValueTest, ValuesOutsideExactVocabulariesFailTheLookup)
 {
     const Case cases[] = {
@@ -226,11 +272,15 @@ TEST(CdxPropertyValueTest, ValuesOutsideExactVocabulariesFailTheLookup)
             valueOf(c.tag, c.value);
             ADD_FAILURE() << "no error for tag " << std::hex << c.tag;
         }
-        catch (std::out_of_range& e)
+        catch (CDXProperty::Error& e)
         {
-            EXPECT_STREQ("invalid unordered_map<K, T> key", e.what());
+            const std::string message = e.message();
+            EXPECT_EQ(message.rfind("CDX property: ", 0), 0u) << message;
+            EXPECT_NE(message.find(" is none of its values"), std::string::npos) << message;
         }
     }
+    EXPECT_EQ(failureOf([] { valueOf(0x0601, le(15, 2)); }), "CDX property: Display: 15 is none of its values");
+    EXPECT_EQ(failureOf([] { valueOf(0x0701, bytes({7})); }), "CDX property: Justification: 7 is none of its values");
 }
 
 TEST(CdxPropertyValueTest, StyleRunFieldsReadAsNumbers)

@@ -1,6 +1,6 @@
 // Damaged input: every prefix and a few thousand byte changes of the binary drawings, and
-// mutated CDXML texts, walked whole. Each ends in a toolkit error, a failed vocabulary
-// lookup or a clean end; under the sanitizer preset, never a read outside the input.
+// mutated CDXML texts, walked whole. Each ends in a toolkit error or a clean end, a value
+// without a text included; under the sanitizer preset, never a read outside the input.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -36,9 +36,6 @@ namespace
                 p->clone()->value();
             }
             catch (Exception&)
-            {
-            }
-            catch (std::out_of_range&)
             {
             }
         }

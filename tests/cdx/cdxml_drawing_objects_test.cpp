@@ -320,7 +320,7 @@ TEST(CdxmlDrawingObjects, PictureValueErrors)
         const char* message;
     };
     const Case cases[] = {
-        {"hex digit", embedded("PNG", "g0"), "Invalid hex digit"},
+        {"hex digit", embedded("PNG", "g0"), "CDXML loader: embedded object 9, PNG: 'g0' is not hexadecimal"},
         {"cut zlib stream", embedded("CompressedEnhancedMetafile", base64(compress(emf({})).substr(0, 6))),
          "CDXML loader: Exception during zlib decompression: "},
         {"inflate cap", embedded("CompressedEnhancedMetafile", base64(compress(huge))),

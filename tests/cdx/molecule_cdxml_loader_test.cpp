@@ -286,7 +286,7 @@ TEST(MoleculeCdxmlLoader, ExpandsAMultipleGroupIntoChainedCopies)
         const char* smiles;
         int atoms;
     };
-    const Case cases[] = {{"3", "COCOCOCC", 6}, {"1", "CCOC", 2}};
+    const Case cases[] = {{"3", "COCOCOCC", 6}, {"1", "CCOC", 2}, {"3.000000", "COCOCOCC", 6}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.count);
@@ -365,9 +365,10 @@ TEST(MoleculeCdxmlLoader, RefusesBadDrawingsWithItsMessages)
         {"Isotope=\"5000\"", "", "", "CDXML loader: isotope 5000 is out of range (0 to 999)"},
         {"Isotope=\"-1\"", "", "", "CDXML loader: isotope -1 is out of range (0 to 999)"},
         {"xyz=\"1\"", "", "", "CDXML loader: Not enough coordinates"},
-        {"NodeType=\"Atom\"", "", "", "invalid unordered_map<K, T> key"},
-        {"Charge=\"x\"", "", "", "invalid stoi argument"},
-        {"Charge=\"99999999999\"", "", "", "stoi argument out of range"},
+        {"NodeType=\"Atom\"", "", "", "CDXML loader: node 1, NodeType: 'Atom' is not a node type"},
+        {"Charge=\"x\"", "", "", "CDXML loader: node 1, Charge: 'x' is not a whole number"},
+        {"Charge=\"99999999999\"", "", "",
+         "CDXML loader: node 1, Charge: '99999999999' is not a whole number from -2147483648 to 2147483647"},
         {"NodeType=\"MultiAttachment\" Attachments=\"12 -3\"", "", "",
          "CDXML loader: Attachments: '-3' is not an object id"},
         {"NodeType=\"MultiAttachment\" Attachments=\"12345678901\"", "", "",
@@ -378,11 +379,12 @@ TEST(MoleculeCdxmlLoader, RefusesBadDrawingsWithItsMessages)
         {"EnhancedStereoType=\"Absolute\"", "", "",
          "CDXML loader: stereo type specified for atom #0, but the bond directions does not say that it is a "
          "stereocenter"},
-        {"", "Order=\"7\"", "", "invalid unordered_map<K, T> key"},
-        {"", "BS=\"Q\"", "", "invalid unordered_map<K, T> key"},
+        {"", "Order=\"7\"", "", "CDXML loader: bond 11, Order: '7' is not a bond order"},
+        {"", "BS=\"Q\"", "", "CDXML loader: bond 11, BS: 'Q' is not a bond CIP letter (U, N, E, Z)"},
         {"", "",
-         "<bracketedgroup id=\"20\" BracketUsage=\"MultipleGroup\" BracketedObjectIDs=\"1 2\" RepeatCount=\"2\"/>",
-         "CDXML loader: invalid index -1 (size=2)"},
+         "<bracketedgroup id=\"20\" BracketUsage=\"MultipleGroup\" BracketedObjectIDs=\"2\" RepeatCount=\"2\"/>",
+         "CDXML loader: bracketed group 20: a multiple group crosses one bond; its unit repeats between two crossing "
+         "bonds, or stands apart with none"},
         {"", "",
          "<bracketedgroup id=\"20\" BracketUsage=\"MultipleGroup\" BracketedObjectIDs=\"2\" RepeatCount=\"100000\"/>",
          "CDXML loader: repeat count 100000 is out of range (1 to 1000)"},
@@ -391,10 +393,11 @@ TEST(MoleculeCdxmlLoader, RefusesBadDrawingsWithItsMessages)
          "<fragment id=\"200\"><n id=\"201\"/><n id=\"202\"/><b id=\"203\" B=\"2\" E=\"201\"/></fragment>",
          ""},
         {"", "", "<bracketedgroup id=\"20\" BracketUsage=\"SRU\" PolymerRepeatPattern=\"Sideways\"/>",
-         "invalid unordered_map<K, T> key"},
+         "CDXML loader: bracketed group 20, PolymerRepeatPattern: 'Sideways' is not a repeat pattern (HeadToTail, "
+         "HeadToHead, EitherUnknown)"},
         {"", "", "<graphic id=\"30\" BoundingBox=\"1 2 3\"/>", "CDXML loader: Not enought coordinates for text bounding box"},
-        {"", "", "<altgroup id=\"30\"><fragment id=\"31\"><n id=\"32\"/></fragment><t id=\"33\"><s>R40</s></t></altgroup>",
-         "CDXML loader: R-group number 40 is out of range (1 to 32)"},
+        {"", "", "<altgroup id=\"30\"><fragment id=\"31\"><n id=\"32\"/></fragment><t id=\"33\"><s>Rx</s></t></altgroup>",
+         "CDXML loader: alternative group 30: the title 'Rx' is not R and an R-group number"},
     };
     for (const Case& c : cases)
     {
@@ -425,7 +428,7 @@ TEST(MoleculeCdxmlLoader, RefusesDocumentsAndTargetsItCannotRead)
         {"query target", cdxmlPage("<fragment id=\"2\"><n id=\"3\"/></fragment>"), true,
          "CDXML loader: Queries not supported"},
         {"bond to a node that is not there", cdxmlPage("<fragment id=\"2\"><n id=\"3\"/><b id=\"4\" B=\"3\" E=\"9\"/></fragment>"),
-         false, "invalid unordered_map<K, T> key"},
+         false, "CDXML loader: bond 4, E: 9 names no node of the drawing"},
         {"deep but bounded nesting", [] {
              std::string deep;
              for (int i = 0; i < 90; i++)
@@ -547,4 +550,89 @@ TEST(MoleculeCdxmlLoader, CapsTheAtomsAMultipleGroupMakes)
     Molecule mol;
     EXPECT_EQ(failureOf([&] { loadMolecule(cdxmlPage(page), false, mol); }),
               "CDXML loader: a multiple group would make more than 200000 atoms");
+}
+
+TEST(MoleculeCdxmlLoader, CopiesAMultipleGroupThatCrossesNoBond)
+{
+    // Two HCl drawn once in brackets with the multiplier 2: the unit stands beside itself.
+    Molecule mol;
+    loadMolecule(cdxmlPage("<fragment id=\"100\"><n id=\"1\" p=\"0 0\" Element=\"17\"/></fragment>"
+                           "<fragment id=\"101\"><n id=\"2\" p=\"60 0\"/><n id=\"3\" p=\"90 0\" Element=\"8\"/>"
+                           "<b id=\"4\" B=\"2\" E=\"3\"/></fragment>"
+                           "<bracketedgroup id=\"20\" BracketUsage=\"MultipleGroup\" BracketedObjectIDs=\"1\" "
+                           "RepeatCount=\"2\"/>"),
+                 false, mol);
+    ASSERT_EQ(mol.sgroups.getSGroupCount(SGroup::SG_TYPE_MUL), 1);
+    const auto& group = static_cast<MultipleGroup&>(mol.sgroups.getSGroup(0, SGroup::SG_TYPE_MUL));
+    EXPECT_EQ(group.atoms.size(), 2);
+    EXPECT_EQ(group.parent_atoms.size(), 1);
+    mol.sgroups.clear(SGroup::SG_TYPE_MUL);
+    EXPECT_EQ(cansmiles(mol), "Cl.Cl.CO");
+}
+
+TEST(MoleculeCdxmlLoader, ElementListNodesReadTheSameFromBothEncodings)
+{
+    // An element list of N and O (and its NOT form) on the second atom of a chain; the list
+    // is kept in the node, the atom made as the node's element.
+    struct Case
+    {
+        const char* name;
+        const char* list;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"list", "7 8", CdxBuilder::le(2, 2) + CdxBuilder::le(7, 2) + CdxBuilder::le(8, 2)},
+        {"excluded list", "NOT 7 8", CdxBuilder::le(0xFFFE, 2) + CdxBuilder::le(7, 2) + CdxBuilder::le(8, 2)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = c.bytes;
+        const Drawing2 drawing = withNode(chain(2), 1, std::string("NodeType=\"ElementList\" ElementList=\"") + c.list + "\"",
+                                          [bytes](CdxBuilder& b) { b.i16("NodeType", 2).raw("ElementList", bytes); });
+        EXPECT_EQ(failureOf([&] { EXPECT_EQ(cansmilesOf(drawing.cdx(), true), "CC"); }), "");
+        EXPECT_EQ(cansmilesOf(drawing.cdxml(), false), "CC");
+    }
+}
+
+TEST(MoleculeCdxmlLoader, RGroupLabelsBeyondTheMoleculesRGroupsArePseudoAtoms)
+{
+    struct Case
+    {
+        const char* label;
+        bool rsite;
+    };
+    const Case cases[] = {{"R32", true}, {"R33", false}, {"R102", false}, {"R0", false}, {"R99999999999", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const Drawing2 drawing = withNode(chain(2), 1, "", label(90, c.label), labelXml(90, c.label));
+        for (bool binary : {false, true})
+        {
+            Molecule mol;
+            EXPECT_EQ(failureOf([&] { loadMolecule(binary ? drawing.cdx() : drawing.cdxml(), binary, mol); }), "");
+            ASSERT_EQ(mol.vertexCount(), 2);
+            EXPECT_EQ(mol.isRSite(1), c.rsite);
+            if (c.rsite)
+                EXPECT_EQ(mol.getSingleAllowedRGroup(1), 32);
+            else
+            {
+                ASSERT_TRUE(mol.isPseudoAtom(1));
+                EXPECT_STREQ(mol.getPseudoAtom(1), c.label);
+            }
+        }
+    }
+
+    // The definition of such an R-group has no place in the molecule; the rest still reads.
+    Molecule mol;
+    EXPECT_EQ(failureOf([&] {
+                  loadMolecule(cdxmlPage("<fragment id=\"1\"><n id=\"2\" p=\"0 0\"><t id=\"3\"><s>R102</s></t></n>"
+                                         "</fragment><altgroup id=\"5\"><t id=\"6\"><s>R102</s></t>"
+                                         "<fragment id=\"8\"><n id=\"9\" Element=\"8\"/></fragment></altgroup>"),
+                               false, mol);
+              }),
+              "");
+    EXPECT_EQ(mol.rgroups.getRGroupCount(), 0);
+    ASSERT_EQ(mol.vertexCount(), 1);
+    EXPECT_STREQ(mol.getPseudoAtom(0), "R102");
 }

@@ -1,10 +1,12 @@
 // The CDX and CDXML readers that the molecule and reaction auto loaders call through their
-// slots. Number and vocabulary failures of the value texts come out of the standard library;
-// here they become the loader's own errors, with the same text, so that callers that catch
-// toolkit errors see every failure of a bad drawing.
+// slots. The loaders name every value they refuse themselves; whatever else might still
+// leave them (a value error or a standard library failure no loader caught) becomes the
+// loader's own error here, with the same text, so that callers that catch toolkit errors
+// see every failure of a bad drawing.
 #include <stdexcept>
 
 #include "base/scanner.h"
+#include "cdx/cdx_value_text.h"
 #include "cdx/molecule_cdxml_loader.h"
 #include "cdx/reaction_cdxml_loader.h"
 #include "formats/cml_loader.h"
@@ -22,6 +24,10 @@ namespace
         try
         {
             operation();
+        }
+        catch (const cdxtext::BadValue& e)
+        {
+            throw Error("%s", e.message());
         }
         catch (const std::logic_error& e)
         {

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 
 #include <png.h>
 #include <zlib.h>
 
+#include "cdx/cdx_value_text.h"
 #include "cdx/molecule_cdxml_loader.h"
 
 using namespace velmor;
@@ -96,7 +96,7 @@ std::string CdxPictureDecoder::hexToBytes(const std::string& text)
     {
         const int high = hexValue(text[i]);
         if (high < 0)
-            throw std::runtime_error("Invalid hex digit");
+            throw cdxtext::BadValue(text.substr(i, 2), "hexadecimal");
         const int low = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
         bytes.push_back(static_cast<char>(low < 0 ? high : high * 16 + low));
     }

@@ -20,7 +20,7 @@ namespace velmor
         static constexpr int MAX_SIDE = 32768;
 
         // Two hexadecimal digits per byte; a step that starts with another character throws
-        // std::runtime_error "Invalid hex digit".
+        // cdxtext::BadValue (the loader names the object and the property).
         static std::string hexToBytes(const std::string& text);
         // A whole zlib stream; fails with MoleculeCdxmlLoader::Error.
         static std::string inflate(const std::string& data);

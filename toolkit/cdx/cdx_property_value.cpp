@@ -99,6 +99,20 @@ namespace
     {
         return name ? *name : std::to_string(value);
     }
+
+    // The name of a value that must be one of its vocabulary's.
+    template <typename Key, typename Value>
+    const std::string& exactName(const cdx::CdxMap<Key, std::string>& vocabulary, Value value, uint16_t tag)
+    {
+        const std::string* name = vocabulary.find(static_cast<Key>(value));
+        if (name == nullptr)
+        {
+            const cdx::CdxPropertyInfo* info = cdx::property_by_tag.find(tag);
+            throw CDXProperty::Error("%s: %d is none of its values", info != nullptr ? info->name.c_str() : "property",
+                                     static_cast<int>(value));
+        }
+        return *name;
+    }
 }
 
 std::string CDXProperty::value()
@@ -289,6 +303,91 @@ std::string CDXProperty::_decodeValue(CDXDataType type)
         appendCoordinate(text, s32(_data));
         return text;
     }
+    case CDXTypeDate: {
+        // Year, month, day, hour, minute, second (and milliseconds, not written), each 16
+        // bits.
+        need(12);
+        return format("%04d-%02d-%02dT%02d:%02d:%02d", s16(_data), s16(_data + 2), s16(_data + 4), s16(_data + 6),
+                      s16(_data + 8), s16(_data + 10));
+    }
+    case CDXTypeRepresentsProperty: {
+        // Records of an object id and the tag of the property it stands for; written as
+        // the id and the property's name (its tag in decimal when the vocabulary lacks it).
+        std::string text;
+        ValuePoll poll;
+        for (uint32_t i = 0; i + 6 <= _size; i += 6)
+        {
+            poll.step(8);
+            appendItem(text, std::to_string(CdxWalk::u32(_data + i)));
+            const uint16_t tag = CdxWalk::u16(_data + i + 4);
+            const cdx::CdxPropertyInfo* represented = cdx::property_by_tag.find(tag);
+            appendItem(text, represented != nullptr ? represented->name : std::to_string(tag));
+        }
+        return text;
+    }
+    case CDXTypeElementList: {
+        // A 16-bit count, negative for a list of excluded elements, then the atomic
+        // numbers; written as CDXML writes the list ("NOT 7 8" for a negative count).
+        need(2);
+        const int32_t count = s16(_data);
+        const uint32_t items = static_cast<uint32_t>(count < 0 ? -count : count);
+        need(2 + 2 * static_cast<uint64_t>(items));
+        std::string text = count < 0 ? "NOT" : "";
+        ValuePoll poll;
+        for (uint32_t i = 0; i < items; ++i)
+        {
+            poll.step(8);
+            appendItem(text, std::to_string(s16(_data + 2 + 2 * i)));
+        }
+        return text;
+    }
+    case CDXTypeFormula:
+        // Stored as a string is, style runs first.
+        return _decodeValue(CDXTypeString);
+    case CDXTypeGenericList: {
+        // A 16-bit count, negative for an excluded list, then each item as a 16-bit
+        // length and its characters.
+        need(2);
+        const int32_t count = s16(_data);
+        const uint32_t items = static_cast<uint32_t>(count < 0 ? -count : count);
+        std::string text = count < 0 ? "NOT" : "";
+        uint64_t at = 2;
+        ValuePoll poll;
+        for (uint32_t i = 0; i < items; ++i)
+        {
+            poll.step(8);
+            need(at + 2);
+            const uint32_t length = CdxWalk::u16(_data + at);
+            need(at + 2 + length);
+            appendItem(text, std::string(reinterpret_cast<const char*>(_data) + at + 2, length));
+            at += 2 + length;
+        }
+        return text;
+    }
+    case CDXTypeCurvePoints:
+    case CDXTypeCurvePoints3D: {
+        // A 16-bit count, then the points: 2D ones stored y before x (written x, y), 3D
+        // ones in order.
+        need(2);
+        const bool flat = type == CDXTypeCurvePoints;
+        const uint32_t perPoint = flat ? 2 : 3;
+        const int32_t count = s16(_data);
+        if (count <= 0)
+            return std::string();
+        const uint32_t coordinates = perPoint * static_cast<uint32_t>(count);
+        need(2 + 4 * static_cast<uint64_t>(coordinates));
+        std::string text;
+        ValuePoll poll;
+        for (uint32_t i = 0; i < coordinates; ++i)
+        {
+            poll.step(16);
+            appendCoordinate(text, s32(_data + 2 + 4 * (flat ? (i ^ 1u) : i)));
+        }
+        return text;
+    }
+    case CDXTypeValue:
+        // The value of an object tag, whose kind its owner's TagType gives; kept whole.
+        return _decodeValue(CDXTypeUnformatted);
     default:
         throw Error("undefined property type: %d", static_cast<int>(type));
     }
@@ -301,29 +400,29 @@ std::string CDXProperty::_byteEnumName(uint8_t value)
     {
     case 0x0401: // LabelDisplay
     case 0x0705: // LabelAlignment
-        return cdx::label_alignment_to_str.at(b);
+        return exactName(cdx::label_alignment_to_str, b, _tag);
     case 0x0422: // Radical: the names the node loader reads
         return value < cdx::radical_names.size() ? cdx::radical_names[value] : std::to_string(b);
     case 0x0430: // Geometry
-        return cdx::geometry_to_str.at(b);
+        return exactName(cdx::geometry_to_str, b, _tag);
     case 0x0437: // AS
         return value < cdx::atom_cip_letters.size() ? cdx::atom_cip_letters[value] : std::to_string(b);
     case 0x0446: // EnhancedStereoType
-        return cdx::enhanced_stereo_to_str.at(b);
+        return exactName(cdx::enhanced_stereo_to_str, b, _tag);
     case 0x0606: // Topology
-        return cdx::topology_to_str.at(b);
+        return exactName(cdx::topology_to_str, b, _tag);
     case 0x0607: // RxnParticipation
-        return cdx::rxn_participation_to_str.at(b);
+        return exactName(cdx::rxn_participation_to_str, b, _tag);
     case 0x060A: // BS
         return value < cdx::bond_cip_letters.size() ? cdx::bond_cip_letters[value] : std::to_string(b);
     case 0x0701: // Justification
     case 0x080C: // CaptionJustification
     case 0x0823: // LabelJustification
-        return cdx::justification_to_str.at(b);
+        return exactName(cdx::justification_to_str, b, _tag);
     case 0x0A24: // BracketUsage
-        return cdx::bracket_usage_to_str.at(b);
+        return exactName(cdx::bracket_usage_to_str, b, _tag);
     case 0x0A25: // PolymerRepeatPattern
-        return cdx::polymer_repeat_pattern_to_str.at(b);
+        return exactName(cdx::polymer_repeat_pattern_to_str, b, _tag);
     default:
         return std::to_string(b);
     }
@@ -334,31 +433,31 @@ std::string CDXProperty::_shortEnumName(int16_t v)
     switch (_tag)
     {
     case 0x0400: // NodeType
-        return cdx::node_type_to_str.at(v);
+        return exactName(cdx::node_type_to_str, v, _tag);
     case 0x0600: { // Order: a combination of its own, or the list of its single bits
         if (const std::string* name = cdx::bond_order_to_str.find(v))
             return *name;
         std::string text;
         for (int bit = 0; bit < 16; ++bit)
             if ((static_cast<uint16_t>(v) >> bit) & 1u)
-                appendItem(text, cdx::bond_order_to_str.at(static_cast<int32_t>(1u << bit)));
+                appendItem(text, exactName(cdx::bond_order_to_str, static_cast<int32_t>(1u << bit), _tag));
         return text;
     }
     case 0x0601: // Display
     case 0x0602: // Display2
-        return cdx::bond_display_to_str.at(v);
+        return exactName(cdx::bond_display_to_str, v, _tag);
     case 0x0804: { // BondSpacing, in tenths; the division is unsigned over the sign-extended bits
         const auto bits = static_cast<uint32_t>(static_cast<int32_t>(v));
         return std::to_string(static_cast<int16_t>(static_cast<uint16_t>((bits / 10) & 0xFFFFu)));
     }
     case 0x0A00: // GraphicType
-        return cdx::graphic_type_to_str.at(v);
+        return exactName(cdx::graphic_type_to_str, v, _tag);
     case 0x0A01: // LineType
         return enumName(cdx::line_type_to_str.find(v), v);
     case 0x0A02: // ArrowType
-        return cdx::arrow_type_to_str.at(v);
+        return exactName(cdx::arrow_type_to_str, v, _tag);
     case 0x0A07: // SymbolType
-        return cdx::symbol_type_to_str.at(v);
+        return exactName(cdx::symbol_type_to_str, v, _tag);
     case 0x0A2F: // ArrowheadType
         return enumName(cdx::arrowhead_type_to_str.find(v), v);
     case 0x0A35: // ArrowheadHead

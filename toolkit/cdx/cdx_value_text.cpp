@@ -73,53 +73,128 @@ namespace velmor
                 return read.ec == std::errc() && read.ptr == end;
             }
 
-            long long toLongLong(const std::string& text, const char* invalid)
+            // The text without the blanks around it.
+            void trimmed(const std::string& text, const char*& begin, const char*& end)
             {
-                long long plain = 0;
-                if (plainInteger(text.data(), text.data() + text.size(), plain))
-                    return plain;
-                const char* begin = text.c_str();
-                char* end = nullptr;
-                errno = 0;
-                const long long value = std::strtoll(begin, &end, 10);
-                if (end == begin)
-                    throw std::invalid_argument(invalid);
-                if (errno == ERANGE)
-                    return value < 0 ? LLONG_MIN : LLONG_MAX;
+                begin = text.data();
+                end = begin + text.size();
+                while (begin < end && isBlank(*begin))
+                    begin++;
+                while (end > begin && isBlank(end[-1]))
+                    end--;
+            }
+
+            // A whole decimal integer with an optional sign; false for any other text and
+            // for magnitudes beyond 18 digits (out of every range asked here).
+            bool wholeInteger(const std::string& text, long long& value, bool& tooLong)
+            {
+                const char* begin = nullptr;
+                const char* end = nullptr;
+                trimmed(text, begin, end);
+                tooLong = false;
+                if (plainInteger(begin, end, value))
+                    return true;
+                const char* p = begin < end && (*begin == '+' || *begin == '-') ? begin + 1 : begin;
+                if (p == end)
+                    return false;
+                for (const char* q = p; q < end; q++)
+                    if (!isDigit(*q))
+                        return false;
+                while (p + 1 < end && *p == '0')
+                    p++;
+                if (end - p > 18)
+                {
+                    tooLong = true;
+                    return false;
+                }
+                long long magnitude = 0;
+                for (; p < end; p++)
+                    magnitude = magnitude * 10 + (*p - '0');
+                value = *begin == '-' ? -magnitude : magnitude;
+                return true;
+            }
+
+            long long integerIn(const std::string& text, long long low, long long high, const char* expected,
+                                const char* range)
+            {
+                long long value = 0;
+                bool tooLong = false;
+                if (!wholeInteger(text, value, tooLong))
+                    throw BadValue(text, tooLong ? range : expected);
+                if (value < low || value > high)
+                    throw BadValue(text, range);
                 return value;
             }
+
+            // A whole number within the float range, in strtof's forms; false for any other
+            // text.
+            bool wholeFloat(const char* begin, const char* end, float& value)
+            {
+                while (begin < end && isBlank(*begin))
+                    begin++;
+                while (end > begin && isBlank(end[-1]))
+                    end--;
+                if (begin == end)
+                    return false;
+                if (plainFloat(begin, end, value))
+                    return true;
+                // strtof needs a terminated text; pieces are short, so a copy costs little.
+                const std::string piece(begin, end);
+                char* stop = nullptr;
+                errno = 0;
+                value = std::strtof(piece.c_str(), &stop);
+                if (stop != piece.c_str() + piece.size())
+                    return false;
+                // Too small a number reads as zero; too large a one is refused (strtof's
+                // own "inf" and "nan" stand as written).
+                return errno != ERANGE || std::fabs(value) <= 1;
+            }
+        }
+
+        BadValue::BadValue(const std::string& piece, const char* expected)
+            : Exception("'%s' is not %s", quoted(piece).c_str(), expected)
+        {
         }
 
         int toInt(const std::string& text)
         {
-            const long long value = toLongLong(text, "invalid stoi argument");
-            if (value < INT_MIN || value > INT_MAX)
-                throw std::out_of_range("stoi argument out of range");
-            return static_cast<int>(value);
+            return static_cast<int>(integerIn(text, INT_MIN, INT_MAX, "a whole number",
+                                              "a whole number from -2147483648 to 2147483647"));
         }
 
         float toFloat(const std::string& text)
         {
-            float plain = 0;
-            if (plainFloat(text.data(), text.data() + text.size(), plain))
-                return plain;
-            const char* begin = text.c_str();
-            char* end = nullptr;
-            errno = 0;
-            const float value = std::strtof(begin, &end);
-            if (end == begin)
-                throw std::invalid_argument("invalid stof argument");
-            if (errno == ERANGE && std::fabs(value) > 1)
-                throw std::out_of_range("stof argument out of range");
+            float value = 0;
+            if (!wholeFloat(text.data(), text.data() + text.size(), value))
+                throw BadValue(text, "a number");
             return value;
+        }
+
+        int toWholeNumber(const std::string& text)
+        {
+            long long integer = 0;
+            bool tooLong = false;
+            if (wholeInteger(text, integer, tooLong))
+                return toInt(text);
+            double value = 0;
+            const char* begin = nullptr;
+            const char* end = nullptr;
+            trimmed(text, begin, end);
+            const std::string piece(begin, end);
+            char* stop = nullptr;
+            value = std::strtod(piece.c_str(), &stop);
+            if (piece.empty() || stop != piece.c_str() + piece.size() || !std::isfinite(value) ||
+                value != std::floor(value))
+                throw BadValue(text, "a whole number");
+            if (value < INT_MIN || value > INT_MAX)
+                throw BadValue(text, "a whole number from -2147483648 to 2147483647");
+            return static_cast<int>(value);
         }
 
         CdxId toId(const std::string& text)
         {
-            const long long value = toLongLong(text, "invalid stoi argument");
-            if (value < INT_MIN || value > static_cast<long long>(UINT32_MAX))
-                throw std::out_of_range("stoi argument out of range");
-            return value;
+            return integerIn(text, INT_MIN, static_cast<long long>(UINT32_MAX), "an object id",
+                             "an object id within 32 bits");
         }
 
         std::vector<std::string> splitBlanks(const std::string& text)
@@ -152,22 +227,53 @@ namespace velmor
                 const size_t start = i;
                 while (i < text.size() && !isBlank(text[i]))
                     i++;
-                if (pieces < max && !plainFloat(text.data() + start, text.data() + i, values[pieces]))
-                {
-                    const char* begin = text.c_str() + start;
-                    char* end = nullptr;
-                    errno = 0;
-                    const float value = std::strtof(begin, &end);
-                    // The number must start the piece; strtof would skip to the next one.
-                    if (end == begin || end > text.c_str() + i)
-                        throw std::invalid_argument("invalid stof argument");
-                    if (errno == ERANGE && std::fabs(value) > 1)
-                        throw std::out_of_range("stof argument out of range");
-                    values[pieces] = value;
-                }
+                if (pieces < max && !wholeFloat(text.data() + start, text.data() + i, values[pieces]))
+                    throw BadValue(text.substr(start, i - start), "a number");
                 pieces++;
             }
             return pieces;
+        }
+
+        bool rGroupNumber(const std::string& text, int& number)
+        {
+            if (text.size() < 2 || text.size() > 11 || text[0] != 'R')
+                return false;
+            long long value = 0;
+            for (size_t i = 1; i < text.size(); i++)
+            {
+                if (!isDigit(text[i]))
+                    return false;
+                value = value * 10 + (text[i] - '0');
+            }
+            if (value > INT_MAX)
+                return false;
+            number = static_cast<int>(value);
+            return true;
+        }
+
+        std::string quoted(const std::string& text)
+        {
+            static const char DIGITS[] = "0123456789abcdef";
+            constexpr size_t MAX_SHOWN = 40;
+            std::string out;
+            for (size_t i = 0; i < text.size(); i++)
+            {
+                if (i == MAX_SHOWN)
+                {
+                    out += "...";
+                    break;
+                }
+                const auto byte = static_cast<unsigned char>(text[i]);
+                if (byte >= 0x20 && byte < 0x7F && byte != '\\')
+                    out += static_cast<char>(byte);
+                else
+                {
+                    out += "\\x";
+                    out += DIGITS[byte >> 4];
+                    out += DIGITS[byte & 0x0F];
+                }
+            }
+            return out;
         }
 
         bool isYes(const std::string& text)

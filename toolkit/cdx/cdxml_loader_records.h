@@ -53,6 +53,10 @@ namespace velmor
         std::unordered_map<CdxId, size_t> connection_by_bond;
         std::unordered_map<CdxId, size_t> connection_by_point;
         std::vector<CdxConnectionRecord> connections;
+        // The node's "BondOrdering" and its nested fragment's "ConnectionOrder" as drawn;
+        // the build pairs the one with the other.
+        std::vector<CdxId> bond_ordering;
+        std::vector<CdxId> connection_order;
         std::vector<CdxId> connection_points;
         std::vector<CdxId> inner_ids;
         std::vector<CdxId> attachment_ids;
@@ -77,6 +81,8 @@ namespace velmor
 
     struct CdxBracketRecord
     {
+        // The bracketedgroup's id, for messages; -1 for an abbreviation label.
+        CdxId id = -1;
         std::vector<CdxId> object_ids;
         // Generic.
         int usage = 17;

@@ -68,7 +68,7 @@ void MoleculeCdxmlLoader::loadMolecule(BaseMolecule& mol, bool acceptArrows)
     if (_root_only)
     {
         _resetState(mol);
-        _dispatchElements(*root, true, false);
+        _dispatchElements(*root, true, NO_HOLDER);
         _buildMolecule(mol);
         return;
     }
@@ -88,7 +88,7 @@ void MoleculeCdxmlLoader::loadMolecule(BaseMolecule& mol, bool acceptArrows)
 void MoleculeCdxmlLoader::loadMoleculeFromElement(BaseMolecule& mol, BaseCDXElement& element)
 {
     _resetState(mol);
-    _dispatchElements(element, true, false);
+    _dispatchElements(element, true, NO_HOLDER);
     _buildMolecule(mol);
 }
 
@@ -125,7 +125,9 @@ void MoleculeCdxmlLoader::_resetState(BaseMolecule& mol)
     _atom_by_id.clear();
     _node_by_id.clear();
     _bond_by_id.clear();
+    _bond_ids.clear();
     _fragment_nodes.clear();
+    _connections_by_point.clear();
     _attachment_nodes.clear();
     _group_by_node_id.clear();
     _pictures.clear();
@@ -147,17 +149,17 @@ void MoleculeCdxmlLoader::_resetState(BaseMolecule& mol)
         _query_molecule = &mol.asQueryMolecule();
 }
 
-void MoleculeCdxmlLoader::_dispatchElements(BaseCDXElement& first, bool single, bool insideNode, bool* schemeSeen)
+void MoleculeCdxmlLoader::_dispatchElements(BaseCDXElement& first, bool single, long holder, bool* schemeSeen)
 {
     if (_depth >= MAX_NESTING)
         throw Error("the drawing is nested more than %d levels deep", MAX_NESTING);
     _depth++;
     int fragmentStart = -1;
 
-    auto walkChildren = [this](BaseCDXElement& parent, bool inside) {
+    auto walkChildren = [this](BaseCDXElement& parent) {
         std::unique_ptr<BaseCDXElement> child = parent.firstChildElement();
         if (child->isValid())
-            _dispatchElements(*child, false, inside);
+            _dispatchElements(*child, false, NO_HOLDER);
     };
 
     // Texts are read after everything else of the sequence (an abbreviation label needs the
@@ -184,11 +186,11 @@ void MoleculeCdxmlLoader::_dispatchElements(BaseCDXElement& first, bool single, 
         else if (name == "fragment")
         {
             fragmentStart = static_cast<int>(_nodes.size());
-            _readConnectionOrder(*element);
-            walkChildren(*element, false);
+            _readConnectionOrder(*element, holder);
+            walkChildren(*element);
         }
         else if (name == "group")
-            walkChildren(*element, false);
+            walkChildren(*element);
         else if (name == "bracketedgroup")
         {
             CdxBracketRecord bracket;
@@ -213,7 +215,7 @@ void MoleculeCdxmlLoader::_dispatchElements(BaseCDXElement& first, bool single, 
     for (const std::unique_ptr<BaseCDXElement>& text : texts)
     {
         _poll();
-        _onText(*text, fragmentStart, insideNode);
+        _onText(*text, fragmentStart, holder != NO_HOLDER);
     }
     _depth--;
 }
@@ -239,7 +241,7 @@ void MoleculeCdxmlLoader::_onNode(BaseCDXElement& element)
     const size_t firstNested = _nodes.size();
     std::unique_ptr<BaseCDXElement> child = element.firstChildElement();
     if (child->isValid())
-        _dispatchElements(*child, false, true);
+        _dispatchElements(*child, false, static_cast<long>(parent));
 
     const CdxId parentId = _nodes[parent].id;
     for (size_t i = firstNested; i < _nodes.size(); i++)
@@ -261,16 +263,17 @@ bool MoleculeCdxmlLoader::_isFragmentLike(const CdxNodeRecord& node) const
 
 CdxNodeRecord& MoleculeCdxmlLoader::_nodeById(CdxId id)
 {
+    // Bond ends are checked before the build asks for them (_checkBondEnds).
     auto it = _node_by_id.find(id);
     if (it == _node_by_id.end())
-        throw std::out_of_range("invalid unordered_map<K, T> key");
+        throw Error("internal error: no node %lld", static_cast<long long>(id));
     return _nodes[it->second];
 }
 
 void MoleculeCdxmlLoader::_loadAlternativeGroup(BaseCDXElement& element)
 {
     Vec2f first, second;
-    cdxwalk::forEachProperty(element, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
+    cdxwalk::forEachProperty<Error>(element, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
         if (name == "BoundingBox" || name == "TextFrame" || name == "GroupFrame")
             _readBox(property.value(), first, second);
     });
@@ -294,16 +297,23 @@ void MoleculeCdxmlLoader::_loadAlternativeGroup(BaseCDXElement& element)
                 if (run->name() == "s")
                     text += run->getText();
             }
-            if (!text.empty() && text[0] == 'R')
-                numbers.push_back(cdxtext::toInt(text.substr(1)));
+            if (text.empty() || text[0] != 'R')
+                return;
+            int number = 0;
+            if (!cdxtext::rGroupNumber(text, number))
+                throw Error("%s: the title '%s' is not R and an R-group number", cdxwalk::describe(element).c_str(),
+                            cdxtext::quoted(text).c_str());
+            numbers.push_back(number);
         }
     });
     if (numbers.empty() || !fragment)
         return;
 
+    // The molecule holds R-groups 1 to 32 only; the R-sites of a larger number are pseudo
+    // atoms with their label (the node rule), and their definition has no place.
     const int number = numbers.front();
     if (number < 1 || number > MAX_RGROUP)
-        throw Error("R-group number %d is out of range (1 to %d)", number, MAX_RGROUP);
+        return;
     RGroup& rgroup = _target->rgroups.getRGroup(number);
     BaseMolecule& target = rgroup.addFragment(BaseMolecule::poolFactoryLike(*_target));
 
@@ -313,7 +323,7 @@ void MoleculeCdxmlLoader::_loadAlternativeGroup(BaseCDXElement& element)
     nested.valence_mode = valence_mode;
     nested._depth = _depth;
     nested._resetState(target);
-    nested._dispatchElements(*fragment, true, false);
+    nested._dispatchElements(*fragment, true, NO_HOLDER);
     nested._buildMolecule(target);
 }
 
@@ -359,15 +369,11 @@ void MoleculeCdxmlLoader::_buildMolecule(BaseMolecule& mol)
     for (int index : _fragment_nodes)
     {
         const CdxNodeRecord& node = _nodes[static_cast<size_t>(index)];
-        if (node.connection_points.empty() && node.connections.empty() && !node.has_fragment)
+        if (node.connection_points.empty() && node.bond_ordering.empty() && !node.has_fragment)
             atomNodes.push_back(index);
     }
-    for (const CdxBondRecord& bond : _bonds)
-    {
-        _poll();
-        _registerBondAtNode(bond.begin, bond.id);
-        _registerBondAtNode(bond.end, bond.id);
-    }
+    _checkBondEnds();
+    _pairConnections();
 
     _createAtomsAndBonds(mol, atomNodes);
     if (_molecule != nullptr)
@@ -400,15 +406,48 @@ void MoleculeCdxmlLoader::_createAtomsAndBonds(BaseMolecule& mol, const std::vec
     }
     _createAttachmentGroups(mol);
 
+    if (_molecule == nullptr)
+        return;
+    // The bonds to connection points first: they name the inner atoms that the outer bonds
+    // of a fragment's node reach, wherever the drawing lists them. They make no bond, so
+    // the bonds keep their document order.
     for (const CdxBondRecord& bond : _bonds)
     {
         _poll();
-        if (_molecule == nullptr)
-            break;
+        if (_group_by_node_id.count(bond.begin) == 0 && _group_by_node_id.count(bond.end) == 0)
+            _markConnectionPoint(bond);
+    }
+    for (const CdxBondRecord& bond : _bonds)
+    {
+        _poll();
         if (_tryHapticBond(mol, bond))
             continue;
         _joinBond(bond);
     }
+}
+
+void MoleculeCdxmlLoader::_markConnectionPoint(const CdxBondRecord& bond)
+{
+    auto beginAtom = _atom_by_id.find(bond.begin);
+    auto endAtom = _atom_by_id.find(bond.end);
+    CdxId point = -1;
+    int atom = -1;
+    if (endAtom != _atom_by_id.end() && _nodeById(bond.begin).type == NODE_EXTERNAL_CONNECTION_POINT)
+    {
+        point = bond.begin;
+        atom = endAtom->second;
+    }
+    else if (beginAtom != _atom_by_id.end() && _nodeById(bond.end).type == NODE_EXTERNAL_CONNECTION_POINT)
+    {
+        point = bond.end;
+        atom = beginAtom->second;
+    }
+    else
+        return;
+    auto users = _connections_by_point.find(point);
+    if (users != _connections_by_point.end())
+        for (const auto& use : users->second)
+            _nodes[use.first].connections[use.second].atom = atom;
 }
 
 int MoleculeCdxmlLoader::_innerAtom(CdxNodeRecord& node, const CdxBondRecord& bond, bool firstInner,
@@ -444,27 +483,11 @@ void MoleculeCdxmlLoader::_joinBond(const CdxBondRecord& bond)
         return;
     }
 
-    // A bond from a connection point inside a nested fragment names the inner atom that
-    // the outer bonds of the fragment's node attach to.
-    auto markInnerAtom = [this](CdxId pointId, int atom) {
-        for (int index : _fragment_nodes)
-        {
-            CdxNodeRecord& holder = _nodes[static_cast<size_t>(index)];
-            auto point = holder.connection_by_point.find(pointId);
-            if (point != holder.connection_by_point.end() && point->second < holder.connections.size())
-                holder.connections[point->second].atom = atom;
-        }
-    };
-    if (begin.type == NODE_EXTERNAL_CONNECTION_POINT && endIsAtom)
-    {
-        markInnerAtom(bond.begin, endAtom->second);
+    // A bond to a connection point inside a nested fragment named its inner atom before
+    // (_markConnectionPoint); it makes no bond of its own.
+    if ((begin.type == NODE_EXTERNAL_CONNECTION_POINT && endIsAtom) ||
+        (end.type == NODE_EXTERNAL_CONNECTION_POINT && beginIsAtom))
         return;
-    }
-    if (end.type == NODE_EXTERNAL_CONNECTION_POINT && beginIsAtom)
-    {
-        markInnerAtom(bond.end, beginAtom->second);
-        return;
-    }
 
     const bool beginFragment = _isFragmentLike(begin);
     const bool endFragment = _isFragmentLike(end);

@@ -79,23 +79,29 @@ namespace velmor
         ValenceMode valence_mode;
 
     private:
-        // Walks an element sequence: single stops after the first element; insideNode
-        // marks the children of a node that holds a nested fragment; schemeSeen, when
-        // given, is set if the sequence itself holds a scheme element.
-        void _dispatchElements(BaseCDXElement& first, bool single, bool insideNode, bool* schemeSeen = nullptr);
+        // Walks an element sequence: single stops after the first element; holder is the
+        // index of the node whose children these are (a node that holds a nested
+        // fragment), NO_HOLDER elsewhere; schemeSeen, when given, is set if the sequence
+        // itself holds a scheme element.
+        static constexpr long NO_HOLDER = -1;
+        void _dispatchElements(BaseCDXElement& first, bool single, long holder, bool* schemeSeen = nullptr);
         void _resetState(BaseMolecule& mol);
+        void _applyDocumentProperty(const std::string& name, BaseCDXProperty& property);
         void _buildMolecule(BaseMolecule& mol);
         void _poll();
 
         // Nodes.
         void _onNode(BaseCDXElement& element);
         void _readNodeProperties(CdxNodeRecord& node, BaseCDXElement& element);
-        void _readConnectionOrder(BaseCDXElement& fragment);
+        void _readConnectionOrder(BaseCDXElement& fragment, long holder);
         void _loadAlternativeGroup(BaseCDXElement& element);
         void _createAtom(const CdxNodeRecord& node);
         void _createAttachmentGroups(BaseMolecule& mol);
         void _createAtomsAndBonds(BaseMolecule& mol, const std::vector<int>& atomNodes);
         void _joinBond(const CdxBondRecord& bond);
+        // A bond between a connection point and an atom: the atom becomes the inner atom of
+        // every connection through that point. Other bonds change nothing.
+        void _markConnectionPoint(const CdxBondRecord& bond);
         int _innerAtom(CdxNodeRecord& node, const CdxBondRecord& bond, bool firstInner, int fallbackNumber);
         bool _isFragmentLike(const CdxNodeRecord& node) const;
         CdxNodeRecord& _nodeById(CdxId id);
@@ -103,12 +109,18 @@ namespace velmor
         // Bonds, stereo, brackets.
         void _readBondProperties(CdxBondRecord& bond, BaseCDXElement& element);
         void _readBracketProperties(CdxBracketRecord& bracket, BaseCDXElement& element);
-        void _registerBondAtNode(CdxId nodeId, CdxId bondId);
+        // Every bond names nodes of the drawing.
+        void _checkBondEnds();
+        // The bonds of each fragment-like node paired with its connection points.
+        void _pairConnections();
+        void _pairConnectionsOf(CdxNodeRecord& node, const std::vector<CdxId>& bonds);
         bool _tryHapticBond(BaseMolecule& mol, const CdxBondRecord& bond);
         void _createBond(const CdxBondRecord& bond, int beginAtom, int endAtom);
         void _createBracketGroup(BaseMolecule& mol, const CdxBracketRecord& bracket);
-        void _completeBracketGroup(BaseMolecule& mol, int sgroupIndex, const std::unordered_set<int>& atoms);
-        void _expandMultipleGroup(BaseMolecule& mol, int sgroupIndex, int c1, int i1, int c2, int i2);
+        void _completeBracketGroup(BaseMolecule& mol, int sgroupIndex, CdxId bracketId,
+                                   const std::unordered_set<int>& atoms);
+        void _expandMultipleGroup(BaseMolecule& mol, int sgroupIndex, CdxId bracketId, int crossing, int c1, int i1,
+                                  int c2, int i2);
         void _buildStereo(BaseMolecule& mol);
 
         // Texts, graphics, arrows, pictures.
@@ -142,7 +154,11 @@ namespace velmor
         std::unordered_map<CdxId, int> _atom_by_id;
         std::unordered_map<CdxId, size_t> _node_by_id;
         std::unordered_map<CdxId, size_t> _bond_by_id;
+        // The drawing's bond id of each bond made, by bond index (for messages).
+        std::vector<CdxId> _bond_ids;
         std::vector<int> _fragment_nodes;
+        // Connection point id to the connections (node index, entry) that use it.
+        std::unordered_map<CdxId, std::vector<std::pair<size_t, size_t>>> _connections_by_point;
         std::vector<int> _attachment_nodes;
         std::unordered_map<CdxId, int> _group_by_node_id;
         std::vector<Vec2f> _pluses;

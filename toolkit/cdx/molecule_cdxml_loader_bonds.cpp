@@ -1,6 +1,5 @@
 // Bonds, stereo and brackets: bond records, bonds reaching into nested fragments, haptic
 // bonds, stereocentres and cis-trans marks, and the S-groups of bracketed groups.
-#include <stdexcept>
 #include <string_view>
 
 #include "cdx/base_cdx_element.h"
@@ -21,6 +20,7 @@ using namespace velmor;
 namespace
 {
     constexpr int NODE_VARIABLE_ATTACHMENT = 11;
+    constexpr int NODE_EXTERNAL_CONNECTION_POINT = 12;
     constexpr int USAGE_SRU = 3;
     constexpr int USAGE_MULTIPLE_GROUP = 16;
     constexpr int USAGE_GENERIC = 17;
@@ -58,7 +58,7 @@ namespace
     {
         int flags = 0;
         for (const std::string& token : cdxtext::splitBlanks(value))
-            flags |= cdx::str_to_bond_order.at(token);
+            flags |= cdxtext::named(cdx::str_to_bond_order, token, "a bond order");
         return bondOrderCode(flags & 0xFFFF);
     }
 
@@ -77,7 +77,7 @@ namespace
 void MoleculeCdxmlLoader::_readBondProperties(CdxBondRecord& bond, BaseCDXElement& element)
 {
     // Names are compared as views: the comparisons stay inline.
-    cdxwalk::forEachProperty(element, *_cancellation, [&](std::string_view name, BaseCDXProperty& property) {
+    cdxwalk::forEachProperty<Error>(element, *_cancellation, [&](std::string_view name, BaseCDXProperty& property) {
         if (name == "id")
             bond.id = cdxtext::toId(property.value());
         else if (name == "B")
@@ -96,31 +96,41 @@ void MoleculeCdxmlLoader::_readBondProperties(CdxBondRecord& bond, BaseCDXElemen
         else if (name == "BS")
         {
             const std::string value = property.value();
-            if (value.empty())
-                throw std::out_of_range(cdx::MISSING_KEY_MESSAGE);
-            bond.cis_trans = cdx::bond_cip_from_letter.at(value[0]);
+            const char letter = value.empty() ? '\0' : value[0];
+            bond.cis_trans = cdxtext::named(cdx::bond_cip_from_letter, letter, value, "a bond CIP letter (U, N, E, Z)");
         }
         else if (name == "RxnParticipation")
-            bond.reacting_center =
-                cdx::rxn_participation_to_center.at(static_cast<uint8_t>(cdx::str_to_rxn_participation.at(property.value())));
+        {
+            // Every participation value has its reacting-centre code.
+            const std::string value = property.value();
+            const int8_t participation =
+                cdxtext::named(cdx::str_to_rxn_participation, value, value, "a reaction participation");
+            bond.reacting_center = *cdx::rxn_participation_to_center.find(static_cast<uint8_t>(participation));
+        }
         else if (name == "Topology")
-            bond.topology = cdx::topology_to_graph.at(static_cast<uint8_t>(cdx::str_to_topology.at(property.value())));
+        {
+            const std::string value = property.value();
+            const int8_t topology = cdxtext::named(cdx::str_to_topology, value, value, "a bond topology");
+            bond.topology = *cdx::topology_to_graph.find(static_cast<uint8_t>(topology));
+        }
     });
 }
 
 void MoleculeCdxmlLoader::_readBracketProperties(CdxBracketRecord& bracket, BaseCDXElement& element)
 {
-    cdxwalk::forEachProperty(element, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
-        if (name == "BracketedObjectIDs")
+    cdxwalk::forEachProperty<Error>(element, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
+        if (name == "id")
+            bracket.id = cdxtext::toId(property.value());
+        else if (name == "BracketedObjectIDs")
         {
             bracket.object_ids.clear();
             for (const std::string& piece : cdxtext::splitBlanks(property.value()))
                 bracket.object_ids.push_back(cdxtext::toId(piece));
         }
         else if (name == "BracketUsage")
-            bracket.usage = cdx::str_to_bracket_usage.at(property.value());
+            bracket.usage = cdxtext::named(cdx::str_to_bracket_usage, property.value(), "a bracket usage");
         else if (name == "RepeatCount")
-            bracket.repeat_count = cdxtext::toInt(property.value());
+            bracket.repeat_count = cdxtext::toWholeNumber(property.value());
         else if (name == "PolymerRepeatPattern")
         {
             const std::string value = property.value();
@@ -131,43 +141,100 @@ void MoleculeCdxmlLoader::_readBracketProperties(CdxBracketRecord& bracket, Base
             else if (value == "EitherUnknown")
                 bracket.repeat_pattern = RepeatingUnit::EITHER;
             else
-                throw std::out_of_range(cdx::MISSING_KEY_MESSAGE);
+                throw cdxtext::BadValue(value, "a repeat pattern (HeadToTail, HeadToHead, EitherUnknown)");
         }
         else if (name == "SRULabel")
             bracket.label = property.value();
     });
 }
 
-void MoleculeCdxmlLoader::_registerBondAtNode(CdxId nodeId, CdxId bondId)
+void MoleculeCdxmlLoader::_checkBondEnds()
 {
-    CdxNodeRecord& node = _nodeById(nodeId);
-    if (node.connection_points.empty())
-        return;
-    if (!_isFragmentLike(node))
-        throw Error("Unsupported node connectivity for bond id: %lld", static_cast<long long>(bondId));
-    if (node.connection_points.size() == 1)
+    for (const CdxBondRecord& bond : _bonds)
     {
-        const size_t k = node.connections.size();
-        node.connection_by_bond.emplace(bondId, k);
-        node.connection_by_point.emplace(node.connection_points.front(), k);
-        node.connections.push_back(CdxConnectionRecord{bondId, node.connection_points.front(), -1});
-        return;
+        _poll();
+        for (const auto& end : {std::make_pair("B", bond.begin), std::make_pair("E", bond.end)})
+            if (_node_by_id.count(end.second) == 0)
+                throw Error("bond %lld, %s: %lld names no node of the drawing", static_cast<long long>(bond.id),
+                            end.first, static_cast<long long>(end.second));
     }
-    size_t k = 0;
-    while (k < node.connections.size() && node.connections[k].bond_id != bondId)
-        k++;
-    node.connection_by_bond.emplace(bondId, k);
-    CdxId point = -1;
-    if (node.connection_by_point.empty())
-        point = node.connection_points.front();
-    else
-        for (CdxId candidate : node.connection_points)
-            if (node.connection_by_point.count(candidate) == 0)
-            {
-                point = candidate;
-                break;
-            }
-    node.connection_by_point.emplace(point, k);
+}
+
+void MoleculeCdxmlLoader::_pairConnections()
+{
+    // The bonds that end at each node holding connection points, in document order.
+    std::unordered_map<CdxId, std::vector<CdxId>> bondsAt;
+    for (const CdxBondRecord& bond : _bonds)
+    {
+        _poll();
+        for (CdxId end : {bond.begin, bond.end})
+        {
+            CdxNodeRecord& node = _nodeById(end);
+            if (node.connection_points.empty() && node.connection_order.empty())
+                continue;
+            if (!_isFragmentLike(node))
+                throw Error("Unsupported node connectivity for bond id: %lld", static_cast<long long>(bond.id));
+            std::vector<CdxId>& bonds = bondsAt[end];
+            if (bonds.empty() || bonds.back() != bond.id)
+                bonds.push_back(bond.id);
+        }
+    }
+    for (auto& entry : bondsAt)
+    {
+        _poll();
+        const size_t index = _node_by_id.find(entry.first)->second;
+        _pairConnectionsOf(_nodes[index], entry.second);
+        for (size_t k = 0; k < _nodes[index].connections.size(); k++)
+            _connections_by_point[_nodes[index].connections[k].point_id].emplace_back(index, k);
+    }
+}
+
+void MoleculeCdxmlLoader::_pairConnectionsOf(CdxNodeRecord& node, const std::vector<CdxId>& bonds)
+{
+    // The bonds in the node's BondOrdering come first, in its order, then the node's other
+    // bonds as the drawing lists them; the points of the fragment's ConnectionOrder first,
+    // then its other points. Ids of either list that name no bond of the node or no
+    // connection point are passed over, so an ordering that is absent, short or longer
+    // than the points still pairs every bond it can.
+    std::unordered_set<CdxId> atNode(bonds.begin(), bonds.end());
+    std::vector<CdxId> orderedBonds;
+    std::unordered_set<CdxId> taken;
+    for (CdxId bond : node.bond_ordering)
+        if (atNode.count(bond) != 0 && taken.insert(bond).second)
+            orderedBonds.push_back(bond);
+    for (CdxId bond : bonds)
+        if (taken.insert(bond).second)
+            orderedBonds.push_back(bond);
+
+    std::vector<CdxId> points;
+    std::unordered_set<CdxId> seen;
+    for (CdxId point : node.connection_order)
+    {
+        auto known = _node_by_id.find(point);
+        if (known != _node_by_id.end() && _nodes[known->second].type == NODE_EXTERNAL_CONNECTION_POINT &&
+            seen.insert(point).second)
+            points.push_back(point);
+    }
+    for (CdxId point : node.connection_points)
+        if (seen.insert(point).second)
+            points.push_back(point);
+    if (points.empty())
+        return;
+
+    // One point serves every bond; several are taken one bond each. A bond left without a
+    // point reaches the node's nested atoms by the fallback of the join.
+    node.connections.clear();
+    node.connection_by_bond.clear();
+    node.connection_by_point.clear();
+    for (size_t i = 0; i < orderedBonds.size(); i++)
+    {
+        if (points.size() > 1 && i >= points.size())
+            break;
+        const CdxId point = points.size() == 1 ? points.front() : points[i];
+        node.connection_by_bond.emplace(orderedBonds[i], node.connections.size());
+        node.connection_by_point.emplace(point, node.connections.size());
+        node.connections.push_back(CdxConnectionRecord{orderedBonds[i], point, -1});
+    }
 }
 
 bool MoleculeCdxmlLoader::_tryHapticBond(BaseMolecule& mol, const CdxBondRecord& bond)
@@ -198,7 +265,17 @@ void MoleculeCdxmlLoader::_createBond(const CdxBondRecord& bond, int beginAtom, 
     int order = bond.order;
     if (order == 4 && bond.display == 0 && bond.display2 == 1)
         order = 5;
+    // The drawing's own faults, named by the drawing's ids rather than the graph's atoms.
+    if (beginAtom == endAtom)
+        throw Error("bond %lld joins an atom to itself", static_cast<long long>(bond.id));
+    const int existing = mol.findEdgeIndex(beginAtom, endAtom);
+    if (existing >= 0)
+        throw Error("bond %lld joins the atoms that bond %lld joins", static_cast<long long>(bond.id),
+                    static_cast<long long>(existing < static_cast<int>(_bond_ids.size()) ? _bond_ids[existing] : -1));
     const int index = mol.addBond_Silent(beginAtom, endAtom, order);
+    if (index >= static_cast<int>(_bond_ids.size()))
+        _bond_ids.resize(static_cast<size_t>(index) + 1, -1);
+    _bond_ids[static_cast<size_t>(index)] = bond.id;
     if (order == 2 && bond.direction == 3)
         mol.cisTrans.ignore(index);
     else if (order == 1 && bond.direction > 0)
@@ -324,10 +401,11 @@ void MoleculeCdxmlLoader::_createBracketGroup(BaseMolecule& mol, const CdxBracke
     }
     else if (type == SGroup::SG_TYPE_MUL && bracket.repeat_count != 0)
         static_cast<MultipleGroup&>(group).multiplier.set(bracket.repeat_count);
-    _completeBracketGroup(mol, index, atoms);
+    _completeBracketGroup(mol, index, bracket.id, atoms);
 }
 
-void MoleculeCdxmlLoader::_completeBracketGroup(BaseMolecule& mol, int sgroupIndex, const std::unordered_set<int>& atoms)
+void MoleculeCdxmlLoader::_completeBracketGroup(BaseMolecule& mol, int sgroupIndex, CdxId bracketId,
+                                                const std::unordered_set<int>& atoms)
 {
     int c1 = -1, i1 = -1, c2 = -1, i2 = -1;
     int crossing = 0;
@@ -365,12 +443,23 @@ void MoleculeCdxmlLoader::_completeBracketGroup(BaseMolecule& mol, int sgroupInd
             }
     }
     else if (group.type == SGroup::SG_TYPE_MUL)
-        _expandMultipleGroup(mol, sgroupIndex, c1, i1, c2, i2);
+        _expandMultipleGroup(mol, sgroupIndex, bracketId, crossing, c1, i1, c2, i2);
 }
 
-void MoleculeCdxmlLoader::_expandMultipleGroup(BaseMolecule& mol, int sgroupIndex, int c1, int i1, int c2, int i2)
+void MoleculeCdxmlLoader::_expandMultipleGroup(BaseMolecule& mol, int sgroupIndex, CdxId bracketId, int crossing,
+                                               int c1, int i1, int c2, int i2)
 {
     MultipleGroup& group = static_cast<MultipleGroup&>(mol.sgroups.getSGroup(sgroupIndex));
+    if (!group.multiplier.hasValue() || group.multiplier.get() <= 1)
+        return;
+    // A unit joined on one side only has no place for its copies.
+    if (crossing == 1)
+        throw Error("bracketed group %lld: a multiple group crosses one bond; its unit repeats between two crossing "
+                    "bonds, or stands apart with none",
+                    static_cast<long long>(bracketId));
+    // A unit that crosses no bond (a salt's counter-ions written as 2 HCl) is copied
+    // beside itself; one between two crossing bonds is chained in their place.
+    const bool chained = crossing >= 2;
     std::unique_ptr<BaseMolecule> unit = mol.neu();
     Array<int> unitMapping;
     Array<int> groupAtoms;
@@ -379,21 +468,13 @@ void MoleculeCdxmlLoader::_expandMultipleGroup(BaseMolecule& mol, int sgroupInde
     unit->sgroups.clear(SGroup::SG_TYPE_SRU);
     unit->sgroups.clear(SGroup::SG_TYPE_MUL);
 
-    // The unit must be joined on both sides to be repeated.
-    if (i1 < 0 || i1 >= unitMapping.size() || unitMapping[i1] < 0)
-        throw Error("invalid index %d (size=%d)", i1, unitMapping.size());
-    if (i2 < 0 || i2 >= unitMapping.size() || unitMapping[i2] < 0)
-        throw Error("invalid index %d (size=%d)", i2, unitMapping.size());
-    if (!group.multiplier.hasValue() || group.multiplier.get() <= 1)
-        return;
-
     const long long expanded = static_cast<long long>(unit->vertexCount()) * (group.multiplier.get() - 1);
     if (expanded + mol.vertexCount() > MAX_EXPANDED_ATOMS)
         throw Error("a multiple group would make more than %d atoms", MAX_EXPANDED_ATOMS);
-    const int s1 = unitMapping[i1];
-    const int s2 = unitMapping[i2];
-    const int o1 = mol.getBondOrder(c1);
-    const int o2 = mol.getBondOrder(c2);
+    const int s1 = chained ? unitMapping[i1] : -1;
+    const int s2 = chained ? unitMapping[i2] : -1;
+    const int o1 = chained ? mol.getBondOrder(c1) : 0;
+    const int o2 = chained ? mol.getBondOrder(c2) : 0;
     int chainEnd = i2;
     const int copies = group.multiplier.get() - 1;
     for (int copy = 0; copy < copies; copy++)
@@ -405,7 +486,7 @@ void MoleculeCdxmlLoader::_expandMultipleGroup(BaseMolecule& mol, int sgroupInde
         MultipleGroup& current = static_cast<MultipleGroup&>(mol.sgroups.getSGroup(sgroupIndex));
         for (int atom = unit->vertexBegin(); atom != unit->vertexEnd(); atom = unit->vertexNext(atom))
             current.atoms.push(mapping[atom]);
-        if (c2 < 0)
+        if (!chained)
             continue;
         const Edge& edge = mol.getEdge(c2);
         const int outside = edge.beg == chainEnd ? edge.end : edge.beg;

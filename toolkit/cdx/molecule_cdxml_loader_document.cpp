@@ -24,14 +24,13 @@ namespace
         return static_cast<uint32_t>(value * 255.0f);
     }
 
+    // A packed 0xRRGGBB colour of the binary colour table, as its value text writes it.
     uint32_t toColour(const std::string& text)
     {
-        const char* begin = text.c_str();
-        char* end = nullptr;
-        const unsigned long long value = std::strtoull(begin, &end, 10);
-        if (end == begin)
-            throw std::invalid_argument("invalid stoul argument");
-        return static_cast<uint32_t>(std::min<unsigned long long>(value, 0xFFFFFFFFull));
+        const CdxId value = cdxtext::toId(text);
+        if (value < 0 || value > 0xFFFFFF)
+            throw cdxtext::BadValue(text, "a colour from 0 to 16777215");
+        return static_cast<uint32_t>(value);
     }
 }
 
@@ -42,27 +41,39 @@ void MoleculeCdxmlLoader::applyDocumentProperties(BaseCDXProperty& first)
     {
         _poll();
         const std::string name = property->name();
-        if (name == "BoundingBox")
-        {
-            const std::vector<std::string> pieces = cdxtext::splitBlanks(property->value());
-            if (pieces.size() != 4)
-                throw Error("Not enought coordinates for atom position");
-            _has_document_box = true;
-            const float x1 = cdxtext::toFloat(pieces[0]);
-            const float y1 = cdxtext::toFloat(pieces[1]);
-            const float x2 = cdxtext::toFloat(pieces[2]);
-            const float y2 = cdxtext::toFloat(pieces[3]);
-            _document_box = Rect2f(Vec2f(x1, y1), Vec2f(x2, y2));
-        }
-        else if (name == "BondLength")
-            _bond_length = cdxtext::toInt(property->value());
-        else if (name == "colortable")
-        {
-            const std::vector<std::string> pieces = cdxtext::splitBlanks(property->value());
-            _colors.resize(pieces.size(), 0);
-            for (size_t i = 0; i < pieces.size(); i++)
-                _colors[i] = toColour(pieces[i]);
-        }
+        cdxwalk::reading<Error>(
+            name, [] { return std::string("document"); }, [&] { _applyDocumentProperty(name, *property); });
+    }
+}
+
+void MoleculeCdxmlLoader::_applyDocumentProperty(const std::string& name, BaseCDXProperty& property)
+{
+    if (name == "BoundingBox")
+    {
+        const std::vector<std::string> pieces = cdxtext::splitBlanks(property.value());
+        if (pieces.size() != 4)
+            throw Error("Not enought coordinates for atom position");
+        _has_document_box = true;
+        const float x1 = cdxtext::toFloat(pieces[0]);
+        const float y1 = cdxtext::toFloat(pieces[1]);
+        const float x2 = cdxtext::toFloat(pieces[2]);
+        const float y2 = cdxtext::toFloat(pieces[3]);
+        _document_box = Rect2f(Vec2f(x1, y1), Vec2f(x2, y2));
+    }
+    else if (name == "BondLength")
+    {
+        // Kept as its integer part (binary documents write "30.00").
+        const float length = cdxtext::toFloat(property.value());
+        if (!(std::fabs(length) < 2147483520.0f))
+            throw cdxtext::BadValue(property.value(), "a bond length within 32 bits");
+        _bond_length = static_cast<int>(length);
+    }
+    else if (name == "colortable")
+    {
+        const std::vector<std::string> pieces = cdxtext::splitBlanks(property.value());
+        _colors.resize(pieces.size(), 0);
+        for (size_t i = 0; i < pieces.size(); i++)
+            _colors[i] = toColour(pieces[i]);
     }
 }
 
@@ -75,7 +86,7 @@ void MoleculeCdxmlLoader::loadRootChildren(BaseCDXElement& root)
             // The page's walk also notes its schemes.
             std::unique_ptr<BaseCDXElement> first = child.firstChildElement();
             if (first->isValid())
-                _dispatchElements(*first, false, false, &_has_scheme);
+                _dispatchElements(*first, false, NO_HOLDER, &_has_scheme);
         }
         else if (name == "colortable")
             loadColorTable(child);
@@ -90,7 +101,7 @@ void MoleculeCdxmlLoader::loadColorTable(BaseCDXElement& colortable)
         if (color.name() != "color")
             return;
         uint32_t value = 0;
-        cdxwalk::forEachProperty(color, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
+        cdxwalk::forEachProperty<Error>(color, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
             const uint32_t component = colourByte(cdxtext::toFloat(property.value()));
             if (name == "r")
                 value |= component << 16;
@@ -110,7 +121,7 @@ void MoleculeCdxmlLoader::loadFontTable(BaseCDXElement& fonttable)
             return;
         int id = 0;
         std::string name;
-        cdxwalk::forEachProperty(font, *_cancellation, [&](const std::string& key, BaseCDXProperty& property) {
+        cdxwalk::forEachProperty<Error>(font, *_cancellation, [&](const std::string& key, BaseCDXProperty& property) {
             if (key == "id")
                 id = cdxtext::toInt(property.value());
             else if (key == "name")

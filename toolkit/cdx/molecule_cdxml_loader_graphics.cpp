@@ -34,17 +34,17 @@ void MoleculeCdxmlLoader::_onGraphic(BaseCDXElement& element)
     int arrow = ARROW_FULL_HEAD;
     int headSize = 0;
     Vec3f centre, major, minor;
-    cdxwalk::forEachProperty(element, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
+    cdxwalk::forEachProperty<Error>(element, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
         if (name == "SupersededBy")
             superseding = cdxtext::toId(property.value());
         else if (name == "BoundingBox")
             _readBox(property.value(), first, second);
         else if (name == "GraphicType")
-            kind = cdx::str_to_graphic_type.at(property.value());
+            kind = cdxtext::named(cdx::str_to_graphic_type, property.value(), "a graphic type");
         else if (name == "SymbolType")
-            symbol = cdx::str_to_symbol_type.at(property.value());
+            symbol = cdxtext::named(cdx::str_to_symbol_type, property.value(), "a symbol type");
         else if (name == "ArrowType")
-            arrow = cdx::str_to_arrow_type.at(property.value());
+            arrow = cdxtext::named(cdx::str_to_arrow_type, property.value(), "an arrow type");
         else if (name == "HeadSize")
             headSize = cdxtext::toInt(property.value());
         else if (name == "Center3D")
@@ -118,7 +118,7 @@ void MoleculeCdxmlLoader::_onArrow(BaseCDXElement& element)
     std::string arrowheadHead, arrowheadTail, arrowheadType, noGo, lineType;
     bool hasTail = false;
     Vec2f first, second;
-    cdxwalk::forEachProperty(element, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
+    cdxwalk::forEachProperty<Error>(element, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
         if (name == "id")
             id = cdxtext::toId(property.value());
         else if (name == "Head3D")

@@ -1,6 +1,6 @@
 // Nodes into atoms: the node properties and labels, the orders in which bonds reach the
 // connection points of a nested fragment, atom creation and attachment groups.
-#include <regex>
+#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 
@@ -42,6 +42,19 @@ namespace
         return label;
     }
 
+    // Up to two digits, then CH, CH2 or CH3: a carbon whose label only counts its
+    // hydrogens (and a chain multiplier in front).
+    bool isMethylLabel(const std::string& text)
+    {
+        size_t i = 0;
+        while (i < text.size() && i < 2 && text[i] >= '0' && text[i] <= '9')
+            i++;
+        if (text.compare(i, 2, "CH") != 0)
+            return false;
+        const size_t rest = text.size() - i - 2;
+        return rest == 0 || (rest == 1 && (text.back() == '2' || text.back() == '3'));
+    }
+
     // "Attachments" pieces: an optional "-", decimal digits only, within 32 bits and not
     // negative ("-0" passes as 0).
     bool parseObjectId(const std::string& piece, CdxId& id)
@@ -71,7 +84,7 @@ namespace
 void MoleculeCdxmlLoader::_readNodeProperties(CdxNodeRecord& node, BaseCDXElement& element)
 {
     // Names are compared as views: the comparisons stay inline.
-    cdxwalk::forEachProperty(element, *_cancellation, [&](std::string_view name, BaseCDXProperty& property) {
+    cdxwalk::forEachProperty<Error>(element, *_cancellation, [&](std::string_view name, BaseCDXProperty& property) {
         if (name == "id")
             node.id = cdxtext::toId(property.value());
         else if (name == "p" || name == "xyz")
@@ -102,7 +115,7 @@ void MoleculeCdxmlLoader::_readNodeProperties(CdxNodeRecord& node, BaseCDXElemen
             node.show_stereo = cdxtext::isYes(property.value());
         else if (name == "NodeType")
         {
-            node.type = cdx::str_to_node_type.at(property.value());
+            node.type = cdxtext::named(cdx::str_to_node_type, property.value(), "a node type");
             if (node.type == NODE_NAMED_ALTERNATIVE_GROUP)
                 node.element = Molecule::ELEM_RSITE;
         }
@@ -141,17 +154,16 @@ void MoleculeCdxmlLoader::_readNodeProperties(CdxNodeRecord& node, BaseCDXElemen
         }
         else if (name == "BondOrdering")
         {
+            // Paired with the connection points once the bonds are known (the build).
+            node.bond_ordering.clear();
             for (const std::string& piece : cdxtext::splitBlanks(property.value()))
-            {
-                const CdxId bond = cdxtext::toId(piece);
-                node.connections.push_back(CdxConnectionRecord{bond, 0, -1});
-                node.connection_by_bond.emplace(bond, node.connections.size() - 1);
-            }
+                node.bond_ordering.push_back(cdxtext::toId(piece));
         }
         else if (name == "Geometry")
-            node.geometry = cdx::str_to_geometry.at(property.value());
+            node.geometry = cdxtext::named(cdx::str_to_geometry, property.value(), "a node geometry");
         else if (name == "EnhancedStereoType")
-            node.enhanced_type = cdx::str_to_enhanced_stereo.at(property.value());
+            node.enhanced_type =
+                cdxtext::named(cdx::str_to_enhanced_stereo, property.value(), "an enhanced stereo type");
         else if (name == "EnhancedStereoGroupNum")
             node.enhanced_group = cdxtext::toInt(property.value());
         else if (name == "AltGroupID")
@@ -169,26 +181,15 @@ void MoleculeCdxmlLoader::_readNodeProperties(CdxNodeRecord& node, BaseCDXElemen
         if (name != "t")
             return;
         const std::string text = labelText(child, *_cancellation);
-        if (text.size() > 1 && text[0] == 'R')
+        // "R" and a number names an R-site; a number that no R-group of the molecule can
+        // have (they run from 1 to 32) leaves the label to the pseudo atom below, which
+        // keeps it. A label that is not R and a number is no R-site either.
+        int number = 0;
+        if (cdxtext::rGroupNumber(text, number) && number >= 1 && number <= MAX_RGROUP)
         {
-            int number = 0;
-            bool parsed = true;
-            try
-            {
-                number = cdxtext::toInt(text.substr(1));
-            }
-            catch (const std::logic_error&)
-            {
-                parsed = false;
-            }
-            if (parsed)
-            {
-                if (number < 1 || number > MAX_RGROUP)
-                    throw Error("R-group number %d is out of range (1 to %d)", number, MAX_RGROUP);
-                node.rsite_number = number;
-                node.type = NODE_NAMED_ALTERNATIVE_GROUP;
-                node.element = Molecule::ELEM_RSITE;
-            }
+            node.rsite_number = number;
+            node.type = NODE_NAMED_ALTERNATIVE_GROUP;
+            node.element = Molecule::ELEM_RSITE;
         }
         // An empty label says nothing: it would only make a pseudo atom without a name.
         if (node.element != 6 || text.empty())
@@ -199,31 +200,26 @@ void MoleculeCdxmlLoader::_readNodeProperties(CdxNodeRecord& node, BaseCDXElemen
         else if (node.label.empty())
         {
             node.label = text;
-            static const std::regex methyl("^\\d{0,2}(CH|CH2|CH3)$");
-            node.element = std::regex_match(text, methyl) ? 6 : Molecule::ELEM_PSEUDO;
+            node.element = isMethylLabel(text) ? 6 : Molecule::ELEM_PSEUDO;
         }
     });
 }
 
-void MoleculeCdxmlLoader::_readConnectionOrder(BaseCDXElement& fragment)
+void MoleculeCdxmlLoader::_readConnectionOrder(BaseCDXElement& fragment, long holder)
 {
     // Only the fragment inside a fragment-like node orders its connection points; any
     // other fragment's properties need no walk (its content is walked as its children).
-    if (_nodes.empty() || !_isFragmentLike(_nodes.back()))
+    if (holder < 0 || !_isFragmentLike(_nodes[static_cast<size_t>(holder)]))
         return;
-    cdxwalk::forEachProperty(fragment, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
+    cdxwalk::forEachProperty<Error>(fragment, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
         if (name != "ConnectionOrder")
             return;
-        CdxNodeRecord& holder = _nodes.back();
-        const std::vector<std::string> pieces = cdxtext::splitBlanks(property.value());
-        if (pieces.size() != holder.connections.size())
-            throw Error("BondOrdering and ConnectionOrder sizes are not equal");
-        for (size_t i = 0; i < pieces.size(); i++)
-        {
-            const CdxId point = cdxtext::toId(pieces[i]);
-            holder.connections[i].point_id = point;
-            holder.connection_by_point.emplace(point, i);
-        }
+        // Kept as drawn; the build pairs it with the holder's bonds (a drawing may give
+        // fewer bonds in its BondOrdering than points here, or none at all).
+        CdxNodeRecord& node = _nodes[static_cast<size_t>(holder)];
+        node.connection_order.clear();
+        for (const std::string& piece : cdxtext::splitBlanks(property.value()))
+            node.connection_order.push_back(cdxtext::toId(piece));
     });
 }
 

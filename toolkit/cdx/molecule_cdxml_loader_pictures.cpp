@@ -16,7 +16,7 @@ void MoleculeCdxmlLoader::_onEmbeddedObject(BaseCDXElement& element)
     Vec2f first, second;
     std::string png;
     std::vector<std::string> bitmaps;
-    cdxwalk::forEachProperty(element, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
+    cdxwalk::forEachProperty<Error>(element, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
         if (name == "BoundingBox")
             _readBox(property.value(), first, second);
         else if (name == "PNG")

@@ -67,7 +67,7 @@ void MoleculeCdxmlLoader::_onText(BaseCDXElement& element, int fragmentStart, bo
     Vec2f boxFirst, boxSecond;
     std::optional<int> justification;
     std::set<int> lineStarts;
-    cdxwalk::forEachProperty(element, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
+    cdxwalk::forEachProperty<Error>(element, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
         if (name == "p")
         {
             const std::vector<std::string> pieces = cdxtext::splitBlanks(property.value());
@@ -121,7 +121,7 @@ void MoleculeCdxmlLoader::_onText(BaseCDXElement& element, int fragmentStart, bo
         int face = 0;
         float size = 0;
         std::optional<int> colour;
-        cdxwalk::forEachProperty(run, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
+        cdxwalk::forEachProperty<Error>(run, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
             if (name == "font")
                 font = cdxtext::toInt(property.value());
             else if (name == "face")

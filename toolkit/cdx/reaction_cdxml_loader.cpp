@@ -25,17 +25,26 @@ namespace
         INTERMEDIATES
     };
 
-    CdxId elementId(BaseCDXElement& element)
-    {
-        std::unique_ptr<BaseCDXProperty> id = element.findProperty("id");
-        return cdxtext::toId(id->value());
-    }
-
-    // The element's id, or -1 when it has none.
+    // The value of the element's property name as an object id, or -1 when it has none.
     CdxId optionalId(BaseCDXElement& element, const char* name)
     {
         std::unique_ptr<BaseCDXProperty> id = element.findProperty(name);
-        return id->isValid() ? cdxtext::toId(id->value()) : -1;
+        if (!id->isValid())
+            return -1;
+        CdxId value = -1;
+        cdxwalk::reading<ReactionCdxmlLoader::Error>(
+            name, [&] { return cdxwalk::describe(element); }, [&] { value = cdxtext::toId(id->value()); });
+        return value;
+    }
+
+    // The element's id, which it must have.
+    CdxId requiredId(BaseCDXElement& element, BaseCDXElement& parent)
+    {
+        const CdxId id = optionalId(element, "id");
+        if (id < 0)
+            throw ReactionCdxmlLoader::Error("%s: %s has no id", cdxwalk::describe(parent).c_str(),
+                                             cdxwalk::describe(element).c_str());
+        return id;
     }
 }
 
@@ -57,6 +66,7 @@ void ReactionCdxmlLoader::loadReaction(BaseReaction& reaction)
     _agent_ids.clear();
     _bracket_attachment_ids.clear();
     _group_of_attachment.clear();
+    _atom_map.clear();
     _elements_by_id.clear();
     if (reaction.isQueryReaction())
         throw Error("query reactions are not supported: a CDX or CDXML drawing loads as a plain reaction");
@@ -94,6 +104,7 @@ void ReactionCdxmlLoader::loadReaction(BaseReaction& reaction)
     _addSide(_reactant_ids, REACTANTS, inner, idMaps);
     _addSide(_product_ids, PRODUCTS, inner, idMaps);
     _addSide(_intermediate_ids, INTERMEDIATES, inner, idMaps);
+    _applyAtomMap(idMaps);
 
     for (CdxId id : _agent_ids)
     {
@@ -160,7 +171,7 @@ void ReactionCdxmlLoader::_collectPage(BaseCDXElement& page, MoleculeCdxmlLoader
         {
             const int group = static_cast<int>(_group_of_attachment.size());
             cdxwalk::forEachChild(child, *_cancellation, [&](BaseCDXElement& attachment) {
-                const CdxId id = elementId(attachment);
+                const CdxId id = requiredId(attachment, child);
                 _bracket_attachment_ids.insert(id);
                 _group_of_attachment.emplace(id, group);
                 if (_elements_by_id.count(id) == 0)
@@ -169,10 +180,9 @@ void ReactionCdxmlLoader::_collectPage(BaseCDXElement& page, MoleculeCdxmlLoader
         }
         else
         {
-            std::unique_ptr<BaseCDXProperty> id = child.findProperty("id");
-            if (!id->isValid())
+            const CdxId value = optionalId(child, "id");
+            if (value < 0)
                 return;
-            const CdxId value = cdxtext::toId(id->value());
             if (_elements_by_id.count(value) == 0)
                 _elements_by_id.emplace(value, child.clone());
         }
@@ -181,11 +191,24 @@ void ReactionCdxmlLoader::_collectPage(BaseCDXElement& page, MoleculeCdxmlLoader
 
 void ReactionCdxmlLoader::_applyStepProperties(BaseCDXElement& step)
 {
-    cdxwalk::forEachProperty(step, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
+    cdxwalk::forEachProperty<Error>(step, *_cancellation, [&](const std::string& name, BaseCDXProperty& property) {
         const bool reactants = name == "ReactionStepReactants";
         const bool products = name == "ReactionStepProducts";
         const bool arrows = name == "ReactionStepArrows";
         const bool agents = name == "ReactionStepObjectsAboveArrow" || name == "ReactionStepObjectsBelowArrow";
+        if (name == "ReactionStepAtomMap")
+        {
+            // Pairs of atom ids, a reactant's atom and the product's atom it becomes.
+            const std::vector<std::string> pieces = cdxtext::splitBlanks(property.value());
+            if (pieces.size() % 2 != 0)
+                throw cdxtext::BadValue(property.value(), "a list of pairs of atom ids");
+            for (size_t i = 0; i < pieces.size(); i += 2)
+            {
+                cdxwalk::poll(*_cancellation);
+                _atom_map.emplace_back(cdxtext::toId(pieces[i]), cdxtext::toId(pieces[i + 1]));
+            }
+            return;
+        }
         if (!reactants && !products && !arrows && !agents)
             return;
         for (const std::string& piece : cdxtext::splitBlanks(property.value()))
@@ -234,6 +257,49 @@ void ReactionCdxmlLoader::_addSide(const std::set<CdxId>& ids, int side, Molecul
             index = _reaction->addIntermediateCopy(*_molecule, nullptr, nullptr);
         idMaps[index] = inner.atomIdMap();
         _elements_by_id.erase(entry);
+    }
+}
+
+void ReactionCdxmlLoader::_applyAtomMap(const std::map<int, IdMap>& idMaps)
+{
+    if (_atom_map.empty())
+        return;
+    // Each atom id of a reactant, product or intermediate to its molecule and atom; the
+    // first molecule that holds an id keeps it.
+    std::unordered_map<CdxId, std::pair<int, int>> where;
+    for (const auto& molecule : idMaps)
+        for (const auto& atom : molecule.second)
+            where.emplace(atom.first, std::make_pair(molecule.first, atom.second));
+    auto number = [this](const std::pair<int, int>& atom) -> int& {
+        Array<int>& numbers = _reaction->getAAMArray(atom.first);
+        if (numbers.size() <= atom.second)
+            numbers.expandFill(atom.second + 1, 0);
+        return numbers[atom.second];
+    };
+
+    // A pair whose atom already has a number (an intermediate mapped by two steps, say)
+    // gives that number to the other atom; pairs naming atoms of no such molecule (a
+    // catalyst's, a deleted atom's) map nothing.
+    int next = 1;
+    for (const auto& pair : _atom_map)
+    {
+        cdxwalk::poll(*_cancellation);
+        auto first = where.find(pair.first);
+        auto second = where.find(pair.second);
+        if (first == where.end() || second == where.end() || first->second.first == second->second.first)
+            continue;
+        int& a = number(first->second);
+        int& b = number(second->second);
+        if (a == 0 && b == 0)
+        {
+            a = next;
+            b = next;
+            next++;
+        }
+        else if (a == 0)
+            a = b;
+        else if (b == 0)
+            b = a;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "base/exception.h"
 #include "cdx/cdxml_loader_records.h"
@@ -52,6 +54,8 @@ namespace velmor
         void _addSide(const std::set<CdxId>& ids, int side, MoleculeCdxmlLoader& inner,
                       std::map<int, IdMap>& idMaps);
         void _applyBrackets(MoleculeCdxmlLoader& inner, const std::map<int, IdMap>& idMaps);
+        // The steps' atom maps into the reaction's atom-to-atom mapping numbers.
+        void _applyAtomMap(const std::map<int, IdMap>& idMaps);
 
         std::set<CdxId> _reactant_ids;
         std::set<CdxId> _product_ids;
@@ -61,6 +65,8 @@ namespace velmor
         std::set<CdxId> _bracket_attachment_ids;
         // Attachment id to the bracketed group it belongs to, counted in document order.
         std::map<CdxId, int> _group_of_attachment;
+        // The atom id pairs of every step's ReactionStepAtomMap, in document order.
+        std::vector<std::pair<CdxId, CdxId>> _atom_map;
         BaseReaction* _reaction = nullptr;
         std::unique_ptr<Molecule> _molecule;
         std::map<CdxId, std::unique_ptr<BaseCDXElement>> _elements_by_id;
