@@ -11,6 +11,7 @@
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_mass_operand.h"
 #include "pg_common/zolta_pg_report.h"
+#include "pg_common/zolta_pg_strategy.h"
 
 using zolta::ZoltaPgCanceled;
 using zolta::ZoltaPgError;
@@ -25,7 +26,7 @@ namespace
     // The query of a gross-formula search is told as its two fields.
     std::string queryDetail(const zolta::_PexalContextHandler& handler, const char* query, const char* options)
     {
-        if (handler.searchType != 4 || query == nullptr)
+        if (handler.searchType != zolta::ZoltaPgMoleculeStrategy::GROSS || query == nullptr)
             return zolta::zoltaPgQueryDetail(query, options);
         const char* blank = std::strchr(query, ' ');
         return zolta::zoltaPgFormulaDetail(blank != nullptr ? std::string(query, blank) : std::string(query),
@@ -94,7 +95,8 @@ namespace
                                                        options.getString());
                               });
                           },
-                          handler.searchType == 4 ? zolta::ZOLTA_PG_FORMULA_HINT : nullptr);
+                          handler.searchType == zolta::ZoltaPgMoleculeStrategy::GROSS ? zolta::ZOLTA_PG_FORMULA_HINT
+                                                                                      : nullptr);
 
         int size = 0;
         const char* bytes = target.getText(size);
@@ -104,7 +106,7 @@ namespace
         std::string formula;
         const char* matched = bytes;
         int matchedSize = size;
-        if (handler.searchType == 4)
+        if (handler.searchType == zolta::ZoltaPgMoleculeStrategy::GROSS)
         {
             formula = preparedGross(core);
             matched = formula.c_str();
@@ -143,7 +145,7 @@ namespace
     {
         float score = 0;
         zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            zolta::_PexalContextHandler handler(7, fcinfo->flinfo->fn_oid);
+            zolta::_PexalContextHandler handler(zolta::ZoltaPgMoleculeStrategy::SIM, fcinfo->flinfo->fn_oid);
             const int rc = matchInternal(handler, zolta::zoltaPgArgument(fcinfo, queryArgument),
                                          zolta::zoltaPgArgument(fcinfo, targetArgument),
                                          zolta::zoltaPgArgument(fcinfo, optionsArgument));
@@ -214,19 +216,19 @@ extern "C"
     PG_FUNCTION_INFO_V1(_sub_internal);
     Datum _sub_internal(PG_FUNCTION_ARGS)
     {
-        return match(fcinfo, 1, 0, 1, 2);
+        return match(fcinfo, zolta::ZoltaPgMoleculeStrategy::SUB, 0, 1, 2);
     }
 
     PG_FUNCTION_INFO_V1(_exact_internal);
     Datum _exact_internal(PG_FUNCTION_ARGS)
     {
-        return match(fcinfo, 2, 0, 1, 2);
+        return match(fcinfo, zolta::ZoltaPgMoleculeStrategy::EXACT, 0, 1, 2);
     }
 
     PG_FUNCTION_INFO_V1(_smarts_internal);
     Datum _smarts_internal(PG_FUNCTION_ARGS)
     {
-        return match(fcinfo, 3, 0, 1, 2);
+        return match(fcinfo, zolta::ZoltaPgMoleculeStrategy::SMARTS, 0, 1, 2);
     }
 
     PG_FUNCTION_INFO_V1(_gross_internal);
@@ -234,7 +236,7 @@ extern "C"
     {
         bool isNull = false;
         const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            zolta::_PexalContextHandler handler(4, fcinfo->flinfo->fn_oid);
+            zolta::_PexalContextHandler handler(zolta::ZoltaPgMoleculeStrategy::GROSS, fcinfo->flinfo->fn_oid);
             ZoltaPgText query;
             const int rc = matchInternal(handler, grossQuery(fcinfo, query), zolta::zoltaPgArgument(fcinfo, 2), 0);
             isNull = rc == -1;

@@ -7,6 +7,7 @@
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_report.h"
+#include "pg_common/zolta_pg_strategy.h"
 
 using zolta::ZoltaPgCanceled;
 using zolta::ZoltaPgError;
@@ -89,18 +90,18 @@ extern "C"
     PG_FUNCTION_INFO_V1(_rsub_internal);
     Datum _rsub_internal(PG_FUNCTION_ARGS)
     {
-        return match(fcinfo, 1);
+        return match(fcinfo, zolta::ZoltaPgReactionStrategy::SUB);
     }
 
     PG_FUNCTION_INFO_V1(_rexact_internal);
     Datum _rexact_internal(PG_FUNCTION_ARGS)
     {
-        return match(fcinfo, 2);
+        return match(fcinfo, zolta::ZoltaPgReactionStrategy::EXACT);
     }
 
     PG_FUNCTION_INFO_V1(_rsmarts_internal);
     Datum _rsmarts_internal(PG_FUNCTION_ARGS)
     {
-        return match(fcinfo, 3);
+        return match(fcinfo, zolta::ZoltaPgReactionStrategy::SMARTS);
     }
 }

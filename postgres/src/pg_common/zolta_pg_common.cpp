@@ -12,6 +12,7 @@
 #include "zolta_pg_error.h"
 #include "zolta_pg_guard.h"
 #include "zolta_pg_server.h"
+#include "zolta_pg_strategy.h"
 
 namespace zolta
 {
@@ -173,27 +174,7 @@ namespace zolta
 
     void ZoltaPgCommon::getSearchTypeString(int type, velmor::Array<char>& result, bool molecule)
     {
-        const char* name = nullptr;
-        switch (type)
-        {
-        case 1:
-            name = molecule ? "SUB" : "RSUB";
-            break;
-        case 2:
-            name = molecule ? "EXACT" : "REXACT";
-            break;
-        case 3:
-            name = molecule ? "SMARTS" : "RSMARTS";
-            break;
-        case 4:
-            name = molecule ? "GROSS" : nullptr;
-            break;
-        case 7:
-            name = molecule ? "SIM" : nullptr;
-            break;
-        default:
-            break;
-        }
+        const char* name = zoltaPgCoreSearchName(type, molecule);
         if (name == nullptr)
         {
             result.clear();

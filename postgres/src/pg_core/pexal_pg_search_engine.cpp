@@ -13,6 +13,7 @@
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_mass_operand.h"
 #include "pg_common/zolta_pg_server.h"
+#include "pg_common/zolta_pg_strategy.h"
 #include "zolta_pg_config_check.h"
 
 namespace zolta
@@ -87,6 +88,11 @@ namespace zolta
             ZoltaPgCommon::getSearchTypeString(type, name, true);
             return name.size() > 0 ? name.ptr() : "";
         }
+
+        const char* coreName(int strategy)
+        {
+            return zoltaPgCoreSearchName(strategy, true);
+        }
     }
 
     PexalPgSearchEngine::PexalPgSearchEngine(const char* indexName)
@@ -111,8 +117,8 @@ namespace zolta
         if (keys < 1 || keys > 2)
             throw Error("unsupported number of scan keys %d", keys);
         _searchType = _keyStrategy(scan, 0);
-        if (_searchType == 5 || _searchType == 6)
-            _searchType = MASS_SEARCH;
+        if (ZoltaPgMoleculeStrategy::isMass(_searchType))
+            _searchType = ZoltaPgMoleculeStrategy::MASS_SEARCH;
         _needCoords = -1;
         ZoltaPgSearchEngine::prepareQuery(index, scan);
         if (_hasNullKey(scan))
@@ -127,23 +133,23 @@ namespace zolta
         _shadowOid = shadow;
         switch (_searchType)
         {
-        case 1:
-        case 3:
+        case ZoltaPgMoleculeStrategy::SUB:
+        case ZoltaPgMoleculeStrategy::SMARTS:
             _prepareSubSearch(scan);
             break;
-        case 2:
+        case ZoltaPgMoleculeStrategy::EXACT:
             _shadowTable = _qualifiedName(shadow);
             _hashTable = _qualifiedName(hash);
             _prepareExactSearch(scan);
             break;
-        case 4:
+        case ZoltaPgMoleculeStrategy::GROSS:
             _shadowTable = _qualifiedName(shadow);
             _prepareGrossSearch(scan);
             break;
-        case 7:
+        case ZoltaPgMoleculeStrategy::SIM:
             _prepareSimSearch(scan);
             break;
-        case MASS_SEARCH:
+        case ZoltaPgMoleculeStrategy::MASS_SEARCH:
             _shadowTable = _qualifiedName(shadow);
             _prepareMassSearch(scan);
             break;
@@ -156,14 +162,14 @@ namespace zolta
     {
         switch (_searchType)
         {
-        case 2:
-        case 4:
-        case MASS_SEARCH:
+        case ZoltaPgMoleculeStrategy::EXACT:
+        case ZoltaPgMoleculeStrategy::GROSS:
+        case ZoltaPgMoleculeStrategy::MASS_SEARCH:
             return _nextFromCursor(heapTid);
-        case 1:
-        case 3:
+        case ZoltaPgMoleculeStrategy::SUB:
+        case ZoltaPgMoleculeStrategy::SMARTS:
             return _nextScreened(heapTid);
-        case 7:
+        case ZoltaPgMoleculeStrategy::SIM:
             return _nextSimilar(heapTid);
         default:
             return false;
@@ -172,7 +178,7 @@ namespace zolta
 
     bool PexalPgSearchEngine::nextKnownMatch(ZoltaPgItemPointer& heapTid) noexcept
     {
-        if (_searchType != 7 || _nextSimilarRow >= _similarRows.size())
+        if (_searchType != ZoltaPgMoleculeStrategy::SIM || _nextSimilarRow >= _similarRows.size())
             return false;
         heapTid = _similarRows.ptr()[_nextSimilarRow++];
         return true;
@@ -229,7 +235,8 @@ namespace zolta
         withDetail([&] { return zoltaPgQueryDetail(record.texts[0].c_str(), record.texts[1].c_str()); },
                    [&] {
                        labelledCall("molecule search engine: can not set exact search context", [&] {
-                           _core.pexalSetupMatch("EXACT", record.texts[0].c_str(), record.texts[1].c_str());
+                           _core.pexalSetupMatch(coreName(ZoltaPgMoleculeStrategy::EXACT), record.texts[0].c_str(),
+                                                 record.texts[1].c_str());
                        });
                    });
         _requireSameResults(_core.molecule_search_type == TAUTOMER ? ZoltaPgConfigCheck::TAUTOMER_RULES
@@ -306,7 +313,7 @@ namespace zolta
         withDetail([&] { return zoltaPgFormulaDetail(record.texts[0], record.texts[1]); },
                    [&] {
                        labelledCall("molecule search engine: can not set gross search context",
-                                    [&] { _core.pexalSetupMatch("GROSS", query.c_str(), nullptr); });
+                                    [&] { _core.pexalSetupMatch(coreName(ZoltaPgMoleculeStrategy::GROSS), query.c_str(), nullptr); });
                    },
                    ZOLTA_PG_FORMULA_HINT);
         _requireSameResults(ZoltaPgConfigCheck::READING);
@@ -331,11 +338,11 @@ namespace zolta
         for (int key = 0; key < _keyCount(scan); key++)
         {
             const int strategy = _keyStrategy(scan, key);
-            if (strategy != 5 && strategy != 6)
+            if (!ZoltaPgMoleculeStrategy::isMass(strategy))
                 throw Error("unsupported search mass and other types");
             // Read as the row-by-row comparison reads it, so that both compare one float.
             const float value = zoltaPgReadMass(DatumGetCString(_keyArgument(scan, key)));
-            if (strategy == 5)
+            if (strategy == ZoltaPgMoleculeStrategy::MASS_LESS)
             {
                 upper = value;
                 hasUpper = true;
@@ -393,7 +400,10 @@ namespace zolta
         withDetail([&] { return zoltaPgQueryDetail(record.texts[2].c_str(), options.c_str()); },
                    [&] {
                        labelledCall("molecule search engine: can not set sim search context",
-                                    [&] { _core.pexalSetupMatch("SIM", record.texts[2].c_str(), options.c_str()); });
+                                    [&] {
+                                        _core.pexalSetupMatch(coreName(ZoltaPgMoleculeStrategy::SIM),
+                                                              record.texts[2].c_str(), options.c_str());
+                                    });
                    });
         _requireSameResults(ZoltaPgConfigCheck::SIMILARITY);
         if (lower > upper)
@@ -491,14 +501,14 @@ namespace zolta
     {
         switch (_searchType)
         {
-        case 7:
-        case MASS_SEARCH:
+        case ZoltaPgMoleculeStrategy::SIM:
+        case ZoltaPgMoleculeStrategy::MASS_SEARCH:
             return true;
-        case 1:
-        case 2:
-        case 3:
+        case ZoltaPgMoleculeStrategy::SUB:
+        case ZoltaPgMoleculeStrategy::EXACT:
+        case ZoltaPgMoleculeStrategy::SMARTS:
             return _matchBinary(section, structure);
-        case 4:
+        case ZoltaPgMoleculeStrategy::GROSS:
             return _matchGross();
         default:
             throw Error("internal error: undefined search type");

@@ -18,9 +18,6 @@ namespace zolta
     public:
         VELMOR_DECLARE_ERROR(Error, "molecule search engine: ");
 
-        // Search type of the two mass strategies.
-        static constexpr int MASS_SEARCH = 100;
-
         explicit PexalPgSearchEngine(const char* indexName);
         ~PexalPgSearchEngine() override;
 

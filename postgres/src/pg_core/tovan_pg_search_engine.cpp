@@ -6,6 +6,7 @@
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_server.h"
+#include "pg_common/zolta_pg_strategy.h"
 #include "zolta_pg_config_check.h"
 
 namespace zolta
@@ -40,11 +41,11 @@ namespace zolta
         }
         switch (_searchType)
         {
-        case 1:
-        case 3:
+        case ZoltaPgReactionStrategy::SUB:
+        case ZoltaPgReactionStrategy::SMARTS:
             _prepareSubSearch(scan);
             break;
-        case 2: {
+        case ZoltaPgReactionStrategy::EXACT: {
             unsigned int shadow = 0;
             unsigned int hash = 0;
             _shadowTableOids(index, shadow, hash);
@@ -62,10 +63,10 @@ namespace zolta
     {
         switch (_searchType)
         {
-        case 1:
-        case 3:
+        case ZoltaPgReactionStrategy::SUB:
+        case ZoltaPgReactionStrategy::SMARTS:
             return _nextScreened(heapTid);
-        case 2:
+        case ZoltaPgReactionStrategy::EXACT:
             return _nextFromCursor(heapTid);
         default:
             return false;
@@ -95,7 +96,7 @@ namespace zolta
         _readQueries(scan, record);
         std::string options = record.texts[1];
         _applyBlockSelection(options);
-        const char* type = _searchType == 1 ? "RSUB" : "RSMARTS";
+        const char* type = zoltaPgCoreSearchName(_searchType, false);
         withDetail([&] { return zoltaPgQueryDetail(record.texts[0].c_str(), options.c_str()); },
                    [&] {
                        labelledCall("reaction search engine: can not set rsub search context",
@@ -121,7 +122,8 @@ namespace zolta
         withDetail([&] { return zoltaPgQueryDetail(record.texts[0].c_str(), record.texts[1].c_str()); },
                    [&] {
                        labelledCall("reaction search engine: can not set rexact search context", [&] {
-                           _core.tovanSetupMatch("REXACT", record.texts[0].c_str(), record.texts[1].c_str());
+                           _core.tovanSetupMatch(zoltaPgCoreSearchName(ZoltaPgReactionStrategy::EXACT, false),
+                                                 record.texts[0].c_str(), record.texts[1].c_str());
                        });
                    });
         _requireSameResults(ZoltaPgConfigCheck::READING);

@@ -11,6 +11,7 @@
 #include "pg_common/zolta_pg_config.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_server.h"
+#include "pg_common/zolta_pg_strategy.h"
 #include "pg_am/zolta_pg_buffer.h"
 #include "tovan_pg_build_engine.h"
 #include "zolta_pg_pending_inserts.h"
@@ -30,7 +31,7 @@ namespace zolta
             volatile Oid function = InvalidOid;
             ZOLTA_GUARD_BEGIN
             {
-                function = index_getprocid(index, 1, 1);
+                function = index_getprocid(index, 1, ZOLTA_PG_KIND_SUPPORT);
             }
             ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not find the index build function: %s");
             return function;
@@ -74,9 +75,11 @@ namespace zolta
         zoltaPgReport(DEBUG1, "zolta: index build: start create index '%s'", name);
         if (ZoltaPgBuffer::relationBlocks(_relation) > 0)
             throw Error("cannot initialize non-empty zolta index \"%s\"", name);
-        if (function != nullptr && strcasecmp(function, "matchsub") == 0)
+        const char* molecule = zoltaPgOpclassMember(ZOLTA_PG_KIND_SUPPORT, true)->supportFunction;
+        const char* reaction = zoltaPgOpclassMember(ZOLTA_PG_KIND_SUPPORT, false)->supportFunction;
+        if (function != nullptr && strcasecmp(function, molecule) == 0)
             _engine = std::make_unique<PexalPgBuildEngine>(RelationGetRelid(_relation), _relation->rd_rel->relowner);
-        else if (function != nullptr && strcasecmp(function, "matchrsub") == 0)
+        else if (function != nullptr && strcasecmp(function, reaction) == 0)
             _engine = std::make_unique<TovanPgBuildEngine>(RelationGetRelid(_relation), _relation->rd_rel->relowner);
         else
             throw Error("internal error: unknown index build function %s", function != nullptr ? function : "");
