@@ -17,7 +17,6 @@ extern "C"
 #include "storage/itemptr.h"
 }
 
-using zolta::ZoltaPgReport;
 using zolta::ZoltaPgSearch;
 
 namespace
@@ -35,33 +34,21 @@ namespace
         }
     }
 
+    // The bridge of every scan callback; a failure also drops the scan's search object.
     template <typename Body>
     bool scanCall(IndexScanDesc scan, Body&& body)
     {
-        ZoltaPgReport report;
-        bool result = false;
-        try
-        {
-            zolta::ZoltaPgInterruptScope interrupts;
-            result = body();
-        }
-        catch (const zolta::ZoltaPgCanceled& e)
-        {
-            dropSearch(scan);
-            report.set(ZoltaPgReport::CANCELED, e.message());
-        }
-        catch (const velmor::Exception& e)
-        {
-            dropSearch(scan);
-            report.setFailure(e);
-        }
-        catch (...)
-        {
-            dropSearch(scan);
-            report.set(ZoltaPgReport::UNKNOWN, "");
-        }
-        report.raiseError();
-        return result;
+        return zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+                   try
+                   {
+                       return body() ? 1 : 0;
+                   }
+                   catch (...)
+                   {
+                       dropSearch(scan);
+                       throw;
+                   }
+               }) != 0;
     }
 }
 
@@ -111,25 +98,11 @@ bool zolta_gettuple(IndexScanDesc scan, ScanDirection)
 
 void zolta_endscan(IndexScanDesc scan)
 {
-    ZoltaPgReport report;
-    try
-    {
+    zolta::zoltaPgErrorForm([&]() -> uintptr_t {
         zolta::zoltaPgReport(DEBUG1, "zolta: search: finish searching");
         ZoltaPgSearch* search = static_cast<ZoltaPgSearch*>(scan->opaque);
         scan->opaque = nullptr;
         delete search;
-    }
-    catch (const zolta::ZoltaPgCanceled& e)
-    {
-        report.set(ZoltaPgReport::CANCELED, e.message());
-    }
-    catch (const velmor::Exception& e)
-    {
-        report.setFailure(e);
-    }
-    catch (...)
-    {
-        report.set(ZoltaPgReport::UNKNOWN, "");
-    }
-    report.raiseError();
+        return 0;
+    });
 }
