@@ -1,6 +1,6 @@
 // The zolta access method: the magic block and _PG_init, which registers the relation
 // options and sets the C library's heap thresholds; the handler with its routine table;
-// the options, cost and validate callbacks; and the build, empty-build, insert,
+// the options and cost callbacks; and the build, empty-build, insert,
 // bulk-delete and vacuum-cleanup callbacks, which run the build driver. No C++ object with
 // a destructor lives in a frame that a server error can leave: each C++ body runs inside
 // the error bridge, which reports only once every destructor has run.
@@ -15,10 +15,12 @@
 #include "pg_common/zolta_pg_relation_options.h"
 #include "pg_common/zolta_pg_report.h"
 #include "pg_common/zolta_pg_server.h"
+#include "pg_common/zolta_pg_strategy.h"
 #include "pg_core/zolta_pg_build.h"
 #include "pg_core/zolta_pg_pending_inserts.h"
 #include "pg_zolta_pending.h"
 #include "pg_zolta_search.h"
+#include "pg_zolta_validate.h"
 #include "zolta_ext_bitset.h"
 #include "zolta_index_meta.h"
 #include "zolta_pg_buffer_call.h"
@@ -233,7 +235,6 @@ extern "C"
     void zolta_costestimate(PlannerInfo* root, IndexPath* path, double loopCount, Cost* startupCost,
                             Cost* totalCost, Selectivity* selectivity, double* correlation, double* pages);
     bytea* zolta_options(Datum reloptions, bool validate);
-    bool zolta_validate(Oid opclass);
 
     IndexBuildResult* zolta_build(Relation heap, Relation index, IndexInfo* indexInfo)
     {
@@ -348,17 +349,12 @@ extern "C"
                                                     ZoltaPgRelationOptions::COUNT));
     }
 
-    bool zolta_validate(Oid)
-    {
-        return true;
-    }
-
     PG_FUNCTION_INFO_V1(zolta_handler);
     Datum zolta_handler(PG_FUNCTION_ARGS)
     {
         IndexAmRoutine* routine = makeNode(IndexAmRoutine);
-        routine->amstrategies = 7;
-        routine->amsupport = 7;
+        routine->amstrategies = zolta::ZOLTA_PG_STRATEGY_NUMBERS;
+        routine->amsupport = zolta::ZOLTA_PG_SUPPORT_NUMBERS;
         routine->amoptsprocnum = 0;
         routine->amcanorder = false;
         routine->amcanorderbyop = false;
