@@ -6,7 +6,7 @@
 
 #include "base/array_output.h"
 #include "base/buffer_scanner.h"
-#include "zolta_block_cache_layout.h"
+#include "pg_common/zolta_pg_buffer_cache_layout.h"
 
 using namespace zolta;
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "zolta_common_bit_counter.h"
-#include "zolta_ext_bitset.h"
+#include "pg_common/zolta_pg_common_bit_counter.h"
+#include "pg_common/zolta_pg_ext_bitset.h"
 
 using zolta::ZoltaPgCommonBitCounter;
 using zolta::ZoltaPgExternalBitset;

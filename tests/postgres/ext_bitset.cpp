@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "zolta_ext_bitset.h"
+#include "pg_common/zolta_pg_ext_bitset.h"
 
 using zolta::ZoltaPgExternalBitset;
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "zolta_index_meta_layout.h"
+#include "pg_core/zolta_pg_index_layout.h"
 
 using zolta::ZoltaPgIndexError;
 using zolta::ZoltaPgIndexMeta;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "zolta_index_meta_layout.h"
-#include "zolta_pending_area_layout.h"
+#include "pg_core/zolta_pg_index_layout.h"
+#include "pg_core/zolta_pg_pending_area_layout.h"
 
 using zolta::ZoltaPgPendingStructure;
 namespace layout = zolta::ZoltaPgPendingAreaLayout;

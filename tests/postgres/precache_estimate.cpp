@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "zolta_precache_estimate.h"
+#include "pg_am/pg_zolta_precache_estimate.h"
 
 using zolta::ZoltaPgPrecacheEstimate;
 

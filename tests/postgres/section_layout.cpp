@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "zolta_index_section_layout.h"
+#include "pg_common/zolta_pg_section_layout.h"
 
 using zolta::ZoltaPgSectionMeta;
 namespace layout = zolta::ZoltaPgSectionLayout;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "zolta_index_meta_layout.h"
+#include "pg_core/zolta_pg_index_layout.h"
 
 using zolta::ZoltaPgIndexMeta;
 using zolta::ZoltaPgShadowTables;

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "pg_am/zolta_pg_arguments.h"
-#include "pg_am/zolta_pg_context_handler.h"
+#include "pg_zolta_arguments.h"
+#include "pg_zolta_context_handler.h"
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_encoding.h"
 #include "pg_common/zolta_pg_error.h"

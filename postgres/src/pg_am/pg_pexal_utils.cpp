@@ -3,8 +3,8 @@
 #include <string>
 
 #include "base/exception.h"
-#include "pg_am/zolta_pg_arguments.h"
-#include "pg_am/zolta_pg_conversion.h"
+#include "pg_zolta_arguments.h"
+#include "pg_zolta_conversion.h"
 #include "pg_common/zolta_pg_guard.h"
 
 using zolta::ZoltaCore;

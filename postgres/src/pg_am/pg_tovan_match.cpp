@@ -1,8 +1,8 @@
 // The reaction match functions evaluated row by row, without the index.
 #include <string>
 
-#include "pg_am/zolta_pg_arguments.h"
-#include "pg_am/zolta_pg_context_handler.h"
+#include "pg_zolta_arguments.h"
+#include "pg_zolta_context_handler.h"
 #include "pg_common/zolta_pg_encoding.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"

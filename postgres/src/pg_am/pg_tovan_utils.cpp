@@ -1,6 +1,6 @@
 // Reaction conversions, mapping and checks, one reaction per call.
-#include "pg_am/zolta_pg_arguments.h"
-#include "pg_am/zolta_pg_conversion.h"
+#include "pg_zolta_arguments.h"
+#include "pg_zolta_conversion.h"
 
 using zolta::ZoltaCore;
 using zolta::ZoltaPgConversion;

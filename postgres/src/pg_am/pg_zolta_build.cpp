@@ -18,12 +18,12 @@
 #include "pg_common/zolta_pg_strategy.h"
 #include "pg_core/zolta_pg_build.h"
 #include "pg_core/zolta_pg_pending_inserts.h"
-#include "pg_zolta_pending.h"
+#include "pg_zolta_update.h"
 #include "pg_zolta_search.h"
 #include "pg_zolta_validate.h"
-#include "zolta_ext_bitset.h"
-#include "zolta_index_meta.h"
-#include "zolta_pg_buffer_call.h"
+#include "pg_common/zolta_pg_ext_bitset.h"
+#include "pg_core/zolta_pg_index.h"
+#include "pg_common/zolta_pg_buffer_call.h"
 
 extern "C"
 {

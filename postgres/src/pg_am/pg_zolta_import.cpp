@@ -1,5 +1,5 @@
 // importsdf, importrdf and importsmiles: a structure file on the server into a table.
-#include "pg_am/zolta_import_handler.h"
+#include "pg_zolta_import_handler.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_file_access.h"
 #include "pg_common/zolta_pg_report.h"

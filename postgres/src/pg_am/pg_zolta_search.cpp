@@ -9,7 +9,7 @@
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_report.h"
 #include "pg_core/zolta_pg_search.h"
-#include "pg_zolta_pending.h"
+#include "pg_zolta_update.h"
 
 extern "C"
 {

@@ -8,7 +8,7 @@
 
 #include "base/array.h"
 #include "base/exception.h"
-#include "pg_am/zolta_common_bit_counter.h"
+#include "pg_common/zolta_pg_common_bit_counter.h"
 #include "zolta_pg_search_engine.h"
 
 namespace zolta

@@ -1,7 +1,7 @@
 #include "tovan_pg_search_engine.h"
 
-#include "pg_am/zolta_index_meta.h"
-#include "pg_am/zolta_pg_buffer_call.h"
+#include "zolta_pg_index.h"
+#include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_encoding.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"

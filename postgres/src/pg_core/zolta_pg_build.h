@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/exception.h"
-#include "pg_am/zolta_index_meta.h"
+#include "zolta_pg_index.h"
 #include "zolta_pg_build_engine.h"
 #include "zolta_pg_update_engines.h"
 

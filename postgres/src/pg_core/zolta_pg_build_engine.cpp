@@ -5,7 +5,7 @@
 #include "formats/lzw_dict.h"
 #include "pexal_context.h"
 #include "pg_common/zolta_pg_common.h"
-#include "pg_am/zolta_index_meta.h"
+#include "zolta_pg_index.h"
 #include "pg_common/zolta_pg_config.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"

@@ -12,7 +12,7 @@
 
 #include "base/exception.h"
 #include "base/nullable.h"
-#include "pg_am/zolta_index_meta_layout.h"
+#include "zolta_pg_index_layout.h"
 #include "zolta_core.h"
 #include "zolta_pg_build_record.h"
 

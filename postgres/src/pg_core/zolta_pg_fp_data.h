@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/array.h"
-#include "pg_am/zolta_index_section_record.h"
+#include "pg_common/zolta_pg_section_record.h"
 
 namespace zolta
 {

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "pg_am/zolta_pending_structure.h"
+#include "pg_common/zolta_pg_pending_structure.h"
 
 namespace zolta
 {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "base/exception.h"
-#include "pg_am/zolta_block_cache_layout.h"
-#include "pg_am/zolta_index_meta.h"
+#include "pg_common/zolta_pg_buffer_cache_layout.h"
+#include "zolta_pg_index.h"
 
 struct IndexScanDescData;
 struct RelationData;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "pexal_context.h"
-#include "pg_am/zolta_index_meta.h"
-#include "pg_am/zolta_pg_buffer_call.h"
+#include "zolta_pg_index.h"
+#include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_cursor.h"
 #include "pg_common/zolta_pg_error.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/array.h"
-#include "pg_am/zolta_block_cache_layout.h"
-#include "pg_am/zolta_ext_bitset.h"
+#include "pg_common/zolta_pg_buffer_cache_layout.h"
+#include "pg_common/zolta_pg_ext_bitset.h"
 #include "zolta_core.h"
 #include "zolta_pg_screen_order.h"
 

@@ -1,4 +1,4 @@
-#include "zolta_pg_conversion.h"
+#include "pg_zolta_conversion.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "zolta_index_meta.h"
+#include "zolta_pg_index.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,10 +6,10 @@
 #include "pg_common/zolta_pg_config.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_server.h"
-#include "zolta_block_cache_bin.h"
-#include "zolta_pending_area.h"
-#include "zolta_pending_area_layout.h"
-#include "zolta_pg_buffer_call.h"
+#include "pg_common/zolta_pg_buffer_cache_bin.h"
+#include "zolta_pg_pending_area.h"
+#include "zolta_pg_pending_area_layout.h"
+#include "pg_common/zolta_pg_buffer_call.h"
 
 extern "C"
 {

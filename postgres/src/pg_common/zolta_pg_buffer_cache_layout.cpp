@@ -1,17 +1,17 @@
-#include "zolta_block_cache_layout.h"
+#include "zolta_pg_buffer_cache_layout.h"
 
 #include <cstring>
 
 #include "base/array_output.h"
 #include "base/scanner.h"
-#include "zolta_index_meta_layout.h"
+#include "zolta_pg_buffer_bytes.h"
 
 namespace zolta
 {
-    using ZoltaPgIndexLayout::readLe16;
-    using ZoltaPgIndexLayout::readLe32;
-    using ZoltaPgIndexLayout::writeLe16;
-    using ZoltaPgIndexLayout::writeLe32;
+    using ZoltaPgBufferBytes::readLe16;
+    using ZoltaPgBufferBytes::readLe32;
+    using ZoltaPgBufferBytes::writeLe16;
+    using ZoltaPgBufferBytes::writeLe32;
 
     namespace ZoltaPgMapLayout
     {

@@ -1,4 +1,4 @@
-#include "zolta_pg_context_handler.h"
+#include "pg_zolta_context_handler.h"
 
 #include "base/array_output.h"
 #include "pg_common/zolta_pg_error.h"

@@ -1,13 +1,13 @@
-#include "zolta_index_section_layout.h"
+#include "zolta_pg_section_layout.h"
 
 #include <cstring>
 
-#include "zolta_index_meta_layout.h"
+#include "zolta_pg_buffer_bytes.h"
 
 namespace zolta
 {
-    using ZoltaPgIndexLayout::readLe32;
-    using ZoltaPgIndexLayout::writeLe32;
+    using ZoltaPgBufferBytes::readLe32;
+    using ZoltaPgBufferBytes::writeLe32;
 
     void ZoltaPgSectionMeta::write(char* out) const
     {

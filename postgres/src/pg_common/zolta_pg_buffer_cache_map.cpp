@@ -1,4 +1,4 @@
-#include "zolta_block_cache_map.h"
+#include "zolta_pg_buffer_cache_map.h"
 
 #include <cstring>
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/exception.h"
+#include "pg_common/zolta_pg_buffer_bytes.h"
 
 namespace zolta
 {
@@ -26,7 +27,7 @@ namespace zolta
         constexpr int DICTIONARY_CHUNK = 8140;
         constexpr int DICTIONARY_MAX = DICTIONARY_BLOCKS * DICTIONARY_CHUNK;
         // The lowest block a section may start at: an index made with a pending area (see
-        // zolta_pending_area_layout.h) has its blocks here and its first section after them.
+        // zolta_pg_pending_area_layout.h) has its blocks here and its first section after them.
         constexpr uint32_t FIRST_SECTION_BLOCK = 112;
         constexpr uint32_t FIRST_PENDING_BLOCK = FIRST_SECTION_BLOCK;
         constexpr int MAX_SECTIONS = OFFSET_BLOCKS * OFFSETS_PER_BLOCK;
@@ -51,10 +52,10 @@ namespace zolta
         // Number of dictionary blocks a dictionary of size bytes fills.
         int dictionaryChunks(int size);
 
-        int32_t readLe32(const char* p);
-        void writeLe32(char* p, int32_t value);
-        uint16_t readLe16(const char* p);
-        void writeLe16(char* p, uint16_t value);
+        using ZoltaPgBufferBytes::readLe16;
+        using ZoltaPgBufferBytes::readLe32;
+        using ZoltaPgBufferBytes::writeLe16;
+        using ZoltaPgBufferBytes::writeLe32;
     }
 
     struct ZoltaPgIndexMeta

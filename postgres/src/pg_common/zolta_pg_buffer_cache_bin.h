@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/array.h"
-#include "zolta_block_cache.h"
-#include "zolta_block_cache_layout.h"
+#include "zolta_pg_buffer_cache.h"
+#include "zolta_pg_buffer_cache_layout.h"
 
 namespace zolta
 {
@@ -19,7 +19,7 @@ namespace zolta
         ~ZoltaPgBufferCacheBin() override;
 
         // The record at offset into out; returns its whole length, larger than out holds
-        // for the head of a spread record (zolta_block_cache_layout.h).
+        // for the head of a spread record (zolta_pg_buffer_cache_layout.h).
         int readBin(int offset, velmor::Array<char>& out);
         // Appends the part of a spread record that this bin holds; false when it holds none.
         bool readSpreadPart(int missing, velmor::Array<char>& out);

@@ -1,4 +1,4 @@
-#include "zolta_block_cache.h"
+#include "zolta_pg_buffer_cache.h"
 
 namespace zolta
 {

@@ -1,8 +1,8 @@
-#include "zolta_pending_area_layout.h"
+#include "zolta_pg_pending_area_layout.h"
 
 #include <cstring>
 
-#include "zolta_index_meta_layout.h"
+#include "zolta_pg_index_layout.h"
 
 namespace zolta
 {

@@ -1,4 +1,4 @@
-#include "pg_zolta_pending.h"
+#include "pg_zolta_update.h"
 
 #include <utility>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "pg_common/zolta_pg_report.h"
 #include "pg_common/zolta_pg_server.h"
 #include "pg_core/zolta_pg_pending_inserts.h"
-#include "zolta_index_meta.h"
+#include "pg_core/zolta_pg_index.h"
 
 extern "C"
 {

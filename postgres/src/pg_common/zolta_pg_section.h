@@ -10,12 +10,12 @@
 
 #include "base/array.h"
 #include "base/ptr_array.h"
-#include "zolta_block_cache_bin.h"
-#include "zolta_block_cache_fp.h"
-#include "zolta_block_cache_map.h"
-#include "zolta_index_section_layout.h"
-#include "zolta_index_section_record.h"
-#include "zolta_pending_structure.h"
+#include "zolta_pg_buffer_cache_bin.h"
+#include "zolta_pg_buffer_cache_fp.h"
+#include "zolta_pg_buffer_cache_map.h"
+#include "zolta_pg_section_layout.h"
+#include "zolta_pg_section_record.h"
+#include "zolta_pg_pending_structure.h"
 #include "zolta_pg_buffer.h"
 
 namespace zolta

@@ -1,4 +1,4 @@
-#include "zolta_ext_bitset.h"
+#include "zolta_pg_ext_bitset.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "zolta_common_bit_counter.h"
+#include "zolta_pg_common_bit_counter.h"
 
 #include <cstring>
 
 #include "base/exception.h"
-#include "zolta_ext_bitset.h"
+#include "zolta_pg_ext_bitset.h"
 
 namespace zolta
 {

@@ -1,4 +1,4 @@
-#include "zolta_index_section.h"
+#include "zolta_pg_section.h"
 
 #include <cstring>
 #ifdef __SSE2__
@@ -8,7 +8,7 @@
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_interrupt.h"
 #include "pg_common/zolta_pg_server.h"
-#include "zolta_index_meta_layout.h"
+#include "zolta_pg_buffer_bytes.h"
 #include "zolta_pg_page_log.h"
 
 namespace zolta
@@ -311,7 +311,7 @@ namespace zolta
         char* payload = counts.getIndexData(length);
         if (length < layout::BIT_COUNT_PAYLOAD)
             throw Error("internal error: zolta section %d bits-count block %d is too small", _start, countBlock);
-        ZoltaPgIndexLayout::writeLe16(payload + 2 * layout::bitCountEntry(c), record.bitCount());
+        ZoltaPgBufferBytes::writeLe16(payload + 2 * layout::bitCountEntry(c), record.bitCount());
         counts.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
 
         record.setStructureNumber(c);

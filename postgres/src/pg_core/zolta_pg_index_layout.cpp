@@ -1,6 +1,6 @@
-#include "zolta_index_meta_layout.h"
+#include "zolta_pg_index_layout.h"
 
-#include "zolta_pending_area_layout.h"
+#include "zolta_pg_pending_area_layout.h"
 
 namespace zolta
 {
@@ -38,32 +38,6 @@ namespace zolta
             if (size <= 0)
                 return 0;
             return (size - 1) / DICTIONARY_CHUNK + 1;
-        }
-
-        int32_t readLe32(const char* p)
-        {
-            const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
-            return static_cast<int32_t>(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
-                                        (uint32_t(b[3]) << 24));
-        }
-
-        void writeLe32(char* p, int32_t value)
-        {
-            const uint32_t v = static_cast<uint32_t>(value);
-            for (int i = 0; i < 4; i++)
-                p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-        }
-
-        uint16_t readLe16(const char* p)
-        {
-            const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
-            return static_cast<uint16_t>(b[0] | (b[1] << 8));
-        }
-
-        void writeLe16(char* p, uint16_t value)
-        {
-            p[0] = static_cast<char>(value & 0xFF);
-            p[1] = static_cast<char>(value >> 8);
         }
     }
 

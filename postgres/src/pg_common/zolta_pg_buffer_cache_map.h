@@ -3,8 +3,8 @@
 #pragma once
 
 #include "base/array.h"
-#include "zolta_block_cache.h"
-#include "zolta_block_cache_layout.h"
+#include "zolta_pg_buffer_cache.h"
+#include "zolta_pg_buffer_cache_layout.h"
 
 namespace zolta
 {

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "zolta_pending_structure.h"
+#include "pg_common/zolta_pg_pending_structure.h"
 
 namespace zolta
 {

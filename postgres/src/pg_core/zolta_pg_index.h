@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/array.h"
-#include "zolta_block_cache_layout.h"
-#include "zolta_index_meta_layout.h"
-#include "zolta_index_section.h"
-#include "zolta_pg_buffer.h"
+#include "pg_common/zolta_pg_buffer_cache_layout.h"
+#include "zolta_pg_index_layout.h"
+#include "pg_common/zolta_pg_section.h"
+#include "pg_common/zolta_pg_buffer.h"
 
 namespace zolta
 {

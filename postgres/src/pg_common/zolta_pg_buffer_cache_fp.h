@@ -3,10 +3,10 @@
 // the bitset is laid over the page and changed where it lies.
 #pragma once
 
-#include "zolta_block_cache.h"
-#include "zolta_block_cache_layout.h"
-#include "zolta_common_bit_counter.h"
-#include "zolta_ext_bitset.h"
+#include "zolta_pg_buffer_cache.h"
+#include "zolta_pg_buffer_cache_layout.h"
+#include "zolta_pg_common_bit_counter.h"
+#include "zolta_pg_ext_bitset.h"
 
 namespace zolta
 {

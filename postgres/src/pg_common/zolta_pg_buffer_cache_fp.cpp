@@ -1,4 +1,4 @@
-#include "zolta_block_cache_fp.h"
+#include "zolta_pg_buffer_cache_fp.h"
 
 #include "zolta_pg_page_log.h"
 

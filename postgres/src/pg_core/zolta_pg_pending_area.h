@@ -1,4 +1,4 @@
-// ZoltaPgPendingArea: the pending-area blocks of an index (see zolta_pending_area_layout.h)
+// ZoltaPgPendingArea: the pending-area blocks of an index (see zolta_pg_pending_area_layout.h)
 // read and changed through the index's buffers, each change of a block logged as such.
 // Writers hold the index's writer lock; readers take each block's share lock in turn.
 #pragma once
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "zolta_pending_structure.h"
+#include "pg_common/zolta_pg_pending_structure.h"
 
 struct RelationData;
 

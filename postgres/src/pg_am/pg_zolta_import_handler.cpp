@@ -1,4 +1,4 @@
-#include "zolta_import_handler.h"
+#include "pg_zolta_import_handler.h"
 
 #include <cstring>
 #include <string>

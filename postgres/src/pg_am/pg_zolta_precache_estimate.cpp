@@ -1,9 +1,9 @@
-#include "zolta_precache_estimate.h"
+#include "pg_zolta_precache_estimate.h"
 
 #include <strings.h>
 
 #include "base/array_output.h"
-#include "zolta_index_meta_layout.h"
+#include "pg_core/zolta_pg_index_layout.h"
 
 namespace zolta
 {

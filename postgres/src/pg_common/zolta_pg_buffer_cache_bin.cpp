@@ -1,4 +1,4 @@
-#include "zolta_block_cache_bin.h"
+#include "zolta_pg_buffer_cache_bin.h"
 
 #include <cstring>
 
