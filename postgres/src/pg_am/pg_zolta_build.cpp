@@ -1,9 +1,10 @@
 // The zolta access method: the magic block and _PG_init, which registers the relation
 // options and sets the C library's heap thresholds; the handler with its routine table;
-// the options and cost callbacks; and the build, empty-build, insert,
-// bulk-delete and vacuum-cleanup callbacks, which run the build driver. No C++ object with
-// a destructor lives in a frame that a server error can leave: each C++ body runs inside
-// the error bridge, which reports only once every destructor has run.
+// the options callback; and the build and empty-build callbacks, which run the build
+// driver. The update, scan, cost-estimate and validate callbacks live in files of their
+// own. No C++ object with a destructor lives in a frame that a server error can leave:
+// each C++ body runs inside the error bridge, which reports only once every destructor
+// has run.
 #include "pg_zolta_build.h"
 
 #include <cstddef>
@@ -17,13 +18,10 @@
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_strategy.h"
 #include "pg_core/zolta_pg_build.h"
-#include "pg_core/zolta_pg_pending_inserts.h"
-#include "pg_zolta_update.h"
+#include "pg_zolta_costestimate.h"
 #include "pg_zolta_search.h"
+#include "pg_zolta_update.h"
 #include "pg_zolta_validate.h"
-#include "pg_common/zolta_pg_ext_bitset.h"
-#include "pg_core/zolta_pg_index.h"
-#include "pg_common/zolta_pg_buffer_call.h"
 
 extern "C"
 {
@@ -35,11 +33,8 @@ extern "C"
 #include "catalog/index.h"
 #include "catalog/pg_class.h"
 #include "storage/bufmgr.h"
-#include "storage/lmgr.h"
-#include "storage/lockdefs.h"
 #include "utils/rel.h"
 #include "utils/guc.h"
-#include "utils/selfuncs.h"
 }
 
 extern "C"
@@ -54,8 +49,6 @@ namespace zolta
         // One per backend; the server hands it out when the library is loaded.
         relopt_kind relationOptionKind = RELOPT_KIND_LOCAL;
 
-        // Where the configuration tables and the helper functions of the install script live.
-        constexpr const char* EXTENSION_SCHEMA = "zolta";
     }
 
     uint32_t zoltaPgRelationOptionKind()
@@ -97,8 +90,6 @@ extern "C"
 namespace
 {
     using zolta::ZoltaPgBuild;
-
-    constexpr BlockNumber WRITER_LOCK_BLOCK = zolta::ZOLTA_WRITER_LOCK_BLOCK;
 
     // The shadow tables of a temporary table's index would have to live in the session's
     // temporary schema, which the index's scans do not search.
@@ -182,58 +173,12 @@ namespace
         }
     }
 
-    bool zoltaInsertStructureLocked(Relation index, Relation heap, ItemPointer heapTid, Datum datum)
-    {
-        const uint32_t block = ItemPointerGetBlockNumber(heapTid);
-        const uint16_t offset = ItemPointerGetOffsetNumber(heapTid);
-        return zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-                   ZoltaPgBuild build(index, zolta::EXTENSION_SCHEMA, false);
-                   build.setHeap(heap);
-                   return build.insertStructureSingle(block, offset, static_cast<uintptr_t>(datum)) ? 1 : 0;
-               }) != 0;
-    }
-}
-
-namespace
-{
-    void zoltaBulkDeleteLocked(Relation index, IndexBulkDeleteCallback callback, void* callbackState)
-    {
-        zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            zolta::ZoltaPgExternalBitset present(zolta::ZoltaPgIndexLayout::STRUCTURES_PER_SECTION);
-            zolta::ZoltaPgIndex opened(index);
-            opened.openForUpdate();
-            for (int section = 0; section < opened.getSectionsCount(); section++)
-            {
-                opened.getSectionStructures(section, present);
-                for (int structure = present.nextSetBit(0); structure >= 0;
-                     structure = present.nextSetBit(structure + 1))
-                {
-                    zolta::ZoltaPgItemPointer stored;
-                    opened.readHeapTid(section, structure, stored);
-                    ItemPointerData heapTid;
-                    ItemPointerSet(&heapTid, stored.block(), stored.offset);
-                    bool dead = false;
-                    zolta::zoltaPgServerCall([&] { dead = callback(&heapTid, callbackState); });
-                    if (dead)
-                        opened.removeStructure(section, structure);
-                }
-            }
-            return 0;
-        });
-    }
 }
 
 extern "C"
 {
     IndexBuildResult* zolta_build(Relation heap, Relation index, IndexInfo* indexInfo);
     void zolta_buildempty(Relation index);
-    bool zolta_insert(Relation index, Datum* values, bool* isnull, ItemPointer heapTid, Relation heap,
-                      IndexUniqueCheck checkUnique, bool indexUnchanged, IndexInfo* indexInfo);
-    IndexBulkDeleteResult* zolta_bulkdelete(IndexVacuumInfo* info, IndexBulkDeleteResult* stats,
-                                            IndexBulkDeleteCallback callback, void* callbackState);
-    IndexBulkDeleteResult* zolta_vacuumcleanup(IndexVacuumInfo* info, IndexBulkDeleteResult* stats);
-    void zolta_costestimate(PlannerInfo* root, IndexPath* path, double loopCount, Cost* startupCost,
-                            Cost* totalCost, Selectivity* selectivity, double* correlation, double* pages);
     bytea* zolta_options(Datum reloptions, bool validate);
 
     IndexBuildResult* zolta_build(Relation heap, Relation index, IndexInfo* indexInfo)
@@ -284,54 +229,6 @@ extern "C"
             return 0;
         });
         zoltaLogIndexPages(index, INIT_FORKNUM);
-    }
-
-    bool zolta_insert(Relation index, Datum* values, bool* isnull, ItemPointer heapTid, Relation heap, IndexUniqueCheck,
-                      bool, IndexInfo*)
-    {
-        if (isnull[0])
-            return false;
-        zolta::zoltaPendingEnterWrite();
-        LockPage(index, WRITER_LOCK_BLOCK, ExclusiveLock);
-        const bool inserted = zoltaInsertStructureLocked(index, heap, heapTid, values[0]);
-        UnlockPage(index, WRITER_LOCK_BLOCK, ExclusiveLock);
-        zolta::zoltaPendingLeaveWrite();
-        if (zolta::ZoltaPgPendingInserts::count(RelationGetRelid(index)) >= zolta::ZoltaPgPendingInserts::LIMIT)
-            zolta::zoltaFlushPendingInserts(index);
-        return inserted;
-    }
-
-    IndexBulkDeleteResult* zolta_bulkdelete(IndexVacuumInfo* info, IndexBulkDeleteResult*,
-                                            IndexBulkDeleteCallback callback, void* callbackState)
-    {
-        ereport(NOTICE, (errmsg("zolta.index: start bulk delete")));
-        zolta::zoltaFlushPendingInserts(info->index);
-        LockPage(info->index, WRITER_LOCK_BLOCK, ExclusiveLock);
-        zoltaBulkDeleteLocked(info->index, callback, callbackState);
-        UnlockPage(info->index, WRITER_LOCK_BLOCK, ExclusiveLock);
-        return NULL;
-    }
-
-    IndexBulkDeleteResult* zolta_vacuumcleanup(IndexVacuumInfo*, IndexBulkDeleteResult*)
-    {
-        ereport(NOTICE, (errmsg("zolta.index: start post-vacuum")));
-        return NULL;
-    }
-
-    // A fixed total cost: the index is the way whatever the size of the table.
-    void zolta_costestimate(PlannerInfo* root, IndexPath* path, double loopCount, Cost* startupCost,
-                            Cost* totalCost, Selectivity* selectivity, double* correlation, double* pages)
-    {
-        GenericCosts costs;
-        MemSet(&costs, 0, sizeof(costs));
-        costs.numIndexPages = 1.0;
-        costs.numIndexTuples = 1.0;
-        genericcostestimate(root, path, loopCount, &costs);
-        *startupCost = costs.indexStartupCost;
-        *totalCost = 1.0;
-        *selectivity = costs.indexSelectivity;
-        *correlation = -1.0;
-        *pages = 1.0;
     }
 
     bytea* zolta_options(Datum reloptions, bool validate)

@@ -7,4 +7,7 @@
 namespace zolta
 {
     uint32_t zoltaPgRelationOptionKind();
+
+    // Where the configuration tables and the helper functions of the install script live.
+    constexpr const char* EXTENSION_SCHEMA = "zolta";
 }

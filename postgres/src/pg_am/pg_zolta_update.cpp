@@ -1,12 +1,20 @@
+// The update callbacks of the zolta access method: an insert stores the structure in the
+// index's last section and leaves its screening bits waiting (ZoltaPgPendingInserts); a
+// bulk delete clears the structure bit of every row the server names dead; the vacuum
+// cleanup has nothing to do. Inserts and bulk deletes of one index are serialised by its
+// writer lock. Each C++ body runs inside the error bridge.
 #include "pg_zolta_update.h"
 
 #include <utility>
 #include <vector>
 
+#include "pg_am/pg_zolta_build.h"
+#include "pg_common/zolta_pg_buffer_call.h"
+#include "pg_common/zolta_pg_ext_bitset.h"
 #include "pg_common/zolta_pg_report.h"
-#include "pg_common/zolta_pg_server.h"
-#include "pg_core/zolta_pg_pending_inserts.h"
+#include "pg_core/zolta_pg_build.h"
 #include "pg_core/zolta_pg_index.h"
+#include "pg_core/zolta_pg_pending_inserts.h"
 
 extern "C"
 {
@@ -18,12 +26,6 @@ extern "C"
 #include "storage/lmgr.h"
 #include "storage/lockdefs.h"
 #include "utils/rel.h"
-}
-
-extern "C"
-{
-    bool zolta_insert(Relation index, Datum* values, bool* isnull, ItemPointer heapTid, Relation heap,
-                      IndexUniqueCheck checkUnique, bool indexUnchanged, IndexInfo* indexInfo);
 }
 
 namespace zolta
@@ -176,5 +178,84 @@ namespace zolta
         ExecutorEnd_hook = zoltaExecutorEnd;
         RegisterXactCallback(zoltaXactCallback, nullptr);
         RegisterSubXactCallback(zoltaSubXactCallback, nullptr);
+    }
+}
+
+namespace
+{
+    using zolta::ZoltaPgBuild;
+
+    constexpr BlockNumber WRITER_LOCK_BLOCK = zolta::ZOLTA_WRITER_LOCK_BLOCK;
+
+    bool zoltaInsertStructureLocked(Relation index, Relation heap, ItemPointer heapTid, Datum datum)
+    {
+        const uint32_t block = ItemPointerGetBlockNumber(heapTid);
+        const uint16_t offset = ItemPointerGetOffsetNumber(heapTid);
+        return zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+                   ZoltaPgBuild build(index, zolta::EXTENSION_SCHEMA, false);
+                   build.setHeap(heap);
+                   return build.insertStructureSingle(block, offset, static_cast<uintptr_t>(datum)) ? 1 : 0;
+               }) != 0;
+    }
+
+    void zoltaBulkDeleteLocked(Relation index, IndexBulkDeleteCallback callback, void* callbackState)
+    {
+        zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+            zolta::ZoltaPgExternalBitset present(zolta::ZoltaPgIndexLayout::STRUCTURES_PER_SECTION);
+            zolta::ZoltaPgIndex opened(index);
+            opened.openForUpdate();
+            for (int section = 0; section < opened.getSectionsCount(); section++)
+            {
+                opened.getSectionStructures(section, present);
+                for (int structure = present.nextSetBit(0); structure >= 0;
+                     structure = present.nextSetBit(structure + 1))
+                {
+                    zolta::ZoltaPgItemPointer stored;
+                    opened.readHeapTid(section, structure, stored);
+                    ItemPointerData heapTid;
+                    ItemPointerSet(&heapTid, stored.block(), stored.offset);
+                    bool dead = false;
+                    zolta::zoltaPgServerCall([&] { dead = callback(&heapTid, callbackState); });
+                    if (dead)
+                        opened.removeStructure(section, structure);
+                }
+            }
+            return 0;
+        });
+    }
+}
+
+extern "C"
+{
+    bool zolta_insert(Relation index, Datum* values, bool* isnull, ItemPointer heapTid, Relation heap, IndexUniqueCheck,
+                      bool, IndexInfo*)
+    {
+        if (isnull[0])
+            return false;
+        zolta::zoltaPendingEnterWrite();
+        LockPage(index, WRITER_LOCK_BLOCK, ExclusiveLock);
+        const bool inserted = zoltaInsertStructureLocked(index, heap, heapTid, values[0]);
+        UnlockPage(index, WRITER_LOCK_BLOCK, ExclusiveLock);
+        zolta::zoltaPendingLeaveWrite();
+        if (zolta::ZoltaPgPendingInserts::count(RelationGetRelid(index)) >= zolta::ZoltaPgPendingInserts::LIMIT)
+            zolta::zoltaFlushPendingInserts(index);
+        return inserted;
+    }
+
+    IndexBulkDeleteResult* zolta_bulkdelete(IndexVacuumInfo* info, IndexBulkDeleteResult*,
+                                            IndexBulkDeleteCallback callback, void* callbackState)
+    {
+        ereport(NOTICE, (errmsg("zolta.index: start bulk delete")));
+        zolta::zoltaFlushPendingInserts(info->index);
+        LockPage(info->index, WRITER_LOCK_BLOCK, ExclusiveLock);
+        zoltaBulkDeleteLocked(info->index, callback, callbackState);
+        UnlockPage(info->index, WRITER_LOCK_BLOCK, ExclusiveLock);
+        return NULL;
+    }
+
+    IndexBulkDeleteResult* zolta_vacuumcleanup(IndexVacuumInfo*, IndexBulkDeleteResult*)
+    {
+        ereport(NOTICE, (errmsg("zolta.index: start post-vacuum")));
+        return NULL;
     }
 }

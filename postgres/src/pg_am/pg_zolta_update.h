@@ -1,12 +1,27 @@
-// The server side of the backend's pending inserts (ZoltaPgPendingInserts): when the
-// waiting screening bits of an index are set, and the hooks that make sure they are set
-// before a statement's end, a scan, a vacuum, a commit or a prepare, or dropped when the
-// transaction aborts or the index is built again.
+// The update callbacks of the zolta access method, which the handler puts in its routine:
+// insert, bulk delete and vacuum cleanup; and the server side of the backend's pending
+// inserts (ZoltaPgPendingInserts): when the waiting screening bits of an index are set,
+// and the hooks that make sure they are set before a statement's end, a scan, a vacuum, a
+// commit or a prepare, or dropped when the transaction aborts or the index is built again.
 #pragma once
 
 #include <cstdint>
 
-struct RelationData;
+#include "pg_common/zolta_pg_server.h"
+
+extern "C"
+{
+#include "access/amapi.h"
+}
+
+extern "C"
+{
+    bool zolta_insert(Relation index, Datum* values, bool* isnull, ItemPointer heapTid, Relation heap,
+                      IndexUniqueCheck checkUnique, bool indexUnchanged, IndexInfo* indexInfo);
+    IndexBulkDeleteResult* zolta_bulkdelete(IndexVacuumInfo* info, IndexBulkDeleteResult* stats,
+                                            IndexBulkDeleteCallback callback, void* callbackState);
+    IndexBulkDeleteResult* zolta_vacuumcleanup(IndexVacuumInfo* info, IndexBulkDeleteResult* stats);
+}
 
 namespace zolta
 {
