@@ -7,7 +7,9 @@ accident, through another area's link line.
 
 Server module: postgres/src/pg_am (entry points) may include pg_core and pg_common,
 pg_core (index, drivers, engines) only pg_common, and pg_common (pages, buffers, sections,
-common helpers) neither.
+common helpers) neither. Of the core the server includes only its face for the server
+(core/zolta_server_face.h), and of the toolkit only the foundation (toolkit/base), whose
+arrays, exceptions and outputs it shares; contexts and the rest stay inside the core.
 
     python3 tests/source/include_layering_check.py [SOURCE_DIR]
 """
@@ -19,6 +21,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SOURCES = (".h", ".cpp", ".c", ".hpp")
 # The server folders, lowest first: a folder may include those before it, and itself.
 SERVER_FOLDERS = ["pg_common", "pg_core", "pg_am"]
+CORE_FACE = "zolta_server_face.h"
+SERVER_TOOLKIT = {"base"}
 
 
 def toolkit_areas(toolkit):
@@ -77,6 +81,8 @@ def server_folder(include, includer):
 
 def server_faults(source_dir):
     src = source_dir / "postgres" / "src"
+    core = source_dir / "core"
+    toolkit = source_dir / "toolkit"
     faults = []
     for path in sorted(p for p in src.rglob("*") if p.suffix in SOURCES):
         folder = path.parent.name
@@ -86,11 +92,19 @@ def server_faults(source_dir):
         level = SERVER_FOLDERS.index(folder)
         text = path.read_text(encoding="utf-8", errors="replace")
         for m in INCLUDE.finditer(text):
-            target = server_folder(m.group(1), path)
-            if target is not None and SERVER_FOLDERS.index(target) > level:
-                line = text.count("\n", 0, m.start()) + 1
-                faults.append("%s:%d: %s includes %s of %s, which lies above it"
-                              % (path.relative_to(source_dir), line, folder, m.group(1), target))
+            include = m.group(1)
+            line = text.count("\n", 0, m.start()) + 1
+            target = server_folder(include, path)
+            if target is not None:
+                if SERVER_FOLDERS.index(target) > level:
+                    faults.append("%s:%d: %s includes %s of %s, which lies above it"
+                                  % (path.relative_to(source_dir), line, folder, include, target))
+            elif (core / include).exists() and include != CORE_FACE:
+                faults.append("%s:%d: includes the core's %s; the server sees the core through %s only"
+                              % (path.relative_to(source_dir), line, include, CORE_FACE))
+            elif (toolkit / include).exists() and include.split("/")[0] not in SERVER_TOOLKIT:
+                faults.append("%s:%d: includes the toolkit's %s; the server uses the toolkit through the core"
+                              % (path.relative_to(source_dir), line, include))
     return faults
 
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/array_output.h"
-#include "import_field_list.h"
+#include "zolta_server_face.h"
 #include "pg_common/zolta_pg_cursor.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"

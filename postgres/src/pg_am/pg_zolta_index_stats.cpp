@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "base/array.h"
-#include "pexal_context.h"
+#include "zolta_server_face.h"
 #include "pg_common/zolta_pg_config.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
@@ -13,9 +13,6 @@
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_text.h"
 #include "pg_zolta_update.h"
-#include "tovan_context.h"
-#include "zolta_context.h"
-#include "zolta_core.h"
 #include "pg_common/zolta_pg_ext_bitset.h"
 #include "pg_core/zolta_pg_index.h"
 #include "pg_common/zolta_pg_buffer.h"
@@ -135,25 +132,12 @@ namespace
     // read: nothing of it is applied.
     struct ScratchSession
     {
-        ScratchSession()
-            : context(new zolta::ZoltaContext(0)), pexal(new zolta::PexalContext(*context)),
-              tovan(new zolta::TovanContext(*context))
+        ScratchSession() : contexts(core)
         {
-            core.bound_context = context.get();
-            core.bound_pexal = pexal.get();
-            core.bound_tovan = tovan.get();
-        }
-        ~ScratchSession()
-        {
-            core.bound_tovan = nullptr;
-            core.bound_pexal = nullptr;
-            core.bound_context = nullptr;
         }
 
         zolta::ZoltaCore core;
-        std::unique_ptr<zolta::ZoltaContext> context;
-        std::unique_ptr<zolta::PexalContext> pexal;
-        std::unique_ptr<zolta::TovanContext> tovan;
+        zolta::ZoltaBoundContexts contexts;
     };
 
     void precache(Relation relation, const char* unitText, velmor::Array<char>& report)

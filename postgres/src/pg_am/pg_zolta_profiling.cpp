@@ -6,7 +6,7 @@
 #include "pg_common/zolta_pg_report.h"
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_text.h"
-#include "zolta_api.h"
+#include "zolta_server_face.h"
 
 using zolta::ZoltaPgCommon;
 using zolta::ZoltaPgText;

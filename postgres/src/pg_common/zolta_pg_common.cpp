@@ -4,9 +4,6 @@
 #include <cstring>
 
 #include "base/array_output.h"
-#include "pexal_context.h"
-#include "tovan_context.h"
-#include "zolta_context.h"
 #include "zolta_pg_config.h"
 #include "zolta_pg_config_cache.h"
 #include "zolta_pg_error.h"
@@ -26,15 +23,8 @@ namespace zolta
         }
     }
 
-    ZoltaPgCommon::ZoltaSessionHandler::ZoltaSessionHandler(unsigned int functionOid)
+    ZoltaPgCommon::ZoltaSessionHandler::ZoltaSessionHandler(unsigned int functionOid) : contexts(core)
     {
-        zoltaContext = std::make_unique<ZoltaContext>(0);
-        pexalContext = std::make_unique<PexalContext>(*zoltaContext);
-        tovanContext = std::make_unique<TovanContext>(*zoltaContext);
-        core.bound_context = zoltaContext.get();
-        core.bound_pexal = pexalContext.get();
-        core.bound_tovan = tovanContext.get();
-
         ZoltaPgConfig config(core);
         ZoltaPgConfigCache::read(functionOid, config);
         config.setUpConfiguration();
@@ -44,12 +34,7 @@ namespace zolta
     // The core only points at the contexts; they go before it, molecule and reaction first.
     ZoltaPgCommon::ZoltaSessionHandler::~ZoltaSessionHandler()
     {
-        core.bound_tovan = nullptr;
-        core.bound_pexal = nullptr;
-        core.bound_context = nullptr;
-        tovanContext.reset();
-        pexalContext.reset();
-        zoltaContext.reset();
+        contexts.unbind();
     }
 
     void ZoltaPgCommon::ZoltaSessionHandler::setFunctionName(const char* name)

@@ -7,7 +7,7 @@
 
 #include "base/array.h"
 #include "base/exception.h"
-#include "zolta_core.h"
+#include "zolta_server_face.h"
 
 namespace zolta
 {
@@ -35,9 +35,7 @@ namespace zolta
 
             ZoltaCore core;
             velmor::Array<char> functionName;
-            std::unique_ptr<ZoltaContext> zoltaContext;
-            std::unique_ptr<PexalContext> pexalContext;
-            std::unique_ptr<TovanContext> tovanContext;
+            ZoltaBoundContexts contexts;
         };
 
         // One server-allocated name; a new lookup frees the one held.

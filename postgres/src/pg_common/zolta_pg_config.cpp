@@ -4,7 +4,7 @@
 
 #include "base/array_output.h"
 #include "base/buffer_scanner.h"
-#include "zolta_core.h"
+#include "zolta_server_face.h"
 #include "zolta_pg_cursor.h"
 #include "zolta_pg_guard.h"
 #include "zolta_pg_relation_options.h"

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "molecule_search_type.h"
 #include "zolta_pg_index.h"
 #include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_common.h"
@@ -214,7 +213,7 @@ namespace zolta
                            _core.pexalSetupMatch(type.c_str(), record.texts[0].c_str(), options.c_str());
                        });
                    });
-        _requireSameResults(_core.molecule_search_type == TAUTOMER ? ZoltaPgConfigCheck::TAUTOMER_RULES
+        _requireSameResults(zoltaTautomerSearchSetUp(_core) ? ZoltaPgConfigCheck::TAUTOMER_RULES
                                                                    : ZoltaPgConfigCheck::READING);
         const char* bytes = nullptr;
         int length = 0;
@@ -239,11 +238,11 @@ namespace zolta
                                                  record.texts[1].c_str());
                        });
                    });
-        _requireSameResults(_core.molecule_search_type == TAUTOMER ? ZoltaPgConfigCheck::TAUTOMER_RULES
+        _requireSameResults(zoltaTautomerSearchSetUp(_core) ? ZoltaPgConfigCheck::TAUTOMER_RULES
                                                                    : ZoltaPgConfigCheck::READING);
         // The core, which reads the options without regard to case, says whether the
         // search became a tautomer one.
-        _openCursor((_core.molecule_search_type == TAUTOMER ? _tautomerQuery() : _hashQuery()).c_str(), _shadowOid);
+        _openCursor((zoltaTautomerSearchSetUp(_core) ? _tautomerQuery() : _hashQuery()).c_str(), _shadowOid);
     }
 
     std::string PexalPgSearchEngine::_hashQuery()

@@ -2,16 +2,13 @@
 
 #include <cstring>
 
-#include "formats/lzw_dict.h"
-#include "pexal_context.h"
+#include "zolta_server_face.h"
 #include "pg_common/zolta_pg_common.h"
 #include "zolta_pg_index.h"
 #include "pg_common/zolta_pg_config.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_server.h"
-#include "tovan_context.h"
-#include "zolta_context.h"
 #include "zolta_pg_row_detail.h"
 
 namespace zolta
@@ -24,14 +21,9 @@ namespace zolta
         }
     }
 
-    ZoltaPgBuildEngine::ZoltaPgBuildEngine(unsigned int index, unsigned int owner) : _index(index), _owner(owner)
+    ZoltaPgBuildEngine::ZoltaPgBuildEngine(unsigned int index, unsigned int owner)
+        : _index(index), _owner(owner), _contexts(_core)
     {
-        _zoltaContext = std::make_unique<ZoltaContext>(0);
-        _pexalContext = std::make_unique<PexalContext>(*_zoltaContext);
-        _tovanContext = std::make_unique<TovanContext>(*_zoltaContext);
-        _core.bound_context = _zoltaContext.get();
-        _core.bound_pexal = _pexalContext.get();
-        _core.bound_tovan = _tovanContext.get();
         _threadCount.setName("nthreads");
         ZoltaPgCommon::PgName name;
         const char* indexName = name.getRelationName(index);
@@ -44,12 +36,7 @@ namespace zolta
     ZoltaPgBuildEngine::~ZoltaPgBuildEngine()
     {
         _core.resetIndexing();
-        _core.bound_tovan = nullptr;
-        _core.bound_pexal = nullptr;
-        _core.bound_context = nullptr;
-        _tovanContext.reset();
-        _pexalContext.reset();
-        _zoltaContext.reset();
+        _contexts.unbind();
     }
 
     void ZoltaPgBuildEngine::startIndexing(ZoltaPgConfig& config)
@@ -74,7 +61,7 @@ namespace zolta
     {
         // Until a first structure is compressed there is none: nothing is stored, and
         // the first insert stores the one it starts.
-        if (!_zoltaContext->compressionDictionary().isInitialized())
+        if (!_contexts.dictionaryStarted())
         {
             data = nullptr;
             size = 0;
@@ -112,15 +99,12 @@ namespace zolta
 
     void ZoltaPgBuildEngine::freezeStoredDictionary()
     {
-        velmor::LzwDict& dictionary = _zoltaContext->compressionDictionary();
-        if (dictionary.isInitialized())
-            dictionary.freeze();
+        _contexts.freezeDictionary();
     }
 
     bool ZoltaPgBuildEngine::dictionaryChanged() const
     {
-        const velmor::LzwDict& dictionary = _zoltaContext->compressionDictionary();
-        return dictionary.isInitialized() && dictionary.isModified();
+        return _contexts.dictionaryChanged();
     }
 
     void ZoltaPgBuildEngine::loadDictionary(ZoltaCore& core, ZoltaPgIndex& index)

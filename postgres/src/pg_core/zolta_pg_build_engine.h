@@ -13,7 +13,7 @@
 #include "base/exception.h"
 #include "base/nullable.h"
 #include "zolta_pg_index_layout.h"
-#include "zolta_core.h"
+#include "zolta_server_face.h"
 #include "zolta_pg_build_record.h"
 
 struct RelationData;
@@ -118,9 +118,7 @@ namespace zolta
         void _keepCancel(const std::function<void()>& body);
 
         ZoltaCore _core;
-        std::unique_ptr<ZoltaContext> _zoltaContext;
-        std::unique_ptr<PexalContext> _pexalContext;
-        std::unique_ptr<TovanContext> _tovanContext;
+        ZoltaBoundContexts _contexts;
         Buffer* _buffer = nullptr;
         const std::function<void()>* _onResolved = nullptr;
         int _nextRecord = 0;

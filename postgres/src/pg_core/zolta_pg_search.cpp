@@ -12,7 +12,7 @@
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_server.h"
 #include "tovan_pg_search_engine.h"
-#include "zolta_core.h"
+#include "zolta_server_face.h"
 
 extern "C"
 {

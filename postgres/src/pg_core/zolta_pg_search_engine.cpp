@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pexal_context.h"
+#include "zolta_server_face.h"
 #include "zolta_pg_index.h"
 #include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_common.h"
@@ -16,8 +16,6 @@
 #include "zolta_pg_config_check.h"
 #include "zolta_pg_fp_data.h"
 #include "zolta_pg_shadow_table.h"
-#include "tovan_context.h"
-#include "zolta_context.h"
 
 extern "C"
 {
@@ -59,26 +57,15 @@ namespace zolta
         }
     }
 
-    ZoltaPgSearchEngine::ZoltaPgSearchEngine() : _candidates(ZoltaPgExternalBitset::SECTION_BITS)
+    ZoltaPgSearchEngine::ZoltaPgSearchEngine() : _candidates(ZoltaPgExternalBitset::SECTION_BITS), _contexts(_core)
     {
-        _zoltaContext = std::make_unique<ZoltaContext>(0);
-        _pexalContext = std::make_unique<PexalContext>(*_zoltaContext);
-        _tovanContext = std::make_unique<TovanContext>(*_zoltaContext);
-        _core.bound_context = _zoltaContext.get();
-        _core.bound_pexal = _pexalContext.get();
-        _core.bound_tovan = _tovanContext.get();
     }
 
     // The core only points at the contexts; they go before it, molecule and reaction first.
     ZoltaPgSearchEngine::~ZoltaPgSearchEngine()
     {
         _cursor.reset();
-        _core.bound_tovan = nullptr;
-        _core.bound_pexal = nullptr;
-        _core.bound_context = nullptr;
-        _tovanContext.reset();
-        _pexalContext.reset();
-        _zoltaContext.reset();
+        _contexts.unbind();
     }
 
     bool ZoltaPgSearchEngine::matchTarget(const ZoltaPgItemPointer& itemPointer)

@@ -11,7 +11,7 @@
 #include "base/array.h"
 #include "pg_common/zolta_pg_buffer_cache_layout.h"
 #include "pg_common/zolta_pg_ext_bitset.h"
-#include "zolta_core.h"
+#include "zolta_server_face.h"
 #include "zolta_pg_screen_order.h"
 
 struct IndexScanDescData;
@@ -138,9 +138,7 @@ namespace zolta
         // Only its set bits are filled.
         std::unique_ptr<ZoltaPgFpData> _queryFingerprint;
         std::unique_ptr<ZoltaPgCursor> _cursor;
-        std::unique_ptr<ZoltaContext> _zoltaContext;
-        std::unique_ptr<PexalContext> _pexalContext;
-        std::unique_ptr<TovanContext> _tovanContext;
+        ZoltaBoundContexts _contexts;
         // The index whose dictionary is still to be loaded, or null.
         ZoltaPgIndex* _pendingDictionary = nullptr;
         std::unique_ptr<ZoltaPgConfigCheck> _configCheck;
