@@ -94,6 +94,14 @@ TEST(MoleculeJsonLoader, ReadsQueryFeaturesAsSmarts)
         {"atom list", R"("atoms":[{"type":"atom-list","elements":["C","N"]}])", "[#6,#7]"},
         {"negated atom list", R"("atoms":[{"type":"atom-list","elements":["C","N"],"notList":true}])",
          "[!#6!#7]"},
+        // The reader's key is "notList" and only the literal true negates; the editor
+        // document model's own key, "notlist", is no key of the reader.
+        {"atom list with notList false", R"("atoms":[{"type":"atom-list","elements":["C","N"],"notList":false}])",
+         "[#6,#7]"},
+        {"atom list with notList not a boolean", R"("atoms":[{"type":"atom-list","elements":["C","N"],"notList":1}])",
+         "[#6,#7]"},
+        {"atom list with lower-case notlist", R"("atoms":[{"type":"atom-list","elements":["C","N"],"notlist":true}])",
+         "[#6,#7]"},
         {"charge", R"("atoms":[{"label":"N","charge":1}])", "[#7;+]"},
         {"aromaticity", R"("atoms":[{"label":"C","queryProperties":{"aromaticity":"aromatic"}}])", "c"},
         {"ring membership", R"("atoms":[{"label":"C","queryProperties":{"ringMembership":2}}])", "[#6;R2]"},

@@ -70,6 +70,39 @@ TEST(DovMoleculeTest, ReadsTheThreeAtomKinds)
     EXPECT_FALSE(molecule.atoms()[4]->location().has_value());
 }
 
+// An atom list's negation is its bool option 2, under the document model's key "notlist";
+// the editor JSON's "notList" is no key of the class and leaves the option unset.
+TEST(DovMoleculeTest, AtomListNegationKey)
+{
+    struct Case
+    {
+        const char* member;
+        bool set;
+        bool value;
+    };
+    const Case cases[] = {
+        {R"("notlist": true)", true, true},
+        {R"("notlist": false)", true, false},
+        {R"("notlist": 1)", true, false},
+        {R"("notList": true)", false, false},
+        {R"("notList": true, "notlist": false)", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.member);
+        const std::string text = std::string(R"([{"type": "atom-list", "elements": ["N", "O"], )") + c.member + "}]";
+        rapidjson::Document document = parsed(text.c_str());
+        DovMolecule molecule;
+        molecule.parseDovAtoms(document);
+        ASSERT_EQ(1u, molecule.atoms().size());
+        const auto& list = static_cast<const DovAtomList&>(*molecule.atoms()[0]);
+        EXPECT_EQ(c.set, list.hasBoolProp(2));
+        EXPECT_EQ(c.value, list.isBoolPropTrue(2));
+        EXPECT_EQ(std::make_pair(true, 2), list.getBoolPropIdx("notlist"));
+        EXPECT_FALSE(list.getBoolPropIdx("notList").first);
+    }
+}
+
 TEST(DovMoleculeTest, BadAtomsAndBondsFail)
 {
     struct Case
