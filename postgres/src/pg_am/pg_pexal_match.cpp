@@ -3,8 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "pg_zolta_arguments.h"
-#include "pg_zolta_context_handler.h"
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_encoding.h"
 #include "pg_common/zolta_pg_error.h"
@@ -12,6 +10,8 @@
 #include "pg_common/zolta_pg_mass_operand.h"
 #include "pg_common/zolta_pg_report.h"
 #include "pg_common/zolta_pg_strategy.h"
+#include "pg_zolta_arguments.h"
+#include "pg_zolta_context_handler.h"
 
 using zolta::ZoltaPgCanceled;
 using zolta::ZoltaPgError;

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "base/exception.h"
+#include "pg_common/zolta_pg_guard.h"
 #include "pg_zolta_arguments.h"
 #include "pg_zolta_conversion.h"
-#include "pg_common/zolta_pg_guard.h"
 
 using zolta::ZoltaCore;
 using zolta::ZoltaPgConversion;

@@ -1,13 +1,13 @@
 // The reaction match functions evaluated row by row, without the index.
 #include <string>
 
-#include "pg_zolta_arguments.h"
-#include "pg_zolta_context_handler.h"
 #include "pg_common/zolta_pg_encoding.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_report.h"
 #include "pg_common/zolta_pg_strategy.h"
+#include "pg_zolta_arguments.h"
+#include "pg_zolta_context_handler.h"
 
 using zolta::ZoltaPgCanceled;
 using zolta::ZoltaPgError;

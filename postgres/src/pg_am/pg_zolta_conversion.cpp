@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_guard.h"
+#include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_text.h"
 
 namespace zolta

@@ -1,10 +1,10 @@
 // importsdf, importrdf and importsmiles: a structure file on the server into a table.
-#include "pg_zolta_import_handler.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_file_access.h"
 #include "pg_common/zolta_pg_report.h"
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_text.h"
+#include "pg_zolta_import_handler.h"
 
 namespace
 {

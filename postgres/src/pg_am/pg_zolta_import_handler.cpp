@@ -4,12 +4,12 @@
 #include <string>
 
 #include "base/array_output.h"
-#include "zolta_server_face.h"
 #include "pg_common/zolta_pg_cursor.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_identifier.h"
 #include "pg_common/zolta_pg_server.h"
+#include "zolta_server_face.h"
 
 namespace zolta
 {

@@ -5,19 +5,19 @@
 #include <memory>
 
 #include "base/array.h"
-#include "zolta_server_face.h"
+#include "pg_common/zolta_pg_buffer.h"
+#include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_config.h"
 #include "pg_common/zolta_pg_error.h"
+#include "pg_common/zolta_pg_ext_bitset.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_report.h"
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_text.h"
-#include "pg_zolta_update.h"
-#include "pg_common/zolta_pg_ext_bitset.h"
 #include "pg_core/zolta_pg_index.h"
-#include "pg_common/zolta_pg_buffer.h"
-#include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_zolta_precache_estimate.h"
+#include "pg_zolta_update.h"
+#include "zolta_server_face.h"
 
 extern "C"
 {

@@ -4,12 +4,12 @@
 
 #include "base/array_output.h"
 #include "base/buffer_scanner.h"
-#include "zolta_server_face.h"
 #include "zolta_pg_cursor.h"
 #include "zolta_pg_guard.h"
 #include "zolta_pg_relation_options.h"
 #include "zolta_pg_server.h"
 #include "zolta_pg_text.h"
+#include "zolta_server_face.h"
 
 namespace zolta
 {

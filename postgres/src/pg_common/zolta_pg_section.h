@@ -10,13 +10,13 @@
 
 #include "base/array.h"
 #include "base/ptr_array.h"
+#include "zolta_pg_buffer.h"
 #include "zolta_pg_buffer_cache_bin.h"
 #include "zolta_pg_buffer_cache_fp.h"
 #include "zolta_pg_buffer_cache_map.h"
+#include "zolta_pg_pending_structure.h"
 #include "zolta_pg_section_layout.h"
 #include "zolta_pg_section_record.h"
-#include "zolta_pg_pending_structure.h"
-#include "zolta_pg_buffer.h"
 
 namespace zolta
 {

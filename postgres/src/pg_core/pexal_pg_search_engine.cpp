@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "zolta_pg_index.h"
 #include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_cursor.h"
@@ -14,6 +13,7 @@
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_strategy.h"
 #include "zolta_pg_config_check.h"
+#include "zolta_pg_index.h"
 
 namespace zolta
 {

@@ -1,6 +1,5 @@
 #include "tovan_pg_search_engine.h"
 
-#include "zolta_pg_index.h"
 #include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_encoding.h"
 #include "pg_common/zolta_pg_error.h"
@@ -8,6 +7,7 @@
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_strategy.h"
 #include "zolta_pg_config_check.h"
+#include "zolta_pg_index.h"
 
 namespace zolta
 {

@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "pexal_pg_build_engine.h"
+#include "pg_common/zolta_pg_buffer.h"
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_config.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_strategy.h"
-#include "pg_common/zolta_pg_buffer.h"
 #include "tovan_pg_build_engine.h"
 #include "zolta_pg_pending_inserts.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/exception.h"
-#include "zolta_pg_index.h"
 #include "zolta_pg_build_engine.h"
+#include "zolta_pg_index.h"
 #include "zolta_pg_update_engines.h"
 
 struct RelationData;

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "zolta_server_face.h"
 #include "pg_common/zolta_pg_common.h"
-#include "zolta_pg_index.h"
 #include "pg_common/zolta_pg_config.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_server.h"
+#include "zolta_pg_index.h"
 #include "zolta_pg_row_detail.h"
+#include "zolta_server_face.h"
 
 namespace zolta
 {

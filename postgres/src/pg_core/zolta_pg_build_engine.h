@@ -12,9 +12,9 @@
 
 #include "base/exception.h"
 #include "base/nullable.h"
+#include "zolta_pg_build_record.h"
 #include "zolta_pg_index_layout.h"
 #include "zolta_server_face.h"
-#include "zolta_pg_build_record.h"
 
 struct RelationData;
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pg_common/zolta_pg_buffer_cache_bin.h"
+#include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_config.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_server.h"
-#include "pg_common/zolta_pg_buffer_cache_bin.h"
 #include "zolta_pg_pending_area.h"
 #include "zolta_pg_pending_area_layout.h"
-#include "pg_common/zolta_pg_buffer_call.h"
 
 extern "C"
 {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/array.h"
-#include "pg_common/zolta_pg_buffer_cache_layout.h"
-#include "zolta_pg_index_layout.h"
-#include "pg_common/zolta_pg_section.h"
 #include "pg_common/zolta_pg_buffer.h"
+#include "pg_common/zolta_pg_buffer_cache_layout.h"
+#include "pg_common/zolta_pg_section.h"
+#include "zolta_pg_index_layout.h"
 
 namespace zolta
 {

@@ -1,7 +1,7 @@
 #include "zolta_pg_pending_area.h"
 
-#include "zolta_pg_pending_area_layout.h"
 #include "pg_common/zolta_pg_buffer.h"
+#include "zolta_pg_pending_area_layout.h"
 
 namespace zolta
 {

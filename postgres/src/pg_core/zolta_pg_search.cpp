@@ -7,11 +7,11 @@
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_config.h"
 #include "pg_common/zolta_pg_config_cache.h"
-#include "pg_common/zolta_pg_relation_options.h"
-#include "zolta_pg_config_check.h"
 #include "pg_common/zolta_pg_guard.h"
+#include "pg_common/zolta_pg_relation_options.h"
 #include "pg_common/zolta_pg_server.h"
 #include "tovan_pg_search_engine.h"
+#include "zolta_pg_config_check.h"
 #include "zolta_server_face.h"
 
 extern "C"

@@ -4,18 +4,18 @@
 #include <cstring>
 #include <vector>
 
-#include "zolta_server_face.h"
-#include "zolta_pg_index.h"
 #include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_cursor.h"
 #include "pg_common/zolta_pg_error.h"
-#include "zolta_pg_build_engine.h"
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_text.h"
+#include "zolta_pg_build_engine.h"
 #include "zolta_pg_config_check.h"
 #include "zolta_pg_fp_data.h"
+#include "zolta_pg_index.h"
 #include "zolta_pg_shadow_table.h"
+#include "zolta_server_face.h"
 
 extern "C"
 {

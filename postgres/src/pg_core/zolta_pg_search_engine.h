@@ -11,8 +11,8 @@
 #include "base/array.h"
 #include "pg_common/zolta_pg_buffer_cache_layout.h"
 #include "pg_common/zolta_pg_ext_bitset.h"
-#include "zolta_server_face.h"
 #include "zolta_pg_screen_order.h"
+#include "zolta_server_face.h"
 
 struct IndexScanDescData;
 
