@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "pg_am/pg_zolta_build.h"
 #include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_ext_bitset.h"
 #include "pg_common/zolta_pg_report.h"
 #include "pg_core/zolta_pg_build.h"
 #include "pg_core/zolta_pg_index.h"
 #include "pg_core/zolta_pg_pending_inserts.h"
+#include "pg_zolta_build.h"
 
 extern "C"
 {
