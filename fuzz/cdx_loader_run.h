@@ -14,23 +14,12 @@
 #include "cdx/cdx_value_text.h"
 #include "cdx/molecule_cdxml_loader.h"
 #include "cdx/reaction_cdxml_loader.h"
+#include "fuzz_input.h"
 #include "molecule/molecule.h"
 #include "reaction/reaction.h"
 
 namespace zolta_fuzz
 {
-    // A message of a container or a number parser, in the system's words before any quoted
-    // input (a value or an XML element name may spell anything).
-    inline bool internalMessage(const std::string& message)
-    {
-        const std::string own = message.substr(0, message.find_first_of("'\"="));
-        for (const char* internal : {"internal error", "invalid index", "invalid unordered_map", "invalid sto",
-                                     "argument out of range", "ptr reusable pool", "Unknown exception"})
-            if (own.find(internal) != std::string::npos)
-                return true;
-        return false;
-    }
-
     // A toolkit error is an answer, unless its message is a container's or a number
     // parser's (an input the loader did not check); any other exception escapes to the
     // fuzzer as a finding.

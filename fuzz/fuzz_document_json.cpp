@@ -1,7 +1,8 @@
-// Fuzz target: the editor document JSON reader, the document written and read back (our own
-// text must read, and write the same again), the document's molecule; the template and
-// group template readers over the text's objects; and the library reader over the whole
-// text, its library written, read back and written the same again.
+// Fuzz target: the editor document JSON reader (whose failures are its own errors, never a
+// lookup's or a container's), the document written and read back (our own text must read,
+// and write the same again), the document's molecule; the template and group template
+// readers over the text's objects; and the library reader over the whole text, its library
+// written, read back and written the same again.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,13 +45,13 @@ namespace
         {
             DovDocumentJsonLoader().parseJson(input, first);
         }
-        // Absent keys of the document's maps are the standard out-of-range error.
-        catch (Exception&)
+        // The reader's errors are answers; a lookup or container failure it let out (or any
+        // standard library exception, which escapes) is a finding.
+        catch (Exception& e)
         {
-            return;
-        }
-        catch (std::out_of_range&)
-        {
+            const std::string message = e.message();
+            if (zolta_fuzz::internalMessage(message) || message.find("map::at") != std::string::npos)
+                finding("the reader let an unchecked failure out", input, e.message());
             return;
         }
 

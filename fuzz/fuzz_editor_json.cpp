@@ -1,9 +1,13 @@
 // Fuzz target: the editor JSON molecule reader, into a molecule and into a query molecule,
-// and the editor JSON writer's output of every molecule that reads, which must read back.
+// directly and through the format-detecting loader (where a container's or a number
+// parser's message is a finding), and the editor JSON writer's output of every molecule that
+// reads, which must read back.
 // The same input is also read as a reaction through the reaction auto loader (plain, query,
 // and a pathway for a drawing with multi-tailed arrows); what reads is written with and
 // without scheme output, and what is written must read back.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -13,6 +17,7 @@
 #include "document/molecule_json_saver.h"
 #include "document/reaction_json_loader.h"
 #include "document/reaction_json_saver.h"
+#include "formats/molecule_auto_loader.h"
 #include "formats/reaction_auto_loader.h"
 #include "fuzz_input.h"
 #include "molecule/molecule.h"
@@ -79,12 +84,46 @@ namespace
             }
         }
     }
+
+    // The cartridge reads a row through the format-detecting loader: the reader's errors are
+    // answers there, a container's or a number parser's message (an input that no reader
+    // checked) is a finding.
+    void autoLoaded(const uint8_t* data, size_t size, bool query)
+    {
+        try
+        {
+            BufferScanner scanner(data, static_cast<int>(size));
+            MoleculeAutoLoader loader(scanner);
+            loader.input_format = "dov";
+            if (query)
+            {
+                QueryMolecule mol;
+                loader.loadQueryMolecule(mol);
+            }
+            else
+            {
+                Molecule mol;
+                loader.loadMolecule(mol);
+            }
+        }
+        catch (Exception& e)
+        {
+            if (zolta_fuzz::internalMessage(e.message()))
+            {
+                std::fprintf(stderr, "editor JSON: an internal error reached the caller: %s\n", e.message());
+                std::abort();
+            }
+        }
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (zolta_fuzz::tooLarge(size))
         return 0;
+    MoleculeJsonLoader::installAutoLoaderReader();
+    autoLoaded(data, size, false);
+    autoLoaded(data, size, true);
     ReactionJsonLoader::installAutoLoaderReader();
     reactionRoundTrip(data, size, false);
     reactionRoundTrip(data, size, true);

@@ -17,6 +17,19 @@ namespace zolta_fuzz
 {
     constexpr size_t MAX_INPUT_SIZE = 64 * 1024;
 
+    // A message of a container or a number parser, in the system's words before any quoted
+    // input (a value or an element name may spell anything): a reader that lets one out
+    // did not check its input.
+    inline bool internalMessage(const std::string& message)
+    {
+        const std::string own = message.substr(0, message.find_first_of("'\"="));
+        for (const char* internal : {"internal error", "invalid index", "invalid unordered_map", "invalid sto",
+                                     "argument out of range", "ptr reusable pool", "Unknown exception"})
+            if (own.find(internal) != std::string::npos)
+                return true;
+        return false;
+    }
+
     inline bool tooLarge(size_t size)
     {
         return size > MAX_INPUT_SIZE;

@@ -3,7 +3,9 @@
 # under statement_timeout = 1s over a large structure (100,000- to 3,000,000-atom chains, 100,000-deep
 # branches, an SD text of 10,000 records, a 100,000-atom reaction, an index build and an
 # insert with such a row) and must end with SQLSTATE 57014 well within a few seconds of
-# wall time, after which the same session answers the next query. Then a long call is
+# wall time, after which the same session answers the next query. HELM inputs whose inline
+# SMILES monomer is a huge chain or nest end within a second of a 2 s time-out, refused by
+# the reader or cancelled, in every kind of call. Then a long call is
 # stopped from a second session by pg_cancel_backend (57014 again) and by
 # pg_terminate_backend (the backend ends alone: the postmaster does not restart). The
 # structures are refused past max_structure_size, also once a gzip value is inflated.
@@ -99,6 +101,54 @@ SQL
     fail "$name: the cancel took $elapsed ms"
   elif ! grep -q '^answers$' <<<"$output"; then
     fail "$name: the session did not answer after the cancel: $(head -c 300 <<<"$output")"
+  else
+    echo "ok: $name ($elapsed ms)"
+  fi
+done
+
+# Inline SMILES monomers of HELM go through the reader's bounds like any input: a
+# million-atom chain and a 100,000-deep nest in one monomer, inserted into an index, built
+# over (one and two workers), searched row by row and converted under a 2 s time-out,
+# each end within a second of the time-out (timed by the server), refused with the
+# reader's own message or cancelled, never with an unknown error.
+run_psql -v ON_ERROR_STOP=1 >/dev/null <<'SQL'
+CREATE TABLE helm (name text PRIMARY KEY, v text);
+INSERT INTO helm VALUES
+  ('chain', 'HELM:CHEM1{[' || repeat('C', 1000000) || '[*:1]]}$$$$V2.0'),
+  ('deep', 'HELM:PEPTIDE1{[' || repeat('C(', 100000) || 'C' || repeat(')', 100000) || ']}$$$$V2.0');
+SQL
+helm_cases=(
+  "insert of a HELM 1M-atom monomer into an index|INSERT INTO indexed SELECT v FROM helm WHERE name = 'chain'"
+  "insert of a HELM 100K-deep monomer into an index|INSERT INTO indexed SELECT v FROM helm WHERE name = 'deep'"
+  "index build over HELM monomers|CREATE INDEX helm_idx ON helm USING zolta (v) WITH (nthreads = 0)"
+  "parallel index build over HELM monomers|CREATE INDEX helm_par_idx ON helm USING zolta (v) WITH (nthreads = 2)"
+  "sub row by row over HELM monomers|SELECT count(*) FROM helm WHERE v OPERATOR(zolta.@) ('C', '')::zolta.sub"
+  "cansmiles of HELM monomers|SELECT length(zolta.cansmiles(v)) FROM helm"
+  "cml of HELM monomers|SELECT length(zolta.cml(v)) FROM helm"
+)
+for entry in "${helm_cases[@]}"; do
+  name="${entry%%|*}"
+  statement="${entry#*|}"
+  output="$(min_messages=warning run_psql 2>&1 <<SQL || true
+SET statement_timeout = '2s';
+SELECT extract(epoch FROM clock_timestamp()) AS started \gset
+BEGIN;
+$statement;
+ROLLBACK;
+\echo sqlstate=:LAST_ERROR_SQLSTATE
+SET statement_timeout = 0;
+SELECT 'elapsed=' || round((extract(epoch FROM clock_timestamp()) - :started) * 1000);
+SQL
+)"
+  elapsed="$(sed -n 's/^elapsed=//p' <<<"$output")"
+  if [ -z "$elapsed" ]; then
+    fail "$name: the session did not answer: $(head -c 300 <<<"$output")"
+  elif [ "$elapsed" -ge 3000 ]; then
+    fail "$name: the call took $elapsed ms under a 2 s time-out"
+  elif grep -qi "unknown error\|unknown exception" <<<"$output"; then
+    fail "$name: an unknown error: $(head -c 300 <<<"$output")"
+  elif ! grep -q "SEQUENCE loader: Inline SMILES monomer has\|^sqlstate=57014$" <<<"$output"; then
+    fail "$name: neither the reader's refusal nor the cancel: $(head -c 300 <<<"$output")"
   else
     echo "ok: $name ($elapsed ms)"
   fi

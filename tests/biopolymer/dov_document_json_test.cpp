@@ -164,11 +164,18 @@ TEST(DovDocumentJsonTest, ReaderErrors)
         SCOPED_TRACE(c.text.substr(0, 160));
         EXPECT_EQ(c.error, readError(c.text));
     }
-    // A monomer of a template the document lacks.
-    DovDocument document;
-    EXPECT_THROW(read(R"({"root":{"nodes":[{"$ref":"m"}]},"m":{"type":"monomer","id":"0","alias":"A","templateId":"A"}})",
-                      document),
-                 std::out_of_range);
+    // A monomer, an ambiguous monomer or an ambiguous option naming a template the document
+    // lacks: the reader's error, not the lookup's.
+    EXPECT_EQ("DovDocument json loader: node 'm' names the template 'A', which the document lacks",
+              readError(R"({"root":{"nodes":[{"$ref":"m"}]},"m":{"type":"monomer","id":"0","alias":"A",
+                            "templateId":"A"}})"));
+    EXPECT_EQ("DovDocument json loader: node 'x' names the ambiguous template 'N', which the document lacks",
+              readError(R"({"root":{"nodes":[{"$ref":"x"}]},"x":{"type":"ambiguousMonomer","id":"0","alias":"X",
+                            "templateId":"N"}})"));
+    EXPECT_EQ("DovDocument json loader: an option of the ambiguous template 'N' names the template 'Q', which the "
+              "document lacks",
+              readError(R"({"root":{"templates":[{"$ref":"x"}]},"x":{"type":"ambiguousMonomerTemplate","id":"N",
+                            "options":[{"templateId":"Q","ratio":1}]}})"));
 }
 
 TEST(DovDocumentJsonTest, ReaderKeepsWhatTheModelHolds)

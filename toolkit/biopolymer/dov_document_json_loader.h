@@ -42,13 +42,16 @@ namespace velmor
                                                                 const std::vector<std::string>&)>;
 
         // Reads a whole document; the library is not consulted. The first error ends the
-        // reading, and the document then holds what was read before it.
+        // reading, and the document then holds what was read before it. A monomer or an
+        // ambiguous option naming a template the document lacks is this class's error, and
+        // so is a container's or a standard conversion's failure, with its text.
         void parseJson(const std::string& text, DovDocument& document,
                        std::optional<std::reference_wrapper<MonomerTemplateLibrary>> library = std::nullopt);
 
         // A document of templates: the "monomerTemplate" objects of "root"."templates", then
         // the "monomerGroupTemplate" ones, into the library. Each takes as its reference the
         // first reference name (in name order) that lists its id under its kind's prefix.
+        // A container's or a standard conversion's failure is this class's error.
         static void loadMonomerLibrary(const std::string& text, MonomerTemplateLibrary& library);
 
         // A "connections" array; without templateIdOf a leading "monomerTemplate-" is removed

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "base/cancellation_poll.h"
+#include "base/reader_failures.h"
 #include "base/rapidjson_config.h"
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
 #include "biopolymer/dov_document.h"
+#include "molecule/dov_ambiguous_monomer_option.h"
 #include "document/molecule_json_loader.h"
 
 namespace velmor
@@ -174,83 +176,93 @@ namespace velmor
     void DovDocumentJsonLoader::parseJson(const std::string& text, DovDocument& document,
                                           std::optional<std::reference_wrapper<MonomerTemplateLibrary>>)
     {
-        rapidjson::Document json;
-        parseText(text, json);
-        if (!json.IsObject())
-            throw Error("the document is not an object");
-        const Value* rootValue = find(json, "root");
-        if (rootValue == nullptr)
-            return;
-        const Value& root = objectOf(*rootValue, "\"root\"");
-        CancellationPoll poll(16);
+        withContainerFailuresAs<Error>([&] {
+            rapidjson::Document json;
+            parseText(text, json);
+            if (!json.IsObject())
+                throw Error("the document is not an object");
+            const Value* rootValue = find(json, "root");
+            if (rootValue == nullptr)
+                return;
+            const Value& root = objectOf(*rootValue, "\"root\"");
+            CancellationPoll poll(16);
 
-        if (const Value* templates = find(root, "templates"))
-        {
-            for (const Value& element : arrayOf(*templates, "templates").GetArray())
+            if (const Value* templates = find(root, "templates"))
             {
-                pollCancellation(poll);
-                if (!objectOf(element, "a template reference").HasMember("$ref"))
-                    continue;
-                std::string name;
-                const Value& object = referenced(json, element, name);
-                const std::string type = typeOf(object, name);
-                if (type == "monomerTemplate")
-                    parseMonomerTemplate(object, document);
-                else if (type == "ambiguousMonomerTemplate")
-                    parseVariantMonomerTemplate(object, document);
-                else if (type != "monomerGroupTemplate")
-                    throw Error("Unknows template type: %s", type.c_str());
-            }
-            document.processAmbiguousMonomerTemplates();
-        }
-
-        if (const Value* nodes = find(root, "nodes"))
-        {
-            for (const Value& element : arrayOf(*nodes, "nodes").GetArray())
-            {
-                pollCancellation(poll);
-                objectOf(element, "a node");
-                if (!element.HasMember("$ref"))
+                for (const Value& element : arrayOf(*templates, "templates").GetArray())
                 {
-                    if (!element.HasMember("type"))
-                        throw Error("Unsupported node for molecule");
-                    document.addMetaObject(element);
-                    continue;
+                    pollCancellation(poll);
+                    if (!objectOf(element, "a template reference").HasMember("$ref"))
+                        continue;
+                    std::string name;
+                    const Value& object = referenced(json, element, name);
+                    const std::string type = typeOf(object, name);
+                    if (type == "monomerTemplate")
+                        parseMonomerTemplate(object, document);
+                    else if (type == "ambiguousMonomerTemplate")
+                        parseVariantMonomerTemplate(object, document);
+                    else if (type != "monomerGroupTemplate")
+                        throw Error("Unknows template type: %s", type.c_str());
                 }
-                std::string name;
-                const Value& node = referenced(json, element, name);
-                const std::string type = typeOf(node, name);
-                if (type == "molecule")
-                    document.addMolecule(node, name);
-                else if (type == "rgroup")
-                    document.addRGroup(node, rgroupNumber(name));
-                else if (type == "monomer")
-                    parseDovMonomer(name, node, document);
-                else if (type == "ambiguousMonomer")
-                    parseDovVariantMonomer(name, node, document);
-                else if (type == "monomerShape")
-                    parseDovMonomerShape(name, node, document);
-                else
-                    throw Error("Unknows node type: %s", type.c_str());
+                // Every option must name a template of the document before the options are
+                // looked up.
+                for (const auto& entry : document.ambiguousTemplates())
+                    for (const DovAmbiguousMonomerOption& option : entry.second.options())
+                        if (document.templates().count(option.templateId()) == 0)
+                            throw Error("an option of the ambiguous template '%s' names the template '%s', which the "
+                                        "document lacks",
+                                        entry.first.c_str(), option.templateId().c_str());
+                document.processAmbiguousMonomerTemplates();
             }
-        }
 
-        if (const Value* connections = find(root, "connections"))
-            parseConnections(*connections,
-                             [&document](const std::string& type, const DovConnectionEndPoint& ep1,
-                                         const DovConnectionEndPoint& ep2) -> DovConnection& {
-                                 return document.addConnection(type, ep1, ep2);
-                             },
-                             nullptr);
+            if (const Value* nodes = find(root, "nodes"))
+            {
+                for (const Value& element : arrayOf(*nodes, "nodes").GetArray())
+                {
+                    pollCancellation(poll);
+                    objectOf(element, "a node");
+                    if (!element.HasMember("$ref"))
+                    {
+                        if (!element.HasMember("type"))
+                            throw Error("Unsupported node for molecule");
+                        document.addMetaObject(element);
+                        continue;
+                    }
+                    std::string name;
+                    const Value& node = referenced(json, element, name);
+                    const std::string type = typeOf(node, name);
+                    if (type == "molecule")
+                        document.addMolecule(node, name);
+                    else if (type == "rgroup")
+                        document.addRGroup(node, rgroupNumber(name));
+                    else if (type == "monomer")
+                        parseDovMonomer(name, node, document);
+                    else if (type == "ambiguousMonomer")
+                        parseDovVariantMonomer(name, node, document);
+                    else if (type == "monomerShape")
+                        parseDovMonomerShape(name, node, document);
+                    else
+                        throw Error("Unknows node type: %s", type.c_str());
+                }
+            }
 
-        if (const Value* annotationValue = find(root, "annotation"))
-        {
-            const Value& object = objectOf(*annotationValue, "\"annotation\"");
-            std::optional<DovAnnotation>& annotation = document.addAnnotation();
-            annotation->parseOptsFromDov(object);
-            if (const Value* extended = find(object, "extended"))
-                annotation->setExtended(*extended);
-        }
+            if (const Value* connections = find(root, "connections"))
+                parseConnections(*connections,
+                                 [&document](const std::string& type, const DovConnectionEndPoint& ep1,
+                                             const DovConnectionEndPoint& ep2) -> DovConnection& {
+                                     return document.addConnection(type, ep1, ep2);
+                                 },
+                                 nullptr);
+
+            if (const Value* annotationValue = find(root, "annotation"))
+            {
+                const Value& object = objectOf(*annotationValue, "\"annotation\"");
+                std::optional<DovAnnotation>& annotation = document.addAnnotation();
+                annotation->parseOptsFromDov(object);
+                if (const Value* extended = find(object, "extended"))
+                    annotation->setExtended(*extended);
+            }
+        });
     }
 
     void DovDocumentJsonLoader::parseConnections(const rapidjson::Value& connections,
@@ -297,6 +309,8 @@ namespace velmor
         const std::string templateId = required(value, "templateId", ref);
         const std::string alias = required(value, "alias", ref);
         const std::string id = required(value, "id", ref);
+        if (document.templates().count(templateId) == 0)
+            throw Error("node '%s' names the template '%s', which the document lacks", ref.c_str(), templateId.c_str());
         DovBaseMonomer& monomer = *document.addMonomer(id, alias, templateId, ref);
         monomer.parseOptsFromDov(value);
         if (const Value* position = find(value, "position"))
@@ -315,6 +329,9 @@ namespace velmor
         const std::string templateId = required(value, "templateId", ref);
         const std::string alias = required(value, "alias", ref);
         const std::string id = required(value, "id", ref);
+        if (document.ambiguousTemplates().count(templateId) == 0)
+            throw Error("node '%s' names the ambiguous template '%s', which the document lacks", ref.c_str(),
+                        templateId.c_str());
         DovBaseMonomer& monomer = *document.addAmbiguousMonomer(id, alias, templateId, ref);
         monomer.parseOptsFromDov(value);
         if (const Value* position = find(value, "position"))

@@ -1,8 +1,9 @@
 // The sequence reader that the molecule auto loader calls through its slot. Failures of the
-// standard library's conversions and keyed lookups become the loader's own errors, with the
-// same text, so that callers that catch toolkit errors see every failure of a bad sequence.
-#include <stdexcept>
-
+// standard library's conversions and keyed lookups, of the containers and of the document,
+// templates and molecule that a sequence builds become the loader's own errors, with the
+// same text, so that callers that take the loader's errors for an unreadable input see
+// every failure of a bad sequence as one.
+#include "base/reader_failures.h"
 #include "base/scanner.h"
 #include "biopolymer/dov_document.h"
 #include "biopolymer/monomer_template_library.h"
@@ -36,8 +37,7 @@ namespace
     void readSequence(Scanner& input, BaseMolecule& mol, const char* kind, MonomerTemplateLibrary* library,
                       const LoaderOptions& options)
     {
-        try
-        {
+        withAllFailuresAs<SequenceLoader::Error>([&] {
             if (library != nullptr)
             {
                 read(input, mol, kind, *library, options);
@@ -46,15 +46,7 @@ namespace
             MonomerTemplateLibrary builtin;
             addBuiltinTemplates(builtin);
             read(input, mol, kind, builtin, options);
-        }
-        catch (const std::logic_error& e)
-        {
-            throw SequenceLoader::Error("%s", e.what());
-        }
-        catch (const std::runtime_error& e)
-        {
-            throw SequenceLoader::Error("%s", e.what());
-        }
+        });
     }
 }
 

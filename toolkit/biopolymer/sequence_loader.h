@@ -52,9 +52,11 @@ namespace velmor
         static constexpr int CHAR_SHIFT_CONVERT = 32;
 
         // Bounds on what the input decides: options of one ambiguous HELM group, bracket
-        // nesting inside one HELM name.
+        // nesting inside one HELM name, the size of an inline SMILES monomer.
         static constexpr std::size_t MAX_AMBIGUOUS_OPTIONS = 1000;
         static constexpr int MAX_BRACKET_NESTING = 1000;
+        // Atoms of one inline SMILES monomer, which is laid out in 2D as it is read.
+        static constexpr int MAX_INLINE_SMILES_ATOMS = 1000;
 
         // Two polymers joined by hydrogen bonds, with the monomer numbers of their first
         // such connection.

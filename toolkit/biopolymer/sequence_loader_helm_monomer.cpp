@@ -6,9 +6,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <tuple>
 
 #include "base/buffer_scanner.h"
+#include "base/cancellation_handler.h"
 #include "base/scanner.h"
 #include "biopolymer/dov_document.h"
 #include "biopolymer/monomer_template_library.h"
@@ -266,10 +268,18 @@ namespace velmor
             loader.stereocenters_options.ignore_errors = true;
             loader.loadMolecule(mol);
         }
+        // A monomer is a small structure; the drawing below is not made for big ones.
+        if (mol.vertexCount() > MAX_INLINE_SMILES_ATOMS)
+            throw Error("Inline SMILES monomer has %d atoms, more than %d.", mol.vertexCount(),
+                        MAX_INLINE_SMILES_ATOMS);
         {
+            // The drawing answers a cancel of the load as the reading does.
+            const std::shared_ptr<CancellationHandler> cancellation = getCancellationHandler();
             MoleculeLayout layout(mol, true);
+            layout.setCancellationHandler(cancellation.get());
             layout.make();
         }
+        _pollCancellation();
         mol.clearBondDirections();
         mol.stereocenters.markBonds(mol);
         mol.alleneStereo.markBonds(mol);

@@ -1,10 +1,11 @@
 // The CDX and CDXML readers that the molecule and reaction auto loaders call through their
 // slots. The loaders name every value they refuse themselves; whatever else might still
-// leave them (a value error or a standard library failure no loader caught) becomes the
-// loader's own error here, with the same text, so that callers that catch toolkit errors
-// see every failure of a bad drawing.
+// leave them (a value error, a container's index error or a standard library failure no
+// loader caught) becomes the loader's own error here, with the same text, so that callers
+// that catch toolkit errors see every failure of a bad drawing.
 #include <stdexcept>
 
+#include "base/reader_failures.h"
 #include "base/scanner.h"
 #include "cdx/cdx_value_text.h"
 #include "cdx/molecule_cdxml_loader.h"
@@ -23,7 +24,7 @@ namespace
     {
         try
         {
-            operation();
+            withContainerFailuresAs<Error>(operation);
         }
         catch (const cdxtext::BadValue& e)
         {

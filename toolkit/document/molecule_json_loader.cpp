@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/cancellation_poll.h"
+#include "base/reader_failures.h"
 #include "base/scanner.h"
 #include "document/molecule_json_loader_nodes.h"
 #include "formats/molecule_auto_loader.h"
@@ -154,13 +155,17 @@ namespace
             throw MoleculeJsonLoader::Error("loading has been cancelled: %s", poll.message());
     }
 
+    // The auto loader's editor JSON step. The nodes build drawing objects, S-groups and
+    // monomers of other classes, whose errors about a bad value leave as this reader's.
     void readMoleculeForAutoLoader(Scanner& scanner, BaseMolecule& mol, const LoaderOptions& options,
                                    int absoluteStereoOverride)
     {
-        MoleculeJsonLoader loader(scanner);
-        loader.setOptions(options);
-        loader.absolute_stereo_override = absoluteStereoOverride;
-        loader.loadMolecule(mol, false);
+        withAllFailuresAs<MoleculeJsonLoader::Error>([&] {
+            MoleculeJsonLoader loader(scanner);
+            loader.setOptions(options);
+            loader.absolute_stereo_override = absoluteStereoOverride;
+            loader.loadMolecule(mol, false);
+        });
     }
 }
 

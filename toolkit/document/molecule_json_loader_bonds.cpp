@@ -14,6 +14,28 @@
 using namespace velmor;
 using namespace velmor::json_access;
 
+namespace
+{
+    // An end of bond number bond: an atom of the node.
+    int bondEnd(const BaseMolecule& mol, const Value& value, int bond)
+    {
+        const int atom = asInt(value, "atoms");
+        if (atom < 0 || atom >= mol.vertexEnd() || !mol.hasVertex(atom))
+            throw MoleculeJsonLoader::Error("bond %d refers to a non-existent atom %d", bond, atom);
+        return atom;
+    }
+
+    // Two ends that the graph takes: distinct atoms not joined yet.
+    void checkBondEnds(const BaseMolecule& mol, int beg, int end, int bond)
+    {
+        if (beg == end)
+            throw MoleculeJsonLoader::Error("bond %d joins atom %d to itself", bond, beg);
+        if (mol.findEdgeIndex(beg, end) >= 0)
+            throw MoleculeJsonLoader::Error("bond %d joins atoms %d and %d, which an earlier bond joins", bond, beg,
+                                            end);
+    }
+}
+
 void MoleculeJsonLoader::_validateMoleculeBond(int type)
 {
     switch (type)
@@ -62,7 +84,10 @@ void MoleculeJsonLoader::_parseBonds(const rapidjson::Value& bonds, BaseMolecule
             const Value& atoms = asArray(member(b, "atoms"), "atoms");
             if (atoms.Size() != 2)
                 throw Error("Wrong bond atoms count");
-            idx = _qmol->addBond(asInt(atoms[0], "atoms"), asInt(atoms[1], "atoms"), std::move(tree));
+            const int beg = bondEnd(mol, atoms[0], i);
+            const int end = bondEnd(mol, atoms[1], i);
+            checkBondEnds(mol, beg, end, i);
+            idx = _qmol->addBond(beg, end, std::move(tree));
         }
         else
         {
@@ -78,8 +103,9 @@ void MoleculeJsonLoader::_parseBonds(const rapidjson::Value& bonds, BaseMolecule
             const Value& atoms = asArray(member(b, "atoms"), "atoms");
             if (atoms.Size() >= 2)
             {
-                const int beg = asInt(atoms[0], "atoms");
-                const int end = asInt(atoms[1], "atoms");
+                const int beg = bondEnd(mol, atoms[0], i);
+                const int end = bondEnd(mol, atoms[1], i);
+                checkBondEnds(mol, beg, end, i);
                 if (_pmol != nullptr)
                     idx = _pmol->addBond_Silent(beg, end, type);
                 else

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "base/cancellation_poll.h"
@@ -208,21 +209,29 @@ void MoleculeJsonLoader::_loadMetaObjects(MetaDataStorage& storage)
             throw Error("loading has been cancelled: %s", poll.message());
         const std::string type = asString(member(node, "type"), "type");
         std::unique_ptr<MetaObject> object;
-        if ((type == "simpleObject" || type == "text") && has(node, "data"))
-            object = readShapeOrText(asObject(member(node, "data"), "data"));
-        else if (type == "text")
+        try
         {
-            if (readsFormat2Texts(_nodes->versionText))
-                object = std::make_unique<SimpleTextObject>(node);
+            if ((type == "simpleObject" || type == "text") && has(node, "data"))
+                object = readShapeOrText(asObject(member(node, "data"), "data"));
+            else if (type == "text")
+            {
+                if (readsFormat2Texts(_nodes->versionText))
+                    object = std::make_unique<SimpleTextObject>(node);
+            }
+            else if (type == "arrow")
+                object = readArrow(node);
+            else if (type == "plus")
+                object = readPlus(node);
+            else if (type == "image")
+                object = readImage(node);
+            else if (type == "multi-tailed-arrow")
+                object = readMultitailArrow(node);
         }
-        else if (type == "arrow")
-            object = readArrow(node);
-        else if (type == "plus")
-            object = readPlus(node);
-        else if (type == "image")
-            object = readImage(node);
-        else if (type == "multi-tailed-arrow")
-            object = readMultitailArrow(node);
+        catch (const std::logic_error& e)
+        {
+            // The text's style numbers are read by the standard conversions.
+            throw Error("a '%s' node holds a number that does not read (%s)", type.c_str(), e.what());
+        }
         if (object)
             storage.addMetaObject(std::move(object), false);
     }

@@ -1,5 +1,6 @@
 #include "document/reaction_json_loader.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "base/rapidjson_config.h"
@@ -15,6 +16,7 @@
 #include "reaction/query_reaction.h"
 #include "reaction/reaction.h"
 #include "reaction/schemes/pathway_reaction.h"
+#include "reaction/schemes/pathway_reaction_builder.h"
 #include "reaction/schemes/reaction_multistep_detector.h"
 #include "search/query_molecule.h"
 
@@ -62,9 +64,8 @@ namespace velmor
             return plain;
         }
 
-        // The auto loader's editor JSON step: null when the text is no editor document.
-        std::unique_ptr<BaseReaction> readReactionForAutoLoader(std::string& text, bool query, bool pathway,
-                                                                const LoaderOptions& options)
+        std::unique_ptr<BaseReaction> readReaction(std::string& text, bool query, bool pathway,
+                                                   const LoaderOptions& options)
         {
             rapidjson::Document document;
             if (!MoleculeJsonLoader::parseJson(text, document) || !document.IsObject())
@@ -92,6 +93,50 @@ namespace velmor
                 result = std::make_unique<Reaction>();
             loader.loadReaction(*result);
             return result;
+        }
+
+        // The auto loader's editor JSON step: null when the text is no editor document. The
+        // molecule reader's errors stay its own; those of the other classes that the
+        // drawing builds leave as this reader's.
+        std::unique_ptr<BaseReaction> readReactionForAutoLoader(std::string& text, bool query, bool pathway,
+                                                                const LoaderOptions& options)
+        {
+            try
+            {
+                return readReaction(text, query, pathway, options);
+            }
+            catch (const MoleculeJsonLoader::Error&)
+            {
+                throw;
+            }
+            catch (const ReactionMultistepDetector::Error&)
+            {
+                throw;
+            }
+            catch (const PathwayReaction::Error&)
+            {
+                throw;
+            }
+            catch (const PathwayReactionBuilder::Error&)
+            {
+                throw;
+            }
+            catch (const ReactionJsonLoader::Error&)
+            {
+                throw;
+            }
+            catch (const Exception& e)
+            {
+                throw ReactionJsonLoader::Error("%s", e.message());
+            }
+            catch (const std::logic_error& e)
+            {
+                throw ReactionJsonLoader::Error("%s", e.what());
+            }
+            catch (const std::runtime_error& e)
+            {
+                throw ReactionJsonLoader::Error("%s", e.what());
+            }
         }
     }
 

@@ -12,6 +12,7 @@
 #include "base/buffer_scanner.h"
 #include "base/cancellation_handler.h"
 #include "base/cancellation_poll.h"
+#include "base/reader_failures.h"
 #include "base/scanner.h"
 #include "formats/cml_loader.h"
 #include "formats/molfile_loader.h"
@@ -158,7 +159,7 @@ void MoleculeAutoLoader::_init()
 
 void MoleculeAutoLoader::loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary* library)
 {
-    _loadMolecule(mol, library);
+    withContainerFailuresAs<Error>([&] { _loadMolecule(mol, library); });
     if (!mol.isQueryMolecule())
     {
         mol.asMolecule().setIgnoreBadValenceFlag(ignore_bad_valence);
@@ -169,7 +170,7 @@ void MoleculeAutoLoader::loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary*
 
 void MoleculeAutoLoader::loadQueryMolecule(QueryMolecule& mol, MonomerTemplateLibrary*)
 {
-    _loadMolecule(mol, nullptr);
+    withContainerFailuresAs<Error>([&] { _loadMolecule(mol, nullptr); });
 }
 
 LoaderOptions MoleculeAutoLoader::getOptions() const

@@ -44,6 +44,8 @@ namespace velmor
         MoleculeAutoLoader(const MoleculeAutoLoader&) = delete;
         MoleculeAutoLoader& operator=(const MoleculeAutoLoader&) = delete;
 
+        // A container's index error or a standard library failure that a reader leaves
+        // behind on bad input is this class's error, with the same text.
         void loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary* library = nullptr);
         // The library is not used: queries are read without one.
         void loadQueryMolecule(QueryMolecule& mol, MonomerTemplateLibrary* library = nullptr);

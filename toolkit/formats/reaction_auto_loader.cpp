@@ -9,6 +9,7 @@
 #include "base/buffer_scanner.h"
 #include "base/cancellation_handler.h"
 #include "base/gzip_scanner.h"
+#include "base/reader_failures.h"
 #include "base/scanner.h"
 #include "formats/cml_loader.h"
 #include "formats/cml_reaction_loader.h"
@@ -117,7 +118,8 @@ void ReactionAutoLoader::setOptions(const LoaderOptions& options)
 
 std::unique_ptr<BaseReaction> ReactionAutoLoader::loadReaction(bool query, MonomerTemplateLibrary* library)
 {
-    std::unique_ptr<BaseReaction> rxn = _loadReaction(query, library);
+    std::unique_ptr<BaseReaction> rxn =
+        withContainerFailuresAs<Error>([&] { return _loadReaction(query, library); });
     if (!query && dearomatize_on_load)
         rxn->dearomatize(arom_options);
     return rxn;
@@ -126,7 +128,8 @@ std::unique_ptr<BaseReaction> ReactionAutoLoader::loadReaction(bool query, Monom
 void ReactionAutoLoader::loadReaction(BaseReaction& rxn, MonomerTemplateLibrary* library)
 {
     const bool query = rxn.isQueryReaction();
-    std::unique_ptr<BaseReaction> loaded = _loadReaction(query, library);
+    std::unique_ptr<BaseReaction> loaded =
+        withContainerFailuresAs<Error>([&] { return _loadReaction(query, library); });
     if (!query && dearomatize_on_load)
         loaded->dearomatize(arom_options);
     rxn.clone(*loaded, nullptr, nullptr, nullptr);

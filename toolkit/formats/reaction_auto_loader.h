@@ -39,6 +39,8 @@ namespace velmor
         ReactionAutoLoader& operator=(const ReactionAutoLoader&) = delete;
 
         // A Reaction, or a QueryReaction for a query. The library goes to the Rxnfile reader only.
+        // A container's index error or a standard library failure that a reader leaves
+        // behind on bad input is this class's error, with the same text.
         std::unique_ptr<BaseReaction> loadReaction(bool query, MonomerTemplateLibrary* library = nullptr);
         // A query load when rxn is a QueryReaction.
         void loadReaction(BaseReaction& rxn, MonomerTemplateLibrary* library = nullptr);
