@@ -237,5 +237,16 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
 
     toRemove.push(templateAtom);
     removeAtoms(toRemove);
+
+    // A centre that took a new neighbour keeps its configuration, but its wedge was drawn
+    // towards the atom that left, which lies elsewhere: drawn again, the wedge tells the
+    // same configuration from the new position.
+    for (const UsedPoint& point : used)
+    {
+        const int ends[] = {point.connected, mapped(point.attachment)};
+        for (int atom : ends)
+            if (atom >= 0 && hasVertex(atom) && stereocenters.exists(atom))
+                stereocenters.markBond(*this, atom);
+    }
     return 0;
 }
