@@ -164,11 +164,35 @@ TEST(DovDocumentJsonTest, ReaderErrors)
         SCOPED_TRACE(c.text.substr(0, 160));
         EXPECT_EQ(c.error, readError(c.text));
     }
-    // A monomer of a template the document lacks.
-    DovDocument document;
-    EXPECT_THROW(read(R"({"root":{"nodes":[{"$ref":"m"}]},"m":{"type":"monomer","id":"0","alias":"A","templateId":"A"}})",
-                      document),
-                 std::out_of_range);
+    // A monomer whose template the document lacks, or holds only as the other kind, fails
+    // with the model's out-of-range message.
+    const std::string ambiguousN = R"("x":{"type":"ambiguousMonomerTemplate","id":"N",
+        "options":[{"templateId":"A","ratio":1},{"templateId":"A","ratio":2}]})";
+    const std::string missing[] = {
+        R"({"root":{"nodes":[{"$ref":"m"}]},"m":{"type":"monomer","id":"0","alias":"A","templateId":"A"}})",
+        R"({"root":{"nodes":[{"$ref":"m"}]},"m":{"type":"ambiguousMonomer","id":"0","alias":"N","templateId":"N"}})",
+        R"({"root":{"nodes":[{"$ref":"m"}],"templates":[{"$ref":"monomerTemplate-A"},{"$ref":"x"}]},
+            "m":{"type":"monomer","id":"0","alias":"N","templateId":"N"},)" +
+            ambiguousN + "," + templateA + "}",
+        R"({"root":{"nodes":[{"$ref":"m"}],"templates":[{"$ref":"monomerTemplate-A"}]},
+            "m":{"type":"ambiguousMonomer","id":"0","alias":"A","templateId":"A"},)" +
+            std::string(templateA) + "}",
+    };
+    for (const std::string& text : missing)
+    {
+        SCOPED_TRACE(text.substr(0, 160));
+        DovDocument document;
+        try
+        {
+            read(text, document);
+            ADD_FAILURE() << "no error";
+        }
+        catch (const std::out_of_range& e)
+        {
+            EXPECT_STREQ("invalid map<K, T> key", e.what());
+        }
+        EXPECT_EQ(0u, document.monomers().size());
+    }
 }
 
 TEST(DovDocumentJsonTest, ReaderKeepsWhatTheModelHolds)

@@ -23,6 +23,16 @@ void BaseMolecule::removeAtoms(const Array<int>& atoms)
         getVertex(atoms[k]);
     }
 
+    // Handing the children of a removed group to its parent walks every group; where no
+    // group names a parent there is nothing to hand over.
+    bool parents = false;
+    for (int i = sgroups.begin(); i != sgroups.end() && !parents; i = sgroups.next(i))
+    {
+        const SGroup& group = sgroups.getSGroup(i);
+        parents = (group.parent_id.hasValue() && group.parent_id.get() != 0) ||
+                  (group.parent_index.hasValue() && group.parent_index.get() >= 0);
+    }
+
     for (int i = sgroups.begin(); i != sgroups.end(); i = sgroups.next(i))
     {
         SGroup& group = sgroups.getSGroup(i);
@@ -34,9 +44,12 @@ void BaseMolecule::removeAtoms(const Array<int>& atoms)
 
         if (group.atoms.size() == 0)
         {
-            const int parentId = group.parent_id.hasValue() ? group.parent_id.get() : 0;
-            _checkSgroupHierarchy(parentId, group.id);
-            _reparentSGroupChildren(i);
+            if (parents)
+            {
+                const int parentId = group.parent_id.hasValue() ? group.parent_id.get() : 0;
+                _checkSgroupHierarchy(parentId, group.id);
+                _reparentSGroupChildren(i);
+            }
             sgroups.remove(i);
         }
     }
