@@ -45,7 +45,45 @@ namespace
         int attachment;  // fragment atom
         int leaving;     // fragment atom or -1
         Array<char> id;
+        int partner = -1; // when connected is a template atom: its record of this connection
     };
+
+    std::string idText(const Array<char>& id)
+    {
+        return std::string(id.ptr(), strnlen(id.ptr(), static_cast<size_t>(id.size())));
+    }
+
+    // The record of template atom t that stands for the connection which templateAtom
+    // records under id. Two monomers may be joined twice (a cyclic dipeptide, a cross-link
+    // beside a backbone link): each connection records both ends in turn, so the k-th of
+    // templateAtom's records naming t pairs with the k-th of t's records naming
+    // templateAtom. -1 when t records no connection to templateAtom.
+    int pairedRecord(BaseMolecule& mol, int templateAtom, const Array<char>& id, int t)
+    {
+        auto recordsNaming = [&mol](int atom, int destination) {
+            std::vector<int> records;
+            if (atom < 0 || atom >= mol.templateAttachmentIndex.size())
+                return records;
+            ObjPool<int>& slots = mol.templateAttachmentIndex.at(atom);
+            for (int j = slots.begin(); j != slots.end(); j = slots.next(j))
+            {
+                const int slot = slots.at(j);
+                if (mol.templateAttachmentPoints.hasElement(slot) &&
+                    mol.templateAttachmentPoints.at(slot).destination == destination)
+                    records.push_back(slot);
+            }
+            return records;
+        };
+        const std::vector<int> own = recordsNaming(templateAtom, t);
+        const std::vector<int> theirs = recordsNaming(t, templateAtom);
+        if (theirs.empty())
+            return -1;
+        const std::string name = idText(id);
+        for (size_t k = 0; k < own.size() && k < theirs.size(); k++)
+            if (idText(mol.templateAttachmentPoints.at(own[k]).id) == name)
+                return theirs[k];
+        return theirs.front();
+    }
 
     // Expanding template atoms one after another, each removal of atoms or bonds would walk
     // the whole molecule and its groups again; the expansion of all of them removes once, at
@@ -270,6 +308,10 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
         entry.id.copy(point.id);
         point.leaving_atom = -1;
     }
+    // Paired before any record changes.
+    for (UsedPoint& entry : used)
+        if (isTemplateAtom(entry.connected))
+            entry.partner = pairedRecord(*this, templateAtom, entry.id, entry.connected);
 
     // The groups the merge adds: the slots from the pool's end on when it has no free
     // slot, else those not in use before.
@@ -340,36 +382,34 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
             if (!(batch != nullptr && _handOverBond(*this, t, templateAtom, c, l, toRemove, batch->leavingBonds)))
                 flipBondWithDirection(t, templateAtom, c, l);
         }
-        else if (isTemplateAtom(t))
+        else if (findEdgeIndex(t, c) == -1 && (!isTemplateAtom(t) || point.partner >= 0))
         {
-            if (t < templateAttachmentIndex.size())
-            {
-                ObjPool<int>& slots = templateAttachmentIndex.at(t);
-                for (int j = slots.begin(); j != slots.end(); j = slots.next(j))
-                {
-                    const int slot = slots.at(j);
-                    if (!templateAttachmentPoints.hasElement(slot))
-                        continue;
-                    TemplateAttPoint& tap = templateAttachmentPoints.at(slot);
-                    if (tap.destination != templateAtom)
-                        continue;
-                    if (findEdgeIndex(t, c) == -1)
-                        addBond(t, c, 1);
-                    Array<char> id;
-                    id.copy(tap.id);
-                    _flipTemplateAtomAttachmentPoint(t, templateAtom, id, c);
-                }
-            }
-        }
-        else if (findEdgeIndex(t, c) == -1)
-        {
-            // A plain atom recorded as connected without a bond: the record is the only
-            // trace of the connection, which must not vanish with the template atom.
+            // No bond of its own: a second connection to the same monomer (whose one bond
+            // an earlier point has taken), or a plain atom recorded as connected without a
+            // bond, whose record is the only trace of the connection. The new bond takes
+            // the leaving atom's place at the attachment atom.
+            int pyramid[4];
+            const bool centre = replacedPyramid(stereocenters, c, l, t, pyramid);
             addBond(t, c, 1);
+            if (centre)
+                std::copy(pyramid, pyramid + 4, stereocenters.getPyramid(c));
+            const int leavingBond = l >= 0 ? findEdgeIndex(c, l) : -1;
+            if (leavingBond >= 0)
+            {
+                if (batch != nullptr)
+                    batch->leavingBonds.push(leavingBond);
+                else
+                    removeBond(leavingBond);
+            }
         }
 
         if (isTemplateAtom(t))
-            updateTemplateAtomAttachmentDestination(t, templateAtom, c);
+        {
+            if (point.partner >= 0)
+                templateAttachmentPoints.at(point.partner).destination = c;
+            else
+                updateTemplateAtomAttachmentDestination(t, templateAtom, c);
+        }
 
         const int bond = findEdgeIndex(t, c);
         if (bond != -1 && !containsAtom(merged.bonds, bond))
