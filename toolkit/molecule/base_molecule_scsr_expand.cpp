@@ -164,7 +164,7 @@ namespace
     // expansion removes all such bonds at its end (it is added to leavingBonds). Both centres take the new neighbour in the old one's
     // place. False (nothing changed) where the general bond flip must do the work: a drawn
     // leaving bond, a leaving atom that stays, or a double bond with a geometry at c.
-    bool _handOverBond(BaseMolecule& mol, int t, int templateAtom, int c, int l, const Array<int>& leaving,
+    bool handOverBond(BaseMolecule& mol, int t, int templateAtom, int c, int l, const Array<int>& leaving,
                        Array<int>& leavingBonds)
     {
         if (l < 0 || !containsAtom(leaving, l))
@@ -352,15 +352,21 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
     // The merged base is the one new superatom that is no leaving group; the fragment
     // has exactly one such.
     int mergedBase = -1;
-    for (int s = appends ? slotsBefore : sgroups.begin(); s != sgroups.end() && mergedBase == -1;
-         s = sgroups.next(s))
-    {
-        if (s < slotsBefore && (appends || usedBefore[static_cast<size_t>(s)] != 0))
-            continue;
+    auto takeIfBase = [&](int s) {
         SGroup& group = sgroups.getSGroup(s);
         if (group.type == SGroup::SG_TYPE_SUP && !isLeavingGroupClass(static_cast<Superatom&>(group).class_name))
             mergedBase = s;
+    };
+    if (appends)
+    {
+        for (int s = slotsBefore; s < sgroups.end() && mergedBase == -1; s++)
+            if (sgroups.hasSGroup(s))
+                takeIfBase(s);
     }
+    else
+        for (int s = sgroups.begin(); s != sgroups.end() && mergedBase == -1; s = sgroups.next(s))
+            if (s >= slotsBefore || usedBefore[static_cast<size_t>(s)] == 0)
+                takeIfBase(s);
     if (mergedBase == -1)
         throw Error("transformTGroupToSGroup(): wrong template structure found (no base SGroup detected)");
     Superatom& merged = static_cast<Superatom&>(sgroups.getSGroup(mergedBase));
@@ -379,7 +385,7 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
 
         if (findEdgeIndex(t, templateAtom) != -1)
         {
-            if (!(batch != nullptr && _handOverBond(*this, t, templateAtom, c, l, toRemove, batch->leavingBonds)))
+            if (!(batch != nullptr && handOverBond(*this, t, templateAtom, c, l, toRemove, batch->leavingBonds)))
                 flipBondWithDirection(t, templateAtom, c, l);
         }
         else if (findEdgeIndex(t, c) == -1 && (!isTemplateAtom(t) || point.partner >= 0))
