@@ -1,6 +1,7 @@
 // Residues per second read by the sequence loader: a 1,000-residue peptide and RNA, in
 // one-letter form into a molecule and in HELM into a document, against the built-in
-// templates.
+// templates; and the expansion of a peptide's template atoms into its full structure, at
+// 1,000 and 4,000 residues (the time should grow in proportion).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -85,9 +86,30 @@ namespace
             body += std::string(i == 0 ? "" : "P.") + "R(" + "ACGU"[i % 4] + ")";
         helm(state, "RNA1{" + body + "}$$$$V2.0");
     }
+
+    void BM_PeptideExpansion(benchmark::State& state)
+    {
+        const int residues = static_cast<int>(state.range(0));
+        const std::string text = repeated("ACDEFGHIKLMNPQRSTVWY", residues, "");
+        BufferScanner scanner(text.c_str());
+        SequenceLoader loader(scanner, library());
+        Molecule collapsed;
+        loader.loadSequence(collapsed, "PEPTIDE");
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            Molecule mol;
+            mol.clone(collapsed, nullptr, nullptr);
+            state.ResumeTiming();
+            mol.transformSCSRtoFullCTAB();
+            benchmark::DoNotOptimize(mol.vertexCount());
+        }
+        state.SetItemsProcessed(state.iterations() * residues);
+    }
 }
 
 BENCHMARK(BM_PeptideOneLetter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RnaOneLetter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeptideHelm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RnaHelm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeptideExpansion)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);

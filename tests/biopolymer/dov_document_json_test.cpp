@@ -164,18 +164,35 @@ TEST(DovDocumentJsonTest, ReaderErrors)
         SCOPED_TRACE(c.text.substr(0, 160));
         EXPECT_EQ(c.error, readError(c.text));
     }
-    // A monomer, an ambiguous monomer or an ambiguous option naming a template the document
-    // lacks: the reader's error, not the lookup's.
-    EXPECT_EQ("DovDocument json loader: node 'm' names the template 'A', which the document lacks",
-              readError(R"({"root":{"nodes":[{"$ref":"m"}]},"m":{"type":"monomer","id":"0","alias":"A",
-                            "templateId":"A"}})"));
-    EXPECT_EQ("DovDocument json loader: node 'x' names the ambiguous template 'N', which the document lacks",
-              readError(R"({"root":{"nodes":[{"$ref":"x"}]},"x":{"type":"ambiguousMonomer","id":"0","alias":"X",
-                            "templateId":"N"}})"));
-    EXPECT_EQ("DovDocument json loader: an option of the ambiguous template 'N' names the template 'Q', which the "
-              "document lacks",
-              readError(R"({"root":{"templates":[{"$ref":"x"}]},"x":{"type":"ambiguousMonomerTemplate","id":"N",
-                            "options":[{"templateId":"Q","ratio":1}]}})"));
+    // A monomer whose template the document lacks, or holds only as the other kind, fails
+    // with the model's out-of-range message.
+    const std::string ambiguousN = R"("x":{"type":"ambiguousMonomerTemplate","id":"N",
+        "options":[{"templateId":"A","ratio":1},{"templateId":"A","ratio":2}]})";
+    const std::string missing[] = {
+        R"({"root":{"nodes":[{"$ref":"m"}]},"m":{"type":"monomer","id":"0","alias":"A","templateId":"A"}})",
+        R"({"root":{"nodes":[{"$ref":"m"}]},"m":{"type":"ambiguousMonomer","id":"0","alias":"N","templateId":"N"}})",
+        R"({"root":{"nodes":[{"$ref":"m"}],"templates":[{"$ref":"monomerTemplate-A"},{"$ref":"x"}]},
+            "m":{"type":"monomer","id":"0","alias":"N","templateId":"N"},)" +
+            ambiguousN + "," + templateA + "}",
+        R"({"root":{"nodes":[{"$ref":"m"}],"templates":[{"$ref":"monomerTemplate-A"}]},
+            "m":{"type":"ambiguousMonomer","id":"0","alias":"A","templateId":"A"},)" +
+            std::string(templateA) + "}",
+    };
+    for (const std::string& text : missing)
+    {
+        SCOPED_TRACE(text.substr(0, 160));
+        DovDocument document;
+        try
+        {
+            read(text, document);
+            ADD_FAILURE() << "no error";
+        }
+        catch (const std::out_of_range& e)
+        {
+            EXPECT_STREQ("invalid map<K, T> key", e.what());
+        }
+        EXPECT_EQ(0u, document.monomers().size());
+    }
 }
 
 TEST(DovDocumentJsonTest, ReaderKeepsWhatTheModelHolds)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/vec3f.h"
-#include "biopolymer/sequence_layout.h"
+#include "molecule/sequence_layout.h"
 #include "molecule/molecule.h"
 
 using namespace velmor;

@@ -95,11 +95,12 @@ TEST(MoleculeJsonMonomers, ReaderErrors)
          "molecule json loader: Invalid endpoint"},
         {document(R"({"connectionType":"single","endpoint1":{"monomerId":"m0"},"endpoint2":{"monomerId":"m1"}})"),
          "molecule json loader: a connection joins atom 1 to itself"},
+        // A second connection between two monomers keeps both only through their
+        // attachment points; without them it cannot be told from the first.
         {document(R"({"connectionType":"single","endpoint1":{"monomerId":"m0","attachmentPointId":"R2"},
                       "endpoint2":{"monomerId":"m2","attachmentPointId":"R1"}},
-                     {"connectionType":"single","endpoint1":{"monomerId":"m2","attachmentPointId":"R2"},
-                      "endpoint2":{"monomerId":"m0","attachmentPointId":"R1"}})"),
-         "graph: already have edge between vertices 3 and 1"},
+                     {"connectionType":"single","endpoint1":{"monomerId":"m2"},"endpoint2":{"monomerId":"m0"}})"),
+         "molecule json loader: connection 1 joins atoms 3 and 1, which an earlier connection already joins"},
         {document("", R"("A","transformation":{"flip":"Horizontal"})"), "Transformation: Invalid flip value: Horizontal"},
         {document(R"({"connectionType":"single","endpoint1":{"monomerId":"m0","attachmentPointId":"Rx"},
                       "endpoint2":{"monomerId":"m2","attachmentPointId":"R1"}})"),
@@ -125,6 +126,35 @@ TEST(MoleculeJsonMonomers, ReaderErrors)
         SCOPED_TRACE(c.json.substr(0, 160));
         EXPECT_EQ(c.error, loadError(c.json));
     }
+}
+
+// Two monomers joined twice, as a cyclic dipeptide: one bond, and both connections recorded at
+// both ends in the order of the connections.
+TEST(MoleculeJsonMonomers, MonomersJoinedTwiceKeepBothConnections)
+{
+    Molecule mol;
+    load(document(R"({"connectionType":"single","endpoint1":{"monomerId":"m0","attachmentPointId":"R2"},
+                      "endpoint2":{"monomerId":"m2","attachmentPointId":"R1"}},
+                     {"connectionType":"single","endpoint1":{"monomerId":"m2","attachmentPointId":"R2"},
+                      "endpoint2":{"monomerId":"m0","attachmentPointId":"R1"}})"),
+         mol);
+    const int a = templateAtom(mol, "A");
+    const int z = templateAtom(mol, "Z");
+    ASSERT_NE(-1, mol.findEdgeIndex(a, z));
+    EXPECT_EQ(1, mol.edgeCount());
+    auto points = [&mol](int atom) {
+        std::string text;
+        for (int k = 0; k < mol.getTemplateAtomAttachmentPointsCount(atom); k++)
+        {
+            Array<char> id;
+            mol.getTemplateAtomAttachmentPointId(atom, k, id);
+            text += std::string(text.empty() ? "" : " ") + id.ptr() + ">" +
+                    std::to_string(mol.getTemplateAtomAttachmentPoint(atom, k));
+        }
+        return text;
+    };
+    EXPECT_EQ("Br>" + std::to_string(z) + " Al>" + std::to_string(z), points(a));
+    EXPECT_EQ("Al>" + std::to_string(a) + " Br>" + std::to_string(a), points(z));
 }
 
 TEST(MoleculeJsonMonomers, AmbiguousTemplatesAndShapes)

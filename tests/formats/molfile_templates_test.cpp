@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/buffer_scanner.h"
@@ -414,4 +415,88 @@ TEST(MolfileTemplatesTest, TemplateBodiesAreReadWithTheOptionsOfTheFile)
     ASSERT_NO_THROW(loader.loadMolecule(mol));
     ASSERT_EQ(mol.tgroups.getTGroupCount(), 1);
     EXPECT_EQ(mol.tgroups.getTGroup(mol.tgroups.begin()).fragment->vertexCount(), 1);
+}
+
+namespace
+{
+    // The SEQID written on each atom line of the table, "-" where there is none, in atom order.
+    std::string seqIdsOf(const std::string& text)
+    {
+        std::string ids;
+        const size_t begin = text.find("M  V30 BEGIN ATOM\n");
+        const size_t end = text.find("M  V30 END ATOM\n");
+        size_t line = text.find('\n', begin) + 1;
+        while (line < end)
+        {
+            const size_t next = text.find('\n', line) + 1;
+            const std::string atom = text.substr(line, next - line);
+            const size_t at = atom.find("SEQID=");
+            ids += ids.empty() ? "" : " ";
+            ids += at == std::string::npos ? "-" : atom.substr(at + 6, atom.find_first_of(" \n", at) - at - 6);
+            line = next;
+        }
+        return ids;
+    }
+
+    // Monomers of the given names and classes, each joined to the next from "Br" to "Al"
+    // (a base hangs from its sugar's "Cx" instead), none with a sequence id.
+    void buildChain(Molecule& mol, const std::vector<std::pair<const char*, const char*>>& monomers)
+    {
+        int previous = -1;
+        int sugar = -1;
+        for (size_t i = 0; i < monomers.size(); i++)
+        {
+            const int atom = addMonomer(mol, monomers[i].first, monomers[i].second, 1.5f * static_cast<float>(i));
+            if (std::strcmp(monomers[i].second, "BASE") == 0)
+            {
+                mol.addBond(sugar, atom, 1);
+                mol.setTemplateAtomAttachmentOrder(sugar, atom, "Cx");
+                mol.setTemplateAtomAttachmentOrder(atom, sugar, "Al");
+                continue;
+            }
+            if (previous >= 0)
+            {
+                mol.addBond(previous, atom, 1);
+                mol.setTemplateAtomAttachmentOrder(previous, atom, "Br");
+                mol.setTemplateAtomAttachmentOrder(atom, previous, "Al");
+            }
+            previous = atom;
+            if (std::strcmp(monomers[i].second, "SUGAR") == 0)
+                sugar = atom;
+        }
+        for (size_t i = 0; i < monomers.size(); i++)
+            addTemplate(mol, static_cast<int>(i) + 1, monomers[i].second, monomers[i].first, nullptr);
+    }
+}
+
+TEST(MolfileTemplatesTest, NumbersTheMonomersOfEachChain)
+{
+    struct Case
+    {
+        std::vector<std::pair<const char*, const char*>> monomers;
+        const char* seqIds;
+        const char* seqNames; // of the template atoms after writing, "-" for none
+    };
+    const Case cases[] = {
+        {{{"Ala", "AA"}, {"Gly", "AA"}, {"Ser", "AA"}}, "1 2 3", "- - -"},
+        // A linker takes no number; it ends the chain, and the next one counts from 1 again.
+        {{{"Ala", "AA"}, {"Peg", "CHEM"}, {"Gly", "AA"}, {"Ser", "AA"}}, "1 - 1 2", "- - - -"},
+        // Sugar, base and the phosphate after them share one number and the base's name.
+        {{{"R", "SUGAR"}, {"A", "BASE"}, {"P", "PHOSPHATE"}, {"R", "SUGAR"}, {"C", "BASE"}, {"P", "PHOSPHATE"}},
+         "1 1 1 2 2 2",
+         "A A A C C C"},
+    };
+    for (const Case& c : cases)
+    {
+        Molecule mol;
+        buildChain(mol, c.monomers);
+        EXPECT_EQ(c.seqIds, seqIdsOf(save(mol, MolfileSaver::MODE_3000))) << c.seqIds;
+        std::string names;
+        for (int v = mol.vertexBegin(); v != mol.vertexEnd(); v = mol.vertexNext(v))
+        {
+            const char* name = mol.getTemplateAtomSeqName(v);
+            names += std::string(names.empty() ? "" : " ") + (name != nullptr ? name : "-");
+        }
+        EXPECT_EQ(c.seqNames, names) << c.seqIds;
+    }
 }

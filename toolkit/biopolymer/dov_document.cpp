@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include "base/rapidjson_config.h"
@@ -18,6 +19,20 @@
 
 namespace velmor
 {
+    namespace
+    {
+        // The template (or template kind) stored under id; an id the document does not hold
+        // fails with the model's out-of-range message.
+        template <typename Map>
+        auto& templateAt(Map& map, const std::string& id)
+        {
+            auto found = map.find(id);
+            if (found == map.end())
+                throw std::out_of_range("invalid map<K, T> key");
+            return found->second;
+        }
+    }
+
     struct DovDocument::Json
     {
         Json() : document(&allocator, 1024), metaObjects(rapidjson::kArrayType), rgroups(rapidjson::kArrayType),
@@ -121,7 +136,7 @@ namespace velmor
             throw Error("Monomer with id='%s' already exists", id.c_str());
         // The template is looked up first, so that a monomer of an unknown template is not
         // left behind half-made.
-        const MonomerTemplate& monomerTemplate = _templates.at(templateId);
+        const MonomerTemplate& monomerTemplate = templateAt(_templates, templateId);
         return _addMonomer<DovMonomer>(id, alias, templateId, monomerTemplate.attachmentPoints());
     }
 
@@ -143,7 +158,7 @@ namespace velmor
     {
         if (_monomers.count(id) != 0)
             throw Error("Ambiguous monomer '%s' already exists.", id.c_str());
-        const DovAmbiguousMonomerTemplate& ambiguous = _ambiguousTemplates.at(templateId);
+        const DovAmbiguousMonomerTemplate& ambiguous = templateAt(_ambiguousTemplates, templateId);
         return _addMonomer<DovAmbiguousMonomer>(id, alias, templateId, ambiguous.attachmentPoints());
     }
 
@@ -198,9 +213,9 @@ namespace velmor
         switch (monomer.monomerType())
         {
         case DovBaseMonomer::MonomerType::Monomer:
-            return _templates.at(monomer.templateId()).monomerClass();
+            return templateAt(_templates, monomer.templateId()).monomerClass();
         case DovBaseMonomer::MonomerType::AmbiguousMonomer:
-            return _ambiguousTemplates.at(monomer.templateId()).monomerClass();
+            return templateAt(_ambiguousTemplates, monomer.templateId()).monomerClass();
         }
         throw Error("Unknonwn monomer type");
     }
@@ -253,12 +268,12 @@ namespace velmor
 
     const DovBaseMonomerTemplate& DovDocument::getMonomerTemplate(const std::string& id) const
     {
-        switch (_templateTypes.at(id))
+        switch (templateAt(_templateTypes, id))
         {
         case DovBaseMonomerTemplate::TemplateType::Monomer:
-            return _templates.at(id);
+            return templateAt(_templates, id);
         case DovBaseMonomerTemplate::TemplateType::AmbiguousMonomer:
-            return _ambiguousTemplates.at(id);
+            return templateAt(_ambiguousTemplates, id);
         }
         throw Error("Unknonwn monomer template type");
     }
@@ -292,9 +307,9 @@ namespace velmor
                 throw Error("Ambiguous monomer template '%s' has options with both ratio and probability set.",
                             entry.first.c_str());
 
-            MonomerClass monomerClass = _templates.at(options.front().templateId()).monomerClass();
+            MonomerClass monomerClass = templateAt(_templates, options.front().templateId()).monomerClass();
             for (const DovAmbiguousMonomerOption& option : options)
-                if (_templates.at(option.templateId()).monomerClass() != monomerClass)
+                if (templateAt(_templates, option.templateId()).monomerClass() != monomerClass)
                     monomerClass = MonomerClass::Unknown;
             ambiguous.setMonomerClass(monomerClass);
 
@@ -305,7 +320,7 @@ namespace velmor
                 // A NaN weight is not zero: such an option still counts.
                 if ((option.ratio() && *option.ratio() == 0) || (option.probability() && *option.probability() == 0))
                     continue;
-                const auto& points = _templates.at(option.templateId()).attachmentPoints();
+                const auto& points = templateAt(_templates, option.templateId()).attachmentPoints();
                 if (!started)
                 {
                     common = points;

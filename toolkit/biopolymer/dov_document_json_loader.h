@@ -43,8 +43,9 @@ namespace velmor
 
         // Reads a whole document; the library is not consulted. The first error ends the
         // reading, and the document then holds what was read before it. A monomer or an
-        // ambiguous option naming a template the document lacks is this class's error, and
-        // so is a container's or a standard conversion's failure, with its text.
+        // ambiguous option naming a template the document lacks fails with the out-of-range
+        // error "invalid map<K, T> key"; a container's or a standard conversion's failure is
+        // this class's error, with its text.
         void parseJson(const std::string& text, DovDocument& document,
                        std::optional<std::reference_wrapper<MonomerTemplateLibrary>> library = std::nullopt);
 
@@ -74,6 +75,8 @@ namespace velmor
         static IdtAlias parseIdtAlias(const rapidjson::Value& value, const char* ownerFormat, const std::string& owner);
 
     protected:
+        // parseJson's reading, with a missing template still unconverted.
+        void readDocument(const std::string& text, DovDocument& document);
         // The text parsed into json, refused with the parser's message and offset, or when
         // nested too deeply.
         static void parseText(const std::string& text, rapidjson::Document& json);

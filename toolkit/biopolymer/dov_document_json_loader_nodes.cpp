@@ -4,6 +4,7 @@
 #include "biopolymer/dov_document_json_loader.h"
 
 #include <cfloat>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ namespace velmor
 {
     namespace
     {
+        // A node or an option names a template the document lacks. It leaves the reader as
+        // the model's own out-of-range error, past the conversion of other failures.
+        struct MissingTemplate
+        {
+        };
+
         using Error = DovDocumentJsonLoader::Error;
         using Value = rapidjson::Value;
 
@@ -176,6 +183,18 @@ namespace velmor
     void DovDocumentJsonLoader::parseJson(const std::string& text, DovDocument& document,
                                           std::optional<std::reference_wrapper<MonomerTemplateLibrary>>)
     {
+        try
+        {
+            readDocument(text, document);
+        }
+        catch (const MissingTemplate&)
+        {
+            throw std::out_of_range("invalid map<K, T> key");
+        }
+    }
+
+    void DovDocumentJsonLoader::readDocument(const std::string& text, DovDocument& document)
+    {
         withContainerFailuresAs<Error>([&] {
             rapidjson::Document json;
             parseText(text, json);
@@ -209,9 +228,7 @@ namespace velmor
                 for (const auto& entry : document.ambiguousTemplates())
                     for (const DovAmbiguousMonomerOption& option : entry.second.options())
                         if (document.templates().count(option.templateId()) == 0)
-                            throw Error("an option of the ambiguous template '%s' names the template '%s', which the "
-                                        "document lacks",
-                                        entry.first.c_str(), option.templateId().c_str());
+                            throw MissingTemplate();
                 document.processAmbiguousMonomerTemplates();
             }
 
@@ -310,7 +327,7 @@ namespace velmor
         const std::string alias = required(value, "alias", ref);
         const std::string id = required(value, "id", ref);
         if (document.templates().count(templateId) == 0)
-            throw Error("node '%s' names the template '%s', which the document lacks", ref.c_str(), templateId.c_str());
+            throw MissingTemplate();
         DovBaseMonomer& monomer = *document.addMonomer(id, alias, templateId, ref);
         monomer.parseOptsFromDov(value);
         if (const Value* position = find(value, "position"))
@@ -330,8 +347,7 @@ namespace velmor
         const std::string alias = required(value, "alias", ref);
         const std::string id = required(value, "id", ref);
         if (document.ambiguousTemplates().count(templateId) == 0)
-            throw Error("node '%s' names the ambiguous template '%s', which the document lacks", ref.c_str(),
-                        templateId.c_str());
+            throw MissingTemplate();
         DovBaseMonomer& monomer = *document.addAmbiguousMonomer(id, alias, templateId, ref);
         monomer.parseOptsFromDov(value);
         if (const Value* position = find(value, "position"))

@@ -16,6 +16,22 @@ using namespace velmor;
 
 namespace
 {
+    // A molecule is built from its monomers' structures: a monomer that the library does
+    // not hold (the reader keeps it under a template without atoms) is refused by name.
+    void requireKnownMonomers(const DovDocument& document)
+    {
+        for (const std::string& id : document.monomersIds())
+        {
+            const DovBaseMonomer& monomer = *document.monomers().at(id);
+            if (monomer.monomerType() != DovBaseMonomer::MonomerType::Monomer)
+                continue;
+            auto found = document.templates().find(monomer.templateId());
+            if (found != document.templates().end() && found->second.unresolved())
+                throw SequenceLoader::Error("Unknown monomer '%s': the monomer library does not hold it",
+                                            monomer.alias().c_str());
+        }
+    }
+
     void read(Scanner& input, BaseMolecule& mol, const std::string& kind, MonomerTemplateLibrary& library,
               const LoaderOptions& options)
     {
@@ -28,6 +44,7 @@ namespace
                 loader.loadIdt(document);
             else
                 loader.loadHELM(document);
+            requireKnownMonomers(document);
             mol.clone(document.getBaseMolecule(), nullptr, nullptr);
             return;
         }

@@ -561,8 +561,10 @@ void MoleculeJsonLoader::_checkBondDirections(BaseMolecule& mol, const Array<int
 void MoleculeJsonLoader::_loadConnections(BaseMolecule& mol, bool haptic)
 {
     CancellationPoll poll(64);
+    int connectionIndex = -1;
     for (const rapidjson::Value& connection : _nodes->connections)
     {
+        connectionIndex++;
         pollCancellation(poll);
         requireObject(connection, "a connection");
         const Value* type = find(connection, "type");
@@ -584,6 +586,21 @@ void MoleculeJsonLoader::_loadConnections(BaseMolecule& mol, bool haptic)
             ends[k] = _connectionEnd(asObject(member(connection, names[k]), names[k]), points[k]);
         if (ends[0] == ends[1])
             throw Error("a connection joins atom %d to itself", ends[0]);
+        const int existing = mol.findEdgeIndex(ends[0], ends[1]);
+        if (existing >= 0)
+        {
+            // Two monomers joined twice (a cyclic dipeptide, a cross-link beside a backbone
+            // link): the attachment points recorded at both ends keep the second connection,
+            // and the one bond between the template atoms stands for both.
+            const bool monomers = mol.isTemplateAtom(ends[0]) && mol.isTemplateAtom(ends[1]);
+            if (!monomers || points[0].empty() || points[1].empty() || order != 1 ||
+                mol.getBondOrder(existing) != 1)
+                throw Error("connection %d joins atoms %d and %d, which an earlier connection already joins",
+                            connectionIndex, ends[0], ends[1]);
+            mol.setTemplateAtomAttachmentOrder(ends[0], ends[1], points[0].c_str());
+            mol.setTemplateAtomAttachmentOrder(ends[1], ends[0], points[1].c_str());
+            continue;
+        }
         if (!points[0].empty())
             mol.setTemplateAtomAttachmentOrder(ends[0], ends[1], points[0].c_str());
         if (!points[1].empty())

@@ -4,6 +4,8 @@
 // by the reaction-file writer for each reaction component.
 #pragma once
 
+#include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -167,6 +169,11 @@ namespace velmor
         // The V3000 R-group blocks after a connection table, one per R-group with members.
         void _writeRGroups3000(Output& out, BaseMolecule& mol);
         void _writeRGroup(Output& out, BaseMolecule& mol, int number);
+        // Sequence ids and names of the monomers, numbered along each chain of the
+        // molecule's sequence layout before a V3000 connection table is written.
+        void _handleMonomers(BaseMolecule& mol);
+        static void _calculateSEQIDs(BaseMolecule& mol, const std::vector<std::map<int, int>>& directions,
+                                     const std::vector<std::deque<int>>& rows);
         // The V3000 template block after the R-group blocks, when the molecule needs one.
         void _writeTGroups3000(Output& out, BaseMolecule& mol);
         void _writeTGroup(Output& out, BaseMolecule& mol, int index);

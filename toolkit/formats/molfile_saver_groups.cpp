@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/array_output.h"
+#include "base/cancellation_poll.h"
 #include "base/output.h"
 #include "base/string_output.h"
 #include "formats/molfile_saver.h"
@@ -15,6 +16,8 @@
 #include "molecule/molecule.h"
 #include "molecule/molecule_rgroups.h"
 #include "molecule/molecule_tgroups.h"
+#include "molecule/monomer_naming.h"
+#include "molecule/sequence_layout.h"
 #include "molecule/sgroup.h"
 #include "search/query_molecule.h"
 
@@ -219,6 +222,70 @@ namespace velmor
         for (int f = fragments.begin(); f != fragments.end(); f = fragments.next(f))
             _writeFragment(out, fragments.at(f), query, false);
         out.writeStringCR("M  V30 END RGROUP");
+    }
+
+    // ---------------------------------------------------------------- sequence ids
+
+    void MolfileSaver::_handleMonomers(BaseMolecule& mol)
+    {
+        SequenceLayout layout(mol);
+        std::vector<std::deque<int>> rows;
+        layout.sequenceExtract(rows);
+        _calculateSEQIDs(mol, layout.directionsMap(), rows);
+    }
+
+    void MolfileSaver::_calculateSEQIDs(BaseMolecule& mol, const std::vector<std::map<int, int>>& directions,
+                                        const std::vector<std::deque<int>>& rows)
+    {
+        auto classOf = [&mol](int atom) {
+            const char* text = mol.getTemplateAtomClass(atom);
+            return text == nullptr ? std::string() : std::string(text);
+        };
+        // The template atom of the given class that the atom's direction leads to, or -1.
+        auto neighbourOfClass = [&](const std::map<int, int>& map, int direction, const char* wanted) {
+            auto found = map.find(direction);
+            if (found == map.end())
+                return -1;
+            const int atom = found->second;
+            if (atom < 0 || !mol.hasVertex(atom) || !mol.isTemplateAtom(atom) || classOf(atom) != wanted)
+                return -1;
+            return atom;
+        };
+
+        CancellationPoll cancellation;
+        for (const std::deque<int>& row : rows)
+        {
+            int seqId = 1;
+            for (const int atom : row)
+            {
+                if (cancellation.cancelled())
+                    throw Error("writing has been cancelled: %s", cancellation.message());
+                if (atom < 0 || !mol.hasVertex(atom) || !mol.isTemplateAtom(atom))
+                    continue;
+                const std::string monomerClass = classOf(atom);
+                if (!isBackboneClass(monomerClass) || monomerClass == "CHEM")
+                    continue;
+                mol.setTemplateAtomSeqid(atom, seqId);
+                if (monomerClass == "SUGAR" && static_cast<size_t>(atom) < directions.size() &&
+                    !directions[static_cast<size_t>(atom)].empty())
+                {
+                    const std::map<int, int>& map = directions[static_cast<size_t>(atom)];
+                    const int base = neighbourOfClass(map, 2, "BASE");
+                    if (base >= 0)
+                    {
+                        mol.setTemplateAtomSeqid(base, seqId);
+                        const std::string name = mol.getTemplateAtom(base);
+                        mol.setTemplateAtomSeqName(base, name.c_str());
+                        mol.setTemplateAtomSeqName(atom, name.c_str());
+                        const int phosphate = neighbourOfClass(map, 1, "PHOSPHATE");
+                        if (phosphate >= 0)
+                            mol.setTemplateAtomSeqName(phosphate, name.c_str());
+                    }
+                }
+                if (isAminoAcidClass(monomerClass) || isNucleotideClass(monomerClass) || monomerClass == "PHOSPHATE")
+                    seqId++;
+            }
+        }
     }
 
     // ---------------------------------------------------------------- V3000 templates

@@ -12,6 +12,7 @@
 #include "base/output.h"
 #include "formats/either_double_bond.h"
 #include "formats/molfile_saver.h"
+#include "molecule/molecule_tgroups.h"
 #include "formats/query_counts.h"
 #include "molecule/base_molecule.h"
 #include "molecule/element.h"
@@ -406,6 +407,8 @@ namespace velmor
 
     void MolfileSaver::_writeCtab(Output& out, BaseMolecule& mol, bool query)
     {
+        if (mol.tgroups.getTGroupCount() > 0)
+            _handleMonomers(mol);
         _handleCIP(mol);
         _numberAtoms(mol);
 

@@ -139,6 +139,7 @@ std::unique_ptr<BaseMolecule> BaseMolecule::expandedMonomersToAtoms()
     getTemplatesMap(map);
 
     Array<int> toRemove;
+    Array<int> attached;
     for (int k = 0; k < templateAtoms.size(); k++)
     {
         pollCancellation();
@@ -176,10 +177,32 @@ std::unique_ptr<BaseMolecule> BaseMolecule::expandedMonomersToAtoms()
         for (int j = 0; j < leaving.size(); j++)
             if (leaving[j] >= 0 && leaving[j] < mapping.size() && mapping[leaving[j]] >= 0)
                 toRemove.push(mapping[leaving[j]]);
+        for (const auto& point : points)
+        {
+            const int attachment = point.second.first;
+            if (attachment >= 0 && attachment < mapping.size() && mapping[attachment] >= 0)
+                attached.push(mapping[attachment]);
+        }
     }
 
     if (toRemove.size() > 0)
         r.removeAtoms(toRemove);
+
+    // A centre at either end of a new connection (the attachment atom or one bonded to it)
+    // keeps its configuration, but its wedge was drawn towards an atom that has gone: drawn
+    // again, it tells the same from the new neighbour's position.
+    for (int k = 0; k < attached.size(); k++)
+    {
+        const int atom = attached[k];
+        if (!r.hasVertex(atom))
+            continue;
+        if (r.stereocenters.exists(atom))
+            r.stereocenters.markBond(r, atom);
+        const Vertex& vertex = r.getVertex(atom);
+        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+            if (r.stereocenters.exists(vertex.neiVertex(i)))
+                r.stereocenters.markBond(r, vertex.neiVertex(i));
+    }
     return result;
 }
 

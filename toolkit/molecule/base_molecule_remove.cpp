@@ -23,6 +23,16 @@ void BaseMolecule::removeAtoms(const Array<int>& atoms)
         getVertex(atoms[k]);
     }
 
+    // Handing the children of a removed group to its parent walks every group; where no
+    // group names a parent there is nothing to hand over.
+    bool parents = false;
+    for (int i = sgroups.begin(); i != sgroups.end() && !parents; i = sgroups.next(i))
+    {
+        const SGroup& group = sgroups.getSGroup(i);
+        parents = (group.parent_id.hasValue() && group.parent_id.get() != 0) ||
+                  (group.parent_index.hasValue() && group.parent_index.get() >= 0);
+    }
+
     for (int i = sgroups.begin(); i != sgroups.end(); i = sgroups.next(i))
     {
         SGroup& group = sgroups.getSGroup(i);
@@ -34,9 +44,12 @@ void BaseMolecule::removeAtoms(const Array<int>& atoms)
 
         if (group.atoms.size() == 0)
         {
-            const int parentId = group.parent_id.hasValue() ? group.parent_id.get() : 0;
-            _checkSgroupHierarchy(parentId, group.id);
-            _reparentSGroupChildren(i);
+            if (parents)
+            {
+                const int parentId = group.parent_id.hasValue() ? group.parent_id.get() : 0;
+                _checkSgroupHierarchy(parentId, group.id);
+                _reparentSGroupChildren(i);
+            }
             sgroups.remove(i);
         }
     }
@@ -286,11 +299,63 @@ bool BaseMolecule::_hasFullPyramid(int atom)
     return pyramid != nullptr && pyramid[3] != -1;
 }
 
+namespace
+{
+    // A stereocentre's pyramid as it should be once a bond of the centre has been moved
+    // from one neighbour to another: the new neighbour in the old one's place.
+    struct PyramidAfterMove
+    {
+        int centre = -1;
+        int pyramid[4] = {-1, -1, -1, -1};
+
+        void record(MoleculeStereocenters& stereocenters, int atom, int oldNeighbour, int newNeighbour)
+        {
+            centre = -1;
+            if (atom < 0 || oldNeighbour < 0 || !stereocenters.exists(atom) || !stereocenters.isTetrahydral(atom))
+                return;
+            const int* current = stereocenters.getPyramid(atom);
+            if (current == nullptr)
+                return;
+            bool found = false;
+            for (int k = 0; k < 4; k++)
+            {
+                pyramid[k] = current[k] == oldNeighbour ? newNeighbour : current[k];
+                found = found || current[k] == oldNeighbour;
+            }
+            if (found)
+                centre = atom;
+        }
+
+        void apply(BaseMolecule& mol, MoleculeStereocenters& stereocenters) const
+        {
+            if (centre < 0 || !stereocenters.exists(centre))
+                return;
+            for (int k = 0; k < 4; k++)
+                if (pyramid[k] >= 0 && mol.findEdgeIndex(centre, pyramid[k]) == -1)
+                    return;
+            int* current = stereocenters.getPyramid(centre);
+            if (current == nullptr)
+                return;
+            for (int k = 0; k < 4; k++)
+                current[k] = pyramid[k];
+        }
+    };
+}
+
 int BaseMolecule::flipBondWithDirection(int parent, int from, int to, int toNeighbour)
 {
     const int e1 = findEdgeIndex(parent, from);
     if (e1 == -1)
         return -1;
+
+    // Whichever bond is kept, parent ends up where from was and to takes parent in the place
+    // of toNeighbour: each centre keeps its configuration with the new neighbour in the old
+    // one's position. Moving one bond and removing the other in the other order would put
+    // the new neighbour where the implicit hydrogen was and invert the centre.
+    PyramidAfterMove atTo;
+    PyramidAfterMove atParent;
+    atTo.record(stereocenters, to, toNeighbour, parent);
+    atParent.record(stereocenters, parent, from, to);
 
     const int d1 = getBondDirection(e1);
     const int e2 = toNeighbour >= 0 ? findEdgeIndex(to, toNeighbour) : -1;
@@ -342,6 +407,9 @@ int BaseMolecule::flipBondWithDirection(int parent, int from, int to, int toNeig
         }
         result = findEdgeIndex(parent, to);
     }
+
+    atTo.apply(*this, stereocenters);
+    atParent.apply(*this, stereocenters);
 
     if (result >= 0)
         setBondDirection(result, direction);

@@ -3,9 +3,11 @@
 // molecule and takes over the template atom's connections.
 #include "molecule/base_molecule.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "molecule/base_molecule_edit_support.h"
@@ -43,7 +45,153 @@ namespace
         int attachment;  // fragment atom
         int leaving;     // fragment atom or -1
         Array<char> id;
+        int partner = -1; // when connected is a template atom: its record of this connection
     };
+
+    std::string idText(const Array<char>& id)
+    {
+        return std::string(id.ptr(), strnlen(id.ptr(), static_cast<size_t>(id.size())));
+    }
+
+    // The record of template atom t that stands for the connection which templateAtom
+    // records under id. Two monomers may be joined twice (a cyclic dipeptide, a cross-link
+    // beside a backbone link): each connection records both ends in turn, so the k-th of
+    // templateAtom's records naming t pairs with the k-th of t's records naming
+    // templateAtom. -1 when t records no connection to templateAtom.
+    int pairedRecord(BaseMolecule& mol, int templateAtom, const Array<char>& id, int t)
+    {
+        auto recordsNaming = [&mol](int atom, int destination) {
+            std::vector<int> records;
+            if (atom < 0 || atom >= mol.templateAttachmentIndex.size())
+                return records;
+            ObjPool<int>& slots = mol.templateAttachmentIndex.at(atom);
+            for (int j = slots.begin(); j != slots.end(); j = slots.next(j))
+            {
+                const int slot = slots.at(j);
+                if (mol.templateAttachmentPoints.hasElement(slot) &&
+                    mol.templateAttachmentPoints.at(slot).destination == destination)
+                    records.push_back(slot);
+            }
+            return records;
+        };
+        const std::vector<int> own = recordsNaming(templateAtom, t);
+        const std::vector<int> theirs = recordsNaming(t, templateAtom);
+        if (theirs.empty())
+            return -1;
+        const std::string name = idText(id);
+        for (size_t k = 0; k < own.size() && k < theirs.size(); k++)
+            if (idText(mol.templateAttachmentPoints.at(own[k]).id) == name)
+                return theirs[k];
+        return theirs.front();
+    }
+
+    // Expanding template atoms one after another, each removal of atoms or bonds would walk
+    // the whole molecule and its groups again; the expansion of all of them removes once, at
+    // its end. Until then the atoms to remove stay in place, bonded to nothing they keep.
+    struct TemplateExpansion
+    {
+        Array<int> leavingBonds; // bonds of attachment atoms to their leaving atoms
+        Array<int> toRemove;
+        std::vector<char> pending;  // per atom slot: in toRemove
+        std::vector<int> redrawn;   // centres whose wedges are drawn again at the end
+        // Template atom -> the groups that held it when the expansion began.
+        std::unordered_map<int, std::vector<int>> groupsAround;
+
+        bool isPending(int atom) const
+        {
+            return atom >= 0 && static_cast<size_t>(atom) < pending.size() && pending[static_cast<size_t>(atom)] != 0;
+        }
+
+        void removeLater(int atom)
+        {
+            if (atom < 0 || isPending(atom))
+                return;
+            if (static_cast<size_t>(atom) >= pending.size())
+                pending.resize(static_cast<size_t>(atom) + 1, 0);
+            pending[static_cast<size_t>(atom)] = 1;
+            toRemove.push(atom);
+        }
+    };
+
+    // The expansion of every template atom under way in this thread, and its molecule:
+    // the single expansions it makes leave their removals to it.
+    thread_local TemplateExpansion* activeExpansion = nullptr;
+    thread_local const BaseMolecule* activeMolecule = nullptr;
+
+    class ExpansionScope
+    {
+    public:
+        ExpansionScope(const BaseMolecule& mol, TemplateExpansion& expansion)
+            : _expansion(activeExpansion), _molecule(activeMolecule)
+        {
+            activeExpansion = &expansion;
+            activeMolecule = &mol;
+        }
+        ~ExpansionScope()
+        {
+            activeExpansion = _expansion;
+            activeMolecule = _molecule;
+        }
+        ExpansionScope(const ExpansionScope&) = delete;
+        ExpansionScope& operator=(const ExpansionScope&) = delete;
+
+    private:
+        TemplateExpansion* _expansion;
+        const BaseMolecule* _molecule;
+    };
+}
+
+namespace
+{
+    // The pyramid of a centre with one neighbour put in place of another, or false when
+    // the centre has none or the pyramid does not hold the old neighbour.
+    bool replacedPyramid(MoleculeStereocenters& stereocenters, int atom, int from, int to, int pyramid[4])
+    {
+        if (!stereocenters.exists(atom) || !stereocenters.isTetrahydral(atom))
+            return false;
+        const int* current = stereocenters.getPyramid(atom);
+        bool found = false;
+        for (int k = 0; k < 4; k++)
+        {
+            pyramid[k] = current[k] == from ? to : current[k];
+            found = found || current[k] == from;
+        }
+        return found;
+    }
+
+    // Within an expansion of every template atom: the bond from t to the template atom is
+    // handed to the attachment atom c, whose bond to its leaving atom l stays until the
+    // expansion removes all such bonds at its end (it is added to leavingBonds). Both centres take the new neighbour in the old one's
+    // place. False (nothing changed) where the general bond flip must do the work: a drawn
+    // leaving bond, a leaving atom that stays, or a double bond with a geometry at c.
+    bool handOverBond(BaseMolecule& mol, int t, int templateAtom, int c, int l, const Array<int>& leaving,
+                       Array<int>& leavingBonds)
+    {
+        if (l < 0 || !containsAtom(leaving, l))
+            return false;
+        const int kept = mol.findEdgeIndex(t, templateAtom);
+        const int dropped = mol.findEdgeIndex(c, l);
+        if (kept < 0 || dropped < 0 || mol.getBondDirection(dropped) != 0 || mol.findEdgeIndex(t, c) != -1)
+            return false;
+        const Vertex& vertex = mol.getVertex(c);
+        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
+            if (mol.cisTrans.getParity(vertex.neiEdge(i)) != 0)
+                return false;
+
+        int atC[4];
+        int atT[4];
+        const bool centreC = replacedPyramid(mol.stereocenters, c, l, t, atC);
+        const bool centreT = replacedPyramid(mol.stereocenters, t, templateAtom, c, atT);
+        mol.cisTrans.flipBond(mol, t, templateAtom, c);
+        mol.moveEdgeEnd(kept, templateAtom, c);
+        if (centreC)
+            std::copy(atC, atC + 4, mol.stereocenters.getPyramid(c));
+        if (centreT)
+            std::copy(atT, atT + 4, mol.stereocenters.getPyramid(t));
+        leavingBonds.push(dropped);
+        mol.updateEditRevision();
+        return true;
+    }
 }
 
 int BaseMolecule::transformSCSRtoFullCTAB()
@@ -52,25 +200,52 @@ int BaseMolecule::transformSCSRtoFullCTAB()
     for (int i = vertexBegin(); i != vertexEnd(); i = vertexNext(i))
         if (isTemplateAtom(i))
             templateAtoms.push(i);
+    if (templateAtoms.size() == 0)
+        return 0;
 
-    // Atom indices stay valid while atoms are removed, so the list needs no adjustment.
-    for (int k = 0; k < templateAtoms.size(); k++)
+    TemplateExpansion batch;
+    for (int s = sgroups.begin(); s != sgroups.end(); s = sgroups.next(s))
     {
-        pollCancellation();
-        _transformTGroupToSGroup(templateAtoms[k], -1);
+        const SGroup& group = sgroups.getSGroup(s);
+        for (int k = 0; k < group.atoms.size(); k++)
+        {
+            const int atom = group.atoms[k];
+            if (hasVertex(atom) && isTemplateAtom(atom))
+            {
+                std::vector<int>& holders = batch.groupsAround[atom];
+                if (holders.empty() || holders.back() != s)
+                    holders.push_back(s);
+            }
+        }
     }
 
-    if (templateAtoms.size() > 0)
     {
-        tgroups.clear();
-        templateAttachmentPoints.clear();
-        templateAttachmentIndex.clear();
+        ExpansionScope scope(*this, batch);
+        for (int k = 0; k < templateAtoms.size(); k++)
+        {
+            pollCancellation();
+            _transformTGroupToSGroup(templateAtoms[k], -1);
+        }
     }
+    // The leaving bonds go first, as they would one by one: their attachment atoms lose
+    // a bond, not a hydrogen-bearing neighbour.
+    if (batch.leavingBonds.size() > 0)
+        removeBonds(batch.leavingBonds);
+    if (batch.toRemove.size() > 0)
+        removeAtoms(batch.toRemove);
+    for (int atom : batch.redrawn)
+        if (hasVertex(atom) && stereocenters.exists(atom))
+            stereocenters.markBond(*this, atom);
+
+    tgroups.clear();
+    templateAttachmentPoints.clear();
+    templateAttachmentIndex.clear();
     return 0;
 }
 
 int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
 {
+    TemplateExpansion* batch = activeMolecule == this ? activeExpansion : nullptr;
     if (groupIndex == -1)
     {
         // The atom's own template index names its group exactly; the name alone may be
@@ -122,7 +297,8 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
         Superatom::_AttachmentPoint& point = fragmentBase.attachment_points.at(p);
         const int connected = getTemplateAtomAttachmentPointById(templateAtom, point.id);
         // A record naming an atom that is gone (or the template atom itself) connects nothing.
-        if (connected < 0 || connected == templateAtom || !hasVertex(connected))
+        if (connected < 0 || connected == templateAtom || !hasVertex(connected) ||
+            (batch != nullptr && batch->isPending(connected)))
             continue;
         used.emplace_back();
         UsedPoint& entry = used.back();
@@ -132,10 +308,22 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
         entry.id.copy(point.id);
         point.leaving_atom = -1;
     }
+    // Paired before any record changes.
+    for (UsedPoint& entry : used)
+        if (isTemplateAtom(entry.connected))
+            entry.partner = pairedRecord(*this, templateAtom, entry.id, entry.connected);
 
-    Array<int> groupsBefore;
-    for (int s = sgroups.begin(); s != sgroups.end(); s = sgroups.next(s))
-        groupsBefore.push(s);
+    // The groups the merge adds: the slots from the pool's end on when it has no free
+    // slot, else those not in use before.
+    const int slotsBefore = sgroups.end();
+    const bool appends = sgroups.getSGroupCount() == slotsBefore;
+    std::vector<char> usedBefore;
+    if (!appends)
+    {
+        usedBefore.assign(static_cast<size_t>(slotsBefore), 0);
+        for (int s = sgroups.begin(); s != sgroups.end(); s = sgroups.next(s))
+            usedBefore[static_cast<size_t>(s)] = 1;
+    }
 
     Array<int> mapping;
     mergeWithMolecule(f, &mapping);
@@ -164,14 +352,21 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
     // The merged base is the one new superatom that is no leaving group; the fragment
     // has exactly one such.
     int mergedBase = -1;
-    for (int s = sgroups.begin(); s != sgroups.end() && mergedBase == -1; s = sgroups.next(s))
-    {
-        if (containsAtom(groupsBefore, s))
-            continue;
+    auto takeIfBase = [&](int s) {
         SGroup& group = sgroups.getSGroup(s);
         if (group.type == SGroup::SG_TYPE_SUP && !isLeavingGroupClass(static_cast<Superatom&>(group).class_name))
             mergedBase = s;
+    };
+    if (appends)
+    {
+        for (int s = slotsBefore; s < sgroups.end() && mergedBase == -1; s++)
+            if (sgroups.hasSGroup(s))
+                takeIfBase(s);
     }
+    else
+        for (int s = sgroups.begin(); s != sgroups.end() && mergedBase == -1; s = sgroups.next(s))
+            if (s >= slotsBefore || usedBefore[static_cast<size_t>(s)] == 0)
+                takeIfBase(s);
     if (mergedBase == -1)
         throw Error("transformTGroupToSGroup(): wrong template structure found (no base SGroup detected)");
     Superatom& merged = static_cast<Superatom&>(sgroups.getSGroup(mergedBase));
@@ -189,37 +384,38 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
             continue;
 
         if (findEdgeIndex(t, templateAtom) != -1)
-            flipBondWithDirection(t, templateAtom, c, l);
-        else if (isTemplateAtom(t))
         {
-            if (t < templateAttachmentIndex.size())
-            {
-                ObjPool<int>& slots = templateAttachmentIndex.at(t);
-                for (int j = slots.begin(); j != slots.end(); j = slots.next(j))
-                {
-                    const int slot = slots.at(j);
-                    if (!templateAttachmentPoints.hasElement(slot))
-                        continue;
-                    TemplateAttPoint& tap = templateAttachmentPoints.at(slot);
-                    if (tap.destination != templateAtom)
-                        continue;
-                    if (findEdgeIndex(t, c) == -1)
-                        addBond(t, c, 1);
-                    Array<char> id;
-                    id.copy(tap.id);
-                    _flipTemplateAtomAttachmentPoint(t, templateAtom, id, c);
-                }
-            }
+            if (!(batch != nullptr && handOverBond(*this, t, templateAtom, c, l, toRemove, batch->leavingBonds)))
+                flipBondWithDirection(t, templateAtom, c, l);
         }
-        else if (findEdgeIndex(t, c) == -1)
+        else if (findEdgeIndex(t, c) == -1 && (!isTemplateAtom(t) || point.partner >= 0))
         {
-            // A plain atom recorded as connected without a bond: the record is the only
-            // trace of the connection, which must not vanish with the template atom.
+            // No bond of its own: a second connection to the same monomer (whose one bond
+            // an earlier point has taken), or a plain atom recorded as connected without a
+            // bond, whose record is the only trace of the connection. The new bond takes
+            // the leaving atom's place at the attachment atom.
+            int pyramid[4];
+            const bool centre = replacedPyramid(stereocenters, c, l, t, pyramid);
             addBond(t, c, 1);
+            if (centre)
+                std::copy(pyramid, pyramid + 4, stereocenters.getPyramid(c));
+            const int leavingBond = l >= 0 ? findEdgeIndex(c, l) : -1;
+            if (leavingBond >= 0)
+            {
+                if (batch != nullptr)
+                    batch->leavingBonds.push(leavingBond);
+                else
+                    removeBond(leavingBond);
+            }
         }
 
         if (isTemplateAtom(t))
-            updateTemplateAtomAttachmentDestination(t, templateAtom, c);
+        {
+            if (point.partner >= 0)
+                templateAttachmentPoints.at(point.partner).destination = c;
+            else
+                updateTemplateAtomAttachmentDestination(t, templateAtom, c);
+        }
 
         const int bond = findEdgeIndex(t, c);
         if (bond != -1 && !containsAtom(merged.bonds, bond))
@@ -227,15 +423,48 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
     }
 
     // Groups around the monomer (a repeating unit, a multiple group) keep covering it.
-    for (int s = sgroups.begin(); s != sgroups.end(); s = sgroups.next(s))
+    auto cover = [&baseAtoms](SGroup& group) {
+        for (int j = 0; j < baseAtoms.size(); j++)
+            group.atoms.push(baseAtoms[j]);
+    };
+    if (batch != nullptr)
     {
-        SGroup& group = sgroups.getSGroup(s);
-        if (containsAtom(group.atoms, templateAtom))
-            for (int j = 0; j < baseAtoms.size(); j++)
-                group.atoms.push(baseAtoms[j]);
+        auto holders = batch->groupsAround.find(templateAtom);
+        if (holders != batch->groupsAround.end())
+            for (int s : holders->second)
+                cover(sgroups.getSGroup(s));
     }
+    else
+        for (int s = sgroups.begin(); s != sgroups.end(); s = sgroups.next(s))
+        {
+            SGroup& group = sgroups.getSGroup(s);
+            if (containsAtom(group.atoms, templateAtom))
+                cover(group);
+        }
 
     toRemove.push(templateAtom);
+    if (batch != nullptr)
+    {
+        for (int k = 0; k < toRemove.size(); k++)
+            batch->removeLater(toRemove[k]);
+        for (const UsedPoint& point : used)
+        {
+            batch->redrawn.push_back(point.connected);
+            batch->redrawn.push_back(mapped(point.attachment));
+        }
+        return 0;
+    }
     removeAtoms(toRemove);
+
+    // A centre that took a new neighbour keeps its configuration, but its wedge was drawn
+    // towards the atom that left, which lies elsewhere: drawn again, the wedge tells the
+    // same configuration from the new position.
+    for (const UsedPoint& point : used)
+    {
+        const int ends[] = {point.connected, mapped(point.attachment)};
+        for (int atom : ends)
+            if (atom >= 0 && hasVertex(atom) && stereocenters.exists(atom))
+                stereocenters.markBond(*this, atom);
+    }
     return 0;
 }

@@ -552,6 +552,13 @@ namespace velmor
         _Atom* record = _stereocenters.findValue(centre);
         if (record == nullptr)
             return;
+        // A neighbour the pyramid does not hold (a bond that has already been handed to
+        // another atom) changes nothing about the centre.
+        bool held = false;
+        for (int k = 0; k < 4; k++)
+            held = held || record->pyramid[k] == lost;
+        if (!held)
+            return;
         if (record->pyramid[3] == -1)
         {
             // Losing a neighbour would leave fewer than three: the centre goes.

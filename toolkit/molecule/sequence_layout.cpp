@@ -1,5 +1,5 @@
 // SequenceLayout: chains of template atoms into rows, and the grid lattice.
-#include "biopolymer/sequence_layout.h"
+#include "molecule/sequence_layout.h"
 
 #include <string>
 
