@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # What one clean build and test run costs, for comparing one change of the build with the
-# next: removes the build trees, zeroes the compiler cache's statistics, runs the test
-# command (.ci/run, that is scripts/test.sh; or the command given after "--") and prints wall
-# time, CPU time (user + sys of every process it waited for; a server that detaches from its
-# starter is not counted), the cache's hit rate, the number of executables and the size of
-# each build tree, with the machine's load before and after.
+# next: removes the build trees (build, build-fuzz), zeroes the compiler cache's statistics,
+# runs the test command (.ci/run, that is scripts/test.sh; or the command given after "--")
+# and prints wall time, CPU time (user + sys of every process it waited for; a server that
+# detaches from its starter is not counted), the cache's hit rate, the number of executables
+# and the size of each build tree, with the machine's load before and after.
 # CCACHE_DIR chooses the cache (an empty folder measures a cold build); the run's exit
 # status is the command's.
 # Usage: scripts/ci_budget.sh [-- COMMAND...]
@@ -19,7 +19,7 @@ fi
 [ ${#command[@]} -gt 0 ] || { echo "ci_budget: no command after --" >&2; exit 2; }
 command -v ccache >/dev/null || { echo "ci_budget: ccache is not installed" >&2; exit 2; }
 
-trees=(build build-asan build-tsan build-bench build-fuzz)
+trees=(build build-fuzz)
 rm -rf "${trees[@]}"
 ccache -z >/dev/null
 load_before="$(uptime)"
