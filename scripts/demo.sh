@@ -2,7 +2,8 @@
 # From a fresh Debian 12 machine to a running server with the extension: installs the
 # dependencies, builds the module and the libraries it links (not the tests), installs the
 # module, starts a local cluster (as the postgres user when run as root, socket in the
-# cluster's directory, port ZOLTA_DEMO_PORT or 55432), creates the extension, imports tests/data/nci-5k.smi and runs a few functions.
+# cluster's directory, port ZOLTA_DEMO_PORT or 55432), creates the extension, imports
+# tests/data/nci-5k.smi and runs a few functions.
 # The cluster lives in build/demo-cluster when the server's user can reach it there, else
 # (a checkout under a private directory such as /root or a mktemp -d directory) in
 # /var/tmp/zolta-demo-<hash of the checkout's path>; the last line printed is the psql
