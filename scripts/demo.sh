@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # From a fresh Debian 12 machine to a running server with the extension: installs the
-# dependencies, builds, installs the module, starts a local cluster (as the postgres user
-# when run as root, socket in the cluster's directory, port ZOLTA_DEMO_PORT or 55432),
-# creates the extension, imports tests/data/nci-5k.smi and runs a few functions.
+# dependencies, builds the module and the libraries it links (not the tests), installs the
+# module, starts a local cluster (as the postgres user when run as root, socket in the
+# cluster's directory, port ZOLTA_DEMO_PORT or 55432), creates the extension, imports
+# tests/data/nci-5k.smi and runs a few functions.
 # The cluster lives in build/demo-cluster when the server's user can reach it there, else
 # (a checkout under a private directory such as /root or a mktemp -d directory) in
 # /var/tmp/zolta-demo-<hash of the checkout's path>; the last line printed is the psql
@@ -77,8 +78,9 @@ elif (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
 fi
 
 module_dir="${ZOLTA_DEMO_MODULE_DIR:-$root/build/postgres}"
+# Only the module and the libraries it links: the tests are built by scripts/test.sh.
 if [ -z "${ZOLTA_DEMO_MODULE_DIR:-}" ] && [ -z "${ZOLTA_DEMO_NO_BUILD:-}" ]; then
-  bash "$root/scripts/build.sh"
+  bash "$root/scripts/build.sh" default zolta_pg
 fi
 [ -f "$module_dir/zolta.so" ] || fail "no zolta.so in $module_dir"
 bindir="$(pg_config --bindir)"

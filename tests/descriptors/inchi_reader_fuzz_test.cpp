@@ -12,7 +12,8 @@
 using namespace velmor;
 
 // The library (1.03) keeps a few kilobytes of its own on some malformed texts that no free
-// function of its API reaches; the leak check looks at our code only.
+// function of its API reaches; the leak check looks at our code only. One definition serves
+// every test of the descriptors program.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libinchi.so\n";

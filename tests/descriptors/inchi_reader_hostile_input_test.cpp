@@ -15,12 +15,8 @@
 
 using namespace velmor;
 
-// The library (1.03) keeps a few kilobytes of its own on some malformed texts that no free
-// function of its API reaches; the leak check looks at our code only.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libinchi.so\n";
-}
+// The leak check's suppression of the library's own kilobytes (__lsan_default_suppressions)
+// is defined once for the whole program, in inchi_reader_fuzz_test.cpp.
 
 namespace
 {
