@@ -12,6 +12,7 @@
 #include <malloc.h>
 #endif
 
+#include "base/array_memory.h"
 #include "pg_common/zolta_pg_relation_options.h"
 #include "pg_common/zolta_pg_report.h"
 #include "pg_common/zolta_pg_server.h"
@@ -19,6 +20,7 @@
 #include "pg_core/zolta_pg_pending_inserts.h"
 #include "pg_zolta_pending.h"
 #include "pg_zolta_search.h"
+#include "zolta_context.h"
 #include "zolta_ext_bitset.h"
 #include "zolta_index_meta.h"
 #include "zolta_pg_buffer_call.h"
@@ -85,6 +87,9 @@ extern "C"
         mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 #endif
         zolta::zoltaInstallPendingHooks();
+        // Until a call's configuration says otherwise, the toolkit's arrays are bounded
+        // by the default of max_call_memory.
+        velmor::ArrayMemory::setLimit(static_cast<int64_t>(zolta::ZoltaContext::DEFAULT_MAX_CALL_MEMORY) << 20);
         // The module's options live in zolta.zolta_config, not in server settings: a
         // setting named zolta.anything is a mistake, which the server then refuses
         // instead of keeping as a placeholder.
