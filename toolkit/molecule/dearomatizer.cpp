@@ -1,5 +1,7 @@
 #include "molecule/dearomatizer.h"
 
+#include <algorithm>
+
 #include "base/bit_array.h"
 #include "base/cancellation_handler.h"
 #include "graph/filter.h"
@@ -367,11 +369,13 @@ void Dearomatizer::_enumerateGroup(int group)
     // The walk visits 2^heteroatoms states: a group of many heteroatoms (a hostile ring of
     // twenty aromatic nitrogens) is searched over its first states only, so that a load
     // ends whether or not a time-out is set.
+    const long long groupAtoms = _groupData.vertices.size() > 0 ? _groupData.vertices.size() : 1;
+    const long long maxStates = std::max(1LL, std::min(MAX_GROUP_STATES, MAX_GROUP_WORK / groupAtoms));
     long long states = 0;
     while (true)
     {
         _checkCancellation();
-        if (++states > MAX_GROUP_STATES)
+        if (++states > maxStates)
             break;
         _accepted = false;
         if (_matching.findMatching())
