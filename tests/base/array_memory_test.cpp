@@ -96,9 +96,11 @@ TEST(ArrayMemoryTest, NoLimitAndRoomGivenBack)
     ScopedArrayMemoryLimit limit(ArrayMemory::held() + 4 * MB);
     for (int round = 0; round < 3; round++)
     {
+        // reserve takes the exact size (resize would double it as it grows).
         Array<char> block;
+        block.reserve(3 * MB);
         block.resize(3 * MB);
         EXPECT_EQ(block.size(), 3 * MB);
     }
-    EXPECT_EQ(ArrayMemory::limit() > 0, true);
+    EXPECT_GT(ArrayMemory::limit(), 0);
 }

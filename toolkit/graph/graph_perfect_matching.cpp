@@ -260,6 +260,19 @@ void GraphPerfectMatching::reset()
         std::memset(_ownEdgesBits.ptr(), 0, _ownEdgesBits.size());
 }
 
+void GraphPerfectMatching::resetVerticesSet(int mappedEdges)
+{
+    if (!_ownBitsInUse)
+        throw Error("reset: internal error");
+    for (int i = 0; i < _verticesSetCount; i++)
+        _vertices[_verticesSet[i]] = VertexRecord{0, 0};
+    int bytes = bitGetSize(mappedEdges);
+    if (bytes > _ownEdgesBits.size())
+        bytes = _ownEdgesBits.size();
+    if (bytes > 0)
+        std::memset(_ownEdgesBits.ptr(), 0, static_cast<size_t>(bytes));
+}
+
 void GraphPerfectMatching::setAllVerticesInMatching()
 {
     for (int v = _graph.vertexBegin(); v != _graph.vertexEnd(); v = _graph.vertexNext(v))

@@ -45,6 +45,10 @@ namespace velmor
         void setEdgeMatching(int edge, bool matched);
         void removeVertexFromMatching(int vertex);
         void reset();
+        // reset() for the vertices of the current vertex set and the first mappedEdges bits
+        // of the own edge set only: enough when every edge that leaves the set is unmapped
+        // (the searches then never reach another vertex), and as cheap as the set is small.
+        void resetVerticesSet(int mappedEdges);
         void setAllVerticesInMatching();
 
         bool isEdgeMatching(int edge) const;

@@ -305,9 +305,11 @@ void Dearomatizer::_setUpGroup(int group)
     for (int i = 0; i < _groupData.heteroatoms.size(); i++)
         _fixed[_groupData.heteroatoms[i]] = 1;
 
-    _matching.reset();
+    // Only the group's atoms and bonds take part in its matching: the bonds that leave the
+    // group have no position, so the rest of the molecule is never reached.
     _matching.setEdgesMappingPtr(_groupData.bondsPosition.ptr());
     _matching.setVerticesSetPtr(_groupData.vertices.ptr(), _groupData.vertices.size());
+    _matching.resetVerticesSet(_groupData.bonds.size());
 }
 
 void Dearomatizer::_buildSubmolecule()
