@@ -371,6 +371,8 @@ void Dearomatizer::_enumerateGroup(int group)
     // The walk visits 2^heteroatoms states: a group of many heteroatoms (a hostile ring of
     // twenty aromatic nitrogens) is searched over its first states only, so that a load
     // ends whether or not a time-out is set.
+    if (_groupData.vertices.size() > GREEDY_START_ATOMS)
+        _matching.matchGreedily();
     const long long groupAtoms = _groupData.vertices.size() > 0 ? _groupData.vertices.size() : 1;
     const long long maxStates = std::max(1LL, std::min(MAX_GROUP_STATES, MAX_GROUP_WORK / groupAtoms));
     long long states = 0;
