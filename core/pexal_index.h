@@ -45,7 +45,7 @@ namespace zolta
 
         // The refinement passes of a component's hash: (bonds + 1) / 2, but no more than
         // this, so that hashing stays linear in the atoms of a very large component (each
-        // pass visits every bond). Components of up to 8,191 bonds get their full count;
+        // pass visits every bond). Components of up to 8,192 bonds get their full count;
         // a larger one hashes to another value than before the bound, so an index that
         // holds one needs REINDEX for exact searches to find it.
         static constexpr int MAX_HASH_PASSES = 4096;
