@@ -507,7 +507,8 @@ TEST(DearomatizerLimits, LargeRingsAndManyGroupsTakeKekuleStructures)
         const int rings = 16667;
         for (int r = 0; r < rings; r++)
         {
-            bonds = join(bonds, ring(6 * r, 6));
+            for (const BondSpec& bond : ring(6 * r, 6))
+                bonds.push_back(bond);
             if (r > 0)
                 bonds.push_back({6 * r - 3, 6 * r, 1});
         }
@@ -533,6 +534,22 @@ TEST(DearomatizerLimits, LargeRingsAndManyGroupsTakeKekuleStructures)
         EXPECT_EQ(0, aromaticBondCount(molecule)) << c.name;
         EXPECT_EQ(bonds, molecule.edgeCount()) << c.name;
         checkedHydrogens(molecule);
+    }
+    // The benzene rings again, each structure now checked by re-aromatization, group by
+    // group over the group's own bonds.
+    {
+        std::vector<BondSpec> bonds;
+        const int rings = 16667;
+        for (int r = 0; r < rings; r++)
+        {
+            for (const BondSpec& bond : ring(6 * r, 6))
+                bonds.push_back(bond);
+            if (r > 0)
+                bonds.push_back({6 * r - 3, 6 * r, 1});
+        }
+        auto checked = build(std::vector<int>(6 * rings, 6), bonds);
+        EXPECT_TRUE(checked->dearomatize(AromaticityOptions()));
+        EXPECT_EQ(0, aromaticBondCount(*checked));
     }
     // The carbon ring alternates: every atom has exactly one double bond.
     Molecule& carbon = *cases[0].molecule;

@@ -319,14 +319,24 @@ void Dearomatizer::_buildSubmolecule()
 
     // The check never looks at single bonds, so the copy is made without them rather than
     // copied whole and pruned: the pruning cost as much as the copy.
+    // The bonds are found from the group's atoms, each once from its first end, and put
+    // in increasing index: the bonds of the whole molecule, walked for each of many small
+    // groups, cost the square of its size.
     const Array<int>& inGroup = _groupData.verticesFilter;
     _submoleculeEdges.clear();
-    for (int e = _molecule.edgeBegin(); e != _molecule.edgeEnd(); e = _molecule.edgeNext(e))
+    for (int i = 0; i < _groupData.vertices.size(); i++)
     {
-        const Edge& edge = _molecule.getEdge(e);
-        if (inGroup[edge.beg] == 1 && inGroup[edge.end] == 1 && _molecule.getBondOrder(e) != 1)
-            _submoleculeEdges.push(e);
+        const int v = _groupData.vertices[i];
+        const Vertex& vertex = _molecule.getVertex(v);
+        for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+        {
+            const int e = vertex.neiEdge(k);
+            const Edge& edge = _molecule.getEdge(e);
+            if (edge.beg == v && inGroup[edge.end] == 1 && _molecule.getBondOrder(e) != 1)
+                _submoleculeEdges.push(e);
+        }
     }
+    std::sort(_submoleculeEdges.ptr(), _submoleculeEdges.ptr() + _submoleculeEdges.size());
     _submolecule->makeEdgeSubmolecule(_molecule, _groupData.vertices, _submoleculeEdges, &_submoleculeMapping,
                                       SUBMOLECULE_SKIP_ALL);
 
