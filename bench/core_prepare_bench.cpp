@@ -145,8 +145,60 @@ namespace
     {
         parallel(state, static_cast<int>(state.range(0)));
     }
+
+    // One large valid record, as an insert into an indexed table prepares it: a chain,
+    // a chain of benzene rings joined para to para, and a branch nest, of about the
+    // argument's atoms. The time per atom should stay flat across the sizes (a
+    // 100,000-atom record well under 10 s).
+    std::string largeRecord(int kind, int64_t atoms)
+    {
+        std::string text;
+        if (kind == 0)
+            text.assign(static_cast<size_t>(atoms), 'C');
+        else if (kind == 1)
+            for (int64_t i = 0; i < atoms / 6; i++)
+                text += "c1ccc(cc1)";
+        else
+        {
+            text = "C";
+            for (int64_t i = 0; i < atoms / 2; i++)
+                text += "(C";
+            text.append(static_cast<size_t>(atoms / 2), ')');
+        }
+        return text;
+    }
+
+    void BM_PrepareLargeRecord(benchmark::State& state)
+    {
+        const std::string text = largeRecord(static_cast<int>(state.range(0)), state.range(1));
+        Session session;
+        unsigned checksum = 0;
+        for (auto _ : state)
+        {
+            session.context.compressionDictionary().reset();
+            session.core.indexBegin();
+            session.core.setIndexRecordData(0, text.data(), static_cast<int>(text.size()));
+            if (session.core.pexalIndexProcessSingleRecord() == 1)
+            {
+                const char* cmf = nullptr;
+                int length = 0;
+                session.core.pexalIndexReadPreparedMolecule(nullptr, &cmf, &length, nullptr, nullptr, nullptr,
+                                                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+                checksum += static_cast<unsigned>(length);
+            }
+            session.core.indexEnd();
+        }
+        benchmark::DoNotOptimize(checksum);
+        state.SetItemsProcessed(state.iterations() * state.range(1));
+    }
 }
 
 BENCHMARK(BM_PrepareSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PrepareSerialWithoutFingerprint)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PrepareWorkers)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Kind (0 chain, 1 para-linked benzene rings, 2 branch nest) and atoms.
+BENCHMARK(BM_PrepareLargeRecord)
+    ->ArgsProduct({{0, 1, 2}, {10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);

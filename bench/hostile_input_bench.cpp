@@ -79,4 +79,30 @@ namespace
         state.SetItemsProcessed(state.iterations() * state.range(0));
     }
     BENCHMARK(BM_ManyOpenRingsInAQuery)->Arg(10000)->Arg(99999)->Unit(benchmark::kMillisecond);
+
+    // A benzene ring continued by a run of aromatic phosphorus atoms, each of which may or
+    // may not take a double bond: read with its hydrogens restored from its Kekule
+    // structures. The run of aromatic carbon of the same length is the reference.
+    void aromaticRun(benchmark::State& state, const char* atom)
+    {
+        const std::string text = "c1ccccc" + repeat(atom, state.range(0)) + "1";
+        for (auto _ : state)
+        {
+            Molecule mol;
+            MoleculeAutoLoader loader(text.c_str());
+            loader.loadMolecule(mol);
+            benchmark::DoNotOptimize(mol.vertexCount());
+        }
+        state.SetItemsProcessed(state.iterations() * state.range(0));
+    }
+    void BM_AromaticPhosphorusRing(benchmark::State& state)
+    {
+        aromaticRun(state, "p");
+    }
+    void BM_AromaticCarbonRing(benchmark::State& state)
+    {
+        aromaticRun(state, "c");
+    }
+    BENCHMARK(BM_AromaticPhosphorusRing)->Arg(1000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_AromaticCarbonRing)->Arg(1000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 }

@@ -1,6 +1,7 @@
 #include "output_layout.h"
 
 #include "base/array_output.h"
+#include "base/cancellation_handler.h"
 #include "formats/molfile_saver.h"
 #include "layout/molecule_layout.h"
 #include "layout/reaction_diagram_layout.h"
@@ -14,6 +15,13 @@ namespace zolta
 {
     namespace
     {
+        // Past this many atoms a structure is written undrawn: the layout's growth of the
+        // drawing takes time and memory that rise faster than the atoms (a 20,000-atom
+        // branch nest runs out of its assembly passes), and a structure that large is read
+        // by programs rather than looked at. Its stereo stays in what the writers keep
+        // without coordinates: atom parities, the atom orders of CML, cis-trans records.
+        constexpr int MAX_LAID_OUT_ATOMS = 5000;
+
         // Wedges follow the new drawing: old directions belonged to no drawing at all.
         void markStereoBonds(BaseMolecule& molecule)
         {
@@ -25,9 +33,10 @@ namespace zolta
 
     void layOutIfUndrawn(BaseMolecule& molecule)
     {
-        if (BaseMolecule::hasCoord(molecule))
+        if (BaseMolecule::hasCoord(molecule) || molecule.vertexCount() > MAX_LAID_OUT_ATOMS)
             return;
         MoleculeLayout layout(molecule, false);
+        layout.setCancellationHandler(getCancellationHandler().get());
         layout.make();
         markStereoBonds(molecule);
     }
@@ -35,6 +44,11 @@ namespace zolta
     void layOutIfUndrawn(BaseReaction& reaction)
     {
         if (BaseReaction::haveCoord(reaction))
+            return;
+        int atoms = 0;
+        for (int i = reaction.begin(); i < reaction.end(); i = reaction.next(i))
+            atoms += reaction.getBaseMolecule(i).vertexCount();
+        if (atoms > MAX_LAID_OUT_ATOMS)
             return;
         ReactionDiagramLayout layout(reaction, false);
         layout.make();

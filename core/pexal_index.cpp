@@ -226,7 +226,7 @@ namespace zolta
         hasher.vertex_codes = &codes;
         if (components == 1)
         {
-            hasher.max_iterations = (sortedEdges.size() + 1) / 2;
+            hasher.max_iterations = hashPasses(sortedEdges.size());
             appendHash(hash, hasher.getHash(sortedVertices, sortedEdges));
             return;
         }
@@ -236,7 +236,7 @@ namespace zolta
         {
             vertices.copy(sortedVertices.ptr() + vertexStart[c], vertexStart[c + 1] - vertexStart[c]);
             edges.copy(sortedEdges.ptr() + edgeStart[c], edgeStart[c + 1] - edgeStart[c]);
-            hasher.max_iterations = (edges.size() + 1) / 2;
+            hasher.max_iterations = hashPasses(edges.size());
             appendHash(hash, hasher.getHash(vertices, edges));
         }
     }

@@ -43,6 +43,18 @@ namespace zolta
         // the order of first appearance. Queries and records must agree on it.
         static void calculateHash(velmor::Molecule& mol, velmor::Array<HashEntry>& hash);
 
+        // The refinement passes of a component's hash: (bonds + 1) / 2, but no more than
+        // this, so that hashing stays linear in the atoms of a very large component (each
+        // pass visits every bond). Components of up to 8,192 bonds get their full count;
+        // a larger one hashes to another value than before the bound, so an index that
+        // holds one needs REINDEX for exact searches to find it.
+        static constexpr int MAX_HASH_PASSES = 4096;
+        static int hashPasses(int bonds)
+        {
+            const int passes = (bonds + 1) / 2;
+            return passes < MAX_HASH_PASSES ? passes : MAX_HASH_PASSES;
+        }
+
         const velmor::Array<char>& getCmf() const
         {
             return _cmf;

@@ -13,6 +13,7 @@
 #include "reaction/reaction.h"
 #include "reaction/reaction_automapper.h"
 #include "reaction/reaction_exact_matcher.h"
+#include "pexal_index.h"
 #include "zolta_context.h"
 
 using namespace velmor;
@@ -178,6 +179,9 @@ namespace zolta
             Molecule heavy;
             heavy.makeSubmolecule(molecule, heavyAtoms, nullptr);
             SubgraphHash subgraphHash(heavy);
+            // A pass for every atom, bounded as a molecule's hash is (PexalIndex).
+            if (subgraphHash.max_iterations > PexalIndex::MAX_HASH_PASSES)
+                subgraphHash.max_iterations = PexalIndex::MAX_HASH_PASSES;
             hash += subgraphHash.getHash();
         }
         return static_cast<int>(hash);

@@ -71,6 +71,7 @@ namespace zolta
         _dictionary->reset();
         timeout = 60000;
         max_structure_size = DEFAULT_MAX_STRUCTURE_SIZE;
+        max_call_memory = DEFAULT_MAX_CALL_MEMORY;
         nthreads = 0;
         tautomer_rules_ready = false;
         fp_parameters_set = false;

@@ -67,6 +67,11 @@ namespace zolta
         // Fails with the SMILES loader's error when a structure of length bytes is over the
         // limit; for the readers that do not go through an auto loader.
         void checkStructureSize(long long length) const;
+        // What the toolkit's arrays may hold at once during one call, in megabytes; 0 or
+        // less means no limit. The server module applies it to every call it runs
+        // (velmor::ArrayMemory); a growth past it fails that call.
+        static constexpr int DEFAULT_MAX_CALL_MEMORY = 1024;
+        int max_call_memory = DEFAULT_MAX_CALL_MEMORY;
 
         velmor::Nullable<bool> treat_x_as_pseudoatom;
         velmor::Nullable<bool> ignore_closing_bond_direction_mismatch;

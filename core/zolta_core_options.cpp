@@ -90,6 +90,8 @@ namespace zolta
             options.timeout = value;
         else if (isNamed(name, "max_structure_size") || isNamed(name, "max-structure-size"))
             options.max_structure_size = value;
+        else if (isNamed(name, "max_call_memory") || isNamed(name, "max-call-memory"))
+            options.max_call_memory = value;
         else if (isNamed(name, "FP_ORD_SIZE"))
         {
             options.fp_parameters.ord_qwords = value;
@@ -135,6 +137,8 @@ namespace zolta
             value = options.timeout;
         else if (isNamed(name, "max_structure_size") || isNamed(name, "max-structure-size"))
             value = options.max_structure_size;
+        else if (isNamed(name, "max_call_memory") || isNamed(name, "max-call-memory"))
+            value = options.max_call_memory;
         else if (isNamed(name, "SUB_SCREENING_MAX_BITS"))
             value = sub_screening_max_bits;
         else if (isNamed(name, "SIM_SCREENING_PASS_MARK"))

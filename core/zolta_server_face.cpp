@@ -58,4 +58,9 @@ namespace zolta
     {
         return core.molecule_search_type == TAUTOMER;
     }
+
+    int64_t zoltaDefaultCallMemoryBytes()
+    {
+        return static_cast<int64_t>(ZoltaContext::DEFAULT_MAX_CALL_MEMORY) << 20;
+    }
 }

@@ -5,6 +5,7 @@
 // The contexts' classes and the toolkit behind them stay inside the core.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "import_field_list.h"
@@ -43,4 +44,8 @@ namespace zolta
 
     // True when the molecule search set up last on the session is a tautomer search.
     bool zoltaTautomerSearchSetUp(const ZoltaCore& core);
+
+    // The bound on what one call may allocate before any configuration is loaded: the
+    // default of max_call_memory, in bytes.
+    int64_t zoltaDefaultCallMemoryBytes();
 }

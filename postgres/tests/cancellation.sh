@@ -2,10 +2,11 @@
 # Every call of the module stops when the server cancels it. Each case of the table runs
 # under statement_timeout = 1s over a large structure (100,000- to 3,000,000-atom chains, 100,000-deep
 # branches, an SD text of 10,000 records, a 100,000-atom reaction, an index build and an
-# insert with such a row) and must end with SQLSTATE 57014 well within a few seconds of
-# wall time, after which the same session answers the next query. HELM inputs whose inline
-# SMILES monomer is a huge chain or nest end within a second of a 2 s time-out, refused by
-# the reader or cancelled, in every kind of call. Then a long call is
+# insert with such a row; the writers of CML, Molfiles, Rxnfiles and the compact form, and
+# the reader of a 50,000,000-atom formula query) and must end with SQLSTATE 57014 well within
+# a few seconds of wall time, after which the same session answers the next query. HELM
+# inputs whose inline SMILES monomer is a huge chain or nest end within a second of a 2 s
+# time-out, refused by the reader or cancelled, in every kind of call. Then a long call is
 # stopped from a second session by pg_cancel_backend (57014 again) and by
 # pg_terminate_backend (the backend ends alone: the postmaster does not restart). The
 # structures are refused past max_structure_size, also once a gzip value is inflated.
@@ -49,7 +50,9 @@ INSERT INTO big VALUES
                               || E'    1.5000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n'
                               || E'  1  2  1  0  0  0  0\nM  END\n$$$$\n', '')
           FROM generate_series(1, 10000))),
-  ('rxn', repeat('C', 50000) || '.' || repeat('C', 50000) || '>>' || repeat('C', 100000));
+  ('rxn', repeat('C', 50000) || '.' || repeat('C', 50000) || '>>' || repeat('C', 100000)),
+  ('rxn1m', repeat('C', 500000) || '>>' || repeat('C', 500000)),
+  ('deep1m', repeat('C(', 100000) || repeat('C', 900000) || repeat(')', 100000));
 CREATE TABLE good (v text);
 INSERT INTO good SELECT 'CC' || repeat('O', i % 7) || 'c1ccccc1' FROM generate_series(1, 200) i;
 CREATE TABLE mixed AS SELECT v FROM good UNION ALL SELECT v FROM big WHERE name = 'chain1m';
@@ -72,6 +75,12 @@ cases=(
   "sub with a 10K-record SD query|SELECT zolta._sub_internal(v, v, '') FROM big WHERE name = 'sd'"
   "cansmiles of a 10K-record SD|SELECT zolta.cansmiles(v) FROM big WHERE name = 'sd'"
   "cansmiles of a 3M chain|SELECT zolta.cansmiles(v) FROM big WHERE name = 'chain3m'"
+  "cml of a 1M chain|SELECT zolta.cml(v) FROM big WHERE name = 'chain1m'"
+  "molfile of a 1M chain|SELECT zolta.molfile(v) FROM big WHERE name = 'chain1m'"
+  "cml of 100K-deep branches of a 1M-atom chain|SELECT zolta.cml(v) FROM big WHERE name = 'deep1m'"
+  "compact form of a 3M chain|SELECT zolta.compactmolecule(v, false) FROM big WHERE name = 'chain3m'"
+  "rxnfile of a 1M-atom reaction|SELECT zolta.rxnfile(v) FROM big WHERE name = 'rxn1m'"
+  "a 50M-atom formula query|SELECT zolta._gross_internal('>=', repeat('C', 52428800), 'CCO')"
   "fingerprint of a 3M chain|SELECT zolta.fingerprint(v, 'sub') FROM big WHERE name = 'chain3m'"
   "aam of a 100K-atom reaction|SELECT zolta.aam(v, 'discard') FROM big WHERE name = 'rxn'"
   "rsub of a 100K-atom reaction|SELECT zolta._rsub_internal(v, v, '') FROM big WHERE name = 'rxn'"

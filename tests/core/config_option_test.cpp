@@ -73,6 +73,25 @@ TEST(ConfigOption, FlagsAcceptBothSpellingsInAnyCase)
     }
 }
 
+// The bound on what one call may hold: megabytes, 1024 until set, both spellings, back
+// to the default on a reset.
+TEST(ConfigOption, CallMemoryBoundIsReadInMegabytes)
+{
+    BoundCore b;
+    int value = 0;
+    b.core.getConfigInt("max_call_memory", value);
+    EXPECT_EQ(value, 1024);
+    b.core.setConfigInt("max-call-memory", 16);
+    b.core.getConfigInt("MAX_CALL_MEMORY", value);
+    EXPECT_EQ(value, 16);
+    b.core.setConfigInt("max_call_memory", 0);
+    b.core.getConfigInt("max_call_memory", value);
+    EXPECT_EQ(value, 0);
+    b.context.reset();
+    b.core.getConfigInt("max_call_memory", value);
+    EXPECT_EQ(value, ZoltaContext::DEFAULT_MAX_CALL_MEMORY);
+}
+
 TEST(ConfigOption, FingerprintSizesDeriveTheByteCounts)
 {
     struct Case

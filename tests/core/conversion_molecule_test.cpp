@@ -520,3 +520,50 @@ TEST(ConversionMolecule, CoordinateFormatsOfAnUndrawnStructureKeepItsStereo)
             }
     });
 }
+
+// Past 5,000 atoms a structure read without coordinates is written undrawn (the layout of
+// so large a structure takes longer than a call should): zero coordinates, and its stereo
+// in what each writer keeps without a drawing: the stereocentre in both, the cis-trans
+// bond in CML only (a Molfile carries it in coordinates alone). A small one is drawn.
+TEST(ConversionMolecule, ALargeUndrawnStructureIsWrittenUndrawnWithItsStereo)
+{
+    const std::string tail(6000, 'C');
+    const std::string large = "C[C@H](N)C(=O)O/C=C/" + tail;
+    const std::string largeWithoutCisTrans = "C[C@H](N)C(=O)OC=C" + tail;
+    const std::string small = "C[C@H](N)C(=O)O/C=C/CCCC";
+    struct Case
+    {
+        const char* name;
+        std::function<const char*(const std::string&)> convert;
+        const std::string* largeReadBack;
+    };
+    const Case cases[] = {
+        {"Molfile", [](const std::string& s) { return pexalMolfile(s.data(), length(s)); }, &largeWithoutCisTrans},
+        {"CML", [](const std::string& s) { return pexalCML(s.data(), length(s)); }, &large},
+    };
+    auto canonical = [](const std::string& text) {
+        Molecule molecule;
+        load(text, molecule);
+        molecule.aromatize(AromaticityOptions());
+        Array<char> out;
+        ArrayOutput output(out);
+        CanonicalSmilesSaver(output).saveMolecule(molecule);
+        return std::string(out.ptr(), out.size());
+    };
+    auto drawn = [](const std::string& text) {
+        Molecule molecule;
+        load(text, molecule);
+        return BaseMolecule::hasCoord(molecule);
+    };
+    inConfiguredSession([&] {
+        for (const Case& c : cases)
+        {
+            const std::string largeText = resultText(c.convert(large));
+            EXPECT_FALSE(drawn(largeText)) << c.name;
+            EXPECT_TRUE(canonical(largeText) == canonical(*c.largeReadBack)) << c.name;
+            const std::string smallText = resultText(c.convert(small));
+            EXPECT_TRUE(drawn(smallText)) << c.name;
+            EXPECT_EQ(canonical(smallText), canonical(small)) << c.name;
+        }
+    });
+}

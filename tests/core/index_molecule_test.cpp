@@ -54,7 +54,7 @@ namespace
 
     // The hash as its definition reads: the hydrogen-free submolecule, cut into its
     // components, each hashed as a molecule of its own.
-    std::vector<std::pair<int, unsigned>> referenceHash(Molecule& mol)
+    std::vector<std::pair<int, unsigned>> referenceHash(Molecule& mol, int maxPasses = -1)
     {
         Molecule sub;
         heavyAtomSubmolecule(mol, sub);
@@ -75,6 +75,8 @@ namespace
             SubgraphHash hasher(component);
             hasher.vertex_codes = &codes;
             hasher.max_iterations = (component.edgeCount() + 1) / 2;
+            if (maxPasses >= 0 && hasher.max_iterations > maxPasses)
+                hasher.max_iterations = maxPasses;
             const unsigned hash = hasher.getHash();
             bool found = false;
             for (auto& entry : entries)
@@ -245,6 +247,36 @@ TEST(IndexMolecule, PreparedRecordHoldsWhatTheToolkitComputes)
         }
         ASSERT_EQ(zoltaIndexEnd(), 1);
     });
+}
+
+// A component's hash refines over (bonds + 1) / 2 passes, but no more than 4,096: up to
+// 8,192 bonds the value is the one of the definition, past that the one of 4,096 passes,
+// so that hashing a 100,000-atom chain stays linear in its atoms.
+TEST(IndexMolecule, HashPassesAreBoundedInAVeryLargeComponent)
+{
+    EXPECT_EQ(PexalIndex::hashPasses(1), 1);
+    EXPECT_EQ(PexalIndex::hashPasses(8192), 4096);
+    EXPECT_EQ(PexalIndex::hashPasses(8193), 4096);
+    EXPECT_EQ(PexalIndex::hashPasses(100000), 4096);
+    struct Case
+    {
+        int atoms;
+        bool bounded;
+    };
+    const Case cases[] = {{8193, false}, {8194, true}, {20000, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.atoms);
+        Molecule mol;
+        const std::string chain(static_cast<size_t>(c.atoms), 'C');
+        BufferScanner scanner(chain.c_str());
+        MoleculeAutoLoader(scanner).loadMolecule(mol);
+        Array<PexalIndex::HashEntry> hash;
+        PexalIndex::calculateHash(mol, hash);
+        ASSERT_EQ(hash.size(), 1);
+        EXPECT_EQ(hash[0].hash, referenceHash(mol, PexalIndex::MAX_HASH_PASSES)[0].second);
+        EXPECT_EQ(hash[0].hash == referenceHash(mol)[0].second, !c.bounded);
+    }
 }
 
 TEST(IndexMolecule, CountsAndHashEntriesFollowTheComponents)

@@ -2,17 +2,21 @@
 // comparing counts.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/array_output.h"
 #include "base/buffer_scanner.h"
+#include "base/cancellation_handler.h"
 #include "base/exception.h"
 #include "descriptors/gross_formula.h"
 #include "formats/molfile_loader.h"
 #include "formats/smiles_loader.h"
 #include "molecule/molecule.h"
 #include "molecule/sgroup.h"
+
+#include "../base/always_cancelled.h"
 
 using namespace velmor;
 
@@ -307,6 +311,8 @@ TEST(GrossFormula, RefusesTextThatIsNoFormula)
         {"C2 Xx", "element: fromString(): element Xx not supported"},
         {"C-2", "element: fromString(): element - not supported"},
         {"(CH2)n", "element: fromString(): element ( not supported"},
+        {"C2147483647 C", "gross formula: fromString(): the count of C is too large"},
+        {"N2000000000 N2000000000", "gross formula: fromString(): the count of N is too large"},
     };
     for (const Case& c : cases)
     {
@@ -423,4 +429,22 @@ TEST(GrossFormula, AromaticHydrogensAreRestoredBeforeCounting)
     Molecule again;
     loadMolfile(AROMATIC_PYRROLE, again);
     EXPECT_EQ("C4 H5 N", hillText(again, false, false));
+}
+
+// A query formula is as long as its text (the server takes one of 50,000,000 atoms): its
+// reading answers a cancel.
+TEST(GrossFormula, ReadingAnswersACancel)
+{
+    const std::string formula(100000, 'C');
+    Array<int> gross;
+    ScopedCancellationHandler scope(std::make_shared<test_support::AlwaysCancelled>("stop now"));
+    try
+    {
+        MoleculeGrossFormula::fromString(formula.c_str(), gross);
+        ADD_FAILURE() << "the formula was read";
+    }
+    catch (const Exception& e)
+    {
+        EXPECT_STREQ("gross formula: reading the formula has been cancelled: stop now", e.what());
+    }
 }

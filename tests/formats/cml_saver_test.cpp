@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "../base/always_cancelled.h"
+#include "base/cancellation_handler.h"
 #include "cml_test_support.h"
 #include "formats_test_support.h"
 #include "molecule/sgroup.h"
@@ -228,6 +231,20 @@ TEST(CmlSaverTest, RefusesWhatItCannotWrite)
         EXPECT_EQ(errorOf([&] { saver.saveMolecule(mol); }), c.error);
         EXPECT_EQ(text, "") << "nothing is written when the save fails";
     }
+}
+
+// A large structure takes long to write: the walk over its atoms answers a cancel.
+TEST(CmlSaverTest, WritingAnswersACancel)
+{
+    Molecule mol;
+    for (int i = 0; i < 5000; i++)
+        mol.addAtom(6);
+    std::string text;
+    StringOutput out(text);
+    CmlSaver saver(out);
+    ScopedCancellationHandler scope(std::make_shared<test_support::AlwaysCancelled>("stop now"));
+    EXPECT_EQ(errorOf([&] { saver.saveMolecule(mol); }), "CML saver: writing has been cancelled: stop now");
+    EXPECT_EQ(text, "");
 }
 
 TEST(CmlSaverTest, WithoutHeaderStartsAtTheMoleculeElement)

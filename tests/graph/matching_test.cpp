@@ -15,6 +15,8 @@
 #include "graph/graph_perfect_matching.h"
 #include "graph/gray_code_walker.h"
 #include "graph/skew_symmetric_network.h"
+#include "../base/always_cancelled.h"
+#include "base/cancellation_handler.h"
 #include "graph_test_support.h"
 
 using namespace velmor;
@@ -597,4 +599,34 @@ TEST(SkewSymmetricNetwork, KeepsArcsAndMirrorsInStep)
     network.clear();
     EXPECT_EQ(network.getSource(), -1);
     EXPECT_EQ(network.graph().vertexCount(), 0);
+}
+
+// The searches of a large graph answer a cancel; a greedy start leaves a long ring with
+// nothing to search and matches it whole.
+TEST(GraphPerfectMatchingLarge, GreedyStartAndCancellation)
+{
+    Graph ring;
+    const int n = 100000;
+    for (int i = 0; i < n; i++)
+        ring.addVertex();
+    for (int i = 0; i < n; i++)
+        ring.addEdge(i, (i + 1) % n);
+    {
+        GraphPerfectMatching matching(ring, 0);
+        matching.matchGreedily();
+        EXPECT_TRUE(matching.findMatching());
+        for (int v = 0; v < n; v++)
+            ASSERT_TRUE(matching.isVertexInMatching(v)) << v;
+    }
+    velmor::ScopedCancellationHandler scope(std::make_shared<test_support::AlwaysCancelled>("stop now"));
+    GraphPerfectMatching matching(ring, 0);
+    try
+    {
+        matching.findMatching();
+        FAIL() << "the matching ran to its end";
+    }
+    catch (const Exception& e)
+    {
+        EXPECT_STREQ("graph perfect matching: matching has been cancelled: stop now", e.what());
+    }
 }

@@ -9,6 +9,7 @@
 
 #include "base/bit_array.h"
 #include "base/cancellation_handler.h"
+#include "molecule/aromatic_group_data.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/dearomatization_exceptions.h"
 #include "molecule/dearomatizations_groups.h"
@@ -484,6 +485,115 @@ TEST(DearomatizerLimits, HeteroatomWalkPollsTheCancellationHandler)
         EXPECT_STREQ("dearomatization: request cancelled", e.message());
     }
     EXPECT_EQ(5, aromaticBondCount(*molecule));
+}
+
+// Large aromatic systems: one ring of 100,000 carbons (a group far past the size from which
+// the walk starts from a greedy matching), 16,667 benzene rings joined para to para (as many
+// groups, each collected and reset over its own atoms), and a benzene ring continued by
+// 2,000 aromatic phosphorus atoms (a group whose heteroatom walk is cut short by its size).
+// Each takes a Kekule structure with sound valences; the phosphorus ring also has its
+// hydrogens restored.
+TEST(DearomatizerLimits, LargeRingsAndManyGroupsTakeKekuleStructures)
+{
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<Molecule> molecule;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"100,000-carbon ring", build(std::vector<int>(100000, 6), ring(0, 100000))});
+    {
+        std::vector<BondSpec> bonds;
+        const int rings = 16667;
+        for (int r = 0; r < rings; r++)
+        {
+            for (const BondSpec& bond : ring(6 * r, 6))
+                bonds.push_back(bond);
+            if (r > 0)
+                bonds.push_back({6 * r - 3, 6 * r, 1});
+        }
+        cases.push_back({"16,667 para-joined benzene rings", build(std::vector<int>(6 * rings, 6), bonds)});
+    }
+    {
+        std::vector<int> atoms(6, 6);
+        atoms.insert(atoms.end(), 2000, 15);
+        cases.push_back({"benzene ring continued by 2,000 aromatic phosphorus atoms",
+                         build(atoms, ring(0, static_cast<int>(atoms.size())))});
+    }
+    // A ring of 4n atoms is no aromatic ring by the re-aromatization check, which would
+    // refuse every structure: the walk and the matching are what is shown here.
+    AromaticityOptions options;
+    options.dearomatize_check = false;
+    for (Case& c : cases)
+    {
+        Molecule& molecule = *c.molecule;
+        const int bonds = molecule.edgeCount();
+        if (molecule.getAtomNumber(molecule.vertexEnd() - 1) == 15)
+            EXPECT_TRUE(molecule.restoreAromaticHydrogens(false)) << c.name;
+        EXPECT_TRUE(molecule.dearomatize(options)) << c.name;
+        EXPECT_EQ(0, aromaticBondCount(molecule)) << c.name;
+        EXPECT_EQ(bonds, molecule.edgeCount()) << c.name;
+        checkedHydrogens(molecule);
+    }
+    // The benzene rings again, each structure now checked by re-aromatization, group by
+    // group over the group's own bonds.
+    {
+        std::vector<BondSpec> bonds;
+        const int rings = 16667;
+        for (int r = 0; r < rings; r++)
+        {
+            for (const BondSpec& bond : ring(6 * r, 6))
+                bonds.push_back(bond);
+            if (r > 0)
+                bonds.push_back({6 * r - 3, 6 * r, 1});
+        }
+        auto checked = build(std::vector<int>(6 * rings, 6), bonds);
+        EXPECT_TRUE(checked->dearomatize(AromaticityOptions()));
+        EXPECT_EQ(0, aromaticBondCount(*checked));
+    }
+    // The carbon ring alternates: every atom has exactly one double bond.
+    Molecule& carbon = *cases[0].molecule;
+    for (int v = carbon.vertexBegin(); v != carbon.vertexEnd(); v = carbon.vertexNext(v))
+    {
+        int doubles = 0;
+        const Vertex& vertex = carbon.getVertex(v);
+        for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+            doubles += carbon.getBondOrder(vertex.neiEdge(k)) == 2 ? 1 : 0;
+        ASSERT_EQ(1, doubles) << "atom " << v;
+    }
+}
+
+// One record collects group after group: what it holds for a group is what a fresh record
+// gets, whatever group it held before (it clears only what it had marked).
+TEST(DearomatizerGroups, ReusedRecordCollectsEachGroupAsAFreshOne)
+{
+    // Benzene, pyrrole (with an unknown hydrogen on its nitrogen: a heteroatom), benzene
+    // again, joined by single bonds, so three groups of different sizes.
+    auto molecule = build({6, 6, 6, 6, 6, 6, 7, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6},
+                          join(join(ring(0, 6), ring(6, 5)), join(ring(11, 6), {{2, 7, 1}, {9, 12, 1}})));
+    DearomatizationsGroups groups(*molecule, false);
+    const int count = groups.findAromaticGroups(nullptr);
+    ASSERT_EQ(3, count);
+    const int flags = DearomatizationsGroups::GET_HETERATOMS_INDICES | DearomatizationsGroups::GET_VERTICES_FILTER;
+    AromaticGroupData reused;
+    const int order[] = {1, 0, 2, 1, 2, 0};
+    for (int group : order)
+    {
+        for (int pass = 0; pass < 2; pass++)
+            groups.collectGroupData(group, pass == 0 ? DearomatizationsGroups::GET_HETERATOMS_INDICES : flags, reused);
+        AromaticGroupData fresh;
+        groups.collectGroupData(group, flags, fresh);
+        auto same = [&](const Array<int>& a, const Array<int>& b, const char* what) {
+            ASSERT_EQ(a.size(), b.size()) << what << " of group " << group;
+            for (int i = 0; i < a.size(); i++)
+                ASSERT_EQ(a[i], b[i]) << what << " " << i << " of group " << group;
+        };
+        same(reused.vertices, fresh.vertices, "vertices");
+        same(reused.bonds, fresh.bonds, "bonds");
+        same(reused.bondsPosition, fresh.bondsPosition, "bond positions");
+        same(reused.verticesFilter, fresh.verticesFilter, "vertex filter");
+        same(reused.heteroatoms, fresh.heteroatoms, "heteroatoms");
+    }
 }
 
 TEST(DearomatizationsStorageTest, PacksAndReadsBackStructures)

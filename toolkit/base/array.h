@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/array_memory.h"
 #include "base/container_errors.h"
 
 namespace velmor
@@ -37,6 +38,8 @@ namespace velmor
         {
             // Elements are plain data: the owner of any constructed objects in the
             // block (ReusableObjArray) destroys them before this runs.
+            if (_array != nullptr)
+                ArrayMemory::release(sizeof(T) * static_cast<size_t>(_reserved));
             std::free(_array);
             _array = nullptr;
             _reserved = 0;
@@ -54,6 +57,7 @@ namespace velmor
                 return;
             if (_length < 1 && _array != nullptr)
             {
+                ArrayMemory::release(sizeof(T) * static_cast<size_t>(_reserved));
                 std::free(_array);
                 _array = nullptr;
                 _reserved = 0;
@@ -369,14 +373,20 @@ namespace velmor
         // Moves the block to one of n elements. Plain data goes through realloc; other
         // element types (the constructed objects of ReusableObjArray) are move-constructed
         // into a fresh block, since bytewise relocation is only sound for trivial types.
+        // The growth is counted first, so a block over the memory limit is never asked for.
         void _relocate(int n)
         {
             const size_t bytes = sizeof(T) * static_cast<size_t>(n);
+            const size_t previous = _array != nullptr ? sizeof(T) * static_cast<size_t>(_reserved) : 0;
+            ArrayMemory::grow(previous, bytes);
             if constexpr (std::is_trivially_copyable<T>::value)
             {
                 void* block = std::realloc(_array, bytes);
                 if (block == nullptr)
+                {
+                    ArrayMemory::release(bytes - previous);
                     throw std::bad_alloc();
+                }
                 _array = static_cast<T*>(block);
             }
             else
@@ -385,7 +395,10 @@ namespace velmor
                               "Array elements must be trivially copyable or nothrow-movable");
                 T* block = static_cast<T*>(std::malloc(bytes));
                 if (block == nullptr)
+                {
+                    ArrayMemory::release(bytes - previous);
                     throw std::bad_alloc();
+                }
                 for (int i = 0; i < _length; i++)
                 {
                     new (block + i) T(std::move(_array[i]));

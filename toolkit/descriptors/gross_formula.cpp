@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <set>
 
 #include "base/buffer_scanner.h"
+#include "base/cancellation_poll.h"
 #include "base/scanner.h"
 #include "molecule/element.h"
 #include "molecule/molecule.h"
@@ -221,8 +223,12 @@ void MoleculeGrossFormula::fromString(Scanner& scanner, Array<int>& gross)
     gross.clear();
     gross.expandFill(PARSED_SIZE, 0);
     scanner.skipSpace();
+    // A query formula is as long as its text: a cancel must reach this loop.
+    CancellationPoll cancellation;
     while (!scanner.isEOF())
     {
+        if (cancellation.cancelled())
+            throw Error("reading the formula has been cancelled: %s", cancellation.message());
         const int element = Element::read(scanner);
         scanner.skipSpace();
         int count = 1;
@@ -231,6 +237,8 @@ void MoleculeGrossFormula::fromString(Scanner& scanner, Array<int>& gross)
             count = scanner.readUnsigned();
             scanner.skipSpace();
         }
+        if (count > std::numeric_limits<int>::max() - gross[element])
+            throw Error("fromString(): the count of %s is too large", Element::toString(element));
         gross[element] += count;
     }
 }

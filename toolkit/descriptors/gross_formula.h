@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/array.h"
+#include "base/exception.h"
 #include "base/ptr_array.h"
 #include "descriptors/gross_formula_unit.h"
 
@@ -22,6 +23,8 @@ namespace velmor
     class MoleculeGrossFormula
     {
     public:
+        VELMOR_DECLARE_ERROR(Error, "gross formula: ");
+
         static constexpr int RSITE_ENTRY = 121;
         static constexpr int COLLECTED_SIZE = 122;
         static constexpr int PARSED_SIZE = 119;

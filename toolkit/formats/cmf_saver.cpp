@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/cancellation_poll.h"
 #include "base/output.h"
 #include "formats/cmf_codes.h"
 #include "formats/lzw_dict.h"
@@ -107,8 +108,11 @@ void CmfSaver::saveMolecule(Molecule& mol)
         openSlots(atom);
     };
 
+    CancellationPoll cancellation;
     for (int i = 0; i < sequence.size(); i++)
     {
+        if (cancellation.cancelled())
+            throw Error("writing has been cancelled: %s", cancellation.message());
         const int a = sequence[i].idx;
         const int p = sequence[i].parent_vertex;
         const int e = sequence[i].parent_edge;

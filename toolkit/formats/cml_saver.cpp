@@ -10,6 +10,7 @@
 
 #include <tinyxml2.h>
 
+#include "base/cancellation_poll.h"
 #include "base/output.h"
 #include "base/string_output.h"
 #include "formats/either_double_bond.h"
@@ -171,8 +172,12 @@ void CmlSaver::_writeAtoms(XMLElement& molecule, Molecule& mol)
     const bool zcoord = BaseMolecule::hasZCoord(mol);
     XMLElement* atoms = molecule.InsertNewChildElement("atomArray");
 
+    // A structure of hundreds of thousands of atoms takes seconds to write.
+    CancellationPoll cancellation;
     for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
     {
+        if (cancellation.cancelled())
+            throw Error("writing has been cancelled: %s", cancellation.message());
         XMLElement* atom = atoms->InsertNewChildElement("atom");
         atom->SetAttribute("id", atomId(i).c_str());
 
@@ -303,8 +308,11 @@ void CmlSaver::_writeBonds(XMLElement& molecule, Molecule& mol)
 {
     XMLElement* bonds = molecule.InsertNewChildElement("bondArray");
     Array<int>& reacting = mol.getReactingCenterArray();
+    CancellationPoll cancellation;
     for (int b = mol.edgeBegin(); b != mol.edgeEnd(); b = mol.edgeNext(b))
     {
+        if (cancellation.cancelled())
+            throw Error("writing has been cancelled: %s", cancellation.message());
         const Edge& edge = mol.getEdge(b);
         XMLElement* bond = bonds->InsertNewChildElement("bond");
         bond->SetAttribute("atomRefs2", (atomId(edge.beg) + " " + atomId(edge.end)).c_str());

@@ -9,7 +9,7 @@ using namespace velmor;
 GraphPerfectMatching::GraphPerfectMatching(const Graph& graph, int flags)
     : _graph(graph), _edgesBits(nullptr), _edgesMap(nullptr), _verticesSet(nullptr), _verticesSetCount(0),
       _searchMode(0), _target(-1), _targetLastState(0), _unmatchedCount(0), _currentStamp(1),
-      _ownBitsInUse(false)
+      _ownBitsInUse(false), _cancellation(getCancellationHandler())
 {
     if ((flags & USE_EXTERNAL_EDGES_PTR) == 0)
     {
@@ -76,6 +76,8 @@ bool GraphPerfectMatching::_pathSearch(int from, int state)
 
         while (frame.position != vertex.neiEnd())
         {
+            if (++_steps >= LARGE_SEARCH)
+                _pollCancellation();
             const int position = frame.position;
             frame.position = vertex.neiNext(position);
 
@@ -258,6 +260,46 @@ void GraphPerfectMatching::reset()
         throw Error("reset: internal error");
     if (_ownEdgesBits.size() > 0)
         std::memset(_ownEdgesBits.ptr(), 0, _ownEdgesBits.size());
+}
+
+void GraphPerfectMatching::_pollCancellation()
+{
+    _steps = 0;
+    if (_cancellation && _cancellation->isCancelled())
+        throw Error("matching has been cancelled: %s", _cancellation->cancelledRequestMessage());
+}
+
+void GraphPerfectMatching::matchGreedily()
+{
+    for (int i = 0; i < _verticesSetCount; i++)
+    {
+        const int v = _verticesSet[i];
+        if (_vertices[v].matched != 0 || !isVertexAllowed(v))
+            continue;
+        const Vertex& vertex = _graph.getVertex(v);
+        for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+        {
+            const int e = vertex.neiEdge(k);
+            const int w = vertex.neiVertex(k);
+            if (_edgesMap[e] == -1 || _vertices[w].matched != 0 || !isEdgeAllowed(e) || !isVertexAllowed(w))
+                continue;
+            setEdgeMatching(e, true);
+            break;
+        }
+    }
+}
+
+void GraphPerfectMatching::resetVerticesSet(int mappedEdges)
+{
+    if (!_ownBitsInUse)
+        throw Error("reset: internal error");
+    for (int i = 0; i < _verticesSetCount; i++)
+        _vertices[_verticesSet[i]] = VertexRecord{0, 0};
+    int bytes = bitGetSize(mappedEdges);
+    if (bytes > _ownEdgesBits.size())
+        bytes = _ownEdgesBits.size();
+    if (bytes > 0)
+        std::memset(_ownEdgesBits.ptr(), 0, static_cast<size_t>(bytes));
 }
 
 void GraphPerfectMatching::setAllVerticesInMatching()

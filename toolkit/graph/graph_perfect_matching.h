@@ -4,7 +4,10 @@
 // narrows the accepted vertices and edges through the virtual tests.
 #pragma once
 
+#include <memory>
+
 #include "base/array.h"
+#include "base/cancellation_handler.h"
 #include "base/exception.h"
 #include "graph/graph.h"
 
@@ -45,6 +48,15 @@ namespace velmor
         void setEdgeMatching(int edge, bool matched);
         void removeVertexFromMatching(int vertex);
         void reset();
+        // Matches every free vertex of the set, in set order, with its first free
+        // neighbour over an allowed edge: a start from which findMatching has few paths
+        // left to find. In a long ring or chain the searches from an empty matching each
+        // run back along everything matched so far, which costs the square of its length.
+        void matchGreedily();
+        // reset() for the vertices of the current vertex set and the first mappedEdges bits
+        // of the own edge set only: enough when every edge that leaves the set is unmapped
+        // (the searches then never reach another vertex), and as cheap as the set is small.
+        void resetVerticesSet(int mappedEdges);
         void setAllVerticesInMatching();
 
         bool isEdgeMatching(int edge) const;
@@ -77,6 +89,7 @@ namespace velmor
         };
 
         bool _pathSearch(int from, int state);
+        void _pollCancellation();
         bool _edgeBit(int edge) const;
 
         const Graph& _graph;
@@ -102,5 +115,11 @@ namespace velmor
         // The depth-first search runs on this explicit stack so that long alternating
         // paths do not grow the call stack.
         Array<SearchFrame> _search;
+
+        // The thread's handler, polled every LARGE_SEARCH steps of the searches: a search
+        // over a large graph may revisit its vertices many times.
+        std::shared_ptr<CancellationHandler> _cancellation;
+        long long _steps = 0;
+        static constexpr long long LARGE_SEARCH = 1 << 16;
     };
 }

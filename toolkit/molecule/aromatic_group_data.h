@@ -19,5 +19,12 @@ namespace velmor
         // Atoms that may either take a double bond or keep a lone pair or hydrogen (only
         // with GET_HETERATOMS_INDICES).
         Array<int> heteroatoms;
+
+        // Set by collectGroupData when bondsPosition (and verticesFilter, when filled) mark
+        // nothing but `bonds` and `vertices`: the next collection then clears just those
+        // entries instead of every slot, so that collecting each of many small groups of a
+        // large molecule costs the group's size, not the molecule's.
+        bool marksOnlyLists = false;
+        bool filterFilled = false;
     };
 }

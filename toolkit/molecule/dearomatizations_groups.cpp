@@ -1,5 +1,7 @@
 #include "molecule/dearomatizations_groups.h"
 
+#include <algorithm>
+
 #include "molecule/base_molecule.h"
 #include "molecule/dearomatizations_storage.h"
 #include "molecule/element.h"
@@ -63,6 +65,7 @@ int DearomatizationsGroups::findAromaticGroups(const int* externalConnectivity)
     }
     _groupCount = 0;
     _listsRevision = -1;
+    _vertexListsRevision = -1;
     // Every atom is pushed at most once.
     _stack.clear();
     _stack.reserve(_molecule.vertexCount());
@@ -262,8 +265,45 @@ void DearomatizationsGroups::_computeAtomFlags(int v, const int* externalConnect
     }
 }
 
+void DearomatizationsGroups::_makeVertexLists()
+{
+    _vertexStart.resize(_groupCount + 1);
+    std::fill(_vertexStart.ptr(), _vertexStart.ptr() + _vertexStart.size(), 0);
+    for (int v = _molecule.vertexBegin(); v != _molecule.vertexEnd(); v = _molecule.vertexNext(v))
+    {
+        const int g = _groupIndex[v];
+        if (g >= 0 && g < _groupCount)
+            _vertexStart[g + 1]++;
+    }
+    for (int g = 0; g < _groupCount; g++)
+        _vertexStart[g + 1] += _vertexStart[g];
+    _vertexList.resize(_vertexStart[_groupCount]);
+    _nextPosition.copy(_vertexStart);
+    for (int v = _molecule.vertexBegin(); v != _molecule.vertexEnd(); v = _molecule.vertexNext(v))
+    {
+        const int g = _groupIndex[v];
+        if (g >= 0 && g < _groupCount)
+            _vertexList[_nextPosition[g]++] = v;
+    }
+    _vertexListsRevision = _molecule.getEditRevision();
+}
+
 void DearomatizationsGroups::collectGroupData(int group, int flags, AromaticGroupData& data)
 {
+    // What the previous collection into this record marked is cleared entry by entry when
+    // the arrays still have this molecule's sizes; otherwise every slot is set afresh.
+    const bool sameSizes = data.marksOnlyLists && data.bondsPosition.size() == _molecule.edgeEnd();
+    if (sameSizes)
+        for (int i = 0; i < data.bonds.size(); i++)
+            data.bondsPosition[data.bonds[i]] = -1;
+    const bool filterSized = data.verticesFilter.size() == _molecule.vertexEnd();
+    const bool clearFilterByList = sameSizes && data.filterFilled && filterSized;
+    if ((flags & GET_VERTICES_FILTER) && clearFilterByList)
+        for (int i = 0; i < data.vertices.size(); i++)
+            data.verticesFilter[data.vertices[i]] = 0;
+    const bool filterClean = (flags & GET_VERTICES_FILTER) && clearFilterByList;
+    data.marksOnlyLists = false;
+
     data.bonds.clear();
     data.vertices.clear();
     data.heteroatoms.clear();
@@ -273,27 +313,30 @@ void DearomatizationsGroups::collectGroupData(int group, int flags, AromaticGrou
     data.vertices.reserve(_molecule.vertexCount());
     if (flags & GET_HETERATOMS_INDICES)
         data.heteroatoms.reserve(_molecule.vertexCount());
-    data.bondsPosition.resize(_molecule.edgeEnd());
-    if (flags & GET_VERTICES_FILTER)
+    if (!sameSizes)
+    {
+        data.bondsPosition.resize(_molecule.edgeEnd());
+        for (int e = 0; e < data.bondsPosition.size(); e++)
+            data.bondsPosition[e] = -1;
+    }
+    if ((flags & GET_VERTICES_FILTER) && !filterClean)
     {
         data.verticesFilter.resize(_molecule.vertexEnd());
         for (int v = 0; v < data.verticesFilter.size(); v++)
             data.verticesFilter[v] = 0;
     }
+    data.filterFilled = (flags & GET_VERTICES_FILTER) != 0;
 
-    for (int v = _molecule.vertexBegin(); v != _molecule.vertexEnd(); v = _molecule.vertexNext(v))
-    {
-        if (_groupIndex[v] != group)
-            continue;
+    auto visit = [&](int v) {
         data.vertices.push(v);
         if (flags & GET_VERTICES_FILTER)
             data.verticesFilter[v] = 1;
 
         if ((flags & GET_HETERATOMS_INDICES) == 0)
-            continue;
+            return;
         const int number = _molecule.getAtomNumber(v);
         if (!isChemicalElement(number) || _doubleBondFlag[v] == 0 || _singleBondFlag[v] == 0)
-            continue;
+            return;
         int charge = _molecule.getAtomCharge(v);
         if (charge == -100)
             charge = 0;
@@ -306,10 +349,19 @@ void DearomatizationsGroups::collectGroupData(int group, int flags, AromaticGrou
             &lonePairs);
         if (vacant > 0 || lonePairs > 0)
             data.heteroatoms.push(v);
+    };
+    if (group >= 0 && group < _groupCount)
+    {
+        if (_vertexListsRevision < 0 || _vertexListsRevision != _molecule.getEditRevision())
+            _makeVertexLists();
+        for (int k = _vertexStart[group]; k < _vertexStart[group + 1]; k++)
+            visit(_vertexList[k]);
     }
+    else
+        for (int v = _molecule.vertexBegin(); v != _molecule.vertexEnd(); v = _molecule.vertexNext(v))
+            if (_groupIndex[v] == group)
+                visit(v);
 
-    for (int e = 0; e < data.bondsPosition.size(); e++)
-        data.bondsPosition[e] = -1;
     // The lists written to the storage hold the same bonds in the same order, as long as no
     // bond changed since.
     if (_listsRevision >= 0 && _listsRevision == _molecule.getEditRevision() && group >= 0 && group < _groupCount)
@@ -320,6 +372,7 @@ void DearomatizationsGroups::collectGroupData(int group, int flags, AromaticGrou
             data.bondsPosition[e] = data.bonds.size();
             data.bonds.push(e);
         }
+        data.marksOnlyLists = true;
         return;
     }
     for (int e = _molecule.edgeBegin(); e != _molecule.edgeEnd(); e = _molecule.edgeNext(e))
@@ -329,6 +382,7 @@ void DearomatizationsGroups::collectGroupData(int group, int flags, AromaticGrou
         data.bondsPosition[e] = data.bonds.size();
         data.bonds.push(e);
     }
+    data.marksOnlyLists = true;
 }
 
 void DearomatizationsGroups::writeGroupsToStorage(DearomatizationsStorage& storage)

@@ -75,5 +75,12 @@ namespace velmor
         Array<int> _listBonds;
         Array<int> _listStart;
         int _listsRevision = -1;
+        // The atoms of the groups in increasing index (group g's from _vertexStart[g] to
+        // _vertexStart[g + 1]), made at the first collection after findAromaticGroups and
+        // valid at the molecule's edit revision _vertexListsRevision (-1: none).
+        Array<int> _vertexList;
+        Array<int> _vertexStart;
+        int _vertexListsRevision = -1;
+        void _makeVertexLists();
     };
 }

@@ -1,5 +1,7 @@
 #include "molecule/dearomatizer.h"
 
+#include <algorithm>
+
 #include "base/bit_array.h"
 #include "base/cancellation_handler.h"
 #include "graph/filter.h"
@@ -303,9 +305,11 @@ void Dearomatizer::_setUpGroup(int group)
     for (int i = 0; i < _groupData.heteroatoms.size(); i++)
         _fixed[_groupData.heteroatoms[i]] = 1;
 
-    _matching.reset();
+    // Only the group's atoms and bonds take part in its matching: the bonds that leave the
+    // group have no position, so the rest of the molecule is never reached.
     _matching.setEdgesMappingPtr(_groupData.bondsPosition.ptr());
     _matching.setVerticesSetPtr(_groupData.vertices.ptr(), _groupData.vertices.size());
+    _matching.resetVerticesSet(_groupData.bonds.size());
 }
 
 void Dearomatizer::_buildSubmolecule()
@@ -315,14 +319,24 @@ void Dearomatizer::_buildSubmolecule()
 
     // The check never looks at single bonds, so the copy is made without them rather than
     // copied whole and pruned: the pruning cost as much as the copy.
+    // The bonds are found from the group's atoms, each once from its first end, and put
+    // in increasing index: the bonds of the whole molecule, walked for each of many small
+    // groups, cost the square of its size.
     const Array<int>& inGroup = _groupData.verticesFilter;
     _submoleculeEdges.clear();
-    for (int e = _molecule.edgeBegin(); e != _molecule.edgeEnd(); e = _molecule.edgeNext(e))
+    for (int i = 0; i < _groupData.vertices.size(); i++)
     {
-        const Edge& edge = _molecule.getEdge(e);
-        if (inGroup[edge.beg] == 1 && inGroup[edge.end] == 1 && _molecule.getBondOrder(e) != 1)
-            _submoleculeEdges.push(e);
+        const int v = _groupData.vertices[i];
+        const Vertex& vertex = _molecule.getVertex(v);
+        for (int k = vertex.neiBegin(); k != vertex.neiEnd(); k = vertex.neiNext(k))
+        {
+            const int e = vertex.neiEdge(k);
+            const Edge& edge = _molecule.getEdge(e);
+            if (edge.beg == v && inGroup[edge.end] == 1 && _molecule.getBondOrder(e) != 1)
+                _submoleculeEdges.push(e);
+        }
     }
+    std::sort(_submoleculeEdges.ptr(), _submoleculeEdges.ptr() + _submoleculeEdges.size());
     _submolecule->makeEdgeSubmolecule(_molecule, _groupData.vertices, _submoleculeEdges, &_submoleculeMapping,
                                       SUBMOLECULE_SKIP_ALL);
 
@@ -367,11 +381,15 @@ void Dearomatizer::_enumerateGroup(int group)
     // The walk visits 2^heteroatoms states: a group of many heteroatoms (a hostile ring of
     // twenty aromatic nitrogens) is searched over its first states only, so that a load
     // ends whether or not a time-out is set.
+    if (_groupData.vertices.size() > GREEDY_START_ATOMS)
+        _matching.matchGreedily();
+    const long long groupAtoms = _groupData.vertices.size() > 0 ? _groupData.vertices.size() : 1;
+    const long long maxStates = std::max(1LL, std::min(MAX_GROUP_STATES, MAX_GROUP_WORK / groupAtoms));
     long long states = 0;
     while (true)
     {
         _checkCancellation();
-        if (++states > MAX_GROUP_STATES)
+        if (++states > maxStates)
             break;
         _accepted = false;
         if (_matching.findMatching())

@@ -41,6 +41,16 @@ namespace velmor
     protected:
         // The most states of one group's heteroatom walk.
         static constexpr long long MAX_GROUP_STATES = 1 << 16;
+        // The most work of one walk, in states times group atoms: each state repairs the
+        // matching and stores a structure, both as long as the group. A group of up to 256
+        // atoms walks all its MAX_GROUP_STATES; a larger one (a hostile ring of thousands
+        // of aromatic phosphorus atoms) walks fewer, so that the work stays linear in atoms.
+        static constexpr long long MAX_GROUP_WORK = MAX_GROUP_STATES << 8;
+        // A group of more atoms starts its walk from a greedy matching: the alternating
+        // paths found from an empty one grow with every bond matched, a cost of the square
+        // of the group's size (a ring of 100,000 aromatic carbons). Smaller groups find
+        // their structures exactly as they always did.
+        static constexpr int GREEDY_START_ATOMS = 256;
 
         // A perfect matching that leaves out the fixed vertices and fixed edges: fixed holds a
         // flag per atom slot, then one per bond slot.

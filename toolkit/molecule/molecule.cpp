@@ -790,14 +790,24 @@ void Molecule::_writeBondOrder(int bond, int oldOrder, int order)
     updateEditRevision();
 }
 
+bool Molecule::hasDativeBond() const
+{
+    for (int e = edgeBegin(); e != edgeEnd(); e = edgeNext(e))
+        if (getBondOrder(e) == BOND_DATIVE)
+            return true;
+    return false;
+}
+
 void Molecule::setKekuleBondOrders(const int* bonds, const unsigned char* bits, int count)
+{
+    setKekuleBondOrders(bonds, bits, count, hasDativeBond());
+}
+
+void Molecule::setKekuleBondOrders(const int* bonds, const unsigned char* bits, int count, bool dative)
 {
     // Every written bond is aromatic while its ends are judged, so without a dative bond
     // anywhere an end whose hydrogens and valence are known keeps them, as
     // _validateVertexConnectivity would find after walking its bonds.
-    bool dative = false;
-    for (int e = edgeBegin(); e != edgeEnd() && !dative; e = edgeNext(e))
-        dative = getBondOrder(e) == BOND_DATIVE;
     for (int k = 0; k < count; k++)
     {
         const int bond = bonds[k];

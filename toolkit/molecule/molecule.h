@@ -180,6 +180,10 @@ namespace velmor
         // setBondOrder(bonds[k], bit k of bits ? 2 : 1, true) for k = 0 .. count - 1, in order:
         // the Kekule structure of an aromatic group written over its bonds.
         void setKekuleBondOrders(const int* bonds, const unsigned char* bits, int count);
+        // The same for a caller that knows whether the molecule has a dative bond
+        // (hasDativeBond), as a run over many groups does.
+        void setKekuleBondOrders(const int* bonds, const unsigned char* bits, int count, bool dative);
+        bool hasDativeBond() const;
 
         int getBondOrder(int bond) const override
         {

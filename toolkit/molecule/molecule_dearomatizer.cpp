@@ -21,7 +21,10 @@ void MoleculeDearomatizer::applyDearomatization(int group, int structure)
     const int count = _storage.getGroupBondCount(group);
     if (!_molecule.isQueryMolecule())
     {
-        _molecule.asMolecule().setKekuleBondOrders(bonds, bits, count);
+        Molecule& molecule = _molecule.asMolecule();
+        if (_hasDative < 0)
+            _hasDative = molecule.hasDativeBond() ? 1 : 0;
+        molecule.setKekuleBondOrders(bonds, bits, count, _hasDative != 0);
         return;
     }
     for (int k = 0; k < count; k++)

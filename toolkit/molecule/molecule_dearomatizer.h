@@ -77,6 +77,10 @@ namespace velmor
 
         BaseMolecule& _molecule;
         DearomatizationsStorage& _storage;
+        // Whether the molecule has a dative bond, found at the first structure applied:
+        // writing Kekule orders makes none, so the groups of a molecule need not each walk
+        // every bond to learn it (-1: not yet known).
+        int _hasDative = -1;
         Array<int> _doubleBonded; // by atom, scratch of sameConnectivity: all zero between calls
     };
 }

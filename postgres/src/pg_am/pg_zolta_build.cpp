@@ -13,10 +13,12 @@
 #include <malloc.h>
 #endif
 
+#include "base/array_memory.h"
 #include "pg_common/zolta_pg_relation_options.h"
 #include "pg_common/zolta_pg_report.h"
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_strategy.h"
+#include "zolta_server_face.h"
 #include "pg_core/zolta_pg_build.h"
 #include "pg_zolta_costestimate.h"
 #include "pg_zolta_search.h"
@@ -80,6 +82,9 @@ extern "C"
         mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 #endif
         zolta::zoltaInstallPendingHooks();
+        // Until a call's configuration says otherwise, the toolkit's arrays are bounded
+        // by the default of max_call_memory.
+        velmor::ArrayMemory::setLimit(zolta::zoltaDefaultCallMemoryBytes());
         // The module's options live in zolta.zolta_config, not in server settings: a
         // setting named zolta.anything is a mistake, which the server then refuses
         // instead of keeping as a placeholder.

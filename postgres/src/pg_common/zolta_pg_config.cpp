@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/array_memory.h"
 #include "base/array_output.h"
 #include "base/buffer_scanner.h"
 #include "zolta_pg_cursor.h"
@@ -136,6 +137,10 @@ namespace zolta
         }
         for (const auto& rule : _tauParameters)
             _core.addTautomerRule(rule.first, rule.second.begin.c_str(), rule.second.end.c_str());
+        // The call's bound on the toolkit's memory, from here to the next configuration.
+        int megabytes = 0;
+        _core.getConfigInt("max_call_memory", megabytes);
+        velmor::ArrayMemory::setLimit(megabytes > 0 ? static_cast<int64_t>(megabytes) << 20 : 0);
     }
 
     void ZoltaPgConfig::exportValues(TableValues& values) const

@@ -1,0 +1,79 @@
+// The bound on what the toolkit's arrays may hold at once in this process. Every Array
+// block is counted when it grows and when it is given back; a growth that would take the
+// count past the limit fails with ArrayError before the block is asked for, so one call
+// over a hostile structure ends with an error instead of taking the host's memory.
+// The limit is process-wide: a server backend runs one call at a time and sets it from
+// the call's configuration; 0 means no limit.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace velmor
+{
+    class ArrayMemory
+    {
+    public:
+        // Bytes held by Array blocks right now.
+        static int64_t held() noexcept
+        {
+            return _held.load(std::memory_order_relaxed);
+        }
+
+        static int64_t limit() noexcept
+        {
+            return _limit.load(std::memory_order_relaxed);
+        }
+
+        // 0 or less: no limit.
+        static void setLimit(int64_t bytes) noexcept
+        {
+            _limit.store(bytes > 0 ? bytes : 0, std::memory_order_relaxed);
+        }
+
+        // Counts a block growing from `from` to `to` bytes; throws ArrayError (nothing
+        // counted) when the limit does not allow it.
+        static void grow(size_t from, size_t to)
+        {
+            const int64_t delta = static_cast<int64_t>(to) - static_cast<int64_t>(from);
+            const int64_t now = _held.fetch_add(delta, std::memory_order_relaxed) + delta;
+            const int64_t bound = _limit.load(std::memory_order_relaxed);
+            if (bound > 0 && delta > 0 && now > bound)
+            {
+                _held.fetch_sub(delta, std::memory_order_relaxed);
+                _refuse(to, bound);
+            }
+        }
+
+        static void release(size_t bytes) noexcept
+        {
+            _held.fetch_sub(static_cast<int64_t>(bytes), std::memory_order_relaxed);
+        }
+
+    private:
+        [[noreturn, gnu::cold, gnu::noinline]] static void _refuse(size_t wanted, int64_t bound);
+
+        static std::atomic<int64_t> _held;
+        static std::atomic<int64_t> _limit;
+    };
+
+    // Sets a limit for its lifetime and puts the previous one back.
+    class ScopedArrayMemoryLimit
+    {
+    public:
+        explicit ScopedArrayMemoryLimit(int64_t bytes) : _previous(ArrayMemory::limit())
+        {
+            ArrayMemory::setLimit(bytes);
+        }
+        ~ScopedArrayMemoryLimit()
+        {
+            ArrayMemory::setLimit(_previous);
+        }
+        ScopedArrayMemoryLimit(const ScopedArrayMemoryLimit&) = delete;
+        ScopedArrayMemoryLimit& operator=(const ScopedArrayMemoryLimit&) = delete;
+
+    private:
+        int64_t _previous;
+    };
+}
