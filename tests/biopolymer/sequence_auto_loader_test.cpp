@@ -95,7 +95,7 @@ TEST(SequenceAutoLoaderTest, ReportsSequenceErrorsAsLoaderErrors)
         {"RNA:ACXU", "SEQUENCE loader: Invalid symbols in the sequence: X"},
         {"IDT:A*", "SEQUENCE loader: Invalid IDT sequence: '*' couldn't be the last symbol."},
         {"HELM:PEPTIDE1{A}$$$", "SEQUENCE loader: Unexpected end of data"},
-        {"HELM:PEPTIDE1{A.C}$PEPTIDE1,PEPTIDE1,x:R3-2:R3$$$", "SEQUENCE loader: stoi"},
+        {"HELM:PEPTIDE1{A.C}$PEPTIDE1,PEPTIDE1,x:R3-2:R3$$$", "SEQUENCE loader: Monomer number 'x' is not a number."},
         // A monomer the library does not hold is named when the sequence is read.
         {"HELM:PEPTIDE1{G.[am]}$$$$",
          "SEQUENCE loader: Unknown monomer 'am': the monomer library does not hold it"},
