@@ -55,6 +55,9 @@ TEST(SequenceAutoLoaderTest, ReadsSequencesThatWriteAndReadBackAsV3000)
         {"IDT:ACG",
          "dR/SUGAR:0 A/BASE:0 P/PHOSPHATE:0 dR/SUGAR:1 C/BASE:1 P/PHOSPHATE:1 dR/SUGAR:2 G/BASE:2 bonds 7",
          "dR/SUGAR:1 A/BASE:1 P/PHOSPHATE:1 dR/SUGAR:2 C/BASE:2 P/PHOSPHATE:2 dR/SUGAR:3 G/BASE:3 bonds 7"},
+        // A 5' phosphate is the built-in phosphate on the first sugar.
+        {"IDT:/5Phos/AC", "P/PHOSPHATE:0 dR/SUGAR:1 A/BASE:1 P/PHOSPHATE:1 dR/SUGAR:2 C/BASE:2 bonds 5",
+         "P/PHOSPHATE:1 dR/SUGAR:2 A/BASE:2 P/PHOSPHATE:2 dR/SUGAR:3 C/BASE:3 bonds 5"},
         {"HELM:PEPTIDE1{A.C.G}$$$$V2.0", "A/AA:1 C/AA:2 G/AA:3 bonds 2", "A/AA:1 C/AA:2 G/AA:3 bonds 2"},
         {"HELM:RNA1{R(A)P.R(C)}$$$$V2.0", "R/SUGAR:1 A/BASE:2 P/PHOSPHATE:3 R/SUGAR:4 C/BASE:5 bonds 4",
          "R/SUGAR:1 A/BASE:1 P/PHOSPHATE:1 R/SUGAR:2 C/BASE:2 bonds 4"},
@@ -95,7 +98,7 @@ TEST(SequenceAutoLoaderTest, ReportsSequenceErrorsAsLoaderErrors)
         {"RNA:ACXU", "SEQUENCE loader: Invalid symbols in the sequence: X"},
         {"IDT:A*", "SEQUENCE loader: Invalid IDT sequence: '*' couldn't be the last symbol."},
         {"HELM:PEPTIDE1{A}$$$", "SEQUENCE loader: Unexpected end of data"},
-        {"HELM:PEPTIDE1{A.C}$PEPTIDE1,PEPTIDE1,x:R3-2:R3$$$", "SEQUENCE loader: stoi"},
+        {"HELM:PEPTIDE1{A.C}$PEPTIDE1,PEPTIDE1,x:R3-2:R3$$$", "SEQUENCE loader: Monomer number 'x' is not a number."},
         // A monomer the library does not hold is named when the sequence is read.
         {"HELM:PEPTIDE1{G.[am]}$$$$",
          "SEQUENCE loader: Unknown monomer 'am': the monomer library does not hold it"},

@@ -191,7 +191,9 @@ TEST(SequenceLoaderHelmTest, RefusesBadInput)
          "SEQUENCE loader: Unknown attachment point 'R3x' in monomer 'C(monomer1)'"},
         {"PEPTIDE1{C.C}$PEPTIDE1,PEPTIDE1,1:R3-2:R3\"a\"x$$",
          "SEQUENCE loader: Unexpected symbol. Expected '|' or '$' but found 'x'."},
-        {"PEPTIDE1{C.C}$PEPTIDE1,PEPTIDE1,x:R3-2:R3$$$", "std: stoi"},
+        {"PEPTIDE1{C.C}$PEPTIDE1,PEPTIDE1,x:R3-2:R3$$$", "SEQUENCE loader: Monomer number 'x' is not a number."},
+        {"PEPTIDE1{C.C}$PEPTIDE1,PEPTIDE1,1:R3-2147483648:R3$$$",
+         "SEQUENCE loader: Monomer number '2147483648' is out of range."},
     };
     expectErrors<Loaded>(cases);
 }

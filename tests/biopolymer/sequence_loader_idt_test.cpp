@@ -44,6 +44,10 @@ TEST(SequenceLoaderIdtTest, ReadsStrands)
          "0.R3-1.R1 0.R2-2.R1 3.R3-4.R1 2.R2-3.R1"},
         // The nucleotide before a final /3Phos/ already has its phosphate.
         {"A/3Phos/", "dR/dRib:0(0,0) A/Ade:0(0,-1.5) P/P:0(1.5,0)", "0.R3-1.R1 0.R2-2.R1"},
+        // IDT phosphates are the built-in phosphate, at the ends and inside.
+        {"/5Phos/A", "P/P:0(0,0) dR/dRib:1(1.5,0) A/Ade:1(1.5,-1.5)", "1.R3-2.R1 0.R2-1.R1"},
+        {"A/iPhos/A", "dR/dRib:0(0,0) A/Ade:0(0,-1.5) P/P:0(1.5,0) P/P:1(3,0) dR/dRib:2(4.5,0) A/Ade:2(4.5,-1.5)",
+         "0.R3-1.R1 0.R2-2.R1 2.R2-3.R1 4.R3-5.R1 3.R2-4.R1"},
         {"A\n\nC", "dR/dRib:0(0,0) A/Ade:0(0,-1.5) dR/dRib:0(0,-3) C/Cyt:0(0,-4.5)", "0.R3-1.R1 2.R3-3.R1"},
         {"T/xyz/",
          "dR/dRib:0(0,0) T/Thy:0(0,-1.5) P/P:0(1.5,0) xyz/unknown_monomer_with_idt_alias_xyz:1(3,0)",

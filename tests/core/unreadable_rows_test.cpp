@@ -96,7 +96,7 @@ namespace
             {"HELM connection to a missing monomer", "HELM:PEPTIDE1{A.C}$PEPTIDE1,PEPTIDE1,1:R3-9:R3$$$V2.0",
              "SEQUENCE loader: Polymer 'PEPTIDE1' does not contains monomer with number 9."},
             {"HELM monomer number out of range", "HELM:PEPTIDE1{A.C}$PEPTIDE1,PEPTIDE1,99999999999:R3-2:R3$$$V2.0",
-             "SEQUENCE loader: stoi"},
+             "SEQUENCE loader: Monomer number '99999999999' is out of range."},
             {"HELM cut short", "HELM:PEPTIDE1{[C(C", "SEQUENCE loader: Unexpected end of data"},
             {"IDT with an unknown mixed base", "IDT:A(N1)", "SEQUENCE loader: Unknown mixed base 'N1'"},
             {"peptide with a stop", "PEPTIDE:ACD*EF", "SEQUENCE loader: Invalid symbols in the sequence: *"},

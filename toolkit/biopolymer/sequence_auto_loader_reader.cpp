@@ -3,6 +3,9 @@
 // templates and molecule that a sequence builds become the loader's own errors, with the
 // same text, so that callers that take the loader's errors for an unreadable input see
 // every failure of a bad sequence as one.
+#include <cctype>
+#include <string>
+
 #include "base/reader_failures.h"
 #include "base/scanner.h"
 #include "biopolymer/dov_document.h"
@@ -16,8 +19,23 @@ using namespace velmor;
 
 namespace
 {
+    // The HELM reader files a star of a CHEM polymer ("*" or "[*]", a monomer left unnamed)
+    // under a template it numbers, "unknown_monomer_" and a count, that also stands in as the
+    // monomer's alias.
+    bool isHelmStar(const std::string& alias)
+    {
+        const std::string prefix = "unknown_monomer_";
+        if (alias.size() <= prefix.size() || alias.compare(0, prefix.size(), prefix) != 0)
+            return false;
+        for (std::size_t i = prefix.size(); i < alias.size(); i++)
+            if (!std::isdigit(static_cast<unsigned char>(alias[i])))
+                return false;
+        return true;
+    }
+
     // A molecule is built from its monomers' structures: a monomer that the library does
-    // not hold (the reader keeps it under a template without atoms) is refused by name.
+    // not hold (the reader keeps it under a template without atoms) is refused by name, as
+    // it was written.
     void requireKnownMonomers(const DovDocument& document)
     {
         for (const std::string& id : document.monomersIds())
@@ -26,9 +44,12 @@ namespace
             if (monomer.monomerType() != DovBaseMonomer::MonomerType::Monomer)
                 continue;
             auto found = document.templates().find(monomer.templateId());
-            if (found != document.templates().end() && found->second.unresolved())
-                throw SequenceLoader::Error("Unknown monomer '%s': the monomer library does not hold it",
-                                            monomer.alias().c_str());
+            if (found == document.templates().end() || !found->second.unresolved())
+                continue;
+            if (isHelmStar(monomer.alias()) && monomer.alias() == monomer.templateId())
+                throw SequenceLoader::Error("Unknown monomer '*': a star names no structure to build a molecule from");
+            throw SequenceLoader::Error("Unknown monomer '%s': the monomer library does not hold it",
+                                        monomer.alias().c_str());
         }
     }
 

@@ -17,6 +17,16 @@ namespace velmor
         document.Parse(monomerTemplatesDocument());
         if (document.HasParseError() || !document.IsObject())
             return;
+        // The phosphate is what IDT writes as /5Phos/, /iPhos/ and /3Phos/: a strand that
+        // begins or ends with a phosphate reads into the built-in one.
+        auto phosphate = document.FindMember("monomerTemplate-P");
+        if (phosphate != document.MemberEnd() && phosphate->value.IsObject() &&
+            !phosphate->value.HasMember("idtAliases"))
+        {
+            rapidjson::Value aliases(rapidjson::kObjectType);
+            aliases.AddMember("base", "Phos", document.GetAllocator());
+            phosphate->value.AddMember("idtAliases", aliases, document.GetAllocator());
+        }
         for (auto& member : document.GetObject())
         {
             const rapidjson::Value& value = member.value;

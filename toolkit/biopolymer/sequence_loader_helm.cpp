@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <set>
+#include <stdexcept>
+#include <string>
 
 #include "base/rapidjson_config.h"
 #include <rapidjson/document.h>
@@ -25,10 +27,24 @@ namespace velmor
             return text;
         }
 
+        // A monomer number of the connection section; one that is no number or does not fit
+        // an int is refused naming it.
         int toInt(const std::string& text)
         {
             std::size_t used = 0;
-            const int value = std::stoi(text, &used);
+            int value = 0;
+            try
+            {
+                value = std::stoi(text, &used);
+            }
+            catch (const std::out_of_range&)
+            {
+                throw SequenceLoader::Error("Monomer number '%s' is out of range.", text.c_str());
+            }
+            catch (const std::invalid_argument&)
+            {
+                throw SequenceLoader::Error("Monomer number '%s' is not a number.", text.c_str());
+            }
             if (used != text.size())
                 throw SequenceLoader::Error("Only direct connections supported now.");
             return value;
