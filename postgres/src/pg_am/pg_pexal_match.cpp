@@ -1,9 +1,12 @@
 // The molecule match functions evaluated row by row, without the index, and the operand
 // type of the mass comparisons, whose internal form is the zero-terminated text as typed.
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "pg_common/zolta_pg_common.h"
+#include "pg_common/zolta_pg_config_cache.h"
 #include "pg_common/zolta_pg_encoding.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
@@ -79,45 +82,169 @@ namespace
         return mass;
     }
 
-    // 1 match, 0 no match, SKIPPED for a target the index would skip, -1 when the matcher
-    // could not evaluate the target; both negative answers have been warned about.
-    int matchInternal(zolta::_PexalContextHandler& handler, uintptr_t queryDatum, uintptr_t targetDatum,
-                      uintptr_t optionsDatum)
+    // The target as the index holds it: its compact form, with coordinates when the
+    // query needs them. The text of the row is then read once, by prepareTarget.
+    int matchPrepared(zolta::ZoltaCore& core, bool needCoords)
     {
-        ZoltaPgText query(queryDatum);
-        ZoltaPgText target(targetDatum);
-        ZoltaPgText options(optionsDatum);
-        zolta::ZoltaCore& core = handler.core;
-        zolta::withDetail([&] { return queryDetail(handler, query.getString(), options.getString()); },
-                          [&] {
-                              zolta::labelledCall(handler.errorPrefix.ptr(), [&] {
-                                  core.pexalSetupMatch(handler.searchTypeName.ptr(), query.getString(),
-                                                       options.getString());
-                              });
-                          },
-                          handler.searchType == zolta::ZoltaPgMoleculeStrategy::GROSS ? zolta::ZOLTA_PG_FORMULA_HINT
-                                                                                      : nullptr);
+        const char* cmf = nullptr;
+        int cmfLength = 0;
+        const char* xyz = nullptr;
+        int xyzLength = 0;
+        core.pexalIndexReadPreparedMolecule(nullptr, &cmf, &cmfLength, &xyz, &xyzLength, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+        if (!needCoords || xyzLength == 0)
+        {
+            xyz = nullptr;
+            xyzLength = 0;
+        }
+        return core.pexalMatchTargetBinary(cmf, cmfLength, xyz, xyzLength);
+    }
 
+    // 1 match, 0 no match, SKIPPED for a target the index would skip, -1 when the matcher
+    // could not evaluate the target; both negative answers have been warned about. The
+    // handler's matcher holds the query already.
+    int matchTarget(zolta::_PexalContextHandler& handler, bool needCoords, uintptr_t targetDatum)
+    {
+        ZoltaPgText target(targetDatum);
+        zolta::ZoltaCore& core = handler.core;
         int size = 0;
         const char* bytes = target.getText(size);
         if (!prepareTarget(core, handler.searchTypeName.ptr(), bytes, size))
             return SKIPPED;
-        // A gross-formula search matches the formula that the index stores for the target.
-        std::string formula;
-        const char* matched = bytes;
-        int matchedSize = size;
-        if (handler.searchType == zolta::ZoltaPgMoleculeStrategy::GROSS)
-        {
-            formula = preparedGross(core);
-            matched = formula.c_str();
-            matchedSize = static_cast<int>(formula.size());
-        }
-
-        const int rc = zolta::labelledCall("Unexpected error during match",
-                                           [&] { return core.pexalMatchTarget(matched, matchedSize); });
+        const int type = handler.searchType;
+        const int rc = zolta::labelledCall("Unexpected error during match", [&] {
+            // A gross-formula search matches the formula that the index stores for the
+            // target; a similarity search scores the target as read from its text.
+            if (type == zolta::ZoltaPgMoleculeStrategy::GROSS)
+            {
+                const char* formula = preparedGross(core);
+                return core.pexalMatchTarget(formula, static_cast<int>(std::strlen(formula)));
+            }
+            if (type == zolta::ZoltaPgMoleculeStrategy::SIM)
+                return core.pexalMatchTarget(bytes, size);
+            return matchPrepared(core, needCoords);
+        });
         if (rc < 0)
             warnTarget(core, handler.searchTypeName.ptr(), bytes, size);
         return rc;
+    }
+
+    // The session and prepared matcher of one call site (the function's cache, fn_extra),
+    // kept for the rows of a statement while the query, the options and the configuration
+    // the session was set up with stay the same.
+    struct PreparedMatch
+    {
+        std::unique_ptr<zolta::_PexalContextHandler> handler;
+        bool queryNull = true;
+        std::string query;
+        bool optionsNull = true;
+        std::string options;
+        zolta::ZoltaPgConfigCache::Version version;
+        bool needCoords = false;
+
+        bool holds(const char* queryText, const char* optionsText) const
+        {
+            return handler && sameText(queryNull, query, queryText) && sameText(optionsNull, options, optionsText);
+        }
+
+        static bool sameText(bool null, const std::string& kept, const char* text)
+        {
+            return text == nullptr ? null : !null && kept == text;
+        }
+    };
+
+    void releasePreparedMatch(void* prepared)
+    {
+        delete static_cast<PreparedMatch*>(prepared);
+    }
+
+    MemoryContextCallback* cacheCallback(FmgrInfo* info)
+    {
+        void* volatile memory = nullptr;
+        ZOLTA_GUARD_BEGIN
+        {
+            memory = MemoryContextAllocZero(info->fn_mcxt, sizeof(MemoryContextCallback));
+        }
+        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not cache the session: %s");
+        return static_cast<MemoryContextCallback*>(memory);
+    }
+
+    void registerCallback(FmgrInfo* info, MemoryContextCallback* callback)
+    {
+        ZOLTA_GUARD_BEGIN
+        {
+            MemoryContextRegisterResetCallback(info->fn_mcxt, callback);
+        }
+        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not cache the session: %s");
+    }
+
+    // The call site's cache, made at its first call and freed with the function's memory.
+    PreparedMatch& callSiteCache(FmgrInfo* info)
+    {
+        if (info->fn_extra != nullptr)
+            return *static_cast<PreparedMatch*>(info->fn_extra);
+        MemoryContextCallback* callback = cacheCallback(info);
+        std::unique_ptr<PreparedMatch> prepared = std::make_unique<PreparedMatch>();
+        callback->func = releasePreparedMatch;
+        callback->arg = prepared.get();
+        registerCallback(info, callback);
+        info->fn_extra = prepared.release();
+        return *static_cast<PreparedMatch*>(info->fn_extra);
+    }
+
+    // The session of the call with its matcher set up for the query and the options: the
+    // kept one when it was set up with the same texts and the configuration is still the
+    // kept one, else a new one.
+    zolta::_PexalContextHandler& preparedHandler(FunctionCallInfo fcinfo, PreparedMatch& prepared, int type,
+                                                 ZoltaPgText& query, ZoltaPgText& options)
+    {
+        const unsigned int function = fcinfo->flinfo->fn_oid;
+        const char* queryText = query.getString();
+        const char* optionsText = options.getString();
+        if (prepared.holds(queryText, optionsText) && prepared.version == zolta::ZoltaPgConfigCache::current(function))
+            return *prepared.handler;
+        prepared.handler.reset();
+        auto handler = std::make_unique<zolta::_PexalContextHandler>(type, function);
+        zolta::ZoltaCore& core = handler->core;
+        zolta::withDetail([&] { return queryDetail(*handler, queryText, optionsText); },
+                          [&] {
+                              zolta::labelledCall(handler->errorPrefix.ptr(), [&] {
+                                  core.pexalSetupMatch(handler->searchTypeName.ptr(), queryText, optionsText);
+                              });
+                          },
+                          type == zolta::ZoltaPgMoleculeStrategy::GROSS ? zolta::ZOLTA_PG_FORMULA_HINT : nullptr);
+        prepared.needCoords = false;
+        if (type != zolta::ZoltaPgMoleculeStrategy::GROSS && type != zolta::ZoltaPgMoleculeStrategy::SIM)
+            prepared.needCoords = zolta::labelledCall("Unexpected error during match",
+                                                      [&] { return core.pexalNeedCoords(); });
+        prepared.queryNull = queryText == nullptr;
+        prepared.query = queryText != nullptr ? queryText : "";
+        prepared.optionsNull = optionsText == nullptr;
+        prepared.options = optionsText != nullptr ? optionsText : "";
+        // What the session was just set up with, when that is kept.
+        prepared.version = zolta::ZoltaPgConfigCache::current(function);
+        prepared.handler = std::move(handler);
+        return *prepared.handler;
+    }
+
+    // Matches the target with the call site's prepared matcher. A call that fails leaves
+    // nothing kept: the core may have stopped anywhere.
+    int matchInternal(FunctionCallInfo fcinfo, int type, uintptr_t queryDatum, uintptr_t targetDatum,
+                      uintptr_t optionsDatum)
+    {
+        PreparedMatch& prepared = callSiteCache(fcinfo->flinfo);
+        try
+        {
+            ZoltaPgText query(queryDatum);
+            ZoltaPgText options(optionsDatum);
+            zolta::_PexalContextHandler& handler = preparedHandler(fcinfo, prepared, type, query, options);
+            return matchTarget(handler, prepared.needCoords, targetDatum);
+        }
+        catch (...)
+        {
+            prepared.handler.reset();
+            throw;
+        }
     }
 
     // The boolean match functions: query, target and options in the given argument slots.
@@ -125,8 +252,7 @@ namespace
     {
         bool isNull = false;
         const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            zolta::_PexalContextHandler handler(type, fcinfo->flinfo->fn_oid);
-            const int rc = matchInternal(handler, zolta::zoltaPgArgument(fcinfo, queryArgument),
+            const int rc = matchInternal(fcinfo, type, zolta::zoltaPgArgument(fcinfo, queryArgument),
                                          zolta::zoltaPgArgument(fcinfo, targetArgument),
                                          optionsArgument < 0 ? 0 : zolta::zoltaPgArgument(fcinfo, optionsArgument));
             isNull = rc == -1;
@@ -145,10 +271,12 @@ namespace
     {
         float score = 0;
         zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            zolta::_PexalContextHandler handler(zolta::ZoltaPgMoleculeStrategy::SIM, fcinfo->flinfo->fn_oid);
-            const int rc = matchInternal(handler, zolta::zoltaPgArgument(fcinfo, queryArgument),
+            const int rc = matchInternal(fcinfo, zolta::ZoltaPgMoleculeStrategy::SIM,
+                                         zolta::zoltaPgArgument(fcinfo, queryArgument),
                                          zolta::zoltaPgArgument(fcinfo, targetArgument),
                                          zolta::zoltaPgArgument(fcinfo, optionsArgument));
+            zolta::_PexalContextHandler& handler =
+                *static_cast<PreparedMatch*>(fcinfo->flinfo->fn_extra)->handler;
             isNull = rc < 0;
             skipped = rc == SKIPPED;
             if (rc > 0)
@@ -236,9 +364,9 @@ extern "C"
     {
         bool isNull = false;
         const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            zolta::_PexalContextHandler handler(zolta::ZoltaPgMoleculeStrategy::GROSS, fcinfo->flinfo->fn_oid);
             ZoltaPgText query;
-            const int rc = matchInternal(handler, grossQuery(fcinfo, query), zolta::zoltaPgArgument(fcinfo, 2), 0);
+            const int rc = matchInternal(fcinfo, zolta::ZoltaPgMoleculeStrategy::GROSS, grossQuery(fcinfo, query),
+                                         zolta::zoltaPgArgument(fcinfo, 2), 0);
             isNull = rc == -1;
             return BoolGetDatum(rc > 0);
         });
