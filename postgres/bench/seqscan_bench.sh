@@ -64,8 +64,10 @@ DECLARE
 BEGIN
     FOR q IN SELECT n, smiles FROM queries ORDER BY n LOOP
         started := pg_catalog.clock_timestamp();
-        SELECT pg_catalog.array_agg(id ORDER BY id) INTO found FROM znp
-            WHERE smiles OPERATOR(zolta.@) ROW(q.smiles, '')::zolta.sub;
+        -- Planned at every query: a kept plan would not follow the path's settings.
+        EXECUTE pg_catalog.format('SELECT pg_catalog.array_agg(id ORDER BY id) FROM znp
+                                   WHERE smiles OPERATOR(zolta.@) ROW(%L, '''')::zolta.sub', q.smiles)
+            INTO found;
         INSERT INTO results VALUES (q.n, path, extract(epoch FROM pg_catalog.clock_timestamp() - started), found);
     END LOOP;
 END

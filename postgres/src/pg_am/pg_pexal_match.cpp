@@ -55,11 +55,25 @@ namespace
 
     // Prepares the target as the index build does; false, warned, when the build would
     // skip it. The prepared record then gives the gross formula and the mass that the index
-    // stores, read with the build's leniency.
-    bool prepareTarget(zolta::ZoltaCore& core, const char* typeName, const char* bytes, int size)
+    // stores, read with the build's leniency. Without the fingerprint the record is what
+    // the index matches, but a target whose fingerprint fails is not seen to be skipped.
+    bool prepareTarget(zolta::ZoltaCore& core, const char* typeName, const char* bytes, int size,
+                       bool withFingerprint = true)
     {
-        const int prepared = zolta::labelledCall("Unexpected error during match",
-                                                 [&] { return core.pexalIndexCheckRecord(bytes, size); });
+        core.skip_fingerprint = !withFingerprint;
+        const int prepared = zolta::labelledCall("Unexpected error during match", [&] {
+            try
+            {
+                const int rc = core.pexalIndexCheckRecord(bytes, size);
+                core.skip_fingerprint = false;
+                return rc;
+            }
+            catch (...)
+            {
+                core.skip_fingerprint = false;
+                throw;
+            }
+        });
         if (prepared > 0)
             return true;
         warnTarget(core, typeName, bytes, size);
@@ -107,25 +121,44 @@ namespace
     {
         ZoltaPgText target(targetDatum);
         zolta::ZoltaCore& core = handler.core;
+        const char* typeName = handler.searchTypeName.ptr();
         int size = 0;
         const char* bytes = target.getText(size);
-        if (!prepareTarget(core, handler.searchTypeName.ptr(), bytes, size))
-            return SKIPPED;
         const int type = handler.searchType;
+        // A similarity search scores the target as read from its text.
+        if (type == zolta::ZoltaPgMoleculeStrategy::SIM)
+        {
+            if (!prepareTarget(core, typeName, bytes, size))
+                return SKIPPED;
+            const int rc = zolta::labelledCall("Unexpected error during match",
+                                               [&] { return core.pexalMatchTarget(bytes, size); });
+            if (rc < 0)
+                warnTarget(core, typeName, bytes, size);
+            return rc;
+        }
+        // The fingerprint, which only the index needs, is made only for a target that is
+        // not answered with no: then it may still show that the index skips the target.
+        if (!prepareTarget(core, typeName, bytes, size, false))
+            return SKIPPED;
         const int rc = zolta::labelledCall("Unexpected error during match", [&] {
-            // A gross-formula search matches the formula that the index stores for the
-            // target; a similarity search scores the target as read from its text.
+            // A gross-formula search matches the formula that the index stores for the target.
             if (type == zolta::ZoltaPgMoleculeStrategy::GROSS)
             {
                 const char* formula = preparedGross(core);
                 return core.pexalMatchTarget(formula, static_cast<int>(std::strlen(formula)));
             }
-            if (type == zolta::ZoltaPgMoleculeStrategy::SIM)
-                return core.pexalMatchTarget(bytes, size);
             return matchPrepared(core, needCoords);
         });
+        if (rc == 0)
+            return 0;
+        const std::string matchWarning(core.warning.size() > 0 ? core.warning.ptr() : "");
+        if (!prepareTarget(core, typeName, bytes, size))
+            return SKIPPED;
         if (rc < 0)
-            warnTarget(core, handler.searchTypeName.ptr(), bytes, size);
+        {
+            core.warning.copy(matchWarning.c_str(), static_cast<int>(matchWarning.size()) + 1);
+            warnTarget(core, typeName, bytes, size);
+        }
         return rc;
     }
 
