@@ -16,6 +16,11 @@
 #include "pg_zolta_arguments.h"
 #include "pg_zolta_context_handler.h"
 
+extern "C"
+{
+#include "executor/executor.h"
+}
+
 using zolta::ZoltaPgCanceled;
 using zolta::ZoltaPgError;
 using zolta::ZoltaPgText;
@@ -280,6 +285,14 @@ namespace
         }
     }
 
+    // The answer of a boolean match function for matchInternal's rc.
+    Datum matchResult(FunctionCallInfo fcinfo, const Datum result, bool isNull)
+    {
+        if (isNull)
+            PG_RETURN_NULL();
+        return result;
+    }
+
     // The boolean match functions: query, target and options in the given argument slots.
     Datum match(FunctionCallInfo fcinfo, int type, int queryArgument, int targetArgument, int optionsArgument)
     {
@@ -291,23 +304,79 @@ namespace
             isNull = rc == -1;
             return BoolGetDatum(rc > 0);
         });
-        if (isNull)
-            PG_RETURN_NULL();
-        return result;
+        return matchResult(fcinfo, result, isNull);
+    }
+
+    // The empty text, made once, for a NULL field of an operand.
+    uintptr_t emptyText()
+    {
+        static Datum empty = 0;
+        if (empty != 0)
+            return empty;
+        ZOLTA_GUARD_BEGIN
+        {
+            const MemoryContext previous = MemoryContextSwitchTo(TopMemoryContext);
+            empty = PointerGetDatum(cstring_to_text(""));
+            MemoryContextSwitchTo(previous);
+        }
+        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not read the query operand: %s");
+        return empty;
+    }
+
+    // The fields of an operator's right operand (a record), read as the install script's
+    // wrappers read them: a NULL text field is the empty text, other NULL fields are told
+    // in nulls.
+    template <int COUNT>
+    struct OperandFields
+    {
+        Datum values[COUNT] = {};
+        bool nulls[COUNT] = {};
+
+        // firstText: the number of the first text field; the fields from it on are texts.
+        void read(FunctionCallInfo fcinfo, int argument, int firstText)
+        {
+            readFields(fcinfo, argument, COUNT, values, nulls);
+            for (int i = firstText; i < COUNT; i++)
+                if (nulls[i])
+                    values[i] = emptyText();
+        }
+
+        static void readFields(FunctionCallInfo fcinfo, int argument, int count, Datum* values, bool* nulls)
+        {
+            ZOLTA_GUARD_BEGIN
+            {
+                HeapTupleHeader header = PG_GETARG_HEAPTUPLEHEADER(argument);
+                for (int i = 0; i < count; i++)
+                    values[i] = GetAttributeByNum(header, static_cast<AttrNumber>(i + 1), &nulls[i]);
+            }
+            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not read the query operand: %s");
+        }
+    };
+
+    // The molecule operators' functions: the target, then the operand (query, options).
+    Datum matchOperand(FunctionCallInfo fcinfo, int type)
+    {
+        bool isNull = false;
+        const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+            OperandFields<2> operand;
+            operand.read(fcinfo, 1, 0);
+            const int rc = matchInternal(fcinfo, type, operand.values[0], zolta::zoltaPgArgument(fcinfo, 0),
+                                         operand.values[1]);
+            isNull = rc == -1;
+            return BoolGetDatum(rc > 0);
+        });
+        return matchResult(fcinfo, result, isNull);
     }
 
     // The score of a similarity search: 0 for no match, NULL (isNull) for an unreadable target
     // (skipped tells a target that the index would skip). emptyQuery tells whether the
     // query's similarity fingerprint has no set bit.
-    float similarity(FunctionCallInfo fcinfo, int queryArgument, int targetArgument, int optionsArgument,
-                     bool& isNull, bool& skipped, bool& emptyQuery)
+    float similarity(FunctionCallInfo fcinfo, uintptr_t query, uintptr_t target, uintptr_t options, bool& isNull,
+                     bool& skipped, bool& emptyQuery)
     {
         float score = 0;
         zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            const int rc = matchInternal(fcinfo, zolta::ZoltaPgMoleculeStrategy::SIM,
-                                         zolta::zoltaPgArgument(fcinfo, queryArgument),
-                                         zolta::zoltaPgArgument(fcinfo, targetArgument),
-                                         zolta::zoltaPgArgument(fcinfo, optionsArgument));
+            const int rc = matchInternal(fcinfo, zolta::ZoltaPgMoleculeStrategy::SIM, query, target, options);
             zolta::_PexalContextHandler& handler =
                 *static_cast<PreparedMatch*>(fcinfo->flinfo->fn_extra)->handler;
             isNull = rc < 0;
@@ -353,6 +422,17 @@ namespace
         return result;
     }
 
+    Datum similarityResult(FunctionCallInfo fcinfo, float lower, float upper, float score, bool isNull, bool skipped,
+                           bool emptyQuery)
+    {
+        if (skipped)
+            PG_RETURN_BOOL(false);
+        if (isNull)
+            PG_RETURN_NULL();
+        // A query without similarity bits is similar to nothing, as in the index search.
+        PG_RETURN_BOOL(!emptyQuery && lower <= score && score <= upper);
+    }
+
     uintptr_t copyOperand(const char* text)
     {
         return zolta::zoltaPgErrorForm(
@@ -360,10 +440,10 @@ namespace
     }
 
     // The query of a gross-formula search: the sign, one blank, the formula.
-    uintptr_t grossQuery(FunctionCallInfo fcinfo, ZoltaPgText& query)
+    uintptr_t grossQuery(uintptr_t signDatum, uintptr_t formulaDatum, ZoltaPgText& query)
     {
-        ZoltaPgText sign(zolta::zoltaPgArgument(fcinfo, 0));
-        ZoltaPgText formula(zolta::zoltaPgArgument(fcinfo, 1));
+        ZoltaPgText sign(signDatum);
+        ZoltaPgText formula(formulaDatum);
         std::string text(sign.getString() != nullptr ? sign.getString() : "");
         text.push_back(' ');
         text += formula.getString() != nullptr ? formula.getString() : "";
@@ -378,6 +458,25 @@ extern "C"
     Datum _sub_internal(PG_FUNCTION_ARGS)
     {
         return match(fcinfo, zolta::ZoltaPgMoleculeStrategy::SUB, 0, 1, 2);
+    }
+
+    // The functions of the operators, called with the operator's operands.
+    PG_FUNCTION_INFO_V1(matchsub);
+    Datum matchsub(PG_FUNCTION_ARGS)
+    {
+        return matchOperand(fcinfo, zolta::ZoltaPgMoleculeStrategy::SUB);
+    }
+
+    PG_FUNCTION_INFO_V1(matchexact);
+    Datum matchexact(PG_FUNCTION_ARGS)
+    {
+        return matchOperand(fcinfo, zolta::ZoltaPgMoleculeStrategy::EXACT);
+    }
+
+    PG_FUNCTION_INFO_V1(matchsmarts);
+    Datum matchsmarts(PG_FUNCTION_ARGS)
+    {
+        return matchOperand(fcinfo, zolta::ZoltaPgMoleculeStrategy::SMARTS);
     }
 
     PG_FUNCTION_INFO_V1(_exact_internal);
@@ -398,14 +497,31 @@ extern "C"
         bool isNull = false;
         const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
             ZoltaPgText query;
-            const int rc = matchInternal(fcinfo, zolta::ZoltaPgMoleculeStrategy::GROSS, grossQuery(fcinfo, query),
-                                         zolta::zoltaPgArgument(fcinfo, 2), 0);
+            const int rc = matchInternal(
+                fcinfo, zolta::ZoltaPgMoleculeStrategy::GROSS,
+                grossQuery(zolta::zoltaPgArgument(fcinfo, 0), zolta::zoltaPgArgument(fcinfo, 1), query),
+                zolta::zoltaPgArgument(fcinfo, 2), 0);
             isNull = rc == -1;
             return BoolGetDatum(rc > 0);
         });
-        if (isNull)
-            PG_RETURN_NULL();
-        return result;
+        return matchResult(fcinfo, result, isNull);
+    }
+
+    PG_FUNCTION_INFO_V1(matchgross);
+    Datum matchgross(PG_FUNCTION_ARGS)
+    {
+        bool isNull = false;
+        const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+            OperandFields<2> operand;
+            operand.read(fcinfo, 1, 0);
+            ZoltaPgText query;
+            const int rc = matchInternal(fcinfo, zolta::ZoltaPgMoleculeStrategy::GROSS,
+                                         grossQuery(operand.values[0], operand.values[1], query),
+                                         zolta::zoltaPgArgument(fcinfo, 0), 0);
+            isNull = rc == -1;
+            return BoolGetDatum(rc > 0);
+        });
+        return matchResult(fcinfo, result, isNull);
     }
 
     PG_FUNCTION_INFO_V1(_sim_internal);
@@ -416,13 +532,30 @@ extern "C"
         bool isNull = false;
         bool skipped = false;
         bool emptyQuery = false;
-        const float score = similarity(fcinfo, 2, 3, 4, isNull, skipped, emptyQuery);
-        if (skipped)
-            PG_RETURN_BOOL(false);
-        if (isNull)
+        const float score =
+            similarity(fcinfo, zolta::zoltaPgArgument(fcinfo, 2), zolta::zoltaPgArgument(fcinfo, 3),
+                       zolta::zoltaPgArgument(fcinfo, 4), isNull, skipped, emptyQuery);
+        return similarityResult(fcinfo, lower, upper, score, isNull, skipped, emptyQuery);
+    }
+
+    PG_FUNCTION_INFO_V1(matchsim);
+    Datum matchsim(PG_FUNCTION_ARGS)
+    {
+        OperandFields<4> operand;
+        zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+            operand.read(fcinfo, 1, 2);
+            return 0;
+        });
+        // Unbounded is unknown, as in the wrapper's strict call.
+        if (operand.nulls[0] || operand.nulls[1])
             PG_RETURN_NULL();
-        // A query without similarity bits is similar to nothing, as in the index search.
-        PG_RETURN_BOOL(!emptyQuery && lower <= score && score <= upper);
+        bool isNull = false;
+        bool skipped = false;
+        bool emptyQuery = false;
+        const float score = similarity(fcinfo, operand.values[2], zolta::zoltaPgArgument(fcinfo, 0),
+                                       operand.values[3], isNull, skipped, emptyQuery);
+        return similarityResult(fcinfo, DatumGetFloat4(operand.values[0]), DatumGetFloat4(operand.values[1]), score,
+                                isNull, skipped, emptyQuery);
     }
 
     PG_FUNCTION_INFO_V1(getsimilarity);
@@ -431,7 +564,9 @@ extern "C"
         bool isNull = false;
         bool skipped = false;
         bool emptyQuery = false;
-        const float score = similarity(fcinfo, 1, 0, 2, isNull, skipped, emptyQuery);
+        const float score =
+            similarity(fcinfo, zolta::zoltaPgArgument(fcinfo, 1), zolta::zoltaPgArgument(fcinfo, 0),
+                       zolta::zoltaPgArgument(fcinfo, 2), isNull, skipped, emptyQuery);
         if (isNull)
             PG_RETURN_NULL();
         PG_RETURN_FLOAT4(score);
