@@ -46,7 +46,8 @@ SELECT n, t, q, o, t OPERATOR(zolta.@) ROW(q, '')::zolta.sub AS sub, zolta._sub_
        t OPERATOR(zolta.@) ROW(q, o)::zolta.exact AS exact, zolta._exact_internal(q, t, o) AS fresh_exact,
        t OPERATOR(zolta.@) ROW('c1ccccc1', '')::zolta.sub AS benzene, t OPERATOR(zolta.@) ROW('O', NULL)::zolta.sub AS oxygen,
        t OPERATOR(zolta.@) ROW('>=', f)::zolta.formula AS gross, zolta._gross_internal('>=', f, t) AS fresh_gross,
-       t OPERATOR(zolta.@) ROW(0.5, 1, q, NULL)::zolta.sim AS sim, zolta._sim_internal(0.5, 1, q, t, '') AS fresh_sim
+       t OPERATOR(zolta.@) ROW(0.5, 1, q, NULL)::zolta.sim AS sim, zolta._sim_internal(0.5, 1, q, t, '') AS fresh_sim,
+       t OPERATOR(zolta.<) '20'::zolta.mass AS light
 FROM (VALUES (1, 'Oc1ccccc1', 'c1ccccc1', '', 'C6'), (2, 'Oc1ccccc1', 'CCO', '', 'C7'), (3, 'CCO', 'CCO', '', 'C2 O'),
              (4, '[13CH4]', 'C', '', 'C'), (5, '[13CH4]', 'C', 'ELE', 'C'), (6, '[13CH4]', 'C', '', 'C2'),
              (7, 'CCO', 'OCC', '', 'C2 O'), (8, 'C1CC', 'CCO', '', 'C'), (9, 'c1ccccc1C', 'c1ccccc1', '', 'C6')) AS v(n, t, q, o, f)

@@ -191,9 +191,10 @@ namespace
         }
     };
 
-    void releasePreparedMatch(void* prepared)
+    template <typename Kept>
+    void releaseKept(void* kept)
     {
-        delete static_cast<PreparedMatch*>(prepared);
+        delete static_cast<Kept*>(kept);
     }
 
     MemoryContextCallback* cacheCallback(FmgrInfo* info)
@@ -217,17 +218,18 @@ namespace
     }
 
     // The call site's cache, made at its first call and freed with the function's memory.
-    PreparedMatch& callSiteCache(FmgrInfo* info)
+    template <typename Kept>
+    Kept& callSiteCache(FmgrInfo* info)
     {
         if (info->fn_extra != nullptr)
-            return *static_cast<PreparedMatch*>(info->fn_extra);
+            return *static_cast<Kept*>(info->fn_extra);
         MemoryContextCallback* callback = cacheCallback(info);
-        std::unique_ptr<PreparedMatch> prepared = std::make_unique<PreparedMatch>();
-        callback->func = releasePreparedMatch;
-        callback->arg = prepared.get();
+        std::unique_ptr<Kept> kept = std::make_unique<Kept>();
+        callback->func = releaseKept<Kept>;
+        callback->arg = kept.get();
         registerCallback(info, callback);
-        info->fn_extra = prepared.release();
-        return *static_cast<PreparedMatch*>(info->fn_extra);
+        info->fn_extra = kept.release();
+        return *static_cast<Kept*>(info->fn_extra);
     }
 
     // The session of the call with its matcher set up for the query and the options: the
@@ -270,7 +272,7 @@ namespace
     int matchInternal(FunctionCallInfo fcinfo, int type, uintptr_t queryDatum, uintptr_t targetDatum,
                       uintptr_t optionsDatum)
     {
-        PreparedMatch& prepared = callSiteCache(fcinfo->flinfo);
+        PreparedMatch& prepared = callSiteCache<PreparedMatch>(fcinfo->flinfo);
         try
         {
             ZoltaPgText query(queryDatum);
@@ -394,32 +396,66 @@ namespace
         return score;
     }
 
+    // The session of a mass comparison's call site, kept while the configuration it was set
+    // up with is the kept one.
+    struct KeptSession
+    {
+        std::unique_ptr<zolta::ZoltaPgCommon::ZoltaSessionHandler> handler;
+        zolta::ZoltaPgConfigCache::Version version;
+
+        zolta::ZoltaPgCommon::ZoltaSessionHandler& session(unsigned int function, const char* name)
+        {
+            if (handler && version == zolta::ZoltaPgConfigCache::current(function))
+                return *handler;
+            handler.reset();
+            auto made = std::make_unique<zolta::ZoltaPgCommon::ZoltaSessionHandler>(function);
+            made->setFunctionName(name);
+            version = zolta::ZoltaPgConfigCache::current(function);
+            handler = std::move(made);
+            return *handler;
+        }
+    };
+
+    bool compareKeptMass(FunctionCallInfo fcinfo, zolta::ZoltaPgCommon::ZoltaSessionHandler& handler, bool less);
+
     // The operand is read as a number only now: leading blanks, then the longest number.
     bool compareMass(FunctionCallInfo fcinfo, const char* name, bool less)
     {
         bool result = false;
         zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            zolta::ZoltaPgCommon::ZoltaSessionHandler handler(fcinfo->flinfo->fn_oid);
-            handler.setFunctionName(name);
-            const char* operand = DatumGetCString(PG_GETARG_DATUM(1));
-            const float value = zolta::zoltaPgReadMass(operand);
-            ZoltaPgText target(zolta::zoltaPgArgument(fcinfo, 0));
-            int size = 0;
-            const char* bytes = target.getText(size);
-            // The mass that the index stores, so that both paths read the target alike.
-            const bool prepared = zolta::labelledCall("mass matcher: error while calculating mass", [&] {
-                return handler.core.pexalIndexCheckRecord(bytes, size) > 0;
-            });
-            if (!prepared)
+            KeptSession& kept = callSiteCache<KeptSession>(fcinfo->flinfo);
+            try
             {
-                warnTarget(handler.core, "MASS", bytes, size);
-                return 0;
+                result = compareKeptMass(fcinfo, kept.session(fcinfo->flinfo->fn_oid, name), less);
             }
-            const float mass = preparedMass(handler.core);
-            result = less ? mass < value : mass > value;
+            catch (...)
+            {
+                kept.handler.reset();
+                throw;
+            }
             return 0;
         });
         return result;
+    }
+
+    bool compareKeptMass(FunctionCallInfo fcinfo, zolta::ZoltaPgCommon::ZoltaSessionHandler& handler, bool less)
+    {
+        const char* operand = DatumGetCString(PG_GETARG_DATUM(1));
+        const float value = zolta::zoltaPgReadMass(operand);
+        ZoltaPgText target(zolta::zoltaPgArgument(fcinfo, 0));
+        int size = 0;
+        const char* bytes = target.getText(size);
+        // The mass that the index stores, so that both paths read the target alike.
+        const bool prepared = zolta::labelledCall("mass matcher: error while calculating mass", [&] {
+            return handler.core.pexalIndexCheckRecord(bytes, size) > 0;
+        });
+        if (!prepared)
+        {
+            warnTarget(handler.core, "MASS", bytes, size);
+            return false;
+        }
+        const float mass = preparedMass(handler.core);
+        return less ? mass < value : mass > value;
     }
 
     Datum similarityResult(FunctionCallInfo fcinfo, float lower, float upper, float score, bool isNull, bool skipped,
