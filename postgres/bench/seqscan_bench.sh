@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Substructure queries evaluated row by row (a sequential scan, no index in the plan) over
-# ../shared/data/znp.50k.smi.gz: the first QUERIES (default 10) queries of
-# zinc.frags.500.q.smi and of zinc.leads.500.q.smi, one backend. Prints, per query set, the
-# average and the slowest seconds a query took by sequential scan, the same through the
-# index, and the queries whose rows differ between the two paths (the script exits non-zero
-# when any does), with the machine's load average before and after.
+# ../shared/data/znp.50k.smi.gz: QUERIES (default 10) queries spread evenly over each of
+# zinc.frags.500.q.smi and zinc.leads.500.q.smi (the first, then every 500/QUERIES-th), one
+# backend. Prints, per query set, the average and the slowest seconds a query took by
+# sequential scan, the same through the index, and the queries whose rows differ between the
+# two paths (the script exits non-zero when any does), with the machine's load average
+# before and after.
 # The backend's process id is written to $ZOLTA_PG_WORK/backend.pid for a profiler
 # (perf record -g -p PID); PAUSE=n waits n seconds before the sequential scans start.
 #   bash postgres/bench/seqscan_bench.sh [BUILD_DIR]     (a Release build: build/ or build-bench/)
@@ -48,11 +49,17 @@ CREATE TABLE query_lines (smiles text, name text);
 CREATE TABLE queries (n serial PRIMARY KEY, query_set text, smiles text);
 COPY query_lines FROM '$work/frags.smi' WITH (FORMAT csv, DELIMITER E'\t', QUOTE E'\x01');
 INSERT INTO queries (query_set, smiles)
-    SELECT 'frags', pg_catalog.replace(smiles, '\\\\', '\\') FROM query_lines LIMIT $queries;
+    SELECT 'frags', pg_catalog.replace(smiles, '\\\\', '\\') FROM
+        (SELECT smiles, pg_catalog.row_number() OVER () - 1 AS line, pg_catalog.count(*) OVER () AS lines
+         FROM query_lines) l
+    WHERE line % greatest(lines / $queries, 1) = 0 ORDER BY line LIMIT $queries;
 TRUNCATE query_lines;
 COPY query_lines FROM '$work/leads.smi' WITH (FORMAT csv, DELIMITER E'\t', QUOTE E'\x01');
 INSERT INTO queries (query_set, smiles)
-    SELECT 'leads', pg_catalog.replace(smiles, '\\\\', '\\') FROM query_lines LIMIT $queries;
+    SELECT 'leads', pg_catalog.replace(smiles, '\\\\', '\\') FROM
+        (SELECT smiles, pg_catalog.row_number() OVER () - 1 AS line, pg_catalog.count(*) OVER () AS lines
+         FROM query_lines) l
+    WHERE line % greatest(lines / $queries, 1) = 0 ORDER BY line LIMIT $queries;
 ANALYZE znp;
 CREATE INDEX znp_idx ON znp USING zolta (smiles);
 CREATE TABLE results (n integer, path text, seconds double precision, ids integer[]);
