@@ -297,24 +297,14 @@ CREATE TYPE zolta.formula AS (sign text, formula text);
 CREATE TYPE zolta.sim AS (min real, max real, query text, options text);
 
 -- The operators' functions; the first of each class names the kind of index it builds.
+-- Those in C read a NULL text field of the operand as the empty text, as the others do;
+-- a NULL bound of a similarity operand gives NULL.
 CREATE FUNCTION zolta.matchsub(target text, q zolta.sub) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._sub_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchsub' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchexact(target text, q zolta.exact) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._exact_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchexact' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchsmarts(target text, q zolta.smarts) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._smarts_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchsmarts' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchrsub(target text, q zolta.rsub) RETURNS boolean
     LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
@@ -334,35 +324,15 @@ BEGIN
 END
 $$;
 CREATE FUNCTION zolta.matchgross(target text, q zolta.formula) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._gross_internal(coalesce(q.sign, ''), coalesce(q.formula, ''), target);
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchgross' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchsim(target text, q zolta.sim) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._sim_internal(q.min, q.max, coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchsim' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchsub(target bytea, q zolta.sub) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._sub_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchsub' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchexact(target bytea, q zolta.exact) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._exact_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchexact' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchsmarts(target bytea, q zolta.smarts) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._smarts_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchsmarts' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchrsub(target bytea, q zolta.rsub) RETURNS boolean
     LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
@@ -382,17 +352,9 @@ BEGIN
 END
 $$;
 CREATE FUNCTION zolta.matchgross(target bytea, q zolta.formula) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._gross_internal(coalesce(q.sign, ''), coalesce(q.formula, ''), target);
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchgross' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchsim(target bytea, q zolta.sim) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._sim_internal(q.min, q.max, coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchsim' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 
 -- @ for every search but the mass bounds: column < mass and column > mass.
 CREATE OPERATOR zolta.@ (LEFTARG = text, RIGHTARG = zolta.sub, PROCEDURE = zolta.matchsub,
@@ -599,16 +561,16 @@ COMMENT ON FUNCTION zolta._match_mass_less(text, zolta.mass) IS 'internal: the <
 COMMENT ON FUNCTION zolta._match_mass_less(bytea, zolta.mass) IS 'internal: the < operator: molecular weight below a mass';
 COMMENT ON FUNCTION zolta._match_mass_great(text, zolta.mass) IS 'internal: the > operator: molecular weight above a mass';
 COMMENT ON FUNCTION zolta._match_mass_great(bytea, zolta.mass) IS 'internal: the > operator: molecular weight above a mass';
-COMMENT ON FUNCTION zolta._sub_internal(text, text, text) IS 'internal: row-by-row substructure match behind zolta.matchsub';
-COMMENT ON FUNCTION zolta._sub_internal(text, bytea, text) IS 'internal: row-by-row substructure match behind zolta.matchsub';
-COMMENT ON FUNCTION zolta._exact_internal(text, text, text) IS 'internal: row-by-row exact match behind zolta.matchexact';
-COMMENT ON FUNCTION zolta._exact_internal(text, bytea, text) IS 'internal: row-by-row exact match behind zolta.matchexact';
-COMMENT ON FUNCTION zolta._smarts_internal(text, text, text) IS 'internal: row-by-row SMARTS match behind zolta.matchsmarts';
-COMMENT ON FUNCTION zolta._smarts_internal(text, bytea, text) IS 'internal: row-by-row SMARTS match behind zolta.matchsmarts';
-COMMENT ON FUNCTION zolta._gross_internal(text, text, text) IS 'internal: row-by-row gross formula match behind zolta.matchgross';
-COMMENT ON FUNCTION zolta._gross_internal(text, text, bytea) IS 'internal: row-by-row gross formula match behind zolta.matchgross';
-COMMENT ON FUNCTION zolta._sim_internal(real, real, text, text, text) IS 'internal: row-by-row similarity match behind zolta.matchsim';
-COMMENT ON FUNCTION zolta._sim_internal(real, real, text, bytea, text) IS 'internal: row-by-row similarity match behind zolta.matchsim';
+COMMENT ON FUNCTION zolta._sub_internal(text, text, text) IS 'internal: row-by-row substructure match, that of zolta.matchsub with query and options apart';
+COMMENT ON FUNCTION zolta._sub_internal(text, bytea, text) IS 'internal: row-by-row substructure match, that of zolta.matchsub with query and options apart';
+COMMENT ON FUNCTION zolta._exact_internal(text, text, text) IS 'internal: row-by-row exact match, that of zolta.matchexact with query and options apart';
+COMMENT ON FUNCTION zolta._exact_internal(text, bytea, text) IS 'internal: row-by-row exact match, that of zolta.matchexact with query and options apart';
+COMMENT ON FUNCTION zolta._smarts_internal(text, text, text) IS 'internal: row-by-row SMARTS match, that of zolta.matchsmarts with query and options apart';
+COMMENT ON FUNCTION zolta._smarts_internal(text, bytea, text) IS 'internal: row-by-row SMARTS match, that of zolta.matchsmarts with query and options apart';
+COMMENT ON FUNCTION zolta._gross_internal(text, text, text) IS 'internal: row-by-row gross formula match, that of zolta.matchgross with sign and formula apart';
+COMMENT ON FUNCTION zolta._gross_internal(text, text, bytea) IS 'internal: row-by-row gross formula match, that of zolta.matchgross with sign and formula apart';
+COMMENT ON FUNCTION zolta._sim_internal(real, real, text, text, text) IS 'internal: row-by-row similarity match, that of zolta.matchsim with its fields apart';
+COMMENT ON FUNCTION zolta._sim_internal(real, real, text, bytea, text) IS 'internal: row-by-row similarity match, that of zolta.matchsim with its fields apart';
 COMMENT ON FUNCTION zolta._rsub_internal(text, text, text) IS 'internal: row-by-row reaction substructure match behind zolta.matchrsub';
 COMMENT ON FUNCTION zolta._rsub_internal(text, bytea, text) IS 'internal: row-by-row reaction substructure match behind zolta.matchrsub';
 COMMENT ON FUNCTION zolta._rexact_internal(text, text, text) IS 'internal: row-by-row reaction exact match behind zolta.matchrexact';

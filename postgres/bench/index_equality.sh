@@ -5,7 +5,7 @@
 # Prints, per query set, the queries, the hits of each path and the queries whose rows
 # differ, and the time each step took; exits non-zero when any query differs.
 #
-# The sequential side matches every query against all 50,000 rows (about five seconds a
+# The sequential side matches every query against all 50,000 rows (about two seconds a
 # query), so it runs in SESSIONS backends (default 2) and a full run takes a while;
 # QUERIES=n takes only the first n queries of each set; SEQUENTIAL=0 leaves the sequential
 # side out and only times the index path (each set REPEATS times, default 5, medians). The

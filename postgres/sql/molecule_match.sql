@@ -37,3 +37,22 @@ SELECT zolta._match_mass_less('O', '100.5abc') AS less, zolta._match_mass_great(
        zolta._match_mass_less('O', '18.015') AS equal_is_not_less;
 SELECT zolta._match_mass_less('O', 'no number');
 SELECT zolta._match_mass_great('C1CC', '10');
+
+-- The operators' functions set a query up once per call site and keep it while the query
+-- and the options stay the same: rows that change them get the answer of a fresh call, two
+-- operators in one statement keep their own, and a NULL text field of the operand is the
+-- empty text (a NULL bound of a similarity operand gives NULL).
+SELECT n, t, q, o, t OPERATOR(zolta.@) ROW(q, '')::zolta.sub AS sub, zolta._sub_internal(q, t, '') AS fresh_sub,
+       t OPERATOR(zolta.@) ROW(q, o)::zolta.exact AS exact, zolta._exact_internal(q, t, o) AS fresh_exact,
+       t OPERATOR(zolta.@) ROW('c1ccccc1', '')::zolta.sub AS benzene, t OPERATOR(zolta.@) ROW('O', NULL)::zolta.sub AS oxygen,
+       t OPERATOR(zolta.@) ROW('>=', f)::zolta.formula AS gross, zolta._gross_internal('>=', f, t) AS fresh_gross,
+       t OPERATOR(zolta.@) ROW(0.5, 1, q, NULL)::zolta.sim AS sim, zolta._sim_internal(0.5, 1, q, t, '') AS fresh_sim,
+       t OPERATOR(zolta.<) '20'::zolta.mass AS light
+FROM (VALUES (1, 'Oc1ccccc1', 'c1ccccc1', '', 'C6'), (2, 'Oc1ccccc1', 'CCO', '', 'C7'), (3, 'CCO', 'CCO', '', 'C2 O'),
+             (4, '[13CH4]', 'C', '', 'C'), (5, '[13CH4]', 'C', 'ELE', 'C'), (6, '[13CH4]', 'C', '', 'C2'),
+             (7, 'CCO', 'OCC', '', 'C2 O'), (8, 'C1CC', 'CCO', '', 'C'), (9, 'c1ccccc1C', 'c1ccccc1', '', 'C6')) AS v(n, t, q, o, f)
+ORDER BY n;
+SELECT zolta.matchsub('CCO', NULL::zolta.sub) AS null_operand, zolta.matchsmarts('CCO', ROW('[OX2H]', NULL)::zolta.smarts) AS smarts,
+       zolta.matchsim('CCO', ROW(NULL, 1, 'CCO', '')::zolta.sim) AS no_bound;
+SELECT zolta.matchsub('CCO', ROW(NULL, NULL)::zolta.sub) AS null_query;
+SELECT 'CCO'::text OPERATOR(zolta.@) ROW('C1CC', '')::zolta.sub;

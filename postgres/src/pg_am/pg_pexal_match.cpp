@@ -1,9 +1,12 @@
 // The molecule match functions evaluated row by row, without the index, and the operand
 // type of the mass comparisons, whose internal form is the zero-terminated text as typed.
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "pg_common/zolta_pg_common.h"
+#include "pg_common/zolta_pg_config_cache.h"
 #include "pg_common/zolta_pg_encoding.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
@@ -12,6 +15,11 @@
 #include "pg_common/zolta_pg_strategy.h"
 #include "pg_zolta_arguments.h"
 #include "pg_zolta_context_handler.h"
+
+extern "C"
+{
+#include "executor/executor.h"
+}
 
 using zolta::ZoltaPgCanceled;
 using zolta::ZoltaPgError;
@@ -52,11 +60,25 @@ namespace
 
     // Prepares the target as the index build does; false, warned, when the build would
     // skip it. The prepared record then gives the gross formula and the mass that the index
-    // stores, read with the build's leniency.
-    bool prepareTarget(zolta::ZoltaCore& core, const char* typeName, const char* bytes, int size)
+    // stores, read with the build's leniency. Without the fingerprint the record is what
+    // the index matches, but a target whose fingerprint fails is not seen to be skipped.
+    bool prepareTarget(zolta::ZoltaCore& core, const char* typeName, const char* bytes, int size,
+                       bool withFingerprint = true)
     {
-        const int prepared = zolta::labelledCall("Unexpected error during match",
-                                                 [&] { return core.pexalIndexCheckRecord(bytes, size); });
+        core.skip_fingerprint = !withFingerprint;
+        const int prepared = zolta::labelledCall("Unexpected error during match", [&] {
+            try
+            {
+                const int rc = core.pexalIndexCheckRecord(bytes, size);
+                core.skip_fingerprint = false;
+                return rc;
+            }
+            catch (...)
+            {
+                core.skip_fingerprint = false;
+                throw;
+            }
+        });
         if (prepared > 0)
             return true;
         warnTarget(core, typeName, bytes, size);
@@ -79,45 +101,198 @@ namespace
         return mass;
     }
 
-    // 1 match, 0 no match, SKIPPED for a target the index would skip, -1 when the matcher
-    // could not evaluate the target; both negative answers have been warned about.
-    int matchInternal(zolta::_PexalContextHandler& handler, uintptr_t queryDatum, uintptr_t targetDatum,
-                      uintptr_t optionsDatum)
+    // The target as the index holds it: its compact form, with coordinates when the
+    // query needs them. The text of the row is then read once, by prepareTarget.
+    int matchPrepared(zolta::ZoltaCore& core, bool needCoords)
     {
-        ZoltaPgText query(queryDatum);
-        ZoltaPgText target(targetDatum);
-        ZoltaPgText options(optionsDatum);
-        zolta::ZoltaCore& core = handler.core;
-        zolta::withDetail([&] { return queryDetail(handler, query.getString(), options.getString()); },
-                          [&] {
-                              zolta::labelledCall(handler.errorPrefix.ptr(), [&] {
-                                  core.pexalSetupMatch(handler.searchTypeName.ptr(), query.getString(),
-                                                       options.getString());
-                              });
-                          },
-                          handler.searchType == zolta::ZoltaPgMoleculeStrategy::GROSS ? zolta::ZOLTA_PG_FORMULA_HINT
-                                                                                      : nullptr);
+        const char* cmf = nullptr;
+        int cmfLength = 0;
+        const char* xyz = nullptr;
+        int xyzLength = 0;
+        core.pexalIndexReadPreparedMolecule(nullptr, &cmf, &cmfLength, &xyz, &xyzLength, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+        if (!needCoords || xyzLength == 0)
+        {
+            xyz = nullptr;
+            xyzLength = 0;
+        }
+        return core.pexalMatchTargetBinary(cmf, cmfLength, xyz, xyzLength);
+    }
 
+    // 1 match, 0 no match, SKIPPED for a target the index would skip, -1 when the matcher
+    // could not evaluate the target; both negative answers have been warned about. The
+    // handler's matcher holds the query already.
+    int matchTarget(zolta::_PexalContextHandler& handler, bool needCoords, uintptr_t targetDatum)
+    {
+        ZoltaPgText target(targetDatum);
+        zolta::ZoltaCore& core = handler.core;
+        const char* typeName = handler.searchTypeName.ptr();
         int size = 0;
         const char* bytes = target.getText(size);
-        if (!prepareTarget(core, handler.searchTypeName.ptr(), bytes, size))
-            return SKIPPED;
-        // A gross-formula search matches the formula that the index stores for the target.
-        std::string formula;
-        const char* matched = bytes;
-        int matchedSize = size;
-        if (handler.searchType == zolta::ZoltaPgMoleculeStrategy::GROSS)
+        const int type = handler.searchType;
+        // A similarity search scores the target as read from its text.
+        if (type == zolta::ZoltaPgMoleculeStrategy::SIM)
         {
-            formula = preparedGross(core);
-            matched = formula.c_str();
-            matchedSize = static_cast<int>(formula.size());
+            if (!prepareTarget(core, typeName, bytes, size))
+                return SKIPPED;
+            const int rc = zolta::labelledCall("Unexpected error during match",
+                                               [&] { return core.pexalMatchTarget(bytes, size); });
+            if (rc < 0)
+                warnTarget(core, typeName, bytes, size);
+            return rc;
+        }
+        // The fingerprint, which only the index needs, is made only for a target that is
+        // not answered with no: then it may still show that the index skips the target.
+        if (!prepareTarget(core, typeName, bytes, size, false))
+            return SKIPPED;
+        const int rc = zolta::labelledCall("Unexpected error during match", [&] {
+            // A gross-formula search matches the formula that the index stores for the target.
+            if (type == zolta::ZoltaPgMoleculeStrategy::GROSS)
+            {
+                const char* formula = preparedGross(core);
+                return core.pexalMatchTarget(formula, static_cast<int>(std::strlen(formula)));
+            }
+            return matchPrepared(core, needCoords);
+        });
+        if (rc == 0)
+            return 0;
+        const std::string matchWarning(core.warning.size() > 0 ? core.warning.ptr() : "");
+        if (!prepareTarget(core, typeName, bytes, size))
+            return SKIPPED;
+        if (rc < 0)
+        {
+            core.warning.copy(matchWarning.c_str(), static_cast<int>(matchWarning.size()) + 1);
+            warnTarget(core, typeName, bytes, size);
+        }
+        return rc;
+    }
+
+    // The session and prepared matcher of one call site (the function's cache, fn_extra),
+    // kept for the rows of a statement while the query, the options and the configuration
+    // the session was set up with stay the same.
+    struct PreparedMatch
+    {
+        std::unique_ptr<zolta::_PexalContextHandler> handler;
+        bool queryNull = true;
+        std::string query;
+        bool optionsNull = true;
+        std::string options;
+        zolta::ZoltaPgConfigCache::Version version;
+        bool needCoords = false;
+
+        bool holds(const char* queryText, const char* optionsText) const
+        {
+            return handler && sameText(queryNull, query, queryText) && sameText(optionsNull, options, optionsText);
         }
 
-        const int rc = zolta::labelledCall("Unexpected error during match",
-                                           [&] { return core.pexalMatchTarget(matched, matchedSize); });
-        if (rc < 0)
-            warnTarget(core, handler.searchTypeName.ptr(), bytes, size);
-        return rc;
+        static bool sameText(bool null, const std::string& kept, const char* text)
+        {
+            return text == nullptr ? null : !null && kept == text;
+        }
+    };
+
+    template <typename Kept>
+    void releaseKept(void* kept)
+    {
+        delete static_cast<Kept*>(kept);
+    }
+
+    MemoryContextCallback* cacheCallback(FmgrInfo* info)
+    {
+        void* volatile memory = nullptr;
+        ZOLTA_GUARD_BEGIN
+        {
+            memory = MemoryContextAllocZero(info->fn_mcxt, sizeof(MemoryContextCallback));
+        }
+        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not cache the session: %s");
+        return static_cast<MemoryContextCallback*>(memory);
+    }
+
+    void registerCallback(FmgrInfo* info, MemoryContextCallback* callback)
+    {
+        ZOLTA_GUARD_BEGIN
+        {
+            MemoryContextRegisterResetCallback(info->fn_mcxt, callback);
+        }
+        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not cache the session: %s");
+    }
+
+    // The call site's cache, made at its first call and freed with the function's memory.
+    template <typename Kept>
+    Kept& callSiteCache(FmgrInfo* info)
+    {
+        if (info->fn_extra != nullptr)
+            return *static_cast<Kept*>(info->fn_extra);
+        MemoryContextCallback* callback = cacheCallback(info);
+        std::unique_ptr<Kept> kept = std::make_unique<Kept>();
+        callback->func = releaseKept<Kept>;
+        callback->arg = kept.get();
+        registerCallback(info, callback);
+        info->fn_extra = kept.release();
+        return *static_cast<Kept*>(info->fn_extra);
+    }
+
+    // The session of the call with its matcher set up for the query and the options: the
+    // kept one when it was set up with the same texts and the configuration is still the
+    // kept one, else a new one.
+    zolta::_PexalContextHandler& preparedHandler(FunctionCallInfo fcinfo, PreparedMatch& prepared, int type,
+                                                 ZoltaPgText& query, ZoltaPgText& options)
+    {
+        const unsigned int function = fcinfo->flinfo->fn_oid;
+        const char* queryText = query.getString();
+        const char* optionsText = options.getString();
+        if (prepared.holds(queryText, optionsText) && prepared.version == zolta::ZoltaPgConfigCache::current(function))
+            return *prepared.handler;
+        prepared.handler.reset();
+        auto handler = std::make_unique<zolta::_PexalContextHandler>(type, function);
+        zolta::ZoltaCore& core = handler->core;
+        zolta::withDetail([&] { return queryDetail(*handler, queryText, optionsText); },
+                          [&] {
+                              zolta::labelledCall(handler->errorPrefix.ptr(), [&] {
+                                  core.pexalSetupMatch(handler->searchTypeName.ptr(), queryText, optionsText);
+                              });
+                          },
+                          type == zolta::ZoltaPgMoleculeStrategy::GROSS ? zolta::ZOLTA_PG_FORMULA_HINT : nullptr);
+        prepared.needCoords = false;
+        if (type != zolta::ZoltaPgMoleculeStrategy::GROSS && type != zolta::ZoltaPgMoleculeStrategy::SIM)
+            prepared.needCoords = zolta::labelledCall("Unexpected error during match",
+                                                      [&] { return core.pexalNeedCoords(); });
+        prepared.queryNull = queryText == nullptr;
+        prepared.query = queryText != nullptr ? queryText : "";
+        prepared.optionsNull = optionsText == nullptr;
+        prepared.options = optionsText != nullptr ? optionsText : "";
+        // What the session was just set up with, when that is kept.
+        prepared.version = zolta::ZoltaPgConfigCache::current(function);
+        prepared.handler = std::move(handler);
+        return *prepared.handler;
+    }
+
+    // Matches the target with the call site's prepared matcher. A call that fails leaves
+    // nothing kept: the core may have stopped anywhere.
+    int matchInternal(FunctionCallInfo fcinfo, int type, uintptr_t queryDatum, uintptr_t targetDatum,
+                      uintptr_t optionsDatum)
+    {
+        PreparedMatch& prepared = callSiteCache<PreparedMatch>(fcinfo->flinfo);
+        try
+        {
+            ZoltaPgText query(queryDatum);
+            ZoltaPgText options(optionsDatum);
+            zolta::_PexalContextHandler& handler = preparedHandler(fcinfo, prepared, type, query, options);
+            return matchTarget(handler, prepared.needCoords, targetDatum);
+        }
+        catch (...)
+        {
+            prepared.handler.reset();
+            throw;
+        }
+    }
+
+    // The answer of a boolean match function for matchInternal's rc.
+    Datum matchResult(FunctionCallInfo fcinfo, const Datum result, bool isNull)
+    {
+        if (isNull)
+            PG_RETURN_NULL();
+        return result;
     }
 
     // The boolean match functions: query, target and options in the given argument slots.
@@ -125,30 +300,87 @@ namespace
     {
         bool isNull = false;
         const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            zolta::_PexalContextHandler handler(type, fcinfo->flinfo->fn_oid);
-            const int rc = matchInternal(handler, zolta::zoltaPgArgument(fcinfo, queryArgument),
+            const int rc = matchInternal(fcinfo, type, zolta::zoltaPgArgument(fcinfo, queryArgument),
                                          zolta::zoltaPgArgument(fcinfo, targetArgument),
                                          optionsArgument < 0 ? 0 : zolta::zoltaPgArgument(fcinfo, optionsArgument));
             isNull = rc == -1;
             return BoolGetDatum(rc > 0);
         });
-        if (isNull)
-            PG_RETURN_NULL();
-        return result;
+        return matchResult(fcinfo, result, isNull);
+    }
+
+    // The empty text, made once, for a NULL field of an operand.
+    uintptr_t emptyText()
+    {
+        static Datum empty = 0;
+        if (empty != 0)
+            return empty;
+        ZOLTA_GUARD_BEGIN
+        {
+            const MemoryContext previous = MemoryContextSwitchTo(TopMemoryContext);
+            empty = PointerGetDatum(cstring_to_text(""));
+            MemoryContextSwitchTo(previous);
+        }
+        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not read the query operand: %s");
+        return empty;
+    }
+
+    // The fields of an operator's right operand (a record), read as the install script's
+    // wrappers read them: a NULL text field is the empty text, other NULL fields are told
+    // in nulls.
+    template <int COUNT>
+    struct OperandFields
+    {
+        Datum values[COUNT] = {};
+        bool nulls[COUNT] = {};
+
+        // firstText: the number of the first text field; the fields from it on are texts.
+        void read(FunctionCallInfo fcinfo, int argument, int firstText)
+        {
+            readFields(fcinfo, argument, COUNT, values, nulls);
+            for (int i = firstText; i < COUNT; i++)
+                if (nulls[i])
+                    values[i] = emptyText();
+        }
+
+        static void readFields(FunctionCallInfo fcinfo, int argument, int count, Datum* values, bool* nulls)
+        {
+            ZOLTA_GUARD_BEGIN
+            {
+                HeapTupleHeader header = PG_GETARG_HEAPTUPLEHEADER(argument);
+                for (int i = 0; i < count; i++)
+                    values[i] = GetAttributeByNum(header, static_cast<AttrNumber>(i + 1), &nulls[i]);
+            }
+            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not read the query operand: %s");
+        }
+    };
+
+    // The molecule operators' functions: the target, then the operand (query, options).
+    Datum matchOperand(FunctionCallInfo fcinfo, int type)
+    {
+        bool isNull = false;
+        const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+            OperandFields<2> operand;
+            operand.read(fcinfo, 1, 0);
+            const int rc = matchInternal(fcinfo, type, operand.values[0], zolta::zoltaPgArgument(fcinfo, 0),
+                                         operand.values[1]);
+            isNull = rc == -1;
+            return BoolGetDatum(rc > 0);
+        });
+        return matchResult(fcinfo, result, isNull);
     }
 
     // The score of a similarity search: 0 for no match, NULL (isNull) for an unreadable target
     // (skipped tells a target that the index would skip). emptyQuery tells whether the
     // query's similarity fingerprint has no set bit.
-    float similarity(FunctionCallInfo fcinfo, int queryArgument, int targetArgument, int optionsArgument,
-                     bool& isNull, bool& skipped, bool& emptyQuery)
+    float similarity(FunctionCallInfo fcinfo, uintptr_t query, uintptr_t target, uintptr_t options, bool& isNull,
+                     bool& skipped, bool& emptyQuery)
     {
         float score = 0;
         zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            zolta::_PexalContextHandler handler(zolta::ZoltaPgMoleculeStrategy::SIM, fcinfo->flinfo->fn_oid);
-            const int rc = matchInternal(handler, zolta::zoltaPgArgument(fcinfo, queryArgument),
-                                         zolta::zoltaPgArgument(fcinfo, targetArgument),
-                                         zolta::zoltaPgArgument(fcinfo, optionsArgument));
+            const int rc = matchInternal(fcinfo, zolta::ZoltaPgMoleculeStrategy::SIM, query, target, options);
+            zolta::_PexalContextHandler& handler =
+                *static_cast<PreparedMatch*>(fcinfo->flinfo->fn_extra)->handler;
             isNull = rc < 0;
             skipped = rc == SKIPPED;
             if (rc > 0)
@@ -164,32 +396,77 @@ namespace
         return score;
     }
 
+    // The session of a mass comparison's call site, kept while the configuration it was set
+    // up with is the kept one.
+    struct KeptSession
+    {
+        std::unique_ptr<zolta::ZoltaPgCommon::ZoltaSessionHandler> handler;
+        zolta::ZoltaPgConfigCache::Version version;
+
+        zolta::ZoltaPgCommon::ZoltaSessionHandler& session(unsigned int function, const char* name)
+        {
+            if (handler && version == zolta::ZoltaPgConfigCache::current(function))
+                return *handler;
+            handler.reset();
+            auto made = std::make_unique<zolta::ZoltaPgCommon::ZoltaSessionHandler>(function);
+            made->setFunctionName(name);
+            version = zolta::ZoltaPgConfigCache::current(function);
+            handler = std::move(made);
+            return *handler;
+        }
+    };
+
+    bool compareKeptMass(FunctionCallInfo fcinfo, zolta::ZoltaPgCommon::ZoltaSessionHandler& handler, bool less);
+
     // The operand is read as a number only now: leading blanks, then the longest number.
     bool compareMass(FunctionCallInfo fcinfo, const char* name, bool less)
     {
         bool result = false;
         zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            zolta::ZoltaPgCommon::ZoltaSessionHandler handler(fcinfo->flinfo->fn_oid);
-            handler.setFunctionName(name);
-            const char* operand = DatumGetCString(PG_GETARG_DATUM(1));
-            const float value = zolta::zoltaPgReadMass(operand);
-            ZoltaPgText target(zolta::zoltaPgArgument(fcinfo, 0));
-            int size = 0;
-            const char* bytes = target.getText(size);
-            // The mass that the index stores, so that both paths read the target alike.
-            const bool prepared = zolta::labelledCall("mass matcher: error while calculating mass", [&] {
-                return handler.core.pexalIndexCheckRecord(bytes, size) > 0;
-            });
-            if (!prepared)
+            KeptSession& kept = callSiteCache<KeptSession>(fcinfo->flinfo);
+            try
             {
-                warnTarget(handler.core, "MASS", bytes, size);
-                return 0;
+                result = compareKeptMass(fcinfo, kept.session(fcinfo->flinfo->fn_oid, name), less);
             }
-            const float mass = preparedMass(handler.core);
-            result = less ? mass < value : mass > value;
+            catch (...)
+            {
+                kept.handler.reset();
+                throw;
+            }
             return 0;
         });
         return result;
+    }
+
+    bool compareKeptMass(FunctionCallInfo fcinfo, zolta::ZoltaPgCommon::ZoltaSessionHandler& handler, bool less)
+    {
+        const char* operand = DatumGetCString(PG_GETARG_DATUM(1));
+        const float value = zolta::zoltaPgReadMass(operand);
+        ZoltaPgText target(zolta::zoltaPgArgument(fcinfo, 0));
+        int size = 0;
+        const char* bytes = target.getText(size);
+        // The mass that the index stores, so that both paths read the target alike.
+        const bool prepared = zolta::labelledCall("mass matcher: error while calculating mass", [&] {
+            return handler.core.pexalIndexCheckRecord(bytes, size) > 0;
+        });
+        if (!prepared)
+        {
+            warnTarget(handler.core, "MASS", bytes, size);
+            return false;
+        }
+        const float mass = preparedMass(handler.core);
+        return less ? mass < value : mass > value;
+    }
+
+    Datum similarityResult(FunctionCallInfo fcinfo, float lower, float upper, float score, bool isNull, bool skipped,
+                           bool emptyQuery)
+    {
+        if (skipped)
+            PG_RETURN_BOOL(false);
+        if (isNull)
+            PG_RETURN_NULL();
+        // A query without similarity bits is similar to nothing, as in the index search.
+        PG_RETURN_BOOL(!emptyQuery && lower <= score && score <= upper);
     }
 
     uintptr_t copyOperand(const char* text)
@@ -199,10 +476,10 @@ namespace
     }
 
     // The query of a gross-formula search: the sign, one blank, the formula.
-    uintptr_t grossQuery(FunctionCallInfo fcinfo, ZoltaPgText& query)
+    uintptr_t grossQuery(uintptr_t signDatum, uintptr_t formulaDatum, ZoltaPgText& query)
     {
-        ZoltaPgText sign(zolta::zoltaPgArgument(fcinfo, 0));
-        ZoltaPgText formula(zolta::zoltaPgArgument(fcinfo, 1));
+        ZoltaPgText sign(signDatum);
+        ZoltaPgText formula(formulaDatum);
         std::string text(sign.getString() != nullptr ? sign.getString() : "");
         text.push_back(' ');
         text += formula.getString() != nullptr ? formula.getString() : "";
@@ -217,6 +494,25 @@ extern "C"
     Datum _sub_internal(PG_FUNCTION_ARGS)
     {
         return match(fcinfo, zolta::ZoltaPgMoleculeStrategy::SUB, 0, 1, 2);
+    }
+
+    // The functions of the operators, called with the operator's operands.
+    PG_FUNCTION_INFO_V1(matchsub);
+    Datum matchsub(PG_FUNCTION_ARGS)
+    {
+        return matchOperand(fcinfo, zolta::ZoltaPgMoleculeStrategy::SUB);
+    }
+
+    PG_FUNCTION_INFO_V1(matchexact);
+    Datum matchexact(PG_FUNCTION_ARGS)
+    {
+        return matchOperand(fcinfo, zolta::ZoltaPgMoleculeStrategy::EXACT);
+    }
+
+    PG_FUNCTION_INFO_V1(matchsmarts);
+    Datum matchsmarts(PG_FUNCTION_ARGS)
+    {
+        return matchOperand(fcinfo, zolta::ZoltaPgMoleculeStrategy::SMARTS);
     }
 
     PG_FUNCTION_INFO_V1(_exact_internal);
@@ -236,15 +532,32 @@ extern "C"
     {
         bool isNull = false;
         const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            zolta::_PexalContextHandler handler(zolta::ZoltaPgMoleculeStrategy::GROSS, fcinfo->flinfo->fn_oid);
             ZoltaPgText query;
-            const int rc = matchInternal(handler, grossQuery(fcinfo, query), zolta::zoltaPgArgument(fcinfo, 2), 0);
+            const int rc = matchInternal(
+                fcinfo, zolta::ZoltaPgMoleculeStrategy::GROSS,
+                grossQuery(zolta::zoltaPgArgument(fcinfo, 0), zolta::zoltaPgArgument(fcinfo, 1), query),
+                zolta::zoltaPgArgument(fcinfo, 2), 0);
             isNull = rc == -1;
             return BoolGetDatum(rc > 0);
         });
-        if (isNull)
-            PG_RETURN_NULL();
-        return result;
+        return matchResult(fcinfo, result, isNull);
+    }
+
+    PG_FUNCTION_INFO_V1(matchgross);
+    Datum matchgross(PG_FUNCTION_ARGS)
+    {
+        bool isNull = false;
+        const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+            OperandFields<2> operand;
+            operand.read(fcinfo, 1, 0);
+            ZoltaPgText query;
+            const int rc = matchInternal(fcinfo, zolta::ZoltaPgMoleculeStrategy::GROSS,
+                                         grossQuery(operand.values[0], operand.values[1], query),
+                                         zolta::zoltaPgArgument(fcinfo, 0), 0);
+            isNull = rc == -1;
+            return BoolGetDatum(rc > 0);
+        });
+        return matchResult(fcinfo, result, isNull);
     }
 
     PG_FUNCTION_INFO_V1(_sim_internal);
@@ -255,13 +568,30 @@ extern "C"
         bool isNull = false;
         bool skipped = false;
         bool emptyQuery = false;
-        const float score = similarity(fcinfo, 2, 3, 4, isNull, skipped, emptyQuery);
-        if (skipped)
-            PG_RETURN_BOOL(false);
-        if (isNull)
+        const float score =
+            similarity(fcinfo, zolta::zoltaPgArgument(fcinfo, 2), zolta::zoltaPgArgument(fcinfo, 3),
+                       zolta::zoltaPgArgument(fcinfo, 4), isNull, skipped, emptyQuery);
+        return similarityResult(fcinfo, lower, upper, score, isNull, skipped, emptyQuery);
+    }
+
+    PG_FUNCTION_INFO_V1(matchsim);
+    Datum matchsim(PG_FUNCTION_ARGS)
+    {
+        OperandFields<4> operand;
+        zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+            operand.read(fcinfo, 1, 2);
+            return 0;
+        });
+        // Unbounded is unknown, as in the wrapper's strict call.
+        if (operand.nulls[0] || operand.nulls[1])
             PG_RETURN_NULL();
-        // A query without similarity bits is similar to nothing, as in the index search.
-        PG_RETURN_BOOL(!emptyQuery && lower <= score && score <= upper);
+        bool isNull = false;
+        bool skipped = false;
+        bool emptyQuery = false;
+        const float score = similarity(fcinfo, operand.values[2], zolta::zoltaPgArgument(fcinfo, 0),
+                                       operand.values[3], isNull, skipped, emptyQuery);
+        return similarityResult(fcinfo, DatumGetFloat4(operand.values[0]), DatumGetFloat4(operand.values[1]), score,
+                                isNull, skipped, emptyQuery);
     }
 
     PG_FUNCTION_INFO_V1(getsimilarity);
@@ -270,7 +600,9 @@ extern "C"
         bool isNull = false;
         bool skipped = false;
         bool emptyQuery = false;
-        const float score = similarity(fcinfo, 1, 0, 2, isNull, skipped, emptyQuery);
+        const float score =
+            similarity(fcinfo, zolta::zoltaPgArgument(fcinfo, 1), zolta::zoltaPgArgument(fcinfo, 0),
+                       zolta::zoltaPgArgument(fcinfo, 2), isNull, skipped, emptyQuery);
         if (isNull)
             PG_RETURN_NULL();
         PG_RETURN_FLOAT4(score);

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Substructure queries evaluated row by row (a sequential scan, no index in the plan) over
+# ../shared/data/znp.50k.smi.gz: QUERIES (default 10) queries spread evenly over each of
+# zinc.frags.500.q.smi and zinc.leads.500.q.smi (the first, then every 500/QUERIES-th), one
+# backend. Prints, per query set, the average and the slowest seconds a query took by
+# sequential scan, the same through the index, and the queries whose rows differ between the
+# two paths (the script exits non-zero when any does), with the machine's load average
+# before and after.
+# The backend's process id is written to $ZOLTA_PG_WORK/backend.pid for a profiler
+# (perf record -g -p PID); PAUSE=n waits n seconds before the sequential scans start.
+#   bash postgres/bench/seqscan_bench.sh [BUILD_DIR]     (a Release build: build/ or build-bench/)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+queries="${QUERIES:-10}"
+pause="${PAUSE:-0}"
+source "$root/postgres/tools/pg_cluster.sh"
+zolta_bench_dirs "${1:-}"
+zolta_bench_need_data znp.50k.smi.gz zinc.frags.500.q.smi zinc.leads.500.q.smi
+
+# The module is installed into directories shared by every checkout on the machine; the
+# lock is held until the backend has it mapped.
+zolta_pg_install_lock
+zolta_pg_install "$module_dir"
+zolta_pg_start
+work="$ZOLTA_PG_WORK"
+cp "$data_dir/znp.50k.smi.gz" "$work/znp.smi.gz"
+cp "$data_dir/zinc.frags.500.q.smi" "$work/frags.smi"
+cp "$data_dir/zinc.leads.500.q.smi" "$work/leads.smi"
+[ "$(id -u)" -ne 0 ] || chown postgres: "$work"/*.smi*
+psql=("$ZOLTA_PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$work" -p "$ZOLTA_PG_PORT" -U postgres -d postgres)
+
+cat >"$work/bench.sql" <<SQL
+SET client_min_messages = error;
+LOAD 'zolta';
+\pset tuples_only on
+\pset format unaligned
+\o $work/backend.pid
+SELECT pg_catalog.pg_backend_pid();
+\o
+\pset tuples_only off
+\pset format aligned
+CREATE EXTENSION zolta;
+\! touch $work/loaded
+CREATE TABLE znp (id serial PRIMARY KEY, smiles text, name text);
+SELECT zolta.importsmiles('znp', 'smiles', 'name', '$work/znp.smi.gz');
+-- Query lines as they are (no COPY escapes): SMILES, tab, ZINC id. The files write the
+-- backslash of a bond direction twice.
+CREATE TABLE query_lines (smiles text, name text);
+CREATE TABLE queries (n serial PRIMARY KEY, query_set text, smiles text);
+COPY query_lines FROM '$work/frags.smi' WITH (FORMAT csv, DELIMITER E'\t', QUOTE E'\x01');
+INSERT INTO queries (query_set, smiles)
+    SELECT 'frags', pg_catalog.replace(smiles, '\\\\', '\\') FROM
+        (SELECT smiles, pg_catalog.row_number() OVER () - 1 AS line, pg_catalog.count(*) OVER () AS lines
+         FROM query_lines) l
+    WHERE line % greatest(lines / $queries, 1) = 0 ORDER BY line LIMIT $queries;
+TRUNCATE query_lines;
+COPY query_lines FROM '$work/leads.smi' WITH (FORMAT csv, DELIMITER E'\t', QUOTE E'\x01');
+INSERT INTO queries (query_set, smiles)
+    SELECT 'leads', pg_catalog.replace(smiles, '\\\\', '\\') FROM
+        (SELECT smiles, pg_catalog.row_number() OVER () - 1 AS line, pg_catalog.count(*) OVER () AS lines
+         FROM query_lines) l
+    WHERE line % greatest(lines / $queries, 1) = 0 ORDER BY line LIMIT $queries;
+ANALYZE znp;
+CREATE INDEX znp_idx ON znp USING zolta (smiles);
+CREATE TABLE results (n integer, path text, seconds double precision, ids integer[]);
+CREATE FUNCTION run_path(path text) RETURNS void LANGUAGE plpgsql AS \$f\$
+DECLARE
+    q record;
+    started timestamptz;
+    found integer[];
+BEGIN
+    FOR q IN SELECT n, smiles FROM queries ORDER BY n LOOP
+        started := pg_catalog.clock_timestamp();
+        -- Planned at every query: a kept plan would not follow the path's settings.
+        EXECUTE pg_catalog.format('SELECT pg_catalog.array_agg(id ORDER BY id) FROM znp
+                                   WHERE smiles OPERATOR(zolta.@) ROW(%L, '''')::zolta.sub', q.smiles)
+            INTO found;
+        INSERT INTO results VALUES (q.n, path, extract(epoch FROM pg_catalog.clock_timestamp() - started), found);
+    END LOOP;
+END
+\$f\$;
+SET enable_seqscan = off;
+SET enable_bitmapscan = off;
+SELECT run_path('index');
+RESET enable_seqscan;
+SET enable_indexscan = off;
+SET max_parallel_workers_per_gather = 0;
+\! sleep $pause
+SELECT run_path('sequential scan');
+SQL
+[ "$(id -u)" -ne 0 ] || chown postgres: "$work"/bench.sql
+
+echo "work directory: $work"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+"${psql[@]}" -f "$work/bench.sql" >"$work/bench.log" 2>&1 &
+pid=$!
+while [ ! -f "$work/loaded" ] && kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
+zolta_pg_install_unlock
+if ! wait "$pid"; then
+  cat "$work/bench.log"
+  exit 1
+fi
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "rows: $("${psql[@]}" -Atc "SELECT pg_catalog.count(*) FROM znp"), queries: $("${psql[@]}" -Atc "SELECT pg_catalog.count(*) FROM queries")"
+
+"${psql[@]}" -c "
+SELECT q.query_set, r.path, pg_catalog.count(*) AS queries,
+       round(avg(r.seconds)::numeric, 3) AS average_seconds, round(max(r.seconds)::numeric, 3) AS slowest_seconds,
+       sum(coalesce(pg_catalog.cardinality(r.ids), 0)) AS hits
+FROM results r JOIN queries q USING (n) GROUP BY q.query_set, r.path ORDER BY q.query_set, r.path"
+differing="$("${psql[@]}" -Atc "
+SELECT pg_catalog.count(*) FROM results i JOIN results s USING (n)
+WHERE i.path = 'index' AND s.path = 'sequential scan' AND i.ids IS DISTINCT FROM s.ids")"
+echo "queries whose rows differ between the index and the sequential scan: $differing"
+[ -z "${SHOW:-}" ] || "${psql[@]}" -c "$SHOW"
+[ "$differing" -eq 0 ]
