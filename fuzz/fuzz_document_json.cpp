@@ -54,6 +54,14 @@ namespace
                 finding("the reader let an unchecked failure out", input, e.message());
             return;
         }
+        // A monomer or an option naming a template the document lacks ends the reading with
+        // the model's out-of-range error, which is an answer too; any other one is a finding.
+        catch (const std::out_of_range& e)
+        {
+            if (std::string(e.what()) != "invalid map<K, T> key")
+                finding("the reader let an unchecked failure out", input, e.what());
+            return;
+        }
 
         std::string once;
         try
