@@ -306,23 +306,11 @@ CREATE FUNCTION zolta.matchexact(target text, q zolta.exact) RETURNS boolean
 CREATE FUNCTION zolta.matchsmarts(target text, q zolta.smarts) RETURNS boolean
     AS 'MODULE_PATHNAME', 'matchsmarts' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchrsub(target text, q zolta.rsub) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._rsub_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchrsub' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchrexact(target text, q zolta.rexact) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._rexact_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchrexact' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchrsmarts(target text, q zolta.rsmarts) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._rsmarts_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchrsmarts' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchgross(target text, q zolta.formula) RETURNS boolean
     AS 'MODULE_PATHNAME', 'matchgross' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchsim(target text, q zolta.sim) RETURNS boolean
@@ -334,23 +322,11 @@ CREATE FUNCTION zolta.matchexact(target bytea, q zolta.exact) RETURNS boolean
 CREATE FUNCTION zolta.matchsmarts(target bytea, q zolta.smarts) RETURNS boolean
     AS 'MODULE_PATHNAME', 'matchsmarts' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchrsub(target bytea, q zolta.rsub) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._rsub_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchrsub' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchrexact(target bytea, q zolta.rexact) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._rexact_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchrexact' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchrsmarts(target bytea, q zolta.rsmarts) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._rsmarts_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchrsmarts' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchgross(target bytea, q zolta.formula) RETURNS boolean
     AS 'MODULE_PATHNAME', 'matchgross' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchsim(target bytea, q zolta.sim) RETURNS boolean
@@ -571,12 +547,12 @@ COMMENT ON FUNCTION zolta._gross_internal(text, text, text) IS 'internal: row-by
 COMMENT ON FUNCTION zolta._gross_internal(text, text, bytea) IS 'internal: row-by-row gross formula match, that of zolta.matchgross with sign and formula apart';
 COMMENT ON FUNCTION zolta._sim_internal(real, real, text, text, text) IS 'internal: row-by-row similarity match, that of zolta.matchsim with its fields apart';
 COMMENT ON FUNCTION zolta._sim_internal(real, real, text, bytea, text) IS 'internal: row-by-row similarity match, that of zolta.matchsim with its fields apart';
-COMMENT ON FUNCTION zolta._rsub_internal(text, text, text) IS 'internal: row-by-row reaction substructure match behind zolta.matchrsub';
-COMMENT ON FUNCTION zolta._rsub_internal(text, bytea, text) IS 'internal: row-by-row reaction substructure match behind zolta.matchrsub';
-COMMENT ON FUNCTION zolta._rexact_internal(text, text, text) IS 'internal: row-by-row reaction exact match behind zolta.matchrexact';
-COMMENT ON FUNCTION zolta._rexact_internal(text, bytea, text) IS 'internal: row-by-row reaction exact match behind zolta.matchrexact';
-COMMENT ON FUNCTION zolta._rsmarts_internal(text, text, text) IS 'internal: row-by-row reaction SMARTS match behind zolta.matchrsmarts';
-COMMENT ON FUNCTION zolta._rsmarts_internal(text, bytea, text) IS 'internal: row-by-row reaction SMARTS match behind zolta.matchrsmarts';
+COMMENT ON FUNCTION zolta._rsub_internal(text, text, text) IS 'internal: row-by-row reaction substructure match, that of zolta.matchrsub with query and options apart';
+COMMENT ON FUNCTION zolta._rsub_internal(text, bytea, text) IS 'internal: row-by-row reaction substructure match, that of zolta.matchrsub with query and options apart';
+COMMENT ON FUNCTION zolta._rexact_internal(text, text, text) IS 'internal: row-by-row reaction exact match, that of zolta.matchrexact with query and options apart';
+COMMENT ON FUNCTION zolta._rexact_internal(text, bytea, text) IS 'internal: row-by-row reaction exact match, that of zolta.matchrexact with query and options apart';
+COMMENT ON FUNCTION zolta._rsmarts_internal(text, text, text) IS 'internal: row-by-row reaction SMARTS match, that of zolta.matchrsmarts with query and options apart';
+COMMENT ON FUNCTION zolta._rsmarts_internal(text, bytea, text) IS 'internal: row-by-row reaction SMARTS match, that of zolta.matchrsmarts with query and options apart';
 COMMENT ON FUNCTION zolta.zolta_handler(internal) IS 'internal: handler of the zolta index access method';
 COMMENT ON FUNCTION zolta.zolta_markpos(internal) IS 'internal: refuses mark/restore';
 COMMENT ON FUNCTION zolta.zolta_restrpos(internal) IS 'internal: refuses mark/restore';
