@@ -547,12 +547,12 @@ COMMENT ON FUNCTION zolta._gross_internal(text, text, text) IS 'internal: row-by
 COMMENT ON FUNCTION zolta._gross_internal(text, text, bytea) IS 'internal: row-by-row gross formula match, that of zolta.matchgross with sign and formula apart';
 COMMENT ON FUNCTION zolta._sim_internal(real, real, text, text, text) IS 'internal: row-by-row similarity match, that of zolta.matchsim with its fields apart';
 COMMENT ON FUNCTION zolta._sim_internal(real, real, text, bytea, text) IS 'internal: row-by-row similarity match, that of zolta.matchsim with its fields apart';
-COMMENT ON FUNCTION zolta._rsub_internal(text, text, text) IS 'internal: row-by-row reaction substructure match, that of zolta.matchrsub with query and options apart';
-COMMENT ON FUNCTION zolta._rsub_internal(text, bytea, text) IS 'internal: row-by-row reaction substructure match, that of zolta.matchrsub with query and options apart';
-COMMENT ON FUNCTION zolta._rexact_internal(text, text, text) IS 'internal: row-by-row reaction exact match, that of zolta.matchrexact with query and options apart';
-COMMENT ON FUNCTION zolta._rexact_internal(text, bytea, text) IS 'internal: row-by-row reaction exact match, that of zolta.matchrexact with query and options apart';
-COMMENT ON FUNCTION zolta._rsmarts_internal(text, text, text) IS 'internal: row-by-row reaction SMARTS match, that of zolta.matchrsmarts with query and options apart';
-COMMENT ON FUNCTION zolta._rsmarts_internal(text, bytea, text) IS 'internal: row-by-row reaction SMARTS match, that of zolta.matchrsmarts with query and options apart';
+COMMENT ON FUNCTION zolta._rsub_internal(text, text, text) IS 'internal: row-by-row reaction substructure match behind zolta.matchrsub';
+COMMENT ON FUNCTION zolta._rsub_internal(text, bytea, text) IS 'internal: row-by-row reaction substructure match behind zolta.matchrsub';
+COMMENT ON FUNCTION zolta._rexact_internal(text, text, text) IS 'internal: row-by-row reaction exact match behind zolta.matchrexact';
+COMMENT ON FUNCTION zolta._rexact_internal(text, bytea, text) IS 'internal: row-by-row reaction exact match behind zolta.matchrexact';
+COMMENT ON FUNCTION zolta._rsmarts_internal(text, text, text) IS 'internal: row-by-row reaction SMARTS match behind zolta.matchrsmarts';
+COMMENT ON FUNCTION zolta._rsmarts_internal(text, bytea, text) IS 'internal: row-by-row reaction SMARTS match behind zolta.matchrsmarts';
 COMMENT ON FUNCTION zolta.zolta_handler(internal) IS 'internal: handler of the zolta index access method';
 COMMENT ON FUNCTION zolta.zolta_markpos(internal) IS 'internal: refuses mark/restore';
 COMMENT ON FUNCTION zolta.zolta_restrpos(internal) IS 'internal: refuses mark/restore';

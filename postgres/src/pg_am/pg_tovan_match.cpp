@@ -115,42 +115,23 @@ namespace
     }
 }
 
+// The two entry points of a reaction search type: the match with the query and the options
+// apart, and the operator's function.
+#define ZOLTA_REACTION_MATCH(internal, operand, TYPE)                                                                  \
+    PG_FUNCTION_INFO_V1(internal);                                                                                     \
+    Datum internal(PG_FUNCTION_ARGS)                                                                                   \
+    {                                                                                                                  \
+        return matchArguments(fcinfo, zolta::ZoltaPgReactionStrategy::TYPE);                                           \
+    }                                                                                                                  \
+    PG_FUNCTION_INFO_V1(operand);                                                                                      \
+    Datum operand(PG_FUNCTION_ARGS)                                                                                    \
+    {                                                                                                                  \
+        return matchOperand(fcinfo, zolta::ZoltaPgReactionStrategy::TYPE);                                             \
+    }
+
 extern "C"
 {
-    PG_FUNCTION_INFO_V1(_rsub_internal);
-    Datum _rsub_internal(PG_FUNCTION_ARGS)
-    {
-        return matchArguments(fcinfo, zolta::ZoltaPgReactionStrategy::SUB);
-    }
-
-    PG_FUNCTION_INFO_V1(_rexact_internal);
-    Datum _rexact_internal(PG_FUNCTION_ARGS)
-    {
-        return matchArguments(fcinfo, zolta::ZoltaPgReactionStrategy::EXACT);
-    }
-
-    PG_FUNCTION_INFO_V1(_rsmarts_internal);
-    Datum _rsmarts_internal(PG_FUNCTION_ARGS)
-    {
-        return matchArguments(fcinfo, zolta::ZoltaPgReactionStrategy::SMARTS);
-    }
-
-    // The functions of the operators, called with the operator's operands.
-    PG_FUNCTION_INFO_V1(matchrsub);
-    Datum matchrsub(PG_FUNCTION_ARGS)
-    {
-        return matchOperand(fcinfo, zolta::ZoltaPgReactionStrategy::SUB);
-    }
-
-    PG_FUNCTION_INFO_V1(matchrexact);
-    Datum matchrexact(PG_FUNCTION_ARGS)
-    {
-        return matchOperand(fcinfo, zolta::ZoltaPgReactionStrategy::EXACT);
-    }
-
-    PG_FUNCTION_INFO_V1(matchrsmarts);
-    Datum matchrsmarts(PG_FUNCTION_ARGS)
-    {
-        return matchOperand(fcinfo, zolta::ZoltaPgReactionStrategy::SMARTS);
-    }
+    ZOLTA_REACTION_MATCH(_rsub_internal, matchrsub, SUB)
+    ZOLTA_REACTION_MATCH(_rexact_internal, matchrexact, EXACT)
+    ZOLTA_REACTION_MATCH(_rsmarts_internal, matchrsmarts, SMARTS)
 }
