@@ -306,23 +306,11 @@ CREATE FUNCTION zolta.matchexact(target text, q zolta.exact) RETURNS boolean
 CREATE FUNCTION zolta.matchsmarts(target text, q zolta.smarts) RETURNS boolean
     AS 'MODULE_PATHNAME', 'matchsmarts' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchrsub(target text, q zolta.rsub) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._rsub_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchrsub' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchrexact(target text, q zolta.rexact) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._rexact_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchrexact' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchrsmarts(target text, q zolta.rsmarts) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._rsmarts_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchrsmarts' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchgross(target text, q zolta.formula) RETURNS boolean
     AS 'MODULE_PATHNAME', 'matchgross' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchsim(target text, q zolta.sim) RETURNS boolean
@@ -334,23 +322,11 @@ CREATE FUNCTION zolta.matchexact(target bytea, q zolta.exact) RETURNS boolean
 CREATE FUNCTION zolta.matchsmarts(target bytea, q zolta.smarts) RETURNS boolean
     AS 'MODULE_PATHNAME', 'matchsmarts' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchrsub(target bytea, q zolta.rsub) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._rsub_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchrsub' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchrexact(target bytea, q zolta.rexact) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._rexact_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchrexact' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchrsmarts(target bytea, q zolta.rsmarts) RETURNS boolean
-    LANGUAGE plpgsql STRICT IMMUTABLE PARALLEL SAFE AS $$
-BEGIN
-    RETURN zolta._rsmarts_internal(coalesce(q.query, ''), target, coalesce(q.options, ''));
-END
-$$;
+    AS 'MODULE_PATHNAME', 'matchrsmarts' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchgross(target bytea, q zolta.formula) RETURNS boolean
     AS 'MODULE_PATHNAME', 'matchgross' LANGUAGE C STRICT IMMUTABLE PARALLEL SAFE;
 CREATE FUNCTION zolta.matchsim(target bytea, q zolta.sim) RETURNS boolean

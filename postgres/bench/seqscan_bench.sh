@@ -91,16 +91,7 @@ SQL
 [ "$(id -u)" -ne 0 ] || chown postgres: "$work"/bench.sql
 
 echo "work directory: $work"
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-"${psql[@]}" -f "$work/bench.sql" >"$work/bench.log" 2>&1 &
-pid=$!
-while [ ! -f "$work/loaded" ] && kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
-zolta_pg_install_unlock
-if ! wait "$pid"; then
-  cat "$work/bench.log"
-  exit 1
-fi
-echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+zolta_bench_run_script "$work/bench.sql" "${psql[@]}"
 echo "rows: $("${psql[@]}" -Atc "SELECT pg_catalog.count(*) FROM znp"), queries: $("${psql[@]}" -Atc "SELECT pg_catalog.count(*) FROM queries")"
 
 "${psql[@]}" -c "

@@ -31,3 +31,24 @@ DELETE FROM zolta.zolta_config WHERE cname = 'reject_invalid_structures';
 SELECT zolta.rsmiles('CC>>C') AS readable_without_the_option;
 SELECT zolta.rsmiles('C1CC>>C');
 INSERT INTO zolta.zolta_config VALUES ('reject_invalid_structures', '0');
+
+-- The operators' functions set a query up once per call site and keep it while the query
+-- and the options stay the same: rows that change them get the answer of a fresh call, two
+-- operators in one statement keep their own, and a NULL text field of the operand is the
+-- empty text.
+SELECT n, t, q, o, t OPERATOR(zolta.@) ROW(q, '')::zolta.rsub AS sub, zolta._rsub_internal(q, t, '') AS fresh_sub,
+       t OPERATOR(zolta.@) ROW(q, o)::zolta.rexact AS exact, zolta._rexact_internal(q, t, o) AS fresh_exact,
+       t OPERATOR(zolta.@) ROW('C>>', '')::zolta.rsub AS carbon, t OPERATOR(zolta.@) ROW('>>[#8]', NULL)::zolta.rsmarts AS oxygen,
+       t OPERATOR(zolta.@) ROW(q, NULL)::zolta.rsmarts AS smarts, zolta._rsmarts_internal(q, t, '') AS fresh_smarts
+FROM (VALUES (1, 'CCO>>CC=O', 'CCO>>CC=O', ''), (2, 'CCO>>CC=O', 'CO>>C=O', ''), (3, 'CCO>>CC=O', 'N>>', ''),
+             (4, '[13CH3]CO>>[13CH3]C=O', 'CCO>>CC=O', ''), (5, '[13CH3]CO>>[13CH3]C=O', 'CCO>>CC=O', 'ALL -MAS'),
+             (6, '[13CH3]CO>>[13CH3]C=O', 'CCO>>CC=O', ''), (7, 'not a reaction', 'CCO>>CC=O', ''),
+             (8, 'OCC>>O=CC', 'CCO>>CC=O', ''), (9, 'N>>O', 'CCO>>CC=O', '')) AS v(n, t, q, o)
+ORDER BY n;
+SELECT zolta.matchrsub('CCO>>CC=O', NULL::zolta.rsub) AS null_operand,
+       zolta.matchrsmarts('CCO>>CC=O', ROW('[OX2H]>>', NULL)::zolta.rsmarts) AS smarts,
+       zolta.matchrexact('CCO>>CC=O', ROW('OCC>>O=CC', NULL)::zolta.rexact) AS exact;
+SELECT zolta.matchrsub('CCO>>CC=O', ROW(NULL, NULL)::zolta.rsub) AS null_query;
+SELECT zolta._rsub_internal('', 'CCO>>CC=O', '') AS fresh_empty_query;
+SELECT 'CCO>>CC=O'::text OPERATOR(zolta.@) ROW('not a query', '')::zolta.rsub;
+SELECT 'CCO>>CC=O'::text OPERATOR(zolta.@) ROW('C>>', 'NO_SUCH_OPTION')::zolta.rexact;

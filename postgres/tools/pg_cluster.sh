@@ -12,6 +12,11 @@
 #                                 module, else the default build's) and data_dir (default:
 #                                 ../shared/data beside the clone) for the benchmarks
 #   zolta_bench_need_data FILE... ends the script, as skipped, when a data file is missing
+#   zolta_bench_run_script FILE PSQL... runs FILE with the client command PSQL... in the
+#                                 background (output in $ZOLTA_PG_WORK/bench.log), frees the
+#                                 install lock once FILE has touched $ZOLTA_PG_WORK/loaded,
+#                                 and prints the load average before and after; a failing
+#                                 FILE ends the script with its output
 # ZOLTA_PG_OPTIONS adds server options (-c name=value ...) to the cluster's start. Further
 # clusters that a script keeps in ZOLTA_PG_WORK (a standby, say) are stopped at exit too.
 ZOLTA_PG_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -86,4 +91,19 @@ zolta_bench_need_data() {
   for f in "$@"; do
     [ -f "$data_dir/$f" ] || { echo "skipped: $data_dir/$f is missing"; exit 0; }
   done
+}
+
+zolta_bench_run_script() {
+  local file="$1" log="$ZOLTA_PG_WORK/bench.log" pid
+  shift
+  echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  "$@" -f "$file" >"$log" 2>&1 &
+  pid=$!
+  while [ ! -f "$ZOLTA_PG_WORK/loaded" ] && kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
+  zolta_pg_install_unlock
+  if ! wait "$pid"; then
+    cat "$log"
+    exit 1
+  fi
+  echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 }

@@ -14,12 +14,8 @@
 #include "pg_common/zolta_pg_report.h"
 #include "pg_common/zolta_pg_strategy.h"
 #include "pg_zolta_arguments.h"
+#include "pg_zolta_call_site.h"
 #include "pg_zolta_context_handler.h"
-
-extern "C"
-{
-#include "executor/executor.h"
-}
 
 using zolta::ZoltaPgCanceled;
 using zolta::ZoltaPgError;
@@ -27,9 +23,7 @@ using zolta::ZoltaPgText;
 
 namespace
 {
-    // matchInternal's answer for a target that the index build would skip: such a row
-    // matches nothing, through the index or row by row.
-    constexpr int SKIPPED = -2;
+    constexpr int SKIPPED = zolta::ZOLTA_PG_SKIPPED;
 
     // The query of a gross-formula search is told as its two fields.
     std::string queryDetail(const zolta::_PexalContextHandler& handler, const char* query, const char* options)
@@ -60,29 +54,17 @@ namespace
 
     // Prepares the target as the index build does; false, warned, when the build would
     // skip it. The prepared record then gives the gross formula and the mass that the index
-    // stores, read with the build's leniency. Without the fingerprint the record is what
-    // the index matches, but a target whose fingerprint fails is not seen to be skipped.
+    // stores, read with the build's leniency.
     bool prepareTarget(zolta::ZoltaCore& core, const char* typeName, const char* bytes, int size,
                        bool withFingerprint = true)
     {
-        core.skip_fingerprint = !withFingerprint;
-        const int prepared = zolta::labelledCall("Unexpected error during match", [&] {
-            try
-            {
-                const int rc = core.pexalIndexCheckRecord(bytes, size);
-                core.skip_fingerprint = false;
-                return rc;
-            }
-            catch (...)
-            {
-                core.skip_fingerprint = false;
-                throw;
-            }
+        const bool prepared = zolta::zoltaPgCheckTarget(core, withFingerprint, [&] {
+            return zolta::labelledCall("Unexpected error during match",
+                                       [&] { return core.pexalIndexCheckRecord(bytes, size); }) > 0;
         });
-        if (prepared > 0)
-            return true;
-        warnTarget(core, typeName, bytes, size);
-        return false;
+        if (!prepared)
+            warnTarget(core, typeName, bytes, size);
+        return prepared;
     }
 
     const char* preparedGross(zolta::ZoltaCore& core)
@@ -141,96 +123,22 @@ namespace
                 warnTarget(core, typeName, bytes, size);
             return rc;
         }
-        // The fingerprint, which only the index needs, is made only for a target that is
-        // not answered with no: then it may still show that the index skips the target.
-        if (!prepareTarget(core, typeName, bytes, size, false))
-            return SKIPPED;
-        const int rc = zolta::labelledCall("Unexpected error during match", [&] {
-            // A gross-formula search matches the formula that the index stores for the target.
-            if (type == zolta::ZoltaPgMoleculeStrategy::GROSS)
-            {
-                const char* formula = preparedGross(core);
-                return core.pexalMatchTarget(formula, static_cast<int>(std::strlen(formula)));
-            }
-            return matchPrepared(core, needCoords);
-        });
-        if (rc == 0)
-            return 0;
-        const std::string matchWarning(core.warning.size() > 0 ? core.warning.ptr() : "");
-        if (!prepareTarget(core, typeName, bytes, size))
-            return SKIPPED;
-        if (rc < 0)
-        {
-            core.warning.copy(matchWarning.c_str(), static_cast<int>(matchWarning.size()) + 1);
-            warnTarget(core, typeName, bytes, size);
-        }
-        return rc;
+        return zolta::zoltaPgMatchChecked(
+            core,
+            [&](bool withFingerprint) { return prepareTarget(core, typeName, bytes, size, withFingerprint); },
+            [&] {
+                // A gross-formula search matches the formula that the index stores for the target.
+                if (type == zolta::ZoltaPgMoleculeStrategy::GROSS)
+                {
+                    const char* formula = preparedGross(core);
+                    return core.pexalMatchTarget(formula, static_cast<int>(std::strlen(formula)));
+                }
+                return matchPrepared(core, needCoords);
+            },
+            [&] { warnTarget(core, typeName, bytes, size); });
     }
 
-    // The session and prepared matcher of one call site (the function's cache, fn_extra),
-    // kept for the rows of a statement while the query, the options and the configuration
-    // the session was set up with stay the same.
-    struct PreparedMatch
-    {
-        std::unique_ptr<zolta::_PexalContextHandler> handler;
-        bool queryNull = true;
-        std::string query;
-        bool optionsNull = true;
-        std::string options;
-        zolta::ZoltaPgConfigCache::Version version;
-        bool needCoords = false;
-
-        bool holds(const char* queryText, const char* optionsText) const
-        {
-            return handler && sameText(queryNull, query, queryText) && sameText(optionsNull, options, optionsText);
-        }
-
-        static bool sameText(bool null, const std::string& kept, const char* text)
-        {
-            return text == nullptr ? null : !null && kept == text;
-        }
-    };
-
-    template <typename Kept>
-    void releaseKept(void* kept)
-    {
-        delete static_cast<Kept*>(kept);
-    }
-
-    MemoryContextCallback* cacheCallback(FmgrInfo* info)
-    {
-        void* volatile memory = nullptr;
-        ZOLTA_GUARD_BEGIN
-        {
-            memory = MemoryContextAllocZero(info->fn_mcxt, sizeof(MemoryContextCallback));
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not cache the session: %s");
-        return static_cast<MemoryContextCallback*>(memory);
-    }
-
-    void registerCallback(FmgrInfo* info, MemoryContextCallback* callback)
-    {
-        ZOLTA_GUARD_BEGIN
-        {
-            MemoryContextRegisterResetCallback(info->fn_mcxt, callback);
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not cache the session: %s");
-    }
-
-    // The call site's cache, made at its first call and freed with the function's memory.
-    template <typename Kept>
-    Kept& callSiteCache(FmgrInfo* info)
-    {
-        if (info->fn_extra != nullptr)
-            return *static_cast<Kept*>(info->fn_extra);
-        MemoryContextCallback* callback = cacheCallback(info);
-        std::unique_ptr<Kept> kept = std::make_unique<Kept>();
-        callback->func = releaseKept<Kept>;
-        callback->arg = kept.get();
-        registerCallback(info, callback);
-        info->fn_extra = kept.release();
-        return *static_cast<Kept*>(info->fn_extra);
-    }
+    using PreparedMatch = zolta::ZoltaPgPreparedMatch<zolta::_PexalContextHandler>;
 
     // The session of the call with its matcher set up for the query and the options: the
     // kept one when it was set up with the same texts and the configuration is still the
@@ -238,61 +146,35 @@ namespace
     zolta::_PexalContextHandler& preparedHandler(FunctionCallInfo fcinfo, PreparedMatch& prepared, int type,
                                                  ZoltaPgText& query, ZoltaPgText& options)
     {
-        const unsigned int function = fcinfo->flinfo->fn_oid;
         const char* queryText = query.getString();
         const char* optionsText = options.getString();
-        if (prepared.holds(queryText, optionsText) && prepared.version == zolta::ZoltaPgConfigCache::current(function))
-            return *prepared.handler;
-        prepared.handler.reset();
-        auto handler = std::make_unique<zolta::_PexalContextHandler>(type, function);
-        zolta::ZoltaCore& core = handler->core;
-        zolta::withDetail([&] { return queryDetail(*handler, queryText, optionsText); },
-                          [&] {
-                              zolta::labelledCall(handler->errorPrefix.ptr(), [&] {
-                                  core.pexalSetupMatch(handler->searchTypeName.ptr(), queryText, optionsText);
-                              });
-                          },
-                          type == zolta::ZoltaPgMoleculeStrategy::GROSS ? zolta::ZOLTA_PG_FORMULA_HINT : nullptr);
-        prepared.needCoords = false;
-        if (type != zolta::ZoltaPgMoleculeStrategy::GROSS && type != zolta::ZoltaPgMoleculeStrategy::SIM)
-            prepared.needCoords = zolta::labelledCall("Unexpected error during match",
-                                                      [&] { return core.pexalNeedCoords(); });
-        prepared.queryNull = queryText == nullptr;
-        prepared.query = queryText != nullptr ? queryText : "";
-        prepared.optionsNull = optionsText == nullptr;
-        prepared.options = optionsText != nullptr ? optionsText : "";
-        // What the session was just set up with, when that is kept.
-        prepared.version = zolta::ZoltaPgConfigCache::current(function);
-        prepared.handler = std::move(handler);
-        return *prepared.handler;
+        return prepared.session(type, fcinfo->flinfo->fn_oid, queryText, optionsText,
+                                [&](zolta::_PexalContextHandler& handler) {
+            zolta::ZoltaCore& core = handler.core;
+            zolta::withDetail([&] { return queryDetail(handler, queryText, optionsText); },
+                              [&] {
+                                  zolta::labelledCall(handler.errorPrefix.ptr(), [&] {
+                                      core.pexalSetupMatch(handler.searchTypeName.ptr(), queryText, optionsText);
+                                  });
+                              },
+                              type == zolta::ZoltaPgMoleculeStrategy::GROSS ? zolta::ZOLTA_PG_FORMULA_HINT : nullptr);
+            prepared.needCoords = false;
+            if (type != zolta::ZoltaPgMoleculeStrategy::GROSS && type != zolta::ZoltaPgMoleculeStrategy::SIM)
+                prepared.needCoords = zolta::labelledCall("Unexpected error during match",
+                                                          [&] { return core.pexalNeedCoords(); });
+        });
     }
 
-    // Matches the target with the call site's prepared matcher. A call that fails leaves
-    // nothing kept: the core may have stopped anywhere.
+    // Matches the target with the call site's prepared matcher.
     int matchInternal(FunctionCallInfo fcinfo, int type, uintptr_t queryDatum, uintptr_t targetDatum,
                       uintptr_t optionsDatum)
     {
-        PreparedMatch& prepared = callSiteCache<PreparedMatch>(fcinfo->flinfo);
-        try
-        {
+        return zolta::zoltaPgKeptMatch<zolta::_PexalContextHandler>(fcinfo, [&](PreparedMatch& prepared) {
             ZoltaPgText query(queryDatum);
             ZoltaPgText options(optionsDatum);
             zolta::_PexalContextHandler& handler = preparedHandler(fcinfo, prepared, type, query, options);
             return matchTarget(handler, prepared.needCoords, targetDatum);
-        }
-        catch (...)
-        {
-            prepared.handler.reset();
-            throw;
-        }
-    }
-
-    // The answer of a boolean match function for matchInternal's rc.
-    Datum matchResult(FunctionCallInfo fcinfo, const Datum result, bool isNull)
-    {
-        if (isNull)
-            PG_RETURN_NULL();
-        return result;
+        });
     }
 
     // The boolean match functions: query, target and options in the given argument slots.
@@ -306,68 +188,22 @@ namespace
             isNull = rc == -1;
             return BoolGetDatum(rc > 0);
         });
-        return matchResult(fcinfo, result, isNull);
+        return zolta::zoltaPgMatchResult(fcinfo, result, isNull);
     }
-
-    // The empty text, made once, for a NULL field of an operand.
-    uintptr_t emptyText()
-    {
-        static Datum empty = 0;
-        if (empty != 0)
-            return empty;
-        ZOLTA_GUARD_BEGIN
-        {
-            const MemoryContext previous = MemoryContextSwitchTo(TopMemoryContext);
-            empty = PointerGetDatum(cstring_to_text(""));
-            MemoryContextSwitchTo(previous);
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not read the query operand: %s");
-        return empty;
-    }
-
-    // The fields of an operator's right operand (a record), read as the install script's
-    // wrappers read them: a NULL text field is the empty text, other NULL fields are told
-    // in nulls.
-    template <int COUNT>
-    struct OperandFields
-    {
-        Datum values[COUNT] = {};
-        bool nulls[COUNT] = {};
-
-        // firstText: the number of the first text field; the fields from it on are texts.
-        void read(FunctionCallInfo fcinfo, int argument, int firstText)
-        {
-            readFields(fcinfo, argument, COUNT, values, nulls);
-            for (int i = firstText; i < COUNT; i++)
-                if (nulls[i])
-                    values[i] = emptyText();
-        }
-
-        static void readFields(FunctionCallInfo fcinfo, int argument, int count, Datum* values, bool* nulls)
-        {
-            ZOLTA_GUARD_BEGIN
-            {
-                HeapTupleHeader header = PG_GETARG_HEAPTUPLEHEADER(argument);
-                for (int i = 0; i < count; i++)
-                    values[i] = GetAttributeByNum(header, static_cast<AttrNumber>(i + 1), &nulls[i]);
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not read the query operand: %s");
-        }
-    };
 
     // The molecule operators' functions: the target, then the operand (query, options).
     Datum matchOperand(FunctionCallInfo fcinfo, int type)
     {
         bool isNull = false;
         const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            OperandFields<2> operand;
+            zolta::ZoltaPgOperandFields<2> operand;
             operand.read(fcinfo, 1, 0);
             const int rc = matchInternal(fcinfo, type, operand.values[0], zolta::zoltaPgArgument(fcinfo, 0),
                                          operand.values[1]);
             isNull = rc == -1;
             return BoolGetDatum(rc > 0);
         });
-        return matchResult(fcinfo, result, isNull);
+        return zolta::zoltaPgMatchResult(fcinfo, result, isNull);
     }
 
     // The score of a similarity search: 0 for no match, NULL (isNull) for an unreadable target
@@ -423,7 +259,7 @@ namespace
     {
         bool result = false;
         zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            KeptSession& kept = callSiteCache<KeptSession>(fcinfo->flinfo);
+            KeptSession& kept = zolta::zoltaPgCallSiteCache<KeptSession>(fcinfo->flinfo);
             try
             {
                 result = compareKeptMass(fcinfo, kept.session(fcinfo->flinfo->fn_oid, name), less);
@@ -540,7 +376,7 @@ extern "C"
             isNull = rc == -1;
             return BoolGetDatum(rc > 0);
         });
-        return matchResult(fcinfo, result, isNull);
+        return zolta::zoltaPgMatchResult(fcinfo, result, isNull);
     }
 
     PG_FUNCTION_INFO_V1(matchgross);
@@ -548,7 +384,7 @@ extern "C"
     {
         bool isNull = false;
         const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            OperandFields<2> operand;
+            zolta::ZoltaPgOperandFields<2> operand;
             operand.read(fcinfo, 1, 0);
             ZoltaPgText query;
             const int rc = matchInternal(fcinfo, zolta::ZoltaPgMoleculeStrategy::GROSS,
@@ -557,7 +393,7 @@ extern "C"
             isNull = rc == -1;
             return BoolGetDatum(rc > 0);
         });
-        return matchResult(fcinfo, result, isNull);
+        return zolta::zoltaPgMatchResult(fcinfo, result, isNull);
     }
 
     PG_FUNCTION_INFO_V1(_sim_internal);
@@ -577,7 +413,7 @@ extern "C"
     PG_FUNCTION_INFO_V1(matchsim);
     Datum matchsim(PG_FUNCTION_ARGS)
     {
-        OperandFields<4> operand;
+        zolta::ZoltaPgOperandFields<4> operand;
         zolta::zoltaPgErrorForm([&]() -> uintptr_t {
             operand.read(fcinfo, 1, 2);
             return 0;

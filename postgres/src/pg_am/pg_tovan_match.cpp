@@ -7,6 +7,7 @@
 #include "pg_common/zolta_pg_report.h"
 #include "pg_common/zolta_pg_strategy.h"
 #include "pg_zolta_arguments.h"
+#include "pg_zolta_call_site.h"
 #include "pg_zolta_context_handler.h"
 
 using zolta::ZoltaPgCanceled;
@@ -15,10 +16,6 @@ using zolta::ZoltaPgText;
 
 namespace
 {
-    // matchInternal's answer for a target that the index build would skip: such a row
-    // matches nothing, through the index or row by row.
-    constexpr int SKIPPED = -2;
-
     // The warning about a target, with its reason in the core's warning text and the
     // target quoted in the DETAIL line; a name that cannot be read is left out.
     void warnTarget(zolta::_TovanContextHandler& handler, const char* bytes, int size)
@@ -36,72 +33,105 @@ namespace
                                        handler.searchTypeName.ptr(), error.c_str());
     }
 
-    // 1 match, 0 no match, SKIPPED for a target the index would skip, -1 when the matcher
-    // could not evaluate the target; both negative answers have been warned about.
-    int matchInternal(zolta::_TovanContextHandler& handler, uintptr_t queryDatum, uintptr_t targetDatum,
-                      uintptr_t optionsDatum)
-    {
-        ZoltaPgText query(queryDatum);
-        ZoltaPgText target(targetDatum);
-        ZoltaPgText options(optionsDatum);
-        zolta::ZoltaCore& core = handler.core;
-        zolta::withDetail([&] { return zolta::zoltaPgQueryDetail(query.getString(), options.getString()); },
-                          [&] {
-                              zolta::labelledCall(handler.errorPrefix.ptr(), [&] {
-                                  core.tovanSetupMatch(handler.searchTypeName.ptr(), query.getString(),
-                                                       options.getString());
-                              });
-                          });
+    using PreparedMatch = zolta::ZoltaPgPreparedMatch<zolta::_TovanContextHandler>;
 
-        int size = 0;
-        const char* bytes = target.getText(size);
-        const int prepared = zolta::labelledCall("Unexpected error during match",
-                                                 [&] { return core.tovanIndexCheckRecord(bytes, size); });
-        if (prepared <= 0)
-        {
-            warnTarget(handler, bytes, size);
-            return SKIPPED;
-        }
-        const int rc = zolta::labelledCall("Unexpected error during match",
-                                           [&] { return core.tovanMatchTarget(bytes, size); });
-        if (rc < 0)
-            warnTarget(handler, bytes, size);
-        return rc;
+    // The target as the index holds it: its compact form, so that the text of the row is
+    // read once, by the check.
+    int matchPrepared(zolta::ZoltaCore& core)
+    {
+        const char* crf = nullptr;
+        int crfLength = 0;
+        core.tovanIndexReadPreparedReaction(nullptr, &crf, &crfLength, nullptr, nullptr);
+        return core.tovanMatchTargetBinary(crf, crfLength);
     }
 
-    Datum match(FunctionCallInfo fcinfo, int type)
+    // 1 match, 0 no match, ZOLTA_PG_SKIPPED for a target the index would skip, -1 when the
+    // matcher could not evaluate the target; both negative answers have been warned about.
+    // The call site's matcher is set up for the query and the options first, or kept.
+    int matchInternal(FunctionCallInfo fcinfo, int type, uintptr_t queryDatum, uintptr_t targetDatum,
+                      uintptr_t optionsDatum)
+    {
+        return zolta::zoltaPgKeptMatch<zolta::_TovanContextHandler>(fcinfo, [&](PreparedMatch& prepared) {
+            ZoltaPgText query(queryDatum);
+            ZoltaPgText options(optionsDatum);
+            const char* queryText = query.getString();
+            const char* optionsText = options.getString();
+            zolta::_TovanContextHandler& handler = prepared.session(
+                type, fcinfo->flinfo->fn_oid, queryText, optionsText, [&](zolta::_TovanContextHandler& made) {
+                    zolta::withDetail([&] { return zolta::zoltaPgQueryDetail(queryText, optionsText); },
+                                      [&] {
+                                          zolta::labelledCall(made.errorPrefix.ptr(), [&] {
+                                              made.core.tovanSetupMatch(made.searchTypeName.ptr(), queryText,
+                                                                        optionsText);
+                                          });
+                                      });
+                });
+            ZoltaPgText target(targetDatum);
+            zolta::ZoltaCore& core = handler.core;
+            int size = 0;
+            const char* bytes = target.getText(size);
+            return zolta::zoltaPgMatchChecked(
+                core,
+                [&](bool withFingerprint) {
+                    const bool prepared = zolta::zoltaPgCheckTarget(core, withFingerprint, [&] {
+                        return zolta::labelledCall("Unexpected error during match",
+                                                   [&] { return core.tovanIndexCheckRecord(bytes, size); }) > 0;
+                    });
+                    if (!prepared)
+                        warnTarget(handler, bytes, size);
+                    return prepared;
+                },
+                [&] { return matchPrepared(core); }, [&] { warnTarget(handler, bytes, size); });
+        });
+    }
+
+    // The boolean match functions: query, target and options in the given argument slots.
+    Datum match(FunctionCallInfo fcinfo, int type, uintptr_t query, uintptr_t target, uintptr_t options)
     {
         bool isNull = false;
         const Datum result = zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            zolta::_TovanContextHandler handler(type, fcinfo->flinfo->fn_oid);
-            const int rc = matchInternal(handler, zolta::zoltaPgArgument(fcinfo, 0), zolta::zoltaPgArgument(fcinfo, 1),
-                                         zolta::zoltaPgArgument(fcinfo, 2));
+            const int rc = matchInternal(fcinfo, type, query, target, options);
             isNull = rc == -1;
             return BoolGetDatum(rc > 0);
         });
-        if (isNull)
-            PG_RETURN_NULL();
-        return result;
+        return zolta::zoltaPgMatchResult(fcinfo, result, isNull);
+    }
+
+    Datum matchArguments(FunctionCallInfo fcinfo, int type)
+    {
+        return match(fcinfo, type, zolta::zoltaPgArgument(fcinfo, 0), zolta::zoltaPgArgument(fcinfo, 1),
+                     zolta::zoltaPgArgument(fcinfo, 2));
+    }
+
+    // The reaction operators' functions: the target, then the operand (query, options).
+    Datum matchOperand(FunctionCallInfo fcinfo, int type)
+    {
+        zolta::ZoltaPgOperandFields<2> operand;
+        zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+            operand.read(fcinfo, 1, 0);
+            return 0;
+        });
+        return match(fcinfo, type, operand.values[0], zolta::zoltaPgArgument(fcinfo, 0), operand.values[1]);
     }
 }
 
+// The two entry points of a reaction search type: the match with the query and the options
+// apart, and the operator's function.
+#define ZOLTA_REACTION_MATCH(internal, operand, TYPE)                                                                  \
+    PG_FUNCTION_INFO_V1(internal);                                                                                     \
+    Datum internal(PG_FUNCTION_ARGS)                                                                                   \
+    {                                                                                                                  \
+        return matchArguments(fcinfo, zolta::ZoltaPgReactionStrategy::TYPE);                                           \
+    }                                                                                                                  \
+    PG_FUNCTION_INFO_V1(operand);                                                                                      \
+    Datum operand(PG_FUNCTION_ARGS)                                                                                    \
+    {                                                                                                                  \
+        return matchOperand(fcinfo, zolta::ZoltaPgReactionStrategy::TYPE);                                             \
+    }
+
 extern "C"
 {
-    PG_FUNCTION_INFO_V1(_rsub_internal);
-    Datum _rsub_internal(PG_FUNCTION_ARGS)
-    {
-        return match(fcinfo, zolta::ZoltaPgReactionStrategy::SUB);
-    }
-
-    PG_FUNCTION_INFO_V1(_rexact_internal);
-    Datum _rexact_internal(PG_FUNCTION_ARGS)
-    {
-        return match(fcinfo, zolta::ZoltaPgReactionStrategy::EXACT);
-    }
-
-    PG_FUNCTION_INFO_V1(_rsmarts_internal);
-    Datum _rsmarts_internal(PG_FUNCTION_ARGS)
-    {
-        return match(fcinfo, zolta::ZoltaPgReactionStrategy::SMARTS);
-    }
+    ZOLTA_REACTION_MATCH(_rsub_internal, matchrsub, SUB)
+    ZOLTA_REACTION_MATCH(_rexact_internal, matchrexact, EXACT)
+    ZOLTA_REACTION_MATCH(_rsmarts_internal, matchrsmarts, SMARTS)
 }
