@@ -82,7 +82,7 @@ namespace
             const char* what = psprintf("operator %s", format_operator(op->amopopr));
             if (op->amoppurpose != AMOP_SEARCH)
             {
-                fault(family, psprintf("invalid ORDER BY specification for %s", what));
+                fault(family, psprintf("an ORDER BY entry for %s, which this access method cannot order by", what));
                 result = false;
                 continue;
             }
