@@ -19,20 +19,6 @@ zolta_pg_start
 port="$ZOLTA_PG_PORT"
 failures=0
 
-run_psql() {
-  PGOPTIONS="-c client_min_messages=${min_messages:-error}" \
-    "$ZOLTA_PG_BIN/psql" -X -q -A -t -h "$ZOLTA_PG_WORK" -p "$port" -U postgres -d postgres "$@"
-}
-
-fail() {
-  echo "FAILED: $*" >&2
-  failures=$((failures + 1))
-}
-
-now_ms() {
-  echo $(($(date +%s%N) / 1000000))
-}
-
 # A call that is cancelled ends within a second of its time-out; the bound leaves room for
 # a loaded machine without letting a call that runs to its end pass.
 limit_ms=5000

@@ -17,20 +17,6 @@ zolta_pg_start
 port="$ZOLTA_PG_PORT"
 failures=0
 
-run_psql() {
-  PGOPTIONS="-c client_min_messages=${min_messages:-error}" \
-    "$ZOLTA_PG_BIN/psql" -X -q -A -t -h "$ZOLTA_PG_WORK" -p "$port" -U postgres -d postgres "$@"
-}
-
-fail() {
-  echo "FAILED: $*" >&2
-  failures=$((failures + 1))
-}
-
-now_ms() {
-  echo $(($(date +%s%N) / 1000000))
-}
-
 limit_ms=3000
 limit_kb=$((1024 * 1024))
 

@@ -9,3 +9,19 @@ fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 module_dir="$(cd "${1:-$root/build/postgres}" && pwd)"
 source "$root/postgres/tools/pg_cluster.sh"
+
+# Helpers of the timed tests: psql on the started cluster (port), a failure counted in
+# failures, and the time in milliseconds.
+run_psql() {
+  PGOPTIONS="-c client_min_messages=${min_messages:-error}" \
+    "$ZOLTA_PG_BIN/psql" -X -q -A -t -h "$ZOLTA_PG_WORK" -p "$port" -U postgres -d postgres "$@"
+}
+
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+now_ms() {
+  echo $(($(date +%s%N) / 1000000))
+}

@@ -11,6 +11,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "../base/error_text.h"
 #include "base/buffer_scanner.h"
 #include "base/exception.h"
 #include "biopolymer/dov_document.h"
@@ -21,35 +22,11 @@
 #include "molecule/molecule.h"
 
 using namespace velmor;
+using error_text::repeated;
 
 namespace
 {
-    std::string repeated(const std::string& unit, int count)
-    {
-        std::string result;
-        for (int i = 0; i < count; i++)
-            result += unit;
-        return result;
-    }
 
-    // "" when the load reads, the message of a toolkit error, or the type of anything else,
-    // marked as such.
-    std::string outcome(const std::function<void()>& load)
-    {
-        try
-        {
-            load();
-            return "";
-        }
-        catch (const Exception& e)
-        {
-            return e.message();
-        }
-        catch (const std::exception& e)
-        {
-            return std::string("NOT A TOOLKIT ERROR ") + typeid(e).name() + ": " + e.what();
-        }
-    }
 
     bool internalFailure(const std::string& message)
     {
@@ -63,7 +40,7 @@ namespace
     std::string asMolecule(const std::string& input)
     {
         SequenceLoader::installAutoLoaderReader();
-        return outcome([&] {
+        return error_text::outcomeOf([&] {
             BufferScanner scanner(input.data(), static_cast<int>(input.size()));
             MoleculeAutoLoader loader(scanner);
             Molecule mol;
@@ -73,7 +50,7 @@ namespace
 
     std::string asDocument(const std::string& input)
     {
-        return outcome([&] {
+        return error_text::outcomeOf([&] {
             DovDocument document;
             DovDocumentJsonLoader().parseJson(input, document);
             document.getBaseMolecule();
@@ -82,7 +59,7 @@ namespace
 
     std::string asLibrary(const std::string& input)
     {
-        return outcome([&] {
+        return error_text::outcomeOf([&] {
             MonomerTemplateLibrary library;
             DovDocumentJsonLoader::loadMonomerLibrary(input, library);
         });

@@ -8,12 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "../base/error_text.h"
 #include "core_test_support.h"
 #include "index_test_support.h"
 #include "session_registry.h"
 #include "zolta_api.h"
 #include "zolta_core.h"
 
+using error_text::repeated;
 using namespace zolta;
 
 namespace
@@ -30,14 +32,6 @@ namespace
     {
         return R"({"root":{"nodes":[{"$ref":"mol0"},)" + node +
                R"(]},"mol0":{"type":"molecule","atoms":[{"label":"C","location":[0,0,0]}]}})";
-    }
-
-    std::string repeated(const std::string& unit, int count)
-    {
-        std::string text;
-        for (int i = 0; i < count; i++)
-            text += unit;
-        return text;
     }
 
     // The texts of internal failures that a bad row must never show.

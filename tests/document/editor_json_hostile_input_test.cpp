@@ -10,6 +10,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "../base/error_text.h"
 #include "base/buffer_scanner.h"
 #include "base/exception.h"
 #include "document/molecule_json_loader.h"
@@ -21,6 +22,7 @@
 #include "search/query_molecule.h"
 
 using namespace velmor;
+using error_text::repeated;
 
 namespace
 {
@@ -42,32 +44,7 @@ namespace
         return withNode(R"({"type":"text","data":{"content":")" + content + R"(","position":{"x":0,"y":0}}})");
     }
 
-    std::string repeated(const std::string& unit, int count)
-    {
-        std::string result;
-        for (int i = 0; i < count; i++)
-            result += unit;
-        return result;
-    }
 
-    // The outcome of one load: "" when it reads, the message of a toolkit error, or the
-    // type of anything else, marked as such.
-    std::string outcome(const std::function<void()>& load)
-    {
-        try
-        {
-            load();
-            return "";
-        }
-        catch (const Exception& e)
-        {
-            return e.message();
-        }
-        catch (const std::exception& e)
-        {
-            return std::string("NOT A TOOLKIT ERROR ") + typeid(e).name() + ": " + e.what();
-        }
-    }
 
     bool internalFailure(const std::string& message)
     {
@@ -81,7 +58,7 @@ namespace
     std::string asMolecule(const std::string& input, bool query)
     {
         MoleculeJsonLoader::installAutoLoaderReader();
-        return outcome([&] {
+        return error_text::outcomeOf([&] {
             BufferScanner scanner(input.data(), static_cast<int>(input.size()));
             MoleculeAutoLoader loader(scanner);
             if (query)
@@ -100,7 +77,7 @@ namespace
     std::string asReaction(const std::string& input)
     {
         ReactionJsonLoader::installAutoLoaderReader();
-        return outcome([&] {
+        return error_text::outcomeOf([&] {
             BufferScanner scanner(input.data(), static_cast<int>(input.size()));
             ReactionAutoLoader loader(scanner);
             loader.input_format = "dov";
