@@ -62,14 +62,31 @@ INSERT INTO ib_mols VALUES (10, NULL);
 SELECT b_id, tid_map, gross FROM ib_mols_idx_shadow WHERE b_id > '(0,4)' ORDER BY b_id;
 SELECT ib_structures('ib_mols_idx') AS structures;
 
--- DELETE and VACUUM: the index's bulk delete runs; shadow rows stay (searches skip
--- removed structures), and the index takes inserts afterwards.
+-- DELETE and VACUUM: the index's bulk delete frees the slots of the dead rows; their
+-- shadow rows stay until the next insert, which deletes them. Inserts take the lowest
+-- free slot again, under a new generation (b_id's block counts it above the section).
 DELETE FROM ib_mols WHERE id IN (2, 3);
 VACUUM ib_mols;
 SELECT ib_structures('ib_mols_idx') AS structures, count(*) AS shadow_rows FROM ib_mols_idx_shadow;
+-- The insert that would delete them rolls back: the rows stay, and the slot it took is
+-- taken for good. The next insert takes the other freed slot, ethanol's.
+BEGIN;
+INSERT INTO ib_mols VALUES (12, 'CCBr');
+ROLLBACK;
 INSERT INTO ib_mols VALUES (11, 'CCCl');
-SELECT b_id, gross FROM ib_mols_idx_shadow WHERE b_id > '(0,5)' ORDER BY b_id;
+SELECT b_id, gross FROM ib_mols_idx_shadow ORDER BY b_id;
 SELECT ib_structures('ib_mols_idx') AS structures;
+-- A search through the shadow tables tells ethanol's row from the structure in its slot
+-- now: no row weighs what ethanol did, and chloroethane is found once.
+SET enable_seqscan = off;
+SELECT id FROM ib_mols WHERE smiles > '46'::mass AND smiles < '46.2'::mass;
+SELECT id FROM ib_mols WHERE smiles > '64'::mass AND smiles < '65'::mass;
+SELECT id FROM ib_mols WHERE smiles @ ('CCO', '')::exact;
+RESET enable_seqscan;
+-- The next vacuum marks the index again, and the next insert deletes the rows.
+VACUUM ib_mols;
+INSERT INTO ib_mols VALUES (13, 'CCI');
+SELECT b_id, gross FROM ib_mols_idx_shadow ORDER BY b_id;
 
 -- Serial (nthreads 0 and 1) and parallel (2) builds give the same content: the same shadow
 -- rows, and a row-by-row count through a sequential scan equals the structures indexed.

@@ -286,6 +286,15 @@ TEST(LzwCoderTest, StreamsDecodeWithTheDictionaryAfterItGrew)
     loaded.load(scanner);
     for (size_t r = 0; r < records.size(); r++)
         EXPECT_EQ(decodeAll(loaded, streams[r]), records[r]) << r;
+
+    // Frozen, it still finds its strings when encoding: a record seen before compresses as
+    // well as it does with the dictionary that made the strings, and decodes back.
+    loaded.freeze();
+    const std::vector<Bytes> again = encodeRecords(loaded, {records[199]});
+    const std::vector<Bytes> original = encodeRecords(dict, {records[199]});
+    EXPECT_EQ(again[0], original[0]);
+    EXPECT_LT(again[0].size(), streams[199].size());
+    EXPECT_EQ(decodeAll(loaded, again[0]), records[199]);
 }
 
 TEST(LzwCoderTest, DecoderHandsOutLongCodesByteByByteAndThenEnds)

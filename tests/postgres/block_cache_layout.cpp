@@ -27,23 +27,28 @@ namespace
     }
 }
 
-TEST(MapLayout, EntriesAreEighteenBytesOfThreeItemPointers)
+TEST(MapLayout, EntriesAreThreeItemPointersAndAGeneration)
 {
     std::vector<char> payload(ZoltaPgMapLayout::PAYLOAD, 0);
-    EXPECT_EQ(7920, ZoltaPgMapLayout::PAYLOAD);
+    EXPECT_EQ(8000, ZoltaPgMapLayout::PAYLOAD);
     const ZoltaPgItemPointer tid = ZoltaPgItemPointer::make(0x00020003u, 17);
-    ZoltaPgMapLayout::writeItem(payload.data(), 439, ZoltaPgMapLayout::TID, tid);
+    ZoltaPgMapLayout::writeItem(payload.data(), 399, ZoltaPgMapLayout::TID, tid);
     const unsigned char expected[6] = {0x02, 0x00, 0x03, 0x00, 17, 0};
-    EXPECT_EQ(0, std::memcmp(payload.data() + 7902, expected, 6));
-    EXPECT_EQ(0, payload[7901]);
-    EXPECT_EQ(0, payload[7908]);
+    EXPECT_EQ(0, std::memcmp(payload.data() + 7980, expected, 6));
+    EXPECT_EQ(0, payload[7979]);
+    EXPECT_EQ(0, payload[7986]);
+    ZoltaPgMapLayout::writeGeneration(payload.data(), 399, 0x1234);
+    EXPECT_EQ(0x34, static_cast<unsigned char>(payload[7998]));
+    EXPECT_EQ(0x12, static_cast<unsigned char>(payload[7999]));
+    EXPECT_EQ(0x1234, ZoltaPgMapLayout::readGeneration(payload.data(), 399));
 
     ZoltaPgMapLayout::writeItem(payload.data(), 3, ZoltaPgMapLayout::XYZ,
                                 ZoltaPgItemPointer::make(0xFFFFFFFFu, 0));
     const ZoltaPgItemPointer none = ZoltaPgMapLayout::readItem(payload.data(), 3, ZoltaPgMapLayout::XYZ);
     EXPECT_EQ(0xFFFFFFFFu, none.block());
-    EXPECT_EQ(3 * 18 + 12, ZoltaPgMapLayout::fieldOffset(3, ZoltaPgMapLayout::XYZ));
-    EXPECT_EQ(0x00020003u, ZoltaPgMapLayout::readItem(payload.data(), 439, ZoltaPgMapLayout::TID).block());
+    EXPECT_EQ(3 * 20 + 12, ZoltaPgMapLayout::fieldOffset(3, ZoltaPgMapLayout::XYZ));
+    EXPECT_EQ(0x00020003u, ZoltaPgMapLayout::readItem(payload.data(), 399, ZoltaPgMapLayout::TID).block());
+    EXPECT_EQ(0, ZoltaPgMapLayout::readGeneration(payload.data(), 3));
 }
 
 TEST(MapLayout, EntryIndexBeyondTheBlockIsRefused)
@@ -54,9 +59,9 @@ TEST(MapLayout, EntryIndexBeyondTheBlockIsRefused)
         const char* message;
     };
     const Case cases[] = {
-        {439, ""},
-        {440, "zolta buffer cache: internal error: map index 440 is out of range 440"},
-        {1000, "zolta buffer cache: internal error: map index 1000 is out of range 440"},
+        {399, ""},
+        {400, "zolta buffer cache: internal error: map index 400 is out of range 400"},
+        {1000, "zolta buffer cache: internal error: map index 1000 is out of range 400"},
     };
     for (const Case& c : cases)
     {

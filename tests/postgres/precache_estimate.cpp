@@ -105,7 +105,7 @@ TEST(PrecacheEstimate, SectionFiguresFollowTheBlockCounts)
         const char* expected;
     };
     // Fixed parts of an index with one section: metapage, configuration and one offset
-    // block (3 x 8150), and the 112 fixed blocks.
+    // block (3 x 8150), and the 28 fixed blocks.
     const Case cases[] = {
         {"1000 structures", 1000, 50000, 100, 300, "block_metapages_size", "40750"},
         {"empty section", 0, 0, 100, 264, "block_metapages_size", "24450"},
@@ -116,7 +116,7 @@ TEST(PrecacheEstimate, SectionFiguresFollowTheBlockCounts)
         {"4000 structures", 4000, 0, 100, 300, "sim_cache_size", "16300"},
         {"1000 structures", 1000, 50000, 100, 300, "fp_cache_size", "815000"},
         {"1000 structures", 1000, 50000, 100, 300, "index_metapages_size", "24450"},
-        {"1000 structures", 1000, 50000, 100, 300, "total_index_size", "3357800"},
+        {"1000 structures", 1000, 50000, 100, 300, "total_index_size", "2681350"},
         {"1000 structures", 1000, 50000, 100, 300, "dict_cache_size", "8150"},
         // 24450 + 8150 + 40750 + 57050 + 8150 + 815000
         {"1000 structures", 1000, 50000, 100, 300, "total_cache_size", "953550"},
@@ -144,7 +144,7 @@ TEST(PrecacheEstimate, ReportLinesInOrderWithTheUnit)
               "sim_cache_size : 7,\n"
               "fp_cache_size : 79,\n"
               "total_cache_size : 143\n"
-              "total_index_size : 1209\n"
+              "total_index_size : 541\n"
               "}",
               report(estimate, "kb"));
 }
@@ -155,9 +155,9 @@ TEST(PrecacheEstimate, SectionsAddUp)
     estimate.addSection(64000, 0, 1, 10);
     estimate.addSection(440, 0, 1, 10);
     const std::string text = report(estimate, "B");
-    // (64000 / 440 + 1) + 2 and (440 / 440 + 1) + 2 blocks
-    EXPECT_EQ(std::to_string((148 + 4) * 8150), figure(text, "block_metapages_size"));
+    // (64000 / 400 + 1) + 2 and (440 / 400 + 1) + 2 blocks
+    EXPECT_EQ(std::to_string((163 + 4) * 8150), figure(text, "block_metapages_size"));
     // (64000 / 4000 + 1) and (440 / 4000 + 1) blocks
     EXPECT_EQ(std::to_string((17 + 1) * 8150), figure(text, "sim_cache_size"));
-    EXPECT_EQ(std::to_string((112 + 20) * 8150), figure(text, "total_index_size"));
+    EXPECT_EQ(std::to_string((28 + 20) * 8150), figure(text, "total_index_size"));
 }

@@ -29,6 +29,7 @@ void LzwDict::init(int alphabetSize, int bitCodeSize)
     _resetTables();
     _modified = true;
     _frozen = false;
+    _chained = true;
 }
 
 void LzwDict::_resetTables()
@@ -224,6 +225,7 @@ void LzwDict::load(Scanner& in)
     _nextElement = nextElement;
     _resetTables();
 
+    const int chainsAt = pos;
     // Each entry may stand in the buckets once, so no chain can loop.
     Array<char> seen;
     seen.expandFill(count, 0);
@@ -245,5 +247,26 @@ void LzwDict::load(Scanner& in)
             e = v;
         }
     }
+    _chained = count == 0 || pos > chainsAt;
     in.seek(base + pos, SEEK_SET);
+}
+
+void LzwDict::ensureChained()
+{
+    if (_chained)
+        return;
+    _resetTables();
+    // Each chain in entry order, as encoding made it: tails are kept aside while linking.
+    Array<uint16_t> tail;
+    tail.expandFill(HASH_SIZE, NONE);
+    for (int i = 0; i < _entries.size(); i++)
+    {
+        const int hash = hashFunction(_entries[i].prefix, _entries[i].last);
+        if (_bucketHead[hash] == NONE)
+            _bucketHead[hash] = static_cast<uint16_t>(i);
+        else
+            _entries[tail[hash]].next = static_cast<uint16_t>(i);
+        tail[hash] = static_cast<uint16_t>(i);
+    }
+    _chained = true;
 }

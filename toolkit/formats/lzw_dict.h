@@ -85,14 +85,17 @@ namespace velmor
         }
         void reset();
 
-        // The short form: the strings only; a loaded one decodes everything but finds none of
-        // its strings when encoding, which then appends after them.
+        // The short form: the strings only; a loaded one decodes everything, and its hash
+        // chains are made when it first encodes (ensureChained).
         void save(Output& out);
         // The short form followed by the hash buckets.
         void saveFull(Output& out);
         // Checks the stored table before taking it, so that a corrupt one can neither make
         // codes out of range nor let a decode loop.
         void load(Scanner& in);
+        // Makes the hash chains of a table loaded in the short form, so that encoding finds
+        // its strings; an encoder calls it before its first search.
+        void ensureChained();
 
     private:
         // Codes and entry numbers never pass 65535, so a string and its hash chain link fit
@@ -117,6 +120,8 @@ namespace velmor
         int _nextElement = 0;
         bool _modified = false;
         bool _frozen = false;
+        // Whether the hash chains hold every entry.
+        bool _chained = true;
         Array<_Entry> _entries;
         Array<uint16_t> _bucketHead;
     };

@@ -6,6 +6,7 @@ using namespace velmor;
 
 LzwEncoder::LzwEncoder(LzwDict& dict, Output& out) : _dict(dict), _bitOut(dict.getBitCodeSize(), out)
 {
+    _dict.ensureChained();
 }
 
 LzwEncoder::~LzwEncoder()

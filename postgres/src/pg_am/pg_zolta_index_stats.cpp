@@ -173,7 +173,8 @@ namespace
             for (int b = 0; b < fingerprintBlocks; b++)
                 index.andWithFingerprint(s, b, bitset);
             zolta::zoltaPgReport(NOTICE, "%d blocks processed", s + 1);
-            estimate.addSection(structures, recordBytes, fingerprintBlocks, index.getSection(s).getPagesCount());
+            zolta::ZoltaPgSection& section = index.getSection(s);
+            estimate.addSection(structures, recordBytes, section.getFingerprintPages(), section.getPagesCount());
         }
         estimate.write(unit, report);
     }

@@ -14,7 +14,7 @@ namespace zolta
         // Compact records held by one bin block.
         constexpr unsigned long long BIN_RECORD_BYTES = 8140;
         constexpr int OFFSETS_PER_BLOCK = 2000;
-        constexpr int MAP_ENTRIES = 440;
+        constexpr int MAP_ENTRIES = 400;
         constexpr int COUNTS_PER_BLOCK = 4000;
 
         constexpr ZoltaPgPrecacheEstimate::Unit UNITS[] = {{"B", 0}, {"KB", 10}, {"MB", 20}, {"GB", 30}};
@@ -58,18 +58,19 @@ namespace zolta
         return value == 0 && bytes > 0 ? 1 : value;
     }
 
-    // The metapage and configuration block, and the section-offset blocks in use; the 112
-    // fixed blocks always count towards the index's size.
+    // The metapage and configuration block, and the section-offset blocks in use; the
+    // fixed blocks and the dictionary's always count towards the index's size.
     ZoltaPgPrecacheEstimate::ZoltaPgPrecacheEstimate(int structures, int sections, int dictionaryBlocks)
         : _structures(structures), _sections(sections),
           _dictionary(static_cast<unsigned long long>(dictionaryBlocks) * BLOCK_BYTES),
           _indexMeta(static_cast<unsigned long long>(sections / OFFSETS_PER_BLOCK + 1) * BLOCK_BYTES + 2 * BLOCK_BYTES),
-          _total(ZoltaPgIndexLayout::FIRST_SECTION_BLOCK * BLOCK_BYTES)
+          _total((ZoltaPgIndexLayout::FIRST_SECTION_BLOCK + static_cast<unsigned long long>(dictionaryBlocks)) *
+                 BLOCK_BYTES)
     {
     }
 
     // Per section: its bins of compact records, its map blocks with the metadata and
-    // structure-bitset blocks, its bit-count blocks and fingerprint blocks; even an empty
+    // structure-bitset blocks, its bit-count blocks and fingerprint pages; even an empty
     // section has one bin, one map and one bit-count block.
     void ZoltaPgPrecacheEstimate::addSection(int structures, unsigned long long recordBytes, int fingerprintBlocks,
                                              int sectionBlocks)

@@ -30,7 +30,8 @@ namespace zolta
 
         ZoltaPgPrecacheEstimate(int structures, int sections, int dictionaryBlocks);
 
-        // recordBytes: the lengths of the section's compact records, removed ones included.
+        // recordBytes: the lengths of the section's compact records, removed ones included;
+        // fingerprintBlocks: its pages of fingerprint slices.
         void addSection(int structures, unsigned long long recordBytes, int fingerprintBlocks, int sectionBlocks);
         // The whole report, from "{" to "}", zero-terminated.
         void write(const Unit& unit, velmor::Array<char>& report) const;

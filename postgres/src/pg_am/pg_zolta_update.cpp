@@ -1,7 +1,7 @@
-// The update callbacks of the zolta access method: an insert stores the structure in the
-// index's last section and leaves its screening bits waiting (ZoltaPgPendingInserts); a
-// bulk delete clears the structure bit of every row the server names dead; the vacuum
-// cleanup has nothing to do. Inserts and bulk deletes of one index are serialised by its
+// The update callbacks of the zolta access method: an insert stores the structure in a
+// free slot of the index and leaves its screening bits waiting (ZoltaPgPendingInserts); a
+// bulk delete frees the slot of every row the server names dead, for inserts to take
+// again; the vacuum cleanup has nothing to do. Inserts and bulk deletes of one index are serialised by its
 // writer lock. Each C++ body runs inside the error bridge.
 #include "pg_zolta_update.h"
 
@@ -10,6 +10,7 @@
 
 #include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_ext_bitset.h"
+#include "pg_common/zolta_pg_interrupt.h"
 #include "pg_common/zolta_pg_report.h"
 #include "pg_core/zolta_pg_build.h"
 #include "pg_core/zolta_pg_index.h"
@@ -20,6 +21,7 @@ extern "C"
 {
 #include "access/amapi.h"
 #include "access/relation.h"
+#include "access/transam.h"
 #include "access/xact.h"
 #include "catalog/pg_class.h"
 #include "executor/executor.h"
@@ -198,28 +200,50 @@ namespace
                }) != 0;
     }
 
+    // The parked structures' bits go to their slices first, so that freeing a slot
+    // clears every bit it had; the slots of each section whose heap rows the server
+    // names dead are then freed together.
     void zoltaBulkDeleteLocked(Relation index, IndexBulkDeleteCallback callback, void* callbackState)
     {
         zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            zolta::ZoltaPgExternalBitset present(zolta::ZoltaPgIndexLayout::STRUCTURES_PER_SECTION);
             zolta::ZoltaPgIndex opened(index);
             opened.openForUpdate();
+            opened.setPendingStructures({});
+            uint64_t safeXid = 0;
+            zolta::zoltaPgServerCall([&] { safeXid = U64FromFullTransactionId(ReadNextFullTransactionId()); });
+            zolta::ZoltaPgExternalBitset used(zolta::ZoltaPgIndexLayout::STRUCTURES_PER_SECTION);
+            zolta::ZoltaPgExternalBitset dead(zolta::ZoltaPgIndexLayout::STRUCTURES_PER_SECTION);
+            velmor::Array<zolta::ZoltaPgItemPointer> tids;
+            bool removed = false;
             for (int section = 0; section < opened.getSectionsCount(); section++)
             {
-                opened.getSectionStructures(section, present);
-                for (int structure = present.nextSetBit(0); structure >= 0;
-                     structure = present.nextSetBit(structure + 1))
+                opened.getUsedSlots(section, used);
+                opened.readHeapTids(section, used, tids);
+                dead.clear();
+                int k = 0;
+                bool any = false;
+                for (int slot = used.nextSetBit(0); slot >= 0; slot = used.nextSetBit(slot + 1), k++)
                 {
-                    zolta::ZoltaPgItemPointer stored;
-                    opened.readHeapTid(section, structure, stored);
+                    if (k % 1024 == 0)
+                        zolta::zoltaPgCheckInterrupts();
                     ItemPointerData heapTid;
-                    ItemPointerSet(&heapTid, stored.block(), stored.offset);
-                    bool dead = false;
-                    zolta::zoltaPgServerCall([&] { dead = callback(&heapTid, callbackState); });
-                    if (dead)
-                        opened.removeStructure(section, structure);
+                    ItemPointerSet(&heapTid, tids[k].block(), tids[k].offset);
+                    bool gone = false;
+                    zolta::zoltaPgServerCall([&] { gone = callback(&heapTid, callbackState); });
+                    if (gone)
+                    {
+                        dead.set(slot, true);
+                        any = true;
+                    }
+                }
+                if (any)
+                {
+                    opened.removeStructures(section, dead, safeXid);
+                    removed = true;
                 }
             }
+            if (removed)
+                opened.writeMetaPage();
             return 0;
         });
     }

@@ -64,6 +64,11 @@ namespace zolta
         void patch(const void* where, const void* bytes, int length);
         void finishPatch();
 
+        // Whether openPatch may be used: WAL on, outside the raw-page mode.
+        bool patchable() const
+        {
+            return _walMode && !_rawPageWalMode;
+        }
         bool isValid() const
         {
             return _buffer != 0;

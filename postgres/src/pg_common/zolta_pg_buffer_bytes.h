@@ -33,5 +33,16 @@ namespace zolta
             p[0] = static_cast<char>(value & 0xFF);
             p[1] = static_cast<char>(value >> 8);
         }
+
+        inline uint64_t readLe64(const char* p)
+        {
+            return static_cast<uint32_t>(readLe32(p)) | (uint64_t(static_cast<uint32_t>(readLe32(p + 4))) << 32);
+        }
+
+        inline void writeLe64(char* p, uint64_t value)
+        {
+            writeLe32(p, static_cast<int32_t>(static_cast<uint32_t>(value)));
+            writeLe32(p + 4, static_cast<int32_t>(static_cast<uint32_t>(value >> 32)));
+        }
     }
 }

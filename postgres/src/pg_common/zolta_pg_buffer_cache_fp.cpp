@@ -141,6 +141,42 @@ namespace zolta
         return result;
     }
 
+    void ZoltaPgBufferCacheFp::clearBits(const ZoltaPgExternalBitset& bits)
+    {
+        const int count = static_cast<int>(bits.wordsInUse());
+        if (_newBlock)
+        {
+            _bits.clearWords(0, bits.words(), count);
+            return;
+        }
+        _openBits(ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
+        _bits.clearWords(0, bits.words(), count < _bits.wordCount() ? count : _bits.wordCount());
+        _closeBits();
+    }
+
+    int ZoltaPgBufferCacheFp::firstClearBit(int limit)
+    {
+        if (!_newBlock)
+            _openBits(ZoltaPgBuffer::BUFFER_ACCESS_READ);
+        int found = -1;
+        const uint64_t inUse = _bits.wordsInUse();
+        const uint64_t* words = _bits.words();
+        for (int w = 0; w * 64 < limit && found < 0; w++)
+        {
+            const uint64_t word = static_cast<uint64_t>(w) < inUse ? words[w] : 0;
+            if (word != ~uint64_t(0))
+            {
+                const int bit = w * 64 + __builtin_ctzll(~word);
+                found = bit < limit ? bit : -1;
+                if (found < 0)
+                    break;
+            }
+        }
+        if (!_newBlock)
+            _closeBits();
+        return found;
+    }
+
     int ZoltaPgBufferCacheFp::andWith(ZoltaPgExternalBitset& target)
     {
         if (_newBlock)

@@ -1,6 +1,6 @@
-// ZoltaPgBufferCacheFp: the cache of one 64000-bit bitset block of a section (a
-// fingerprint bit of every structure, or the structures present); in existing-block mode
-// the bitset is laid over the page and changed where it lies.
+// ZoltaPgBufferCacheFp: the cache of one 64000-bit bitset block of a section (the
+// structures present, or the slots taken); in existing-block mode the bitset is laid
+// over the page and changed where it lies.
 #pragma once
 
 #include "zolta_pg_buffer_cache.h"
@@ -24,6 +24,10 @@ namespace zolta
         // block: the bits of a batch of inserts, set together.
         void orWordsLogged(int first, const uint64_t* words, int count);
         bool getBit(int structure);
+        // Clears the bits set in bits, in one write of the block.
+        void clearBits(const ZoltaPgExternalBitset& bits);
+        // The first clear bit below limit, -1 when there is none.
+        int firstClearBit(int limit);
         // target becomes target AND the block's bits; returns the bits left in target.
         int andWith(ZoltaPgExternalBitset& target);
         // counter.add(block bits).

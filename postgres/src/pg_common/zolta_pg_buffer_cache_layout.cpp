@@ -39,6 +39,16 @@ namespace zolta
             item.offset = readLe16(p + 4);
             return item;
         }
+
+        void writeGeneration(char* payload, int entry, uint16_t generation)
+        {
+            writeLe16(payload + fieldOffset(entry, GENERATION), generation);
+        }
+
+        uint16_t readGeneration(const char* payload, int entry)
+        {
+            return readLe16(payload + fieldOffset(entry, GENERATION));
+        }
     }
 
     namespace ZoltaPgBinLayout

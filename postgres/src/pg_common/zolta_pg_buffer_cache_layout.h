@@ -1,5 +1,5 @@
 // ZoltaPgItemPointer, ZoltaPgMapLayout and ZoltaPgBinLayout: the payload formats of the
-// section's map and bin blocks (18-byte map entries, length-prefixed bin records), free of
+// section's map and bin blocks (20-byte map entries, length-prefixed bin records), free of
 // server headers so that the block caches' arithmetic is testable on its own.
 #pragma once
 
@@ -45,22 +45,28 @@ namespace zolta
         }
     };
 
+    // A map entry: the heap row, the places of the compact and coordinate records, and the
+    // slot's generation, which grows each time the slot takes a new structure, so that
+    // shadow rows of a structure the slot held before are told from those of its present one.
     namespace ZoltaPgMapLayout
     {
-        constexpr int ENTRIES = 440;
-        constexpr int ENTRY_BYTES = 18;
+        constexpr int ENTRIES = 400;
+        constexpr int ENTRY_BYTES = 20;
         constexpr int PAYLOAD = ENTRIES * ENTRY_BYTES;
         enum Field
         {
             TID = 0,
             CMF = 6,
-            XYZ = 12
+            XYZ = 12,
+            GENERATION = 18
         };
 
-        // Byte offset of a field of entry i in the payload; an index of 440 or more fails.
+        // Byte offset of a field of entry i in the payload; an index of 400 or more fails.
         int fieldOffset(int entry, Field field);
         void writeItem(char* payload, int entry, Field field, const ZoltaPgItemPointer& item);
         ZoltaPgItemPointer readItem(const char* payload, int entry, Field field);
+        void writeGeneration(char* payload, int entry, uint16_t generation);
+        uint16_t readGeneration(const char* payload, int entry);
     }
 
     namespace ZoltaPgBinLayout

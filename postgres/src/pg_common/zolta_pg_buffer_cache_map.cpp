@@ -4,6 +4,27 @@
 
 namespace zolta
 {
+    namespace
+    {
+        void writeEntry(char* payload, int entry, const ZoltaPgMapEntry& value)
+        {
+            ZoltaPgMapLayout::writeItem(payload, entry, ZoltaPgMapLayout::TID, value.tid);
+            ZoltaPgMapLayout::writeItem(payload, entry, ZoltaPgMapLayout::CMF, value.cmf);
+            ZoltaPgMapLayout::writeItem(payload, entry, ZoltaPgMapLayout::XYZ, value.xyz);
+            ZoltaPgMapLayout::writeGeneration(payload, entry, value.generation);
+        }
+
+        ZoltaPgMapEntry readEntry(const char* payload, int entry)
+        {
+            ZoltaPgMapEntry value;
+            value.tid = ZoltaPgMapLayout::readItem(payload, entry, ZoltaPgMapLayout::TID);
+            value.cmf = ZoltaPgMapLayout::readItem(payload, entry, ZoltaPgMapLayout::CMF);
+            value.xyz = ZoltaPgMapLayout::readItem(payload, entry, ZoltaPgMapLayout::XYZ);
+            value.generation = ZoltaPgMapLayout::readGeneration(payload, entry);
+            return value;
+        }
+    }
+
     ZoltaPgBufferCacheMap::ZoltaPgBufferCacheMap(int block, RelationData* index, bool newBlock, bool walMode,
                                                  uint32_t reusableTailBoundary)
         : ZoltaPgBufferCache(block, index, newBlock, walMode, reusableTailBoundary)
@@ -19,112 +40,92 @@ namespace zolta
 
     ZoltaPgBufferCacheMap::~ZoltaPgBufferCacheMap() = default;
 
-    void ZoltaPgBufferCacheMap::_set(int entry, ZoltaPgMapLayout::Field field, const ZoltaPgItemPointer& item)
+    const char* ZoltaPgBufferCacheMap::_readPayload()
     {
-        ZoltaPgMapLayout::fieldOffset(entry, field);
         if (_newBlock)
-        {
-            ZoltaPgMapLayout::writeItem(_entries.ptr(), entry, field, item);
-            return;
-        }
-        int length = 0;
-        if (_walMode)
-        {
-            // Six bytes of an entry: logged as they are, without a copy of the page.
-            char* payload = _buffer.openPatch(_index, static_cast<uint32_t>(_block), length);
-            if (length < ZoltaPgMapLayout::PAYLOAD)
-            {
-                _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-                throw Error("internal error: map index %d is out of range %d", entry,
-                            length / ZoltaPgMapLayout::ENTRY_BYTES);
-            }
-            // The field as entry 0 of a scratch entry lays it out.
-            char bytes[ZoltaPgMapLayout::ENTRY_BYTES];
-            ZoltaPgMapLayout::writeItem(bytes, 0, field, item);
-            const int at = ZoltaPgMapLayout::fieldOffset(entry, field);
-            constexpr int ITEM_BYTES = 6;
-            if (std::memcmp(bytes + field, payload + at, ITEM_BYTES) != 0)
-                _buffer.patch(payload + at, bytes + field, ITEM_BYTES);
-            _buffer.finishPatch();
-            return;
-        }
-        char* payload = _openPayload(ZoltaPgBuffer::BUFFER_ACCESS_WRITE, length);
-        if (length < ZoltaPgMapLayout::PAYLOAD)
-            throw Error("internal error: map index %d is out of range %d", entry, length / ZoltaPgMapLayout::ENTRY_BYTES);
-        ZoltaPgMapLayout::writeItem(payload, entry, field, item);
-        _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-    }
-
-    void ZoltaPgBufferCacheMap::_get(int entry, ZoltaPgMapLayout::Field field, ZoltaPgItemPointer& item)
-    {
-        ZoltaPgMapLayout::fieldOffset(entry, field);
-        if (_newBlock)
-        {
-            item = ZoltaPgMapLayout::readItem(_entries.ptr(), entry, field);
-            return;
-        }
+            return _entries.ptr();
         int length = 0;
         char* payload = _openPayload(ZoltaPgBuffer::BUFFER_ACCESS_READ, length);
         if (length < ZoltaPgMapLayout::PAYLOAD)
         {
             _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-            throw Error("internal error: map index %d is out of range %d", entry, length / ZoltaPgMapLayout::ENTRY_BYTES);
+            throw Error("internal error: map index %d is out of range %d", ZoltaPgMapLayout::ENTRIES - 1,
+                        length / ZoltaPgMapLayout::ENTRY_BYTES);
         }
-        item = ZoltaPgMapLayout::readItem(payload, entry, field);
-        _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+        return payload;
     }
 
-    void ZoltaPgBufferCacheMap::setTidItem(int entry, const ZoltaPgItemPointer& tid)
+    void ZoltaPgBufferCacheMap::_release()
     {
-        _set(entry, ZoltaPgMapLayout::TID, tid);
+        if (!_newBlock)
+            _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
     }
 
-    void ZoltaPgBufferCacheMap::setCmfItem(int entry, const ZoltaPgItemPointer& place)
+    void ZoltaPgBufferCacheMap::setEntry(int entry, const ZoltaPgMapEntry& value)
     {
-        _set(entry, ZoltaPgMapLayout::CMF, place);
+        const int at = ZoltaPgMapLayout::fieldOffset(entry, ZoltaPgMapLayout::TID);
+        if (_newBlock)
+        {
+            writeEntry(_entries.ptr(), entry, value);
+            return;
+        }
+        int length = 0;
+        char* payload = _walMode ? _buffer.openPatch(_index, static_cast<uint32_t>(_block), length)
+                                 : _openPayload(ZoltaPgBuffer::BUFFER_ACCESS_WRITE, length);
+        if (length < ZoltaPgMapLayout::PAYLOAD)
+        {
+            _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+            throw Error("internal error: map index %d is out of range %d", entry,
+                        length / ZoltaPgMapLayout::ENTRY_BYTES);
+        }
+        if (!_walMode)
+        {
+            writeEntry(payload, entry, value);
+            _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+            return;
+        }
+        // Twenty bytes of an entry: logged as they are, without a copy of the page.
+        char bytes[ZoltaPgMapLayout::ENTRY_BYTES];
+        writeEntry(bytes, 0, value);
+        if (std::memcmp(bytes, payload + at, ZoltaPgMapLayout::ENTRY_BYTES) != 0)
+            _buffer.patch(payload + at, bytes, ZoltaPgMapLayout::ENTRY_BYTES);
+        _buffer.finishPatch();
     }
 
-    void ZoltaPgBufferCacheMap::setXyzItem(int entry, const ZoltaPgItemPointer& place)
+    void ZoltaPgBufferCacheMap::getEntry(int entry, ZoltaPgMapEntry& value)
     {
-        _set(entry, ZoltaPgMapLayout::XYZ, place);
+        ZoltaPgMapLayout::fieldOffset(entry, ZoltaPgMapLayout::TID);
+        const char* payload = _readPayload();
+        value = readEntry(payload, entry);
+        _release();
     }
 
     void ZoltaPgBufferCacheMap::getTidItem(int entry, ZoltaPgItemPointer& tid)
     {
-        _get(entry, ZoltaPgMapLayout::TID, tid);
+        ZoltaPgMapLayout::fieldOffset(entry, ZoltaPgMapLayout::TID);
+        const char* payload = _readPayload();
+        tid = ZoltaPgMapLayout::readItem(payload, entry, ZoltaPgMapLayout::TID);
+        _release();
     }
 
     void ZoltaPgBufferCacheMap::getTidItems(const int* entries, int count, ZoltaPgItemPointer* tids)
     {
         for (int i = 0; i < count; i++)
             ZoltaPgMapLayout::fieldOffset(entries[i], ZoltaPgMapLayout::TID);
-        if (_newBlock)
-        {
-            for (int i = 0; i < count; i++)
-                tids[i] = ZoltaPgMapLayout::readItem(_entries.ptr(), entries[i], ZoltaPgMapLayout::TID);
-            return;
-        }
-        int length = 0;
-        char* payload = _openPayload(ZoltaPgBuffer::BUFFER_ACCESS_READ, length);
-        if (length < ZoltaPgMapLayout::PAYLOAD)
-        {
-            _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-            throw Error("internal error: map index %d is out of range %d", count > 0 ? entries[0] : 0,
-                        length / ZoltaPgMapLayout::ENTRY_BYTES);
-        }
+        const char* payload = _readPayload();
         for (int i = 0; i < count; i++)
             tids[i] = ZoltaPgMapLayout::readItem(payload, entries[i], ZoltaPgMapLayout::TID);
-        _buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+        _release();
     }
 
-    void ZoltaPgBufferCacheMap::getCmfItem(int entry, ZoltaPgItemPointer& place)
+    void ZoltaPgBufferCacheMap::getEntries(const int* entries, int count, ZoltaPgMapEntry* values)
     {
-        _get(entry, ZoltaPgMapLayout::CMF, place);
-    }
-
-    void ZoltaPgBufferCacheMap::getXyzItem(int entry, ZoltaPgItemPointer& place)
-    {
-        _get(entry, ZoltaPgMapLayout::XYZ, place);
+        for (int i = 0; i < count; i++)
+            ZoltaPgMapLayout::fieldOffset(entries[i], ZoltaPgMapLayout::TID);
+        const char* payload = _readPayload();
+        for (int i = 0; i < count; i++)
+            values[i] = readEntry(payload, entries[i]);
+        _release();
     }
 
     void ZoltaPgBufferCacheMap::sync()

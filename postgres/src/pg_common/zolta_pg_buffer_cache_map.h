@@ -1,5 +1,6 @@
-// ZoltaPgBufferCacheMap: the cache of one map block of a section: 440 entries tying a
-// structure to its heap row and to the places of its compact and coordinate records.
+// ZoltaPgBufferCacheMap: the cache of one map block of a section: 400 entries tying a
+// slot to its heap row, to the places of its compact and coordinate records and to its
+// generation.
 #pragma once
 
 #include "base/array.h"
@@ -8,6 +9,14 @@
 
 namespace zolta
 {
+    struct ZoltaPgMapEntry
+    {
+        ZoltaPgItemPointer tid;
+        ZoltaPgItemPointer cmf;
+        ZoltaPgItemPointer xyz;
+        uint16_t generation = 0;
+    };
+
     class ZoltaPgBufferCacheMap : public ZoltaPgBufferCache
     {
     public:
@@ -17,19 +26,19 @@ namespace zolta
                               uint32_t reusableTailBoundary);
         ~ZoltaPgBufferCacheMap() override;
 
-        void setTidItem(int entry, const ZoltaPgItemPointer& tid);
-        void setCmfItem(int entry, const ZoltaPgItemPointer& place);
-        void setXyzItem(int entry, const ZoltaPgItemPointer& place);
+        // The whole entry, under one lock (and, while updating, one WAL record).
+        void setEntry(int entry, const ZoltaPgMapEntry& value);
+        void getEntry(int entry, ZoltaPgMapEntry& value);
         void getTidItem(int entry, ZoltaPgItemPointer& tid);
         // The heap rows of count entries, read under one lock of the block.
         void getTidItems(const int* entries, int count, ZoltaPgItemPointer* tids);
-        void getCmfItem(int entry, ZoltaPgItemPointer& place);
-        void getXyzItem(int entry, ZoltaPgItemPointer& place);
+        // The entries of count slots, read under one lock of the block.
+        void getEntries(const int* entries, int count, ZoltaPgMapEntry* values);
         void sync();
 
     private:
-        void _set(int entry, ZoltaPgMapLayout::Field field, const ZoltaPgItemPointer& item);
-        void _get(int entry, ZoltaPgMapLayout::Field field, ZoltaPgItemPointer& item);
+        const char* _readPayload();
+        void _release();
 
         velmor::Array<char> _entries;
     };

@@ -116,6 +116,16 @@ namespace zolta
         *_wordsInUse = inUse;
     }
 
+    void ZoltaPgExternalBitset::clearWords(int first, const uint64_t* words, int count)
+    {
+        _liveKnown = false;
+        const int inUse = static_cast<int>(*_wordsInUse);
+        for (int i = 0; i < count && first + i < inUse; i++)
+            _words[first + i] &= ~words[i];
+        if (first < inUse && first + count >= inUse)
+            _trimWordsInUse(inUse - 1);
+    }
+
     bool ZoltaPgExternalBitset::get(int bit) const
     {
         const uint64_t word = static_cast<uint64_t>(bit >> 6);

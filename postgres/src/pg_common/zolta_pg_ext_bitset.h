@@ -38,6 +38,8 @@ namespace zolta
         // ORs count words into the words from word first on (a build lays whole words of
         // structures in at once).
         void orWords(int first, const uint64_t* words, int count);
+        // Clears in the words from word first on the bits set in count words.
+        void clearWords(int first, const uint64_t* words, int count);
         bool get(int bit) const;
         // The first set bit at or after from, -1 when there is none.
         int nextSetBit(int from) const;

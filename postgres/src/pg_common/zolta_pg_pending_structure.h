@@ -12,6 +12,9 @@ namespace zolta
     {
         int section = 0;
         int structure = 0;
+        // The slot's generation when the structure was stored: a vacuum that frees the slot
+        // of a rolled-back row before the bits are set may give it to another structure.
+        int generation = 0;
         // The fingerprint bits of the structure, ascending.
         std::vector<int> bits;
     };

@@ -1,13 +1,11 @@
 #include "zolta_pg_section.h"
 
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_interrupt.h"
 #include "pg_common/zolta_pg_server.h"
+#include "zolta_pg_block_write.h"
 #include "zolta_pg_buffer_bytes.h"
 #include "zolta_pg_page_log.h"
 
@@ -17,36 +15,52 @@ namespace zolta
 
     namespace
     {
-        // One allocation of exactly count zero words (tens of megabytes for a section's
-        // fingerprint blocks).
-        void zeroWords(velmor::Array<uint64_t>& words, int count)
+        // Clears the bits of out from count on: slots a reader's metadata does not know yet.
+        void truncateSlots(ZoltaPgExternalBitset& out, int count)
         {
-            words.clear();
-            words.reserve(count);
-            words.resize(count);
-            std::memset(words.ptr(), 0, sizeof(uint64_t) * static_cast<size_t>(count));
+            if (static_cast<long long>(out.wordsInUse()) * 64 <= count)
+                return;
+            uint64_t mask[layout::MAX_STRUCTURES / 64];
+            const int words = out.wordCount() < layout::MAX_STRUCTURES / 64 ? out.wordCount() : layout::MAX_STRUCTURES / 64;
+            const int first = count / 64;
+            for (int w = first; w < words; w++)
+                mask[w - first] = ~uint64_t(0);
+            if (count % 64 != 0)
+                mask[0] = ~((uint64_t(1) << (count % 64)) - 1);
+            out.clearWords(first, mask, words - first);
         }
     }
 
-    ZoltaPgSection::ZoltaPgSection(RelationData* index, int state, int start, bool createNew, int mapBlocks,
-                                   int fingerprintBlocks)
-        : _index(index), _start(start), _state(state)
+    ZoltaPgSection::ZoltaPgSection(RelationData* index, int state) : _index(index), _state(state)
     {
-        _meta.mapBlocks = mapBlocks;
-        _meta.fingerprintBlocks = fingerprintBlocks;
-        if (createNew || state == BUILDING)
-            _create();
-        else
-            _open();
+        const bool wal = state != BUILDING;
+        _metaBuffer.setWalMode(wal);
+        _writer.setWalMode(wal);
+        _countBuffer.setWalMode(wal);
+    }
+
+    ZoltaPgSection::ZoltaPgSection(RelationData* index, int state, int start, int fingerprintBits)
+        : ZoltaPgSection(index, state)
+    {
+        _start = start;
+        _meta.fingerprintBits = fingerprintBits;
+        _open();
+    }
+
+    std::unique_ptr<ZoltaPgSection> ZoltaPgSection::create(RelationData* index, int state, int fingerprintBits)
+    {
+        if (state == READING)
+            throw Error("internal error: a zolta section is made only while building or updating");
+        std::unique_ptr<ZoltaPgSection> section(new ZoltaPgSection(index, state));
+        section->_create(fingerprintBits);
+        return section;
     }
 
     ZoltaPgSection::~ZoltaPgSection() = default;
 
     void ZoltaPgSection::_open()
     {
-        const int indexMap = _meta.mapBlocks;
-        const int indexFp = _meta.fingerprintBlocks;
-        _metaBuffer.setWalMode(true);
+        const int bits = _meta.fingerprintBits;
         _metaBuffer.readBuffer(_index, static_cast<uint32_t>(_start), ZoltaPgBuffer::BUFFER_ACCESS_READ);
         int length = 0;
         const char* payload = _metaBuffer.getIndexData(length);
@@ -57,180 +71,173 @@ namespace zolta
         }
         _meta.read(payload);
         _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-        _meta.check(_start, ZoltaPgBuffer::relationBlocks(_index), indexMap, indexFp);
+        _meta.check(_start, ZoltaPgBuffer::relationBlocks(_index), bits);
 
-        _existCache.reset(new ZoltaPgBufferCacheFp(layout::bitsetBlock(_start), _index, false, true,
-                                                   ZoltaPgBuffer::NO_REUSABLE_TAIL));
-        _fillCommonTail();
-        if (_state == UPDATING)
-        {
-            for (int j = 0; j < _meta.binBlocks; j++)
-                _binCaches.set(j, std::unique_ptr<ZoltaPgBufferCacheBin>(new ZoltaPgBufferCacheBin(
-                                      _binBlocks[j], _index, false, true, ZoltaPgBuffer::NO_REUSABLE_TAIL)));
-        }
+        const bool wal = !_building();
+        _existCache.reset(
+            new ZoltaPgBufferCacheFp(_meta.existBlock, _index, false, wal, ZoltaPgBuffer::NO_REUSABLE_TAIL));
+        _slotCache.reset(
+            new ZoltaPgBufferCacheFp(_meta.slotBlock, _index, false, wal, ZoltaPgBuffer::NO_REUSABLE_TAIL));
+        _fingerprints.reset(new ZoltaPgSectionFingerprints(_index, _meta, _building()));
+        _bins.reset(new ZoltaPgBinDirectory(_index, _building()));
     }
 
-    void ZoltaPgSection::_create()
+    void ZoltaPgSection::_create(int fingerprintBits)
     {
+        if (fingerprintBits <= 0 || fingerprintBits > layout::MAX_FINGERPRINT_BITS)
+            throw Error("internal error: a zolta section can not hold %d fingerprint bits", fingerprintBits);
         const bool wal = !_building();
-        const uint32_t boundary = _state == UPDATING ? static_cast<uint32_t>(_start) : ZoltaPgBuffer::NO_REUSABLE_TAIL;
-        _metaBuffer.setWalMode(wal);
-        _metaBuffer.setReusableTailBoundary(boundary);
-
-        _meta.structureCount = 0;
-        _meta.binBlocks = 0;
-        _meta.size = 0;
-        _meta.lastCmfBin = -1;
-        _meta.lastXyzBin = -1;
-        _meta.removed = 0;
+        _meta = ZoltaPgSectionMeta();
+        _meta.fingerprintBits = fingerprintBits;
         char bytes[layout::META_BYTES];
         _meta.write(bytes);
-        _metaBuffer.extendBuffer(_index, static_cast<uint32_t>(_start));
-        _metaBuffer.formIndexTuple(bytes, layout::META_BYTES);
-        _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+        _start = static_cast<int>(zoltaPgAppendBlock(_index, wal, bytes, layout::META_BYTES));
 
-        const int bitset = layout::bitsetBlock(_start);
-        if (_building())
-            _existCache.reset(new ZoltaPgBufferCacheFp(bitset, _index, true, false, ZoltaPgBuffer::NO_REUSABLE_TAIL));
-        else
-        {
-            // Created and initialised under WAL, then worked on as an existing block.
-            ZoltaPgBufferCacheFp(bitset, _index, true, true, boundary);
-            _existCache.reset(new ZoltaPgBufferCacheFp(bitset, _index, false, true, ZoltaPgBuffer::NO_REUSABLE_TAIL));
-        }
-
-        for (int i = 0; i < layout::BIT_COUNT_BLOCKS; i++)
-        {
-            ZoltaPgBuffer* buffer = _bitCountBuffers.add(std::unique_ptr<ZoltaPgBuffer>(new ZoltaPgBuffer()));
-            buffer->setWalMode(wal);
-            buffer->setReusableTailBoundary(boundary);
-            buffer->extendBuffer(_index, static_cast<uint32_t>(_start + 2 + i));
-            buffer->formEmptyIndexTuple(layout::BIT_COUNT_PAYLOAD);
-            buffer->changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-        }
-
-        _fillCommonTail();
-
-        // The relation grows one block at a time, so the blocks are made in block order.
+        const uint32_t exist = ZoltaPgBuffer::relationBlocks(_index);
         if (_building())
         {
-            for (int m = 0; m < _meta.mapBlocks; m++)
-                getMapBufferCache(m);
-            _createBuildFingerprintBlocks();
+            _existCache.reset(new ZoltaPgBufferCacheFp(static_cast<int>(exist), _index, true, false,
+                                                       ZoltaPgBuffer::NO_REUSABLE_TAIL));
+            _slotCache.reset(new ZoltaPgBufferCacheFp(static_cast<int>(exist) + 1, _index, true, false,
+                                                      ZoltaPgBuffer::NO_REUSABLE_TAIL));
         }
         else
         {
-            for (int m = 0; m < _meta.mapBlocks; m++)
-                ZoltaPgBufferCacheMap(_mapBlocks[m], _index, true, true, boundary);
-            for (int k = 0; k < _meta.fingerprintBlocks; k++)
-                ZoltaPgBufferCacheFp(_fpBlocks[k], _index, true, true, boundary);
+            // Made and initialised under WAL, then worked on as existing blocks.
+            ZoltaPgBufferCacheFp(static_cast<int>(exist), _index, true, true, ZoltaPgBuffer::NO_REUSABLE_TAIL);
+            ZoltaPgBufferCacheFp(static_cast<int>(exist) + 1, _index, true, true, ZoltaPgBuffer::NO_REUSABLE_TAIL);
+            _existCache.reset(
+                new ZoltaPgBufferCacheFp(static_cast<int>(exist), _index, false, true, ZoltaPgBuffer::NO_REUSABLE_TAIL));
+            _slotCache.reset(new ZoltaPgBufferCacheFp(static_cast<int>(exist) + 1, _index, false, true,
+                                                      ZoltaPgBuffer::NO_REUSABLE_TAIL));
         }
-
-        _meta.binBlocks = 0;
-        _meta.size = layout::sectionSize(_meta.mapBlocks, _meta.fingerprintBlocks, 0);
-        _writeSectionMetaInfo();
+        _meta.existBlock = static_cast<int32_t>(exist);
+        _meta.slotBlock = static_cast<int32_t>(exist) + 1;
+        _fingerprints.reset(new ZoltaPgSectionFingerprints(_index, _meta, _building()));
+        _bins.reset(new ZoltaPgBinDirectory(_index, _building()));
+        _bins->load(_meta.binDirectoryBlocks, 0);
+        // A build lays out its one stripe at close; a section made by inserts starts small.
+        if (!_building())
+            _fingerprints->addStripe(layout::nextStripeSlots(0));
+        _writeMeta();
     }
 
-    void ZoltaPgSection::_fillCommonTail()
+    void ZoltaPgSection::_writeMeta()
     {
-        _fpCaches.clear();
-        _mapCaches.clear();
-        _binCaches.clear();
-        _fpCaches.expand(_meta.fingerprintBlocks);
-        _mapCaches.expand(_meta.mapBlocks);
-        _binCaches.expand(_meta.binBlocks);
-        // Sized once: a section has thousands of fingerprint blocks, and every scan opens one.
-        _mapBlocks.resize(_meta.mapBlocks);
-        _fpBlocks.resize(_meta.fingerprintBlocks);
-        _binBlocks.resize(_meta.binBlocks);
-        int block = layout::mapBlock(_start, 0);
-        for (int m = 0; m < _meta.mapBlocks; m++)
-            _mapBlocks[m] = block++;
-        for (int k = 0; k < _meta.fingerprintBlocks; k++)
-            _fpBlocks[k] = block++;
-        for (int j = 0; j < _meta.binBlocks; j++)
-            _binBlocks[j] = block++;
-    }
-
-    void ZoltaPgSection::_writeSectionMetaInfo()
-    {
-        if (_state == UPDATING)
+        char bytes[layout::META_BYTES];
+        _meta.write(bytes);
+        int length = 0;
+        if (_metaBuffer.patchable())
         {
-            // An insert rewrites the fields a few times: each change is logged as the
-            // bytes it changed, without a copy of the page.
-            int length = 0;
+            // An insert changes a count or two: they go as a patch of the bytes that changed.
             char* payload = _metaBuffer.openPatch(_index, static_cast<uint32_t>(_start), length);
             if (length < layout::META_BYTES)
             {
                 _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-                throw Error("internal error: section metadata block is too small");
+                throw Error("internal error: zolta section %d metadata block is too small", _start);
             }
-            char bytes[layout::META_BYTES];
-            _meta.write(bytes);
-            static_assert(layout::META_BYTES <= ZoltaPgPageLog::MAX_PATCH_BYTES, "the fields fit one patch");
-            if (std::memcmp(bytes, payload, layout::META_BYTES) != 0)
-                _metaBuffer.patch(payload, bytes, layout::META_BYTES);
-            _metaBuffer.finishPatch();
-            return;
+            int runs[2][2];
+            int count = 0;
+            bool small = true;
+            for (int i = 0; i < layout::META_BYTES && small;)
+            {
+                if (payload[i] == bytes[i])
+                {
+                    i++;
+                    continue;
+                }
+                int end = i + 1;
+                for (int same = 0; end < layout::META_BYTES && same < 8; end++)
+                    same = payload[end] == bytes[end] ? same + 1 : 0;
+                small = count < 2 && end - i <= ZoltaPgPageLog::MAX_PATCH_BYTES / 2;
+                if (small)
+                {
+                    runs[count][0] = i;
+                    runs[count][1] = end - i;
+                    count++;
+                }
+                i = end;
+            }
+            if (small)
+            {
+                for (int r = 0; r < count; r++)
+                    _metaBuffer.patch(payload + runs[r][0], bytes + runs[r][0], runs[r][1]);
+                _metaBuffer.finishPatch();
+                return;
+            }
+            _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
         }
         _metaBuffer.readBuffer(_index, static_cast<uint32_t>(_start), ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
-        int length = 0;
         char* payload = _metaBuffer.getIndexData(length);
         if (length < layout::META_BYTES)
-            throw Error("internal error: section metadata block is too small");
-        _meta.write(payload);
+        {
+            _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+            throw Error("internal error: zolta section %d metadata block is too small", _start);
+        }
+        std::memcpy(payload, bytes, layout::META_BYTES);
         _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
     }
 
-    ZoltaPgBufferCacheFp& ZoltaPgSection::getFpBufferCache(int bit)
+    ZoltaPgBinDirectory& ZoltaPgSection::_directory()
     {
-        return _fpCache(bit);
-    }
-
-    ZoltaPgBufferCacheFp& ZoltaPgSection::_fpCache(int bit)
-    {
-        ZoltaPgBufferCacheFp* cache = _fpCaches.getPtr(bit);
-        if (cache == nullptr)
-        {
-            _fpCaches.set(bit, std::unique_ptr<ZoltaPgBufferCacheFp>(new ZoltaPgBufferCacheFp(
-                                   _fpBlocks[bit], _index, _building(), !_building(), ZoltaPgBuffer::NO_REUSABLE_TAIL)));
-            cache = _fpCaches.getPtr(bit);
-        }
-        return *cache;
+        if (!_bins->loaded())
+            _bins->load(_meta.binDirectoryBlocks, _meta.binCount);
+        return *_bins;
     }
 
     ZoltaPgBufferCacheMap& ZoltaPgSection::getMapBufferCache(int map)
     {
-        ZoltaPgBufferCacheMap* cache = _mapCaches.getPtr(map);
-        if (cache == nullptr)
+        if (map < 0 || map >= layout::MAP_BLOCKS)
+            throw Error("internal error: zolta map block %d is out of the %d of a section", map, layout::MAP_BLOCKS);
+        ZoltaPgBufferCacheMap* cache = _mapCaches.size() > map ? _mapCaches.getPtr(map) : nullptr;
+        if (cache != nullptr)
+            return *cache;
+        if (_mapCaches.size() <= map)
+            _mapCaches.expand(map + 1);
+        std::unique_ptr<ZoltaPgBufferCacheMap> made;
+        if (_meta.mapBlocks[map] == 0)
         {
-            _mapCaches.set(map, std::unique_ptr<ZoltaPgBufferCacheMap>(new ZoltaPgBufferCacheMap(
-                                    _mapBlocks[map], _index, _building(), !_building(), ZoltaPgBuffer::NO_REUSABLE_TAIL)));
-            cache = _mapCaches.getPtr(map);
+            if (!_building())
+                throw Error("internal error: zolta section %d has no map block %d", _start, map);
+            const int block = static_cast<int>(ZoltaPgBuffer::relationBlocks(_index));
+            made.reset(new ZoltaPgBufferCacheMap(block, _index, true, false, ZoltaPgBuffer::NO_REUSABLE_TAIL));
+            _meta.mapBlocks[map] = block;
         }
-        return *cache;
+        else
+            made.reset(new ZoltaPgBufferCacheMap(_meta.mapBlocks[map], _index, false, !_building(),
+                                                 ZoltaPgBuffer::NO_REUSABLE_TAIL));
+        _mapCaches.set(map, std::move(made));
+        return *_mapCaches.getPtr(map);
     }
 
-    ZoltaPgBufferCacheBin& ZoltaPgSection::getBinBufferCache(int bin)
+    ZoltaPgBufferCacheBin& ZoltaPgSection::_bin(int bin)
     {
-        ZoltaPgBufferCacheBin* cache = _binCaches.getPtr(bin);
-        if (cache == nullptr)
-        {
-            _binCaches.set(bin, std::unique_ptr<ZoltaPgBufferCacheBin>(new ZoltaPgBufferCacheBin(
-                                    _binBlocks[bin], _index, _building(), !_building(), ZoltaPgBuffer::NO_REUSABLE_TAIL)));
-            cache = _binCaches.getPtr(bin);
-        }
-        return *cache;
+        ZoltaPgBinDirectory& directory = _directory();
+        if (bin < 0 || bin >= directory.size())
+            throw Error("internal error: zolta bin %d is out of the %d of section %d", bin, directory.size(), _start);
+        ZoltaPgBufferCacheBin* cache = _binCaches.size() > bin ? _binCaches.getPtr(bin) : nullptr;
+        if (cache != nullptr)
+            return *cache;
+        if (_binCaches.size() <= bin)
+            _binCaches.expand(bin + 1);
+        _binCaches.set(bin, std::unique_ptr<ZoltaPgBufferCacheBin>(new ZoltaPgBufferCacheBin(
+                                directory.at(bin).block, _index, false, !_building(), ZoltaPgBuffer::NO_REUSABLE_TAIL)));
+        return *_binCaches.getPtr(bin);
     }
 
     void ZoltaPgSection::readRecord(int bin, int offset, velmor::Array<char>& out)
     {
-        const int whole = getBinBufferCache(bin).readBin(offset, out);
+        out.clear();
+        ZoltaPgBinDirectory& directory = _directory();
+        // A bin made after the metadata was read holds only records newer than it.
+        if (bin < 0 || bin >= directory.size())
+            return;
+        const int whole = _bin(bin).readBin(offset, out);
         if (out.size() >= whole)
             return;
         // A damaged length must not become a huge allocation: the bins behind the head
         // bound what a spread record can hold.
-        const long long room = static_cast<long long>(_binCaches.size() - bin - 1) * ZoltaPgBinLayout::RECORD_AREA;
+        const long long room = static_cast<long long>(directory.size() - bin - 1) * ZoltaPgBinLayout::RECORD_AREA;
         if (whole - out.size() > room)
         {
             out.clear();
@@ -238,7 +245,7 @@ namespace zolta
         }
         out.reserve(whole);
         for (int next = bin + 1; out.size() < whole; next++)
-            if (!getBinBufferCache(next).readSpreadPart(whole - out.size(), out))
+            if (!_bin(next).readSpreadPart(whole - out.size(), out))
             {
                 out.clear();
                 return;
@@ -247,7 +254,7 @@ namespace zolta
 
     bool ZoltaPgSection::canAddStructure() const
     {
-        return _meta.structureCount < layout::MAX_STRUCTURES;
+        return _meta.freeCount > 0 || _meta.structureCount < layout::MAX_STRUCTURES;
     }
 
     int ZoltaPgSection::getStructuresNumber() const
@@ -255,74 +262,139 @@ namespace zolta
         return _meta.structureCount;
     }
 
-    int ZoltaPgSection::getPagesCount() const
+    int ZoltaPgSection::getPagesCount()
     {
-        return layout::sectionSize(_meta.mapBlocks, _meta.fingerprintBlocks, _binCaches.size());
+        return _meta.ownBlocks() + _meta.binCount;
     }
 
-    void ZoltaPgSection::_ensureBitCountBuffers()
+    int ZoltaPgSection::getFingerprintPages() const
     {
-        if (_bitCountBuffers.size() == 0)
-            for (int i = 0; i < layout::BIT_COUNT_BLOCKS; i++)
-                _bitCountBuffers.add(std::unique_ptr<ZoltaPgBuffer>(new ZoltaPgBuffer()));
+        int pages = 0;
+        for (int i = 0; i < _meta.stripeCount; i++)
+            pages += _meta.stripes[i].pagesUsed();
+        return pages;
     }
 
-    void ZoltaPgSection::addStructure(ZoltaPgSectionRecord& record, bool deferBits, std::vector<int>* bits)
+    int ZoltaPgSection::_takeSlot(int& generation)
     {
-        if (deferBits && (_state != UPDATING || bits == nullptr))
-            throw Error("internal error: zolta section %d defers screening bits only while updating", _start);
-        const int c = _meta.structureCount;
-        zoltaPgReport(DEBUG1, "zolta: section: reserve structure %d", c);
-        _meta.structureCount = c + 1;
-        _writeSectionMetaInfo();
-
-        if (_building())
-            _gatherFingerprint(record, c);
-        else if (deferBits)
+        generation = 0;
+        if (!_building() && _meta.freeCount > 0)
         {
-            bits->clear();
-            for (int i = record.begin(); i != record.end(); i = record.next(i))
-            {
-                const int bit = record.getBit(i);
-                if (bit < 0 || bit >= _meta.fingerprintBlocks)
-                    _fpCaches.getPtr(bit);
-                bits->push_back(bit);
-            }
+            const int slot = _slotCache->firstClearBit(_meta.structureCount);
+            if (slot < 0)
+                throw Error("internal error: zolta section %d counts %d free slots but has none", _start,
+                            _meta.freeCount);
+            ZoltaPgMapEntry previous;
+            getMapBufferCache(layout::mapBlockIndex(slot)).getEntry(layout::mapEntry(slot), previous);
+            generation = static_cast<uint16_t>(previous.generation + 1);
+            return slot;
         }
+        const int slot = _meta.structureCount;
+        if (slot >= layout::MAX_STRUCTURES)
+            throw Error("internal error: zolta section %d is full", _start);
+        if (!_building() && slot >= _meta.capacity())
+        {
+            _fingerprints->addStripe(layout::nextStripeSlots(_meta.capacity()));
+            _writeMeta();
+        }
+        return slot;
+    }
+
+    void ZoltaPgSection::_ensureSlotBlocks(int slot)
+    {
+        if (_building())
+            return;
+        const int map = layout::mapBlockIndex(slot);
+        if (_meta.mapBlocks[map] == 0)
+        {
+            const int block = static_cast<int>(ZoltaPgBuffer::relationBlocks(_index));
+            ZoltaPgBufferCacheMap(block, _index, true, true, ZoltaPgBuffer::NO_REUSABLE_TAIL);
+            _meta.mapBlocks[map] = block;
+        }
+        const int counts = layout::bitCountBlockIndex(slot);
+        if (_meta.bitCountBlocks[counts] == 0)
+            _meta.bitCountBlocks[counts] =
+                static_cast<int32_t>(zoltaPgAppendBlock(_index, true, nullptr, layout::BIT_COUNT_PAYLOAD));
+    }
+
+    void ZoltaPgSection::_writeBitCount(int slot, uint16_t count)
+    {
+        if (_building())
+        {
+            if (static_cast<int>(_bitCounts.size()) <= slot)
+                _bitCounts.resize(static_cast<size_t>(slot) + 1, 0);
+            _bitCounts[static_cast<size_t>(slot)] = count;
+            return;
+        }
+        char bytes[2];
+        ZoltaPgBufferBytes::writeLe16(bytes, count);
+        zoltaPgWriteBytes(_countBuffer, _index, static_cast<uint32_t>(_meta.bitCountBlocks[layout::bitCountBlockIndex(slot)]),
+                          2 * layout::bitCountEntry(slot), bytes, 2);
+    }
+
+    int ZoltaPgSection::addStructure(ZoltaPgSectionRecord& record, ZoltaPgPendingStructure* deferred)
+    {
+        if (_state == READING)
+            throw Error("internal error: zolta section %d stores structures only while building or updating", _start);
+        const bool deferBits = deferred != nullptr;
+        if (deferBits && _state != UPDATING)
+            throw Error("internal error: zolta section %d defers screening bits only while updating", _start);
+        int generation = 0;
+        const int slot = _takeSlot(generation);
+        _ensureSlotBlocks(slot);
+        zoltaPgReport(DEBUG1, "zolta: section: store structure %d", slot);
+
+        ZoltaPgMapEntry entry;
+        entry.tid = ZoltaPgItemPointer::make(record.heapBlock(), record.heapOffset());
+        _setBinData(record.cmf(), _meta.lastCmfBin, entry.cmf);
+        _setBinData(record.xyz(), _meta.lastXyzBin, entry.xyz);
+        entry.generation = static_cast<uint16_t>(generation);
+        getMapBufferCache(layout::mapBlockIndex(slot)).setEntry(layout::mapEntry(slot), entry);
+        _writeBitCount(slot, record.bitCount());
+
+        ZoltaPgPendingStructure own;
+        std::vector<int>& list = deferBits ? deferred->bits : own.bits;
+        list.clear();
+        int count = 0;
+        const int* array = record.bitArray(count);
+        if (array != nullptr)
+            list.assign(array, array + count);
         else
             for (int i = record.begin(); i != record.end(); i = record.next(i))
-                _fpCache(record.getBit(i)).setBit(c, true);
+                list.push_back(record.getBit(i));
+        for (const int bit : list)
+            if (bit < 0 || bit >= _meta.fingerprintBits)
+                throw Error("internal error: fingerprint bit %d is out of the %d bits of zolta section %d", bit,
+                            _meta.fingerprintBits, _start);
+        if (_building())
+            _fingerprints->gather(slot, list.data(), static_cast<int>(list.size()));
 
-        const int m = layout::mapBlockIndex(c);
-        const int e = layout::mapEntry(c);
-        zoltaPgReport(DEBUG1, "zolta: section: set tid map: map buffer idx = %d offset = %d", m, e);
-        getMapBufferCache(m).setTidItem(e, ZoltaPgItemPointer::make(record.heapBlock(), record.heapOffset()));
+        _slotCache->setBit(slot, true);
+        if (slot == _meta.structureCount)
+            _meta.structureCount = slot + 1;
+        else
+            _meta.freeCount--;
+        if (!_building())
+            _writeMeta();
+        record.setStructureNumber(slot);
+        record.setGeneration(generation);
 
-        _setCmfData(record, e);
-        _setXyzData(record, e);
-
-        _ensureBitCountBuffers();
-        const int countBlock = c / layout::COUNTS_PER_BLOCK;
-        ZoltaPgBuffer& counts = _bitCountBuffers[countBlock];
-        counts.setWalMode(!_building());
-        counts.readBuffer(_index, static_cast<uint32_t>(layout::bitCountBlock(_start, c)),
-                          ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
-        int length = 0;
-        char* payload = counts.getIndexData(length);
-        if (length < layout::BIT_COUNT_PAYLOAD)
-            throw Error("internal error: zolta section %d bits-count block %d is too small", _start, countBlock);
-        ZoltaPgBufferBytes::writeLe16(payload + 2 * layout::bitCountEntry(c), record.bitCount());
-        counts.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-
-        record.setStructureNumber(c);
-        _meta.binBlocks = _binCaches.size();
-        _meta.size = layout::sectionSize(_meta.mapBlocks, _meta.fingerprintBlocks, _meta.binBlocks);
-        _writeSectionMetaInfo();
-
-        // Set last: screening and bulk deletion start from the structure bitset, so a
-        // structure whose storing failed part-way is never seen by them.
-        if (!deferBits)
-            _existCache->setBit(c, true);
+        // Set last: screening and vacuum start from the structure bitset, so a structure
+        // whose storing failed part-way is never seen by them.
+        if (deferBits)
+        {
+            deferred->structure = slot;
+            deferred->generation = generation;
+            return slot;
+        }
+        if (!_building())
+        {
+            own.structure = slot;
+            const std::vector<const ZoltaPgPendingStructure*> one{&own};
+            setDeferredBits(one, true, false);
+        }
+        _existCache->setBit(slot, true);
+        return slot;
     }
 
     void ZoltaPgSection::setDeferredBits(const std::vector<const ZoltaPgPendingStructure*>& structures,
@@ -330,199 +402,164 @@ namespace zolta
     {
         if (_state != UPDATING)
             throw Error("internal error: zolta section %d sets deferred bits only while updating", _start);
-        const int blocks = _meta.fingerprintBlocks;
         for (const ZoltaPgPendingStructure* s : structures)
             if (s->structure < 0 || s->structure >= _meta.structureCount)
                 throw Error("internal error: deferred structure %d is not stored in zolta section %d", s->structure,
                             _start);
         if (structures.empty())
             return;
-        // Runs of at most MAX_WINDOW words of structures at a time: the words of one run for
-        // every fingerprint block, with the first and last word that a block's bits touch.
-        // A few inserts span a word or two, and the words are cleared for every flush.
-        constexpr int MAX_WINDOW = 64;
-        const int span = structures.back()->structure / 64 - structures.front()->structure / 64 + 1;
-        const int window = span < MAX_WINDOW ? span : MAX_WINDOW;
-        std::vector<uint64_t> words(static_cast<size_t>(blocks) * window, 0);
-        std::vector<int> low(static_cast<size_t>(blocks), window);
-        std::vector<int> high(static_cast<size_t>(blocks), -1);
-        uint64_t present[MAX_WINDOW];
-        for (int pass = 0; pass < 2; pass++)
+        if (fingerprints)
         {
-            // The fingerprint blocks first, the structure bitset after all of them.
-            const bool existPass = pass == 1;
-            if (existPass ? !structureBits : !fingerprints)
-                continue;
-            size_t i = 0;
-            while (i < structures.size())
+            if (_fingerprints->prepare(structures))
+                _writeMeta();
+            _fingerprints->write(structures);
+        }
+        if (!structureBits)
+            return;
+        // The structure bitset in runs of words, each run one logged change.
+        constexpr int RUN = 32;
+        uint64_t present[RUN];
+        size_t i = 0;
+        while (i < structures.size())
+        {
+            zoltaPgCheckInterrupts();
+            const int firstWord = structures[i]->structure / 64;
+            std::memset(present, 0, sizeof(present));
+            int high = 0;
+            for (; i < structures.size() && structures[i]->structure / 64 < firstWord + RUN; i++)
             {
-                zoltaPgCheckInterrupts();
-                const int firstWord = structures[i]->structure / 64;
-                int presentLow = window;
-                int presentHigh = -1;
-                if (existPass)
-                    std::memset(present, 0, sizeof(present));
-                for (; i < structures.size() && structures[i]->structure / 64 < firstWord + window; i++)
-                {
-                    const int structure = structures[i]->structure;
-                    const int w = structure / 64 - firstWord;
-                    const uint64_t mask = uint64_t(1) << (structure % 64);
-                    if (existPass)
-                    {
-                        present[w] |= mask;
-                        presentLow = w < presentLow ? w : presentLow;
-                        presentHigh = w > presentHigh ? w : presentHigh;
-                        continue;
-                    }
-                    for (const int bit : structures[i]->bits)
-                    {
-                        if (bit < 0 || bit >= blocks)
-                            throw Error("internal error: fingerprint bit %d is out of the %d blocks of zolta section %d",
-                                        bit, blocks, _start);
-                        words[static_cast<size_t>(bit) * window + w] |= mask;
-                        low[bit] = w < low[bit] ? w : low[bit];
-                        high[bit] = w > high[bit] ? w : high[bit];
-                    }
-                }
-                if (existPass)
-                {
-                    _existCache->orWordsLogged(firstWord + presentLow, present + presentLow,
-                                               presentHigh - presentLow + 1);
-                    continue;
-                }
-                for (int k = 0; k < blocks; k++)
-                {
-                    if (high[k] < 0)
-                        continue;
-                    uint64_t* run = &words[static_cast<size_t>(k) * window];
-                    _fpCache(k).orWordsLogged(firstWord + low[k], run + low[k], high[k] - low[k] + 1);
-                    std::memset(run + low[k], 0, sizeof(uint64_t) * static_cast<size_t>(high[k] - low[k] + 1));
-                    low[k] = window;
-                    high[k] = -1;
-                }
+                const int w = structures[i]->structure / 64 - firstWord;
+                if (w < 0)
+                    break;
+                present[w] |= uint64_t(1) << (structures[i]->structure % 64);
+                high = w > high ? w : high;
+            }
+            _existCache->orWordsLogged(firstWord, present, high + 1);
+        }
+    }
+
+    void ZoltaPgSection::getExistStructures(ZoltaPgExternalBitset& out)
+    {
+        _existCache->getCopy(out);
+        truncateSlots(out, _meta.structureCount);
+    }
+
+    void ZoltaPgSection::getUsedSlots(ZoltaPgExternalBitset& out)
+    {
+        _slotCache->getCopy(out);
+        truncateSlots(out, _meta.structureCount);
+    }
+
+    bool ZoltaPgSection::isStructureCurrent(int structure, int generation)
+    {
+        if (structure < 0 || structure >= _meta.structureCount)
+            return false;
+        // No slot of the section was ever freed: every structure is of generation 0.
+        if (_meta.removed == 0)
+            return generation == 0;
+        if (!_slotCache->getBit(structure))
+            return false;
+        ZoltaPgMapEntry entry;
+        getMapBufferCache(layout::mapBlockIndex(structure)).getEntry(layout::mapEntry(structure), entry);
+        return entry.generation == generation;
+    }
+
+    int ZoltaPgSection::removeStructures(const ZoltaPgExternalBitset& slots, uint64_t safeXid)
+    {
+        if (_state != UPDATING)
+            throw Error("internal error: zolta section %d frees slots only while updating", _start);
+        ZoltaPgExternalBitset freed(ZoltaPgExternalBitset::SECTION_BITS);
+        getUsedSlots(freed);
+        freed.andWith(slots);
+        const int count = freed.bitsNumber();
+        if (count == 0)
+            return 0;
+        ZoltaPgExternalBitset present(ZoltaPgExternalBitset::SECTION_BITS);
+        getExistStructures(present);
+        const int counted = present.andWith(freed);
+        // Screening stops finding them first; the slots are free again last.
+        _existCache->clearBits(freed);
+        _fingerprints->clearSlots(freed);
+        _slotCache->clearBits(freed);
+        _meta.freeCount += count;
+        _meta.removed = 1;
+        _freeBins(safeXid);
+        _writeMeta();
+        return counted;
+    }
+
+    void ZoltaPgSection::_freeBins(uint64_t safeXid)
+    {
+        ZoltaPgBinDirectory& directory = _directory();
+        std::vector<char> live(static_cast<size_t>(directory.size()), 0);
+        ZoltaPgExternalBitset used(ZoltaPgExternalBitset::SECTION_BITS);
+        getUsedSlots(used);
+        int entries[layout::MAP_ENTRIES];
+        ZoltaPgMapEntry values[layout::MAP_ENTRIES];
+        for (int next = used.nextSetBit(0); next >= 0;)
+        {
+            zoltaPgCheckInterrupts();
+            const int map = layout::mapBlockIndex(next);
+            int count = 0;
+            for (; next >= 0 && layout::mapBlockIndex(next) == map; next = used.nextSetBit(next + 1))
+                entries[count++] = layout::mapEntry(next);
+            getMapBufferCache(map).getEntries(entries, count, values);
+            for (int i = 0; i < count; i++)
+                for (const ZoltaPgItemPointer* place : {&values[i].cmf, &values[i].xyz})
+                    if (place->block() < live.size())
+                        live[place->block()] = 1;
+        }
+        for (const int32_t last : {_meta.lastCmfBin, _meta.lastXyzBin})
+            if (last >= 0 && static_cast<size_t>(last) < live.size())
+                live[static_cast<size_t>(last)] = 1;
+        for (int bin = 0; bin < directory.size(); bin++)
+            if (live[static_cast<size_t>(bin)] == 0 && directory.at(bin).state == ZoltaPgBinDirectory::IN_USE)
+                directory.set(bin, ZoltaPgBinDirectory::FREED, safeXid, _meta.binDirectoryBlocks);
+    }
+
+    int ZoltaPgSection::_openNewBin(bool spread)
+    {
+        ZoltaPgBinDirectory& directory = _directory();
+        if (!_building() && !spread)
+        {
+            const int reused = directory.findReusable();
+            if (reused >= 0)
+            {
+                // The bin starts over empty; a cache of what it held goes with it.
+                std::vector<char> empty(ZoltaPgBinLayout::PAYLOAD, 0);
+                _writer.readBuffer(_index, static_cast<uint32_t>(directory.at(reused).block),
+                                   ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
+                _writer.replaceIndexData(empty.data(), static_cast<int>(empty.size()));
+                _writer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+                _writer.clear();
+                if (_binCaches.size() > reused)
+                    _binCaches.set(reused, std::unique_ptr<ZoltaPgBufferCacheBin>());
+                directory.set(reused, ZoltaPgBinDirectory::IN_USE, 0, _meta.binDirectoryBlocks);
+                return reused;
             }
         }
-    }
-
-    // The blocks are made as a new-block cache makes them (an empty bitset image, WAL
-    // off), but released at once: the section keeps the bits in _fpWords until close.
-    void ZoltaPgSection::_createBuildFingerprintBlocks()
-    {
-        ZoltaPgExternalBitset empty(ZoltaPgExternalBitset::SECTION_BITS);
-        empty.zeroFill();
-        int size = 0;
-        const char* image = empty.serialize(size);
-        _fpBuffer.setWalMode(false);
-        for (int k = 0; k < _meta.fingerprintBlocks; k++)
+        const int bin = directory.size();
+        if (bin >= layout::MAX_BINS)
+            throw Error("internal error: zolta section %d has no room for more records", _start);
+        const int block = static_cast<int>(ZoltaPgBuffer::relationBlocks(_index));
+        std::unique_ptr<ZoltaPgBufferCacheBin> cache;
+        if (_building())
+            cache.reset(new ZoltaPgBufferCacheBin(block, _index, true, false, ZoltaPgBuffer::NO_REUSABLE_TAIL));
+        else
         {
-            _fpBuffer.extendBuffer(_index, static_cast<uint32_t>(_fpBlocks[k]));
-            _fpBuffer.formIndexTuple(image, size);
-            _fpBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+            ZoltaPgBufferCacheBin(block, _index, true, true, ZoltaPgBuffer::NO_REUSABLE_TAIL);
+            cache.reset(new ZoltaPgBufferCacheBin(block, _index, false, true, ZoltaPgBuffer::NO_REUSABLE_TAIL));
         }
-        _fpBuffer.clear();
+        directory.append(block, spread ? ZoltaPgBinDirectory::SPREAD : ZoltaPgBinDirectory::IN_USE,
+                         _meta.binDirectoryBlocks);
+        if (_binCaches.size() <= bin)
+            _binCaches.expand(bin + 1);
+        _binCaches.set(bin, std::move(cache));
+        _meta.binCount = bin + 1;
+        return bin;
     }
 
-    void ZoltaPgSection::_writeBuildFingerprintBlocks()
-    {
-        ZoltaPgExternalBitset bits(ZoltaPgExternalBitset::SECTION_BITS);
-        const int words = bits.wordCount();
-        for (int k = 0; k < _meta.fingerprintBlocks; k++)
-        {
-            bits.zeroFill();
-            if (_fpWords.size() > 0)
-                bits.orWords(0, &_fpWords[k * words], words);
-            int size = 0;
-            const char* image = bits.serialize(size);
-            _fpBuffer.readBuffer(_index, static_cast<uint32_t>(_fpBlocks[k]), ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
-            _fpBuffer.replaceIndexData(image, size);
-            _fpBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-        }
-        _fpBuffer.clear();
-    }
-
-    void ZoltaPgSection::_gatherFingerprint(ZoltaPgSectionRecord& record, int structure)
-    {
-        const int run = PENDING_WORDS * 64;
-        const int first = structure - structure % run;
-        if (_pendingFirst != first)
-        {
-            _flushPendingFingerprint();
-            if (_pendingFp.size() == 0)
-                zeroWords(_pendingFp, _meta.fingerprintBlocks * PENDING_WORDS);
-            _pendingFirst = first;
-        }
-        const int word = (structure - first) / 64;
-        const uint64_t mask = uint64_t(1) << (structure % 64);
-        uint64_t* pending = _pendingFp.ptr();
-        int count = 0;
-        const int* bits = record.bitArray(count);
-        if (bits == nullptr)
-        {
-            for (int i = record.begin(), end = record.end(); i != end; i = record.next(i))
-                _addPendingBit(pending, record.getBit(i), word, mask);
-            return;
-        }
-        const unsigned int blocks = static_cast<unsigned int>(_meta.fingerprintBlocks);
-        for (int i = 0; i < count; i++)
-        {
-            const int bit = bits[i];
-            if (static_cast<unsigned int>(bit) >= blocks)
-                _addPendingBit(pending, bit, word, mask);
-            else
-                pending[bit * PENDING_WORDS + word] |= mask;
-        }
-    }
-
-    void ZoltaPgSection::_addPendingBit(uint64_t* pending, int bit, int word, uint64_t mask)
-    {
-        // A bit beyond the fingerprint blocks fails as the slot of its cache does.
-        if (bit < 0 || bit >= _meta.fingerprintBlocks)
-            _fpCaches.getPtr(bit);
-        pending[bit * PENDING_WORDS + word] |= mask;
-    }
-
-    void ZoltaPgSection::_flushPendingFingerprint()
-    {
-        if (_pendingFirst < 0)
-            return;
-        const int words = layout::MAX_STRUCTURES / 64;
-        if (_fpWords.size() == 0)
-            zeroWords(_fpWords, _meta.fingerprintBlocks * words);
-        const int firstWord = _pendingFirst / 64;
-        const int take = words - firstWord < PENDING_WORDS ? words - firstWord : PENDING_WORDS;
-        _pendingFirst = -1;
-        uint64_t* pending = _pendingFp.ptr();
-        uint64_t* target = _fpWords.ptr();
-        for (int k = 0; k < _meta.fingerprintBlocks; k++)
-        {
-            uint64_t* from = pending + k * PENDING_WORDS;
-            uint64_t* to = target + k * words + firstWord;
-            for (int w = 0; w < take; w++)
-                to[w] |= from[w];
-            for (int w = 0; w < PENDING_WORDS; w++)
-                from[w] = 0;
-        }
-    }
-
-    void ZoltaPgSection::_setCmfData(ZoltaPgSectionRecord& record, int entry)
-    {
-        ZoltaPgItemPointer place;
-        _setBinData(record.cmf(), _meta.lastCmfBin, place);
-        getMapBufferCache(layout::mapBlockIndex(_meta.structureCount - 1)).setCmfItem(entry, place);
-        zoltaPgReport(DEBUG1, "zolta: section: set cmf map: buffer = %d, offset = %d", static_cast<int>(place.block()),
-                      place.offset);
-    }
-
-    void ZoltaPgSection::_setXyzData(ZoltaPgSectionRecord& record, int entry)
-    {
-        ZoltaPgItemPointer place;
-        _setBinData(record.xyz(), _meta.lastXyzBin, place);
-        getMapBufferCache(layout::mapBlockIndex(_meta.structureCount - 1)).setXyzItem(entry, place);
-        zoltaPgReport(DEBUG1, "zolta: section: set xyz map: buffer = %d, offset = %d", static_cast<int>(place.block()),
-                      place.offset);
-    }
-
-    void ZoltaPgSection::_setBinData(const velmor::Array<char>& bytes, int& lastBin, ZoltaPgItemPointer& place)
+    void ZoltaPgSection::_setBinData(const velmor::Array<char>& bytes, int32_t& lastBin, ZoltaPgItemPointer& place)
     {
         if (bytes.size() == 0)
         {
@@ -534,162 +571,98 @@ namespace zolta
             _setSpreadData(bytes, lastBin, place);
             return;
         }
-        if (lastBin == -1)
-        {
-            _openNewBin();
-            lastBin = _binCaches.size() - 1;
-        }
-        if (!getBinBufferCache(lastBin).isEnoughSpace(bytes.size()))
-        {
-            _openNewBin();
-            lastBin = _binCaches.size() - 1;
-        }
-        const uint16_t offset = getBinBufferCache(lastBin).addBin(bytes);
+        if (lastBin == -1 || !_bin(lastBin).isEnoughSpace(bytes.size()))
+            lastBin = _openNewBin(false);
+        const uint16_t offset = _bin(lastBin).addBin(bytes);
         place = ZoltaPgItemPointer::make(static_cast<uint32_t>(lastBin), offset);
     }
 
     // The record gets bins of its own, appended in a row; the last of them, which its tail
     // may leave room in, becomes the bin of the next records of the kind.
-    void ZoltaPgSection::_setSpreadData(const velmor::Array<char>& bytes, int& lastBin, ZoltaPgItemPointer& place)
+    void ZoltaPgSection::_setSpreadData(const velmor::Array<char>& bytes, int32_t& lastBin, ZoltaPgItemPointer& place)
     {
         const int parts = ZoltaPgBinLayout::spreadBins(bytes.size());
-        const int first = _binCaches.size();
+        int first = -1;
         velmor::Array<char> content;
         for (int k = 0; k < parts; k++)
         {
-            _openNewBin();
+            const int bin = _openNewBin(true);
+            if (first < 0)
+                first = bin;
             ZoltaPgBinLayout::spreadPart(bytes, k, content);
-            getBinBufferCache(first + k).setSpreadPart(content, k + 1 < parts);
+            _bin(bin).setSpreadPart(content, k + 1 < parts);
         }
         lastBin = first + parts - 1;
         place = ZoltaPgItemPointer::make(static_cast<uint32_t>(first), 0);
-    }
-
-    void ZoltaPgSection::_openNewBin()
-    {
-        const int bins = _binCaches.size();
-        const int block = layout::binBlock(_start, _meta.mapBlocks, _meta.fingerprintBlocks, bins);
-        std::unique_ptr<ZoltaPgBufferCacheBin> cache;
-        if (_building())
-            cache.reset(new ZoltaPgBufferCacheBin(block, _index, true, false, ZoltaPgBuffer::NO_REUSABLE_TAIL));
-        else
-        {
-            ZoltaPgBufferCacheBin(block, _index, true, true, static_cast<uint32_t>(block));
-            cache.reset(new ZoltaPgBufferCacheBin(block, _index, false, true, ZoltaPgBuffer::NO_REUSABLE_TAIL));
-        }
-        _binCaches.add(std::move(cache));
-        _binBlocks.push(block);
-        _meta.binBlocks = bins + 1;
-        _meta.size = layout::sectionSize(_meta.mapBlocks, _meta.fingerprintBlocks, _meta.binBlocks);
-        _writeSectionMetaInfo();
-    }
-
-    void ZoltaPgSection::getExistStructures(ZoltaPgExternalBitset& out)
-    {
-        _existCache->getCopy(out);
-    }
-
-    bool ZoltaPgSection::isStructureRemoved(int structure)
-    {
-        if (_meta.removed == 0)
-            return false;
-        return !_existCache->getBit(structure);
-    }
-
-    void ZoltaPgSection::removeStructure(int structure)
-    {
-        _meta.removed = 1;
-        _writeSectionMetaInfo();
-        _existCache->setBit(structure, false);
     }
 
     int ZoltaPgSection::readSectionBitsCount(velmor::Array<int>& out)
     {
         const int count = _meta.structureCount;
         out.clear();
-        // Every count is written below: a section holds no more structures than its blocks
-        // have counts for.
-        if (count > layout::BIT_COUNT_BLOCKS * layout::COUNTS_PER_BLOCK)
-            throw Error("internal error: zolta section %d has %d structures", _start, count);
         out.resize(count);
         int largest = 0;
-        _ensureBitCountBuffers();
         for (int b = 0; b * layout::COUNTS_PER_BLOCK < count && b < layout::BIT_COUNT_BLOCKS; b++)
         {
-            ZoltaPgBuffer& counts = _bitCountBuffers[b];
-            counts.setWalMode(!_building());
-            counts.readBuffer(_index, static_cast<uint32_t>(_start + 2 + b), ZoltaPgBuffer::BUFFER_ACCESS_READ);
+            _countBuffer.readBuffer(_index, static_cast<uint32_t>(_meta.bitCountBlocks[b]),
+                                    ZoltaPgBuffer::BUFFER_ACCESS_READ);
             int length = 0;
-            const char* payload = counts.getIndexData(length);
+            const char* payload = _countBuffer.getIndexData(length);
             if (length < layout::BIT_COUNT_PAYLOAD)
             {
-                counts.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+                _countBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
                 throw Error("internal error: zolta section %d bits-count block %d is too small", _start, b);
             }
             const int first = b * layout::COUNTS_PER_BLOCK;
             const int last = count < first + layout::COUNTS_PER_BLOCK ? count : first + layout::COUNTS_PER_BLOCK;
-            // Little-endian 16-bit counts, decoded here: a call per structure was a tenth of a
-            // similarity search.
             const unsigned char* bytes = reinterpret_cast<const unsigned char*>(payload);
             int* decoded = out.ptr() + first;
-            const int decodedCount = last - first;
-            int i = 0;
-#ifdef __SSE2__
-            // Eight counts at a time, widened to ints; the running maximum is a signed 16-bit
-            // one over counts biased by 2^15, which orders them as unsigned.
-            const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
-            const __m128i zero = _mm_setzero_si128();
-            __m128i biasedLargest = _mm_set1_epi16(static_cast<short>(0x8000));
-            for (; i + 8 <= decodedCount; i += 8)
+            for (int i = 0; i < last - first; i++)
             {
-                const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(decoded + i), _mm_unpacklo_epi16(stored, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(decoded + i + 4), _mm_unpackhi_epi16(stored, zero));
-                biasedLargest = _mm_max_epi16(biasedLargest, _mm_xor_si128(stored, bias));
-            }
-            uint16_t lanes[8];
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(biasedLargest, bias));
-            for (const uint16_t lane : lanes)
-                largest = lane > largest ? lane : largest;
-#endif
-            for (; i < decodedCount; i++)
-            {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-                uint16_t stored = 0;
-                std::memcpy(&stored, bytes + 2 * i, sizeof(stored));
-                const int value = stored;
-#else
                 const int value = bytes[2 * i] | (bytes[2 * i + 1] << 8);
-#endif
                 decoded[i] = value;
                 largest = value > largest ? value : largest;
             }
-            counts.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+            _countBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
         }
         return largest;
     }
 
-    void ZoltaPgSection::close()
+    void ZoltaPgSection::_storeBuild()
     {
-        if (_state == READING)
-            return;
-        _meta.binBlocks = _binCaches.size();
-        _meta.size = layout::sectionSize(_meta.mapBlocks, _meta.fingerprintBlocks, _meta.binBlocks);
         for (int j = 0; j < _binCaches.size(); j++)
             if (ZoltaPgBufferCacheBin* cache = _binCaches.getPtr(j))
                 cache->sync();
         for (int m = 0; m < _mapCaches.size(); m++)
             if (ZoltaPgBufferCacheMap* cache = _mapCaches.getPtr(m))
                 cache->sync();
-        if (_building())
+        _fingerprints->writeBuild(_meta.structureCount);
+        char payload[layout::BIT_COUNT_PAYLOAD];
+        for (int b = 0; b * layout::COUNTS_PER_BLOCK < _meta.structureCount; b++)
         {
-            _flushPendingFingerprint();
-            _writeBuildFingerprintBlocks();
+            std::memset(payload, 0, sizeof(payload));
+            for (int i = 0; i < layout::COUNTS_PER_BLOCK; i++)
+            {
+                const size_t slot = static_cast<size_t>(b) * layout::COUNTS_PER_BLOCK + i;
+                if (slot < _bitCounts.size())
+                    ZoltaPgBufferBytes::writeLe16(payload + 2 * i, _bitCounts[slot]);
+            }
+            _meta.bitCountBlocks[b] =
+                static_cast<int32_t>(zoltaPgAppendBlock(_index, false, payload, layout::BIT_COUNT_PAYLOAD));
         }
-        for (int k = 0; k < _fpCaches.size(); k++)
-            if (ZoltaPgBufferCacheFp* cache = _fpCaches.getPtr(k))
-                cache->sync();
-        _writeSectionMetaInfo();
+        _bitCounts.clear();
+        _directory().store(_meta.binDirectoryBlocks);
         _existCache->sync();
+        _slotCache->sync();
+    }
+
+    void ZoltaPgSection::close()
+    {
+        if (_state == READING)
+            return;
+        _fingerprints->release();
+        if (_building())
+            _storeBuild();
+        _writeMeta();
     }
 }

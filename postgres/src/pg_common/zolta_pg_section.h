@@ -1,7 +1,8 @@
-// ZoltaPgSection: one section of the index, a run of blocks holding up to 64000
-// structures with everything a search needs about them (presence, one bitset per
-// fingerprint bit, bit counts, heap rows, compact and coordinate records). Opened by the
-// index object, which keeps one section open at a time.
+// ZoltaPgSection: one section of the index, up to 64000 slots each holding a structure
+// with everything a search needs about it (presence, fingerprint bits, bit count, heap
+// row, compact and coordinate records). Its blocks are listed by its metadata block and
+// made as they are needed; a slot a vacuum frees takes a new structure again. Opened by
+// the index object, which keeps one section open at a time.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +11,13 @@
 
 #include "base/array.h"
 #include "base/ptr_array.h"
+#include "zolta_pg_bin_directory.h"
 #include "zolta_pg_buffer.h"
 #include "zolta_pg_buffer_cache_bin.h"
 #include "zolta_pg_buffer_cache_fp.h"
 #include "zolta_pg_buffer_cache_map.h"
 #include "zolta_pg_pending_structure.h"
+#include "zolta_pg_section_fingerprints.h"
 #include "zolta_pg_section_layout.h"
 #include "zolta_pg_section_record.h"
 
@@ -33,89 +36,98 @@ namespace zolta
             READING = 2
         };
 
-        // Opens the section at block start, or creates it there (always while building).
-        ZoltaPgSection(RelationData* index, int state, int start, bool createNew, int mapBlocks,
-                       int fingerprintBlocks);
+        // Opens the section whose metadata lies at block start.
+        ZoltaPgSection(RelationData* index, int state, int start, int fingerprintBits);
+        // Makes a section at the end of the relation.
+        static std::unique_ptr<ZoltaPgSection> create(RelationData* index, int state, int fingerprintBits);
         ~ZoltaPgSection();
 
         ZoltaPgSection(const ZoltaPgSection&) = delete;
         ZoltaPgSection& operator=(const ZoltaPgSection&) = delete;
 
-        // deferBits (updating only): the record is stored, but its fingerprint bits and
-        // its bit in the structure bitset are left to setDeferredBits; they go to bits.
-        void addStructure(ZoltaPgSectionRecord& record, bool deferBits = false, std::vector<int>* bits = nullptr);
-        // Sets the screening bits of structures stored with deferBits, each fingerprint
-        // block changed once per run of structures; the structure bitset goes last.
-        // structures: of this section, ascending by structure number.
-        // fingerprints: sets the fingerprint blocks' bits; structureBits: the structure bitset's,
-        // after all of those.
+        // The block of the metadata.
+        int start() const
+        {
+            return _start;
+        }
+
+        // Stores the record in a free slot (the lowest one freed, else the next one) and
+        // gives the record its slot and generation; returns the slot. deferred (updating
+        // only): its fingerprint bits and its bit in the structure bitset are left to
+        // setDeferredBits; deferred gets the slot, the generation and the bits.
+        int addStructure(ZoltaPgSectionRecord& record, ZoltaPgPendingStructure* deferred = nullptr);
+        // Sets the screening bits of structures stored with deferBits, the fingerprint
+        // bits first, the structure bitset last. structures: of this section, ascending.
         void setDeferredBits(const std::vector<const ZoltaPgPendingStructure*>& structures, bool fingerprints = true,
                              bool structureBits = true);
         bool canAddStructure() const;
+        // Slots handed out so far (some may be free again).
         int getStructuresNumber() const;
-        int getPagesCount() const;
+        int getFreeSlots() const
+        {
+            return _meta.freeCount;
+        }
+        int getPagesCount();
+        // Pages of fingerprint slices.
+        int getFingerprintPages() const;
+        // The structures screening may find, below getStructuresNumber().
         void getExistStructures(ZoltaPgExternalBitset& out);
-        bool isStructureRemoved(int structure);
-        void removeStructure(int structure);
+        // The slots taken: structures present, and those whose bits wait to be set.
+        void getUsedSlots(ZoltaPgExternalBitset& out);
+        // Whether the slot holds the structure of that generation and screening finds it.
+        bool isStructureCurrent(int structure, int generation);
+        // Vacuum: frees the slots set in slots; bins left without a live record become
+        // reusable once every snapshot is newer than safeXid. Returns how many of the slots
+        // held a structure screening found (the others were never finished).
+        int removeStructures(const ZoltaPgExternalBitset& slots, uint64_t safeXid);
         // Returns the largest count (0 for none).
         int readSectionBitsCount(velmor::Array<int>& out);
 
-        ZoltaPgBufferCacheFp& getFpBufferCache(int bit);
+        ZoltaPgSectionFingerprints& fingerprints()
+        {
+            return *_fingerprints;
+        }
         ZoltaPgBufferCacheMap& getMapBufferCache(int map);
-        ZoltaPgBufferCacheBin& getBinBufferCache(int bin);
         // The record at the place (bin, offset), gathered from the following bins when it
-        // is a spread one; empty when no record the section wrote is there.
+        // is a spread one; empty when no record the section knows of is there.
         void readRecord(int bin, int offset, velmor::Array<char>& out);
 
         void close();
 
     private:
+        ZoltaPgSection(RelationData* index, int state);
         void _open();
-        void _create();
-        void _fillCommonTail();
-        void _writeSectionMetaInfo();
-        void _openNewBin();
-        void _setBinData(const velmor::Array<char>& bytes, int& lastBin, ZoltaPgItemPointer& place);
-        void _setSpreadData(const velmor::Array<char>& bytes, int& lastBin, ZoltaPgItemPointer& place);
-        void _setCmfData(ZoltaPgSectionRecord& record, int entry);
-        void _setXyzData(ZoltaPgSectionRecord& record, int entry);
-        void _ensureBitCountBuffers();
-        ZoltaPgBufferCacheFp& _fpCache(int bit);
-        void _createBuildFingerprintBlocks();
-        void _writeBuildFingerprintBlocks();
-        void _gatherFingerprint(ZoltaPgSectionRecord& record, int structure);
-        void _addPendingBit(uint64_t* pending, int bit, int word, uint64_t mask);
-        void _flushPendingFingerprint();
+        void _create(int fingerprintBits);
+        void _writeMeta();
+        ZoltaPgBinDirectory& _directory();
+        ZoltaPgBufferCacheBin& _bin(int bin);
+        int _openNewBin(bool spread);
+        void _setBinData(const velmor::Array<char>& bytes, int32_t& lastBin, ZoltaPgItemPointer& place);
+        void _setSpreadData(const velmor::Array<char>& bytes, int32_t& lastBin, ZoltaPgItemPointer& place);
+        int _takeSlot(int& generation);
+        void _ensureSlotBlocks(int slot);
+        void _writeBitCount(int slot, uint16_t count);
+        void _freeBins(uint64_t safeXid);
+        void _storeBuild();
         bool _building() const
         {
             return _state == BUILDING;
         }
 
         RelationData* _index;
-        int _start;
+        int _start = 0;
         int _state;
         ZoltaPgSectionMeta _meta;
         ZoltaPgBuffer _metaBuffer;
+        ZoltaPgBuffer _writer;
         std::unique_ptr<ZoltaPgBufferCacheFp> _existCache;
-        velmor::PtrArray<ZoltaPgBufferCacheFp> _fpCaches;
+        std::unique_ptr<ZoltaPgBufferCacheFp> _slotCache;
+        std::unique_ptr<ZoltaPgSectionFingerprints> _fingerprints;
+        std::unique_ptr<ZoltaPgBinDirectory> _bins;
         velmor::PtrArray<ZoltaPgBufferCacheMap> _mapCaches;
         velmor::PtrArray<ZoltaPgBufferCacheBin> _binCaches;
-        velmor::Array<int> _fpBlocks;
-        velmor::Array<int> _mapBlocks;
-        velmor::Array<int> _binBlocks;
-        velmor::PtrArray<ZoltaPgBuffer> _bitCountBuffers;
-
-        // While building, the fingerprint blocks have no caches: the section keeps their
-        // words, 1000 per fingerprint bit (_fpWords, bit-major), and writes each block once
-        // at close. The bits of a run of PENDING_WORDS x 64 consecutive structures wait in
-        // _pendingFp, PENDING_WORDS words per fingerprint bit, before they are laid into
-        // _fpWords: stored structure by structure, each of the hundreds of bits of a
-        // structure would land 8 KB from the last, a cache and TLB miss every time.
-        static constexpr int PENDING_WORDS = 8;
-        velmor::Array<uint64_t> _fpWords;
-        velmor::Array<uint64_t> _pendingFp;
-        // First structure of the waiting run; -1 when nothing waits.
-        int _pendingFirst = -1;
-        ZoltaPgBuffer _fpBuffer;
+        // While building: the bit counts, written at close.
+        std::vector<uint16_t> _bitCounts;
+        ZoltaPgBuffer _countBuffer;
     };
 }

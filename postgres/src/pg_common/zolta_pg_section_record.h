@@ -1,6 +1,6 @@
 // ZoltaPgSectionRecord: what a section reads from a prepared structure when it stores it
 // (heap row, screening bits, bit count, compact and coordinate records) and writes back
-// (its numbers). The server side's prepared record implements it.
+// (its numbers and generation). The server side's prepared record implements it.
 #pragma once
 
 #include <cstdint>
@@ -36,5 +36,7 @@ namespace zolta
 
         virtual void setSectionNumber(int section) = 0;
         virtual void setStructureNumber(int structure) = 0;
+        // How many structures the slot held before this one (see ZoltaPgMapEntry).
+        virtual void setGeneration(int generation) = 0;
     };
 }

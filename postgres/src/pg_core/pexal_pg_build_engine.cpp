@@ -148,7 +148,7 @@ namespace zolta
         int counts[PexalPgFpData::COUNTED_ELEMENTS] = {};
         readCounts(molecule.countedElements, counts);
 
-        const uint32_t section = static_cast<uint32_t>(molecule.sectionNumber());
+        const uint32_t section = molecule.shadowBlock();
         const uint32_t structure = static_cast<uint32_t>(molecule.structureNumber());
         _shadowRows.beginRow();
         _shadowRows.addTid(section, structure);

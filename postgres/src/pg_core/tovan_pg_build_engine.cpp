@@ -92,7 +92,7 @@ namespace zolta
     {
         const TovanPgFpData& reaction = static_cast<const TovanPgFpData&>(data);
         _shadowRows.beginRow();
-        _shadowRows.addTid(static_cast<uint32_t>(reaction.sectionNumber()),
+        _shadowRows.addTid(reaction.shadowBlock(),
                            static_cast<uint32_t>(reaction.structureNumber()));
         _shadowRows.addTid(reaction.heapBlock(), reaction.heapOffset());
         _shadowRows.addInt(reaction.hash);

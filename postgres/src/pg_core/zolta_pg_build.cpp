@@ -15,6 +15,7 @@
 #include "pg_common/zolta_pg_strategy.h"
 #include "tovan_pg_build_engine.h"
 #include "zolta_pg_pending_inserts.h"
+#include "zolta_pg_shadow_cleanup.h"
 
 extern "C"
 {
@@ -116,6 +117,7 @@ namespace zolta
             _engineKey.config.copy(data, length);
         }
         _index.openForUpdate();
+        ZoltaPgShadowCleanup::run(_index);
         _index.readDictionaryBlocks(_engineKey.dictionary);
         _engine = ZoltaPgUpdateEngines::take(_engineKey);
         if (!_engine)

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pg_common/zolta_pg_section_layout.h"
+
 namespace zolta
 {
     namespace
@@ -52,5 +54,10 @@ namespace zolta
                 word &= word - 1;
             }
         }
+    }
+
+    uint32_t ZoltaPgFpData::shadowBlock() const
+    {
+        return ZoltaPgSectionLayout::shadowBlock(_sectionNumber, _generation);
     }
 }

@@ -70,10 +70,16 @@ namespace zolta
         {
             _structureNumber = structure;
         }
+        void setGeneration(int generation) override
+        {
+            _generation = generation;
+        }
         int sectionNumber() const
         {
             return _sectionNumber;
         }
+        // The block of the structure's name in the shadow tables.
+        uint32_t shadowBlock() const;
         int structureNumber() const
         {
             return _structureNumber;
@@ -98,6 +104,7 @@ namespace zolta
         uint16_t _heapOffset = 0;
         int _sectionNumber = 0;
         int _structureNumber = 0;
+        int _generation = 0;
         uint16_t _bitCount = 0;
         velmor::Array<char> _cmf;
         velmor::Array<char> _xyz;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pg_common/zolta_pg_block_write.h"
 #include "pg_common/zolta_pg_buffer_cache_bin.h"
 #include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_config.h"
@@ -24,13 +25,13 @@ namespace zolta
 
     namespace
     {
-        // The dictionary's lock: a heavyweight lock on its first block, held while it is
+        // The dictionary's lock: a heavyweight lock on a block tag, held while it is
         // rewritten (exclusive) or read (shared), so a scan never mixes two dictionaries.
         void lockDictionary(RelationData* index, int mode)
         {
             try
             {
-                zoltaPgServerCall([&] { LockPage(index, FIRST_DICTIONARY_BLOCK, mode); });
+                zoltaPgServerCall([&] { LockPage(index, DICTIONARY_LOCK_BLOCK, mode); });
             }
             catch (const ZoltaPgServerFailure& e)
             {
@@ -42,7 +43,7 @@ namespace zolta
         {
             try
             {
-                zoltaPgServerCall([&] { UnlockPage(index, FIRST_DICTIONARY_BLOCK, mode); });
+                zoltaPgServerCall([&] { UnlockPage(index, DICTIONARY_LOCK_BLOCK, mode); });
             }
             catch (const ZoltaPgServerFailure& e)
             {
@@ -88,12 +89,13 @@ namespace zolta
     void ZoltaPgIndex::openForBuild(int fingerprintBits, int indexType, const ZoltaPgConfig& config)
     {
         _state = BUILDING;
-        _metaBuffer.setRawPageWalMode(true);
         _metaBuffer.setWalMode(false);
+        _meta = ZoltaPgIndexMeta();
         _meta.mapBlocks = MAP_BLOCKS;
         _meta.fingerprintBlocks = fingerprintBits;
-        _meta.lastSectionOffset = 0;
         _meta.indexType = indexType;
+        _meta.formatVersion = FORMAT_VERSION;
+        _meta.freeSection = -1;
         _createFixedBlocks(config);
         _meta.sectionCount = 0;
         _addSection();
@@ -102,7 +104,6 @@ namespace zolta
     void ZoltaPgIndex::openForUpdate()
     {
         _state = UPDATING;
-        _metaBuffer.setRawPageWalMode(true);
         _metaBuffer.setWalMode(true);
         readMetaPage();
         _currentSectionNumber = -1;
@@ -112,55 +113,42 @@ namespace zolta
     int ZoltaPgIndex::openForRead()
     {
         _state = READING;
-        _metaBuffer.setRawPageWalMode(true);
         _metaBuffer.setWalMode(true);
         readMetaPage();
         getSection(0);
         return _currentSectionNumber;
     }
 
-    void ZoltaPgIndex::_extendZeroBlock(int payload)
+    void ZoltaPgIndex::_appendFixedBlock(uint32_t expected, int payload)
     {
-        ZoltaPgBuffer buffer;
-        buffer.setWalMode(false);
-        buffer.extendBuffer(_index, static_cast<uint32_t>(_meta.lastSectionOffset));
-        buffer.formEmptyIndexTuple(payload);
-        buffer.clear();
-        _meta.lastSectionOffset++;
+        const uint32_t block = zoltaPgAppendBlock(_index, false, nullptr, payload);
+        if (block != expected)
+            throw Error("internal error: zolta index block %u was made where block %u belongs", block, expected);
     }
 
+    // The metapage is a page of its own kind: the fields follow the page header, which
+    // counts them in, so that its changes are logged as the bytes that changed.
     void ZoltaPgIndex::_createFixedBlocks(const ZoltaPgConfig& config)
     {
-        char fields[ZoltaPgIndexMeta::BYTES];
-        _meta.write(fields);
         _metaBuffer.extendBuffer(_index, META_BLOCK);
-        _metaBuffer.formIndexTuple(fields, ZoltaPgIndexMeta::BYTES);
+        Page page = _metaBuffer.getIndexPage();
+        _meta.write(PageGetContents(page));
+        _shadowTables.write(PageGetContents(page) + ZoltaPgShadowTables::OFFSET);
+        reinterpret_cast<PageHeader>(page)->pd_lower =
+            static_cast<LocationIndex>(PageGetContents(page) + ZoltaPgIndexMeta::BYTES - page);
         _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-        _meta.lastSectionOffset = 1;
 
         velmor::Array<char> bytes;
         config.serialize(bytes);
-        {
-            ZoltaPgBuffer buffer;
-            buffer.setWalMode(false);
-            buffer.extendBuffer(_index, CONFIG_BLOCK);
-            buffer.formIndexTuple(bytes.ptr(), bytes.size());
-            buffer.clear();
-        }
-        _meta.lastSectionOffset = 2;
-
+        if (zoltaPgAppendBlock(_index, false, bytes.ptr(), bytes.size()) != CONFIG_BLOCK)
+            throw Error("internal error: zolta configuration block is misplaced");
         for (int i = 0; i < OFFSET_BLOCKS; i++)
-            _extendZeroBlock(OFFSET_PAYLOAD);
+            _appendFixedBlock(FIRST_OFFSET_BLOCK + static_cast<uint32_t>(i), OFFSET_PAYLOAD);
         for (int i = 0; i < OFFSET_BLOCKS; i++)
             _offsetBuffers[i].reset();
-        _meta.dictionaryOffset = _meta.lastSectionOffset;
-        for (int i = 0; i < DICTIONARY_BLOCKS; i++)
-            _extendZeroBlock(DICTIONARY_PAYLOAD);
-        if (_meta.lastSectionOffset != static_cast<int>(FIRST_PENDING_BLOCK))
-            throw Error("internal error: zolta pending area would start at block %d", _meta.lastSectionOffset);
-        _meta.pendingOffset = _meta.lastSectionOffset;
+        _meta.pendingOffset = static_cast<int32_t>(FIRST_PENDING_BLOCK);
         for (int i = 0; i < ZoltaPgPendingAreaLayout::BLOCKS; i++)
-            _extendZeroBlock(ZoltaPgPendingAreaLayout::PAYLOAD);
+            _appendFixedBlock(FIRST_PENDING_BLOCK + static_cast<uint32_t>(i), ZoltaPgPendingAreaLayout::PAYLOAD);
     }
 
     void ZoltaPgIndex::readMetaPage()
@@ -180,6 +168,9 @@ namespace zolta
         read.read(PageGetContents(page));
         _shadowTables.read(PageGetContents(page) + ZoltaPgShadowTables::OFFSET);
         _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+        if (read.formatVersion != FORMAT_VERSION)
+            throw Error("index \"%s\" is stored in an older format: rebuild it with REINDEX",
+                        RelationGetRelationName(_index));
         read.check(blocks);
         _meta = read;
         _metaPageBlocks = blocks;
@@ -212,10 +203,9 @@ namespace zolta
     void ZoltaPgIndex::writeMetaPage()
     {
         _metaBuffer.readBuffer(_index, META_BLOCK, ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
-        // The fields lie over the line pointers and free space: the page is logged whole
-        // as a non-standard image (raw-page WAL mode), never as a delta.
-        _meta.write(PageGetContents(_metaBuffer.getIndexPage()));
-        _shadowTables.write(PageGetContents(_metaBuffer.getIndexPage()) + ZoltaPgShadowTables::OFFSET);
+        Page page = _metaBuffer.getIndexPage();
+        _meta.write(PageGetContents(page));
+        _shadowTables.write(PageGetContents(page) + ZoltaPgShadowTables::OFFSET);
         _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
     }
 
@@ -223,22 +213,22 @@ namespace zolta
     {
         if (!_currentSection || _currentSectionNumber < 0)
             throw Error("internal error: no current zolta section to finish");
-        const int start = _getSectionOffset(_currentSectionNumber);
         _currentSection->close();
-        const int pages = _currentSection->getPagesCount();
         _currentSection.reset();
         _currentSectionNumber = -1;
         const uint32_t blocks = ZoltaPgBuffer::relationBlocks(_index);
-        if (blocks != static_cast<uint32_t>(start) + static_cast<uint32_t>(pages))
-            throw Error("internal error: zolta index physical size %u does not match final logical end %u", blocks,
-                        static_cast<uint32_t>(start) + static_cast<uint32_t>(pages));
-        if (start < 0 || pages <= 0)
-            throw Error("internal error: invalid final zolta section range offset=%d pages=%d", start, pages);
-        for (int k = 0; k < pages; k++)
+        if (blocks <= static_cast<uint32_t>(_meta.lastSectionOffset))
+            throw Error("internal error: zolta index physical size %u does not reach its last section at %d", blocks,
+                        _meta.lastSectionOffset);
+        // Every block past the metapage carries its tuple.
+        ZoltaPgBuffer buffer;
+        buffer.setWalMode(false);
+        for (uint32_t k = CONFIG_BLOCK; k < blocks; k++)
         {
-            ZoltaPgBuffer buffer(_index, static_cast<uint32_t>(start + k), ZoltaPgBuffer::BUFFER_ACCESS_READ);
+            buffer.readBuffer(_index, k, ZoltaPgBuffer::BUFFER_ACCESS_READ);
             int length = 0;
             buffer.getIndexData(length);
+            buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
         }
     }
 
@@ -285,24 +275,25 @@ namespace zolta
         if (_currentSection)
         {
             _currentSection->close();
-            _meta.lastSectionOffset += _currentSection->getPagesCount();
             _currentSection.reset();
+            _currentSectionNumber = -1;
         }
         const int number = _meta.sectionCount;
         // The offset slot is checked first: a section beyond the limit creates no blocks.
         ZoltaPgBuffer& offsets = _getSectionOffsetBuffer(number);
+        _currentSection = ZoltaPgSection::create(_index, _state, _meta.fingerprintBlocks);
         _currentSectionNumber = number;
-        _currentSection.reset(new ZoltaPgSection(_index, _state, _meta.lastSectionOffset, true, _meta.mapBlocks,
-                                                 _meta.fingerprintBlocks));
+        const int start = _currentSection->start();
 
         offsets.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_WRITE);
         int length = 0;
         char* payload = offsets.getIndexData(length);
         checkOffsetPayload(number, length);
-        writeLe32(payload + 4 * offsetWordOf(number), _meta.lastSectionOffset);
+        writeLe32(payload + 4 * offsetWordOf(number), start);
         offsets.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
 
         _meta.sectionCount++;
+        _meta.lastSectionOffset = start;
         if (_state == UPDATING)
             writeMetaPage();
     }
@@ -314,9 +305,9 @@ namespace zolta
         if (section >= 0 && section < _meta.sectionCount)
         {
             const int start = _getSectionOffset(section);
-            std::unique_ptr<ZoltaPgSection> opened(
-                new ZoltaPgSection(_index, _state, start, false, _meta.mapBlocks, _meta.fingerprintBlocks));
-            _currentSection = std::move(opened);
+            _currentSection.reset();
+            _currentSectionNumber = -1;
+            _currentSection.reset(new ZoltaPgSection(_index, _state, start, _meta.fingerprintBlocks));
             _currentSectionNumber = section;
             return *_currentSection;
         }
@@ -327,18 +318,39 @@ namespace zolta
         return *_currentSection;
     }
 
+    ZoltaPgSection& ZoltaPgIndex::_sectionForInsert()
+    {
+        if (_state == UPDATING)
+        {
+            bool moved = false;
+            while (_meta.freeSection >= 0)
+            {
+                ZoltaPgSection& section = getSection(_meta.freeSection);
+                if (section.getFreeSlots() > 0)
+                    break;
+                // Its free slots are taken: the next section with one, if any.
+                moved = true;
+                _meta.freeSection = _meta.freeSection + 1 < _meta.sectionCount ? _meta.freeSection + 1 : -1;
+            }
+            if (moved)
+                writeMetaPage();
+            if (_meta.freeSection >= 0)
+                return getSection(_meta.freeSection);
+        }
+        ZoltaPgSection& last = getSection(_meta.sectionCount - 1);
+        if (last.canAddStructure())
+            return last;
+        _addSection();
+        return *_currentSection;
+    }
+
     void ZoltaPgIndex::insertStructure(ZoltaPgSectionRecord& record)
     {
         if (_state == READING)
             throw Error("can not insert a structure while reading");
-        ZoltaPgSection* section = &getSection(_meta.sectionCount - 1);
-        if (!section->canAddStructure())
-        {
-            _addSection();
-            section = _currentSection.get();
-        }
+        ZoltaPgSection& section = _sectionForInsert();
         zoltaPgReport(DEBUG1, "zolta: index: start adding a structure to the section %d", _currentSectionNumber);
-        section->addStructure(record);
+        section.addStructure(record);
         zoltaPgReport(DEBUG1, "zolta: index: finish adding a structure to the section %d", _currentSectionNumber);
         record.setSectionNumber(_currentSectionNumber);
         _meta.structureCount++;
@@ -355,18 +367,12 @@ namespace zolta
     {
         if (_state != UPDATING)
             throw Error("can not defer the bits of a structure unless updating");
-        ZoltaPgSection* section = &getSection(_meta.sectionCount - 1);
-        if (!section->canAddStructure())
-        {
-            _addSection();
-            section = _currentSection.get();
-        }
+        ZoltaPgSection& section = _sectionForInsert();
         zoltaPgReport(DEBUG1, "zolta: index: start adding a structure to the section %d", _currentSectionNumber);
-        section->addStructure(record, true, &pending.bits);
+        section.addStructure(record, &pending);
         zoltaPgReport(DEBUG1, "zolta: index: finish adding a structure to the section %d", _currentSectionNumber);
         record.setSectionNumber(_currentSectionNumber);
         pending.section = _currentSectionNumber;
-        pending.structure = section->getStructuresNumber() - 1;
     }
 
     void ZoltaPgIndex::_checkPending(const std::vector<ZoltaPgPendingStructure>& structures) const
@@ -400,9 +406,20 @@ namespace zolta
         }
     }
 
-    void ZoltaPgIndex::setPendingStructures(const std::vector<ZoltaPgPendingStructure>& structures)
+    std::vector<ZoltaPgPendingStructure> ZoltaPgIndex::_stillStored(const std::vector<ZoltaPgPendingStructure>& given)
     {
-        _checkPending(structures);
+        std::vector<ZoltaPgPendingStructure> kept;
+        kept.reserve(given.size());
+        for (const ZoltaPgPendingStructure& s : given)
+            if (getSection(s.section).isStructureCurrent(s.structure, s.generation))
+                kept.push_back(s);
+        return kept;
+    }
+
+    void ZoltaPgIndex::setPendingStructures(const std::vector<ZoltaPgPendingStructure>& given)
+    {
+        _checkPending(given);
+        const std::vector<ZoltaPgPendingStructure> structures = _stillStored(given);
         // The parked structures are present already: only their fingerprint bits are set,
         // and the area is emptied after them, so that a failure or a crash before leaves
         // them parked (setting a bit again sets nothing new).
@@ -429,11 +446,14 @@ namespace zolta
             zoltaPgReport(DEBUG1, "zolta.index: %d structures processed", _meta.structureCount);
     }
 
-    bool ZoltaPgIndex::parkPendingStructures(const std::vector<ZoltaPgPendingStructure>& structures)
+    bool ZoltaPgIndex::parkPendingStructures(const std::vector<ZoltaPgPendingStructure>& given)
     {
-        _checkPending(structures);
-        if (_meta.pendingOffset == 0 || structures.empty())
+        _checkPending(given);
+        if (_meta.pendingOffset == 0 || given.empty())
             return false;
+        const std::vector<ZoltaPgPendingStructure> structures = _stillStored(given);
+        if (structures.empty())
+            return true;
         // Parked before they are present: a reader that sees the structure bit has read
         // the area before (it reads the area first), or the row is newer than its snapshot.
         if (!ZoltaPgPendingArea(_index, static_cast<uint32_t>(_meta.pendingOffset)).park(structures))
@@ -480,26 +500,41 @@ namespace zolta
         return false;
     }
 
-    void ZoltaPgIndex::removeStructure(int section, int structure)
+    int ZoltaPgIndex::removeStructures(int section, const ZoltaPgExternalBitset& slots, uint64_t safeXid)
     {
-        getSection(section).removeStructure(structure);
-        _meta.structureCount--;
-        if (_state == UPDATING)
-            writeMetaPage();
+        if (_state != UPDATING)
+            throw Error("can not remove structures unless updating");
+        ZoltaPgSection& opened = getSection(section);
+        const int before = opened.getFreeSlots();
+        const int counted = opened.removeStructures(slots, safeXid);
+        if (opened.getFreeSlots() == before)
+            return 0;
+        _meta.structureCount = _meta.structureCount > counted ? _meta.structureCount - counted : 0;
+        if (_meta.freeSection < 0 || section < _meta.freeSection)
+            _meta.freeSection = section;
+        _meta.shadowCleanup = 1;
+        return counted;
+    }
+
+    void ZoltaPgIndex::setShadowCleanup(bool pending)
+    {
+        _meta.shadowCleanup = pending ? 1 : 0;
+        writeMetaPage();
     }
 
     void ZoltaPgIndex::_readItem(int section, int structure, bool coordinates, velmor::Array<char>& out)
     {
         ZoltaPgSection& opened = getSection(section);
         const char* kind = coordinates ? "xyz" : "cmf";
+        if (structure < 0 || structure >= opened.getStructuresNumber())
+            throw Error("internal error: zolta structure %d is out of the %d slots of section %d", structure,
+                        opened.getStructuresNumber(), section);
         ZoltaPgBufferCacheMap& map = opened.getMapBufferCache(ZoltaPgSectionLayout::mapBlockIndex(structure));
         zoltaPgReport(DEBUG1, "zolta: index: read %s: start read structure %d for section = %d", kind, structure,
                       section);
-        ZoltaPgItemPointer place;
-        if (coordinates)
-            map.getXyzItem(ZoltaPgSectionLayout::mapEntry(structure), place);
-        else
-            map.getCmfItem(ZoltaPgSectionLayout::mapEntry(structure), place);
+        ZoltaPgMapEntry entry;
+        map.getEntry(ZoltaPgSectionLayout::mapEntry(structure), entry);
+        const ZoltaPgItemPointer place = coordinates ? entry.xyz : entry.cmf;
         if (place.block() == ZoltaPgSectionLayout::NO_RECORD_BLOCK)
         {
             out.clear();
@@ -524,7 +559,7 @@ namespace zolta
 
     void ZoltaPgIndex::readHeapTid(const ZoltaPgItemPointer& itemPointer, ZoltaPgItemPointer& out)
     {
-        readHeapTid(static_cast<int>(itemPointer.block()), itemPointer.offset, out);
+        readHeapTid(ZoltaPgSectionLayout::sectionOfShadowBlock(itemPointer.block()), itemPointer.offset, out);
     }
 
     void ZoltaPgIndex::readHeapTid(int section, int structure, ZoltaPgItemPointer& out)
@@ -554,7 +589,11 @@ namespace zolta
 
     bool ZoltaPgIndex::isStructureRemoved(const ZoltaPgItemPointer& itemPointer)
     {
-        return getSection(static_cast<int>(itemPointer.block())).isStructureRemoved(itemPointer.offset);
+        const int section = ZoltaPgSectionLayout::sectionOfShadowBlock(itemPointer.block());
+        if (section >= _meta.sectionCount)
+            return true;
+        return !getSection(section).isStructureCurrent(
+            itemPointer.offset, ZoltaPgSectionLayout::generationOfShadowBlock(itemPointer.block()));
     }
 
     // The pending area is read before the structure bitset and any fingerprint block.
@@ -564,17 +603,22 @@ namespace zolta
         getSection(section).getExistStructures(bitset);
     }
 
+    void ZoltaPgIndex::getUsedSlots(int section, ZoltaPgExternalBitset& bitset)
+    {
+        getSection(section).getUsedSlots(bitset);
+    }
+
     // A parked structure counts as having its own bits in the block.
     int ZoltaPgIndex::andWithFingerprint(int section, int bit, ZoltaPgExternalBitset& bitset)
     {
-        ZoltaPgBufferCacheFp& block = getSection(section).getFpBufferCache(bit);
+        ZoltaPgSectionFingerprints& fingerprints = getSection(section).fingerprints();
         if (!_parkedIn(section))
-            return block.andWith(bitset);
+            return fingerprints.andWith(bit, bitset);
         std::vector<int> kept;
         for (const Parked& p : _parked)
             if (p.section == section && p.structure < bitset.bitCount() && p.has(bit) && bitset.get(p.structure))
                 kept.push_back(p.structure);
-        block.andWith(bitset);
+        fingerprints.andWith(bit, bitset);
         for (const int structure : kept)
             bitset.set(structure, true);
         return bitset.bitsNumber();
@@ -589,16 +633,24 @@ namespace zolta
     {
         if (count < 1 || count > ZoltaPgCommonBitCounter::GROUP)
             throw Error("internal error: %d fingerprint blocks counted at once", count);
-        ZoltaPgSection& opened = getSection(section);
-        ZoltaPgBufferCacheFp* caches[ZoltaPgCommonBitCounter::GROUP];
-        for (int i = 0; i < count; i++)
-            caches[i] = &opened.getFpBufferCache(bits[i]);
+        ZoltaPgSectionFingerprints& fingerprints = getSection(section).fingerprints();
+        const ZoltaPgExternalBitset* views[ZoltaPgCommonBitCounter::GROUP];
+        fingerprints.view(bits, count, views);
         if (!_parkedIn(section))
         {
-            ZoltaPgBufferCacheFp::addAllTo(caches, count, counter);
+            try
+            {
+                counter.add(views, count);
+            }
+            catch (...)
+            {
+                fingerprints.release();
+                throw;
+            }
+            fingerprints.release();
             return;
         }
-        // Copies of the blocks with the parked structures' bits added.
+        // Copies of the slices with the parked structures' bits added.
         const ZoltaPgExternalBitset* blocks[ZoltaPgCommonBitCounter::GROUP];
         for (int i = 0; i < count; i++)
         {
@@ -606,12 +658,13 @@ namespace zolta
                 _counted[i] = std::make_unique<ZoltaPgExternalBitset>(ZoltaPgExternalBitset::SECTION_BITS);
             ZoltaPgExternalBitset& copy = *_counted[i];
             copy.zeroFill();
-            caches[i]->getCopy(copy);
+            copy.orWords(0, views[i]->words(), static_cast<int>(views[i]->wordsInUse()));
             for (const Parked& p : _parked)
                 if (p.section == section && p.structure < copy.bitCount() && p.has(bits[i]))
                     copy.set(p.structure, true);
             blocks[i] = &copy;
         }
+        fingerprints.release();
         counter.add(blocks, count);
     }
 
@@ -629,54 +682,59 @@ namespace zolta
     {
         if (_state == READING)
             throw Error("can not write dictionary while there is no building stage");
-        _meta.dictionaryBlocks = 0;
         zoltaPgReport(DEBUG1, "zolta: index: update dictionary with size = %d", size);
-        if (size <= 0)
-            return;
         const int chunks = dictionaryChunks(size);
         DictionaryLock lock(_index, ExclusiveLock);
+        const bool wal = _state != BUILDING;
         velmor::Array<char> chunk;
         for (int k = 0; k < chunks; k++)
         {
             const int from = k * DICTIONARY_CHUNK;
             const int length = size - from < DICTIONARY_CHUNK ? size - from : DICTIONARY_CHUNK;
             chunk.copy(data + from, length);
-            ZoltaPgBufferCacheBin cache(static_cast<int>(FIRST_DICTIONARY_BLOCK) + k, _index, false,
-                                        _state != BUILDING, ZoltaPgBuffer::NO_REUSABLE_TAIL);
+            // The blocks of an earlier dictionary are written over; more are made as needed.
+            if (_meta.dictionaryList[k] == 0)
+                _meta.dictionaryList[k] =
+                    static_cast<int32_t>(zoltaPgAppendBlock(_index, wal, nullptr, ZoltaPgBinLayout::PAYLOAD));
+            ZoltaPgBufferCacheBin cache(_meta.dictionaryList[k], _index, false, wal, ZoltaPgBuffer::NO_REUSABLE_TAIL);
             cache.setBin(chunk);
-            _meta.dictionaryBlocks++;
         }
+        _meta.dictionaryBlocks = chunks;
+        _meta.dictionaryVersion++;
         // A rewrite while updating reaches the metapage before the lock is dropped, so a
         // scan sees the old dictionary or the new one whole.
         if (_state == UPDATING)
             writeMetaPage();
     }
 
-    int ZoltaPgIndex::_readDictionaryCount()
+    ZoltaPgIndexMeta ZoltaPgIndex::_readCurrentMeta()
     {
         _metaBuffer.readBuffer(_index, META_BLOCK, ZoltaPgBuffer::BUFFER_ACCESS_READ);
         ZoltaPgIndexMeta current;
         current.read(PageGetContents(_metaBuffer.getIndexPage()));
         _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-        if (static_cast<uint32_t>(current.dictionaryBlocks) > static_cast<uint32_t>(DICTIONARY_BLOCKS))
-            throw Error("internal error: invalid zolta dictionary block count %d", current.dictionaryBlocks);
-        return current.dictionaryBlocks;
+        current.check(ZoltaPgBuffer::relationBlocks(_index));
+        return current;
     }
 
     void ZoltaPgIndex::readDictionaryBlocks(velmor::Array<char>& out)
     {
         out.clear();
         DictionaryLock lock(_index, ShareLock);
-        // The count read when the index was opened may predate a rewrite that finished
-        // since: it is read again under the lock.
+        // The blocks read when the index was opened may predate a rewrite that finished
+        // since: they are read again under the lock.
         if (_state != BUILDING)
-            _meta.dictionaryBlocks = _readDictionaryCount();
+        {
+            const ZoltaPgIndexMeta current = _readCurrentMeta();
+            _meta.dictionaryBlocks = current.dictionaryBlocks;
+            _meta.dictionaryVersion = current.dictionaryVersion;
+            std::memcpy(_meta.dictionaryList, current.dictionaryList, sizeof(_meta.dictionaryList));
+        }
         out.reserve(_meta.dictionaryBlocks * ZoltaPgIndexLayout::DICTIONARY_CHUNK);
         velmor::Array<char> record;
         for (int k = 0; k < _meta.dictionaryBlocks; k++)
         {
-            ZoltaPgBufferCacheBin cache(_meta.dictionaryOffset + k, _index, false, true,
-                                        ZoltaPgBuffer::NO_REUSABLE_TAIL);
+            ZoltaPgBufferCacheBin cache(_meta.dictionaryList[k], _index, false, true, ZoltaPgBuffer::NO_REUSABLE_TAIL);
             cache.readBin(0, record);
             if (record.size() > 0)
                 out.concat(record);

@@ -50,6 +50,7 @@ namespace zolta
         // the metapage grows when the bits are set.
         void insertStructureDeferred(ZoltaPgSectionRecord& record, ZoltaPgPendingStructure& pending);
         // Updating: sets the screening bits of structures stored with insertStructureDeferred
+        // (those whose slots still hold them)
         // and counts them on the metapage; the fingerprint bits of the structures parked in
         // the pending area are set with them, and the area is emptied.
         void setPendingStructures(const std::vector<ZoltaPgPendingStructure>& structures);
@@ -57,7 +58,13 @@ namespace zolta
         // when they all fit (false otherwise, nothing changed), then sets their bits in the
         // structure bitset and counts them: screening finds them from then on.
         bool parkPendingStructures(const std::vector<ZoltaPgPendingStructure>& structures);
-        void removeStructure(int section, int structure);
+        // Vacuum: frees the slots set in slots (see ZoltaPgSection::removeStructures) and
+        // marks the shadow rows for deletion; the metapage is written by writeMetaPage.
+        // Returns the structures taken out of the count.
+        int removeStructures(int section, const ZoltaPgExternalBitset& slots, uint64_t safeXid);
+        // Whether shadow rows of freed slots wait to be deleted (see ZoltaPgShadowCleanup);
+        // the metapage is written at once.
+        void setShadowCleanup(bool pending);
         // The engine's compression dictionary, cut into bin-sized chunks.
         void writeDictionary(const char* data, int size);
         void writeMetaPage();
@@ -68,14 +75,17 @@ namespace zolta
         ZoltaPgSection& getSection(int section);
         void readCmfItem(int section, int structure, velmor::Array<char>& out);
         void readXyzItem(int section, int structure, velmor::Array<char>& out);
-        // itemPointer: block = section, offset = structure within it.
+        // itemPointer: a structure as the shadow tables name it (block = section and
+        // generation, offset = slot).
         void readHeapTid(const ZoltaPgItemPointer& itemPointer, ZoltaPgItemPointer& out);
         void readHeapTid(int section, int structure, ZoltaPgItemPointer& out);
         // The heap rows of the structures set in structures, in their order: one lock of
         // each map block rather than one per row.
         void readHeapTids(int section, const ZoltaPgExternalBitset& structures, velmor::Array<ZoltaPgItemPointer>& out);
+        // Whether the structure a shadow row names is no longer the one its slot holds.
         bool isStructureRemoved(const ZoltaPgItemPointer& itemPointer);
         void getSectionStructures(int section, ZoltaPgExternalBitset& bitset);
+        void getUsedSlots(int section, ZoltaPgExternalBitset& bitset);
         // Returns the bits left in bitset.
         int andWithFingerprint(int section, int bit, ZoltaPgExternalBitset& bitset);
         // Adds the section's fingerprint block of bit to counter.
@@ -117,13 +127,19 @@ namespace zolta
 
     private:
         void _createFixedBlocks(const ZoltaPgConfig& config);
-        void _extendZeroBlock(int payload);
+        void _appendFixedBlock(uint32_t expected, int payload);
+        // The section an insert goes to: the lowest with a free slot, else the last one,
+        // else a new one.
+        ZoltaPgSection& _sectionForInsert();
         ZoltaPgBuffer& _getSectionOffsetBuffer(int section);
         int _getSectionOffset(int section);
         void _addSection();
         void _readItem(int section, int structure, bool coordinates, velmor::Array<char>& out);
-        int _readDictionaryCount();
+        ZoltaPgIndexMeta _readCurrentMeta();
         void _checkPending(const std::vector<ZoltaPgPendingStructure>& structures) const;
+        // The structures whose slots still hold them: a vacuum may have freed the slot of
+        // a row rolled back with its subtransaction, and an insert taken it since.
+        std::vector<ZoltaPgPendingStructure> _stillStored(const std::vector<ZoltaPgPendingStructure>& given);
         // fingerprints: the fingerprint blocks' bits; present: the structure bitset's.
         void _setBits(const std::vector<ZoltaPgPendingStructure>& structures, bool fingerprints, bool present);
         // Read once after each metapage read, before the screening blocks it amends.

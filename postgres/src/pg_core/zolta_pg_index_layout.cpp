@@ -6,6 +6,9 @@ namespace zolta
 {
     namespace ZoltaPgIndexLayout
     {
+        static_assert(FIRST_SECTION_BLOCK == FIRST_PENDING_BLOCK + ZoltaPgPendingAreaLayout::BLOCKS,
+                      "the sections follow the pending area");
+
         int offsetBlockOf(int section)
         {
             if (section < 0)
@@ -43,6 +46,14 @@ namespace zolta
 
     using namespace ZoltaPgIndexLayout;
 
+    namespace
+    {
+        constexpr int FORMAT_AT = 44;
+        constexpr int LIST_AT = 60;
+        static_assert(ZoltaPgShadowTables::OFFSET + ZoltaPgShadowTables::BYTES == FORMAT_AT, "the format follows");
+        static_assert(LIST_AT + 4 * DICTIONARY_BLOCKS == ZoltaPgIndexMeta::BYTES, "the list ends the fields");
+    }
+
     void ZoltaPgIndexMeta::write(char* out) const
     {
         const int32_t fields[FIELD_COUNT] = {pendingOffset,     structureCount,    mapBlocks,
@@ -50,6 +61,12 @@ namespace zolta
                                              sectionCount,      lastSectionOffset, indexType};
         for (int i = 0; i < FIELD_COUNT; i++)
             writeLe32(out + 4 * i, fields[i]);
+        writeLe32(out + FORMAT_AT, formatVersion);
+        writeLe32(out + FORMAT_AT + 4, dictionaryVersion);
+        writeLe32(out + FORMAT_AT + 8, shadowCleanup);
+        writeLe32(out + FORMAT_AT + 12, freeSection);
+        for (int i = 0; i < DICTIONARY_BLOCKS; i++)
+            writeLe32(out + LIST_AT + 4 * i, dictionaryList[i]);
     }
 
     void ZoltaPgIndexMeta::read(const char* in)
@@ -59,33 +76,45 @@ namespace zolta
                                         &sectionCount,      &lastSectionOffset, &indexType};
         for (int i = 0; i < FIELD_COUNT; i++)
             *fields[i] = readLe32(in + 4 * i);
+        formatVersion = readLe32(in + FORMAT_AT);
+        dictionaryVersion = readLe32(in + FORMAT_AT + 4);
+        shadowCleanup = readLe32(in + FORMAT_AT + 8);
+        freeSection = readLe32(in + FORMAT_AT + 12);
+        for (int i = 0; i < DICTIONARY_BLOCKS; i++)
+            dictionaryList[i] = readLe32(in + LIST_AT + 4 * i);
     }
 
     void ZoltaPgIndexMeta::check(uint32_t relationBlocks) const
     {
+        if (formatVersion != FORMAT_VERSION)
+            throw ZoltaPgIndexError("the index is stored in an older format: rebuild it with REINDEX");
         if (sectionCount < 1 || sectionCount > MAX_SECTIONS)
             throw ZoltaPgIndexError("internal error: invalid zolta section count %d", sectionCount);
         if (structureCount < 0 || static_cast<int64_t>(structureCount) > int64_t(STRUCTURES_PER_SECTION) * sectionCount)
             throw ZoltaPgIndexError("internal error: invalid zolta molecule count %d for %d sections", structureCount,
                                     sectionCount);
-        if (mapBlocks < 1 || static_cast<uint32_t>(mapBlocks) > relationBlocks)
+        if (mapBlocks != MAP_BLOCKS)
             throw ZoltaPgIndexError("internal error: invalid zolta map block count %d", mapBlocks);
-        if (fingerprintBlocks < 0 || static_cast<uint32_t>(fingerprintBlocks) > relationBlocks)
+        if (fingerprintBlocks <= 0 || fingerprintBlocks > 64000)
             throw ZoltaPgIndexError("internal error: invalid zolta fingerprint block count %d", fingerprintBlocks);
         if (static_cast<uint32_t>(dictionaryBlocks) > static_cast<uint32_t>(DICTIONARY_BLOCKS))
             throw ZoltaPgIndexError("internal error: invalid zolta dictionary block count %d", dictionaryBlocks);
-        if (dictionaryOffset != static_cast<int32_t>(FIRST_DICTIONARY_BLOCK))
-            throw ZoltaPgIndexError("internal error: invalid zolta dictionary offset %d", dictionaryOffset);
-        if (lastSectionOffset <= static_cast<int32_t>(FIRST_SECTION_BLOCK) - 1 ||
+        for (int i = 0; i < dictionaryBlocks; i++)
+            if (dictionaryList[i] < static_cast<int32_t>(FIRST_SECTION_BLOCK) ||
+                static_cast<uint32_t>(dictionaryList[i]) >= relationBlocks)
+                throw ZoltaPgIndexError("internal error: invalid zolta dictionary block %d", dictionaryList[i]);
+        if (lastSectionOffset < static_cast<int32_t>(FIRST_SECTION_BLOCK) ||
             static_cast<uint32_t>(lastSectionOffset) >= relationBlocks)
             throw ZoltaPgIndexError("internal error: invalid zolta final section offset %d for relation size %u",
                                     lastSectionOffset, relationBlocks);
-        if (pendingOffset != 0 &&
-            (pendingOffset != static_cast<int32_t>(FIRST_PENDING_BLOCK) ||
-             lastSectionOffset < pendingOffset + ZoltaPgPendingAreaLayout::BLOCKS))
+        if (pendingOffset != static_cast<int32_t>(FIRST_PENDING_BLOCK))
             throw ZoltaPgIndexError("internal error: invalid zolta pending area offset %d", pendingOffset);
         if (indexType != MOLECULE_INDEX && indexType != REACTION_INDEX)
             throw ZoltaPgIndexError("internal error: invalid zolta index type %d", indexType);
+        if (freeSection < -1 || freeSection >= sectionCount)
+            throw ZoltaPgIndexError("internal error: invalid zolta free section %d", freeSection);
+        if (shadowCleanup != 0 && shadowCleanup != 1)
+            throw ZoltaPgIndexError("internal error: invalid zolta shadow cleanup mark %d", shadowCleanup);
     }
 
     void ZoltaPgShadowTables::write(char* out) const

@@ -70,7 +70,7 @@ namespace zolta
 
     bool ZoltaPgSearchEngine::matchTarget(const ZoltaPgItemPointer& itemPointer)
     {
-        return matchTarget(static_cast<int>(itemPointer.block()), itemPointer.offset);
+        return matchTarget(ZoltaPgSectionLayout::sectionOfShadowBlock(itemPointer.block()), itemPointer.offset);
     }
 
     bool ZoltaPgSearchEngine::matchTarget(int, int)

@@ -1,0 +1,98 @@
+// ZoltaPgSectionFingerprints: the fingerprint bits of a section's structures, kept in
+// stripes of slices (zolta_pg_section_layout.h): screening with them, counting them,
+// setting the bits of new structures, clearing those of removed ones, and laying out a
+// built section's slices. Owned by the section, whose metadata it changes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/array.h"
+#include "zolta_pg_buffer.h"
+#include "zolta_pg_common_bit_counter.h"
+#include "zolta_pg_ext_bitset.h"
+#include "zolta_pg_pending_structure.h"
+#include "zolta_pg_section_layout.h"
+
+namespace zolta
+{
+    class ZoltaPgSectionFingerprints
+    {
+    public:
+        using Error = ZoltaPgSectionError;
+        static constexpr int GROUP = ZoltaPgCommonBitCounter::GROUP;
+
+        ZoltaPgSectionFingerprints(RelationData* index, ZoltaPgSectionMeta& meta, bool building);
+        ~ZoltaPgSectionFingerprints();
+
+        ZoltaPgSectionFingerprints(const ZoltaPgSectionFingerprints&) = delete;
+        ZoltaPgSectionFingerprints& operator=(const ZoltaPgSectionFingerprints&) = delete;
+
+        // target becomes target AND the slots having bit; returns the bits left in target.
+        int andWith(int bit, ZoltaPgExternalBitset& target);
+        // The slots having each of count bits (1 to GROUP), valid until release(): the
+        // slices themselves, locked, for a section of one stripe, copies otherwise.
+        void view(const int* bits, int count, const ZoltaPgExternalBitset** out);
+        void release();
+
+        // Adds a stripe of slots (its slice directory made at once unless building).
+        void addStripe(int slots);
+        // Updating. The bits of structures (of this section, ascending by slot) in two
+        // steps: prepare hands out the slices that bits without one need, changing the
+        // metadata (true when it did), which the section writes before write sets the bits.
+        bool prepare(const std::vector<const ZoltaPgPendingStructure*>& structures);
+        void write(const std::vector<const ZoltaPgPendingStructure*>& structures);
+        // Clears the slots set in freed from every slice.
+        void clearSlots(const ZoltaPgExternalBitset& freed);
+
+        // Building: the bits of the structure in a slot, kept in memory until
+        // writeBuild lays the section's one stripe out (metadata lists included).
+        void gather(int slot, const int* bits, int count);
+        void writeBuild(int structures);
+
+    private:
+        struct StripeMap
+        {
+            bool loaded = false;
+            std::vector<uint16_t> directory;
+            std::vector<uint32_t> pages;
+        };
+
+        StripeMap& _map(int stripe);
+        // The slice of bit in a stripe, -1 for none.
+        int _sliceOf(int stripe, int bit);
+        void _checkBit(int bit) const;
+        // Locks the page of a slice in buffer and lays target over the slice.
+        void _openSlice(int stripe, int slice, ZoltaPgBuffer& buffer, int access, ZoltaPgExternalBitset& target);
+        uint32_t _newSlicePage(const ZoltaPgStripe& stripe);
+        void _writePageListEntry(int stripe, int page);
+        void _writeDirectoryEntries(int stripe, const std::vector<int>& bits);
+        void _orRuns(int stripe, std::vector<uint64_t>& runs);
+        void _addPendingRun();
+        void _flushPending();
+
+        RelationData* _index;
+        ZoltaPgSectionMeta& _meta;
+        bool _building;
+        StripeMap _stripes[ZoltaPgSectionLayout::MAX_STRIPES];
+        ZoltaPgBuffer _buffers[GROUP];
+        ZoltaPgExternalBitset _views[GROUP];
+        std::unique_ptr<ZoltaPgExternalBitset> _copies[GROUP];
+        int _viewed = 0;
+        ZoltaPgExternalBitset _empty;
+        ZoltaPgBuffer _writer;
+        // prepare's new slices, per stripe: the bits whose directory entries write sets.
+        std::vector<int> _newBits[ZoltaPgSectionLayout::MAX_STRIPES];
+
+        // While building: the words of every bit, 1000 per fingerprint bit (bit-major).
+        // The bits of a run of PENDING_WORDS x 64 consecutive structures wait in _pending,
+        // PENDING_WORDS words per bit, before they are laid into _words: stored structure
+        // by structure, each of the hundreds of bits of a structure would land 8 KB from
+        // the last, a cache and TLB miss every time.
+        static constexpr int PENDING_WORDS = 8;
+        velmor::Array<uint64_t> _words;
+        velmor::Array<uint64_t> _pending;
+        int _pendingFirst = -1;
+    };
+}

@@ -1,0 +1,154 @@
+#include "zolta_pg_shadow_cleanup.h"
+
+#include <string>
+#include <vector>
+
+#include "pg_common/zolta_pg_buffer_call.h"
+#include "pg_common/zolta_pg_interrupt.h"
+#include "pg_common/zolta_pg_server.h"
+#include "zolta_pg_index.h"
+#include "zolta_pg_shadow_table.h"
+
+extern "C"
+{
+#include "storage/itemptr.h"
+#include "utils/array.h"
+}
+
+namespace zolta
+{
+    namespace
+    {
+        constexpr int FETCH_ROWS = 10000;
+
+        // The rows of the table whose b_id no longer names a structure of the index.
+        void collectStale(ZoltaPgIndex& index, const char* qualified, std::vector<ItemPointerData>& stale)
+        {
+            const std::string sql = std::string("SELECT ctid, b_id FROM ") + qualified;
+            Portal portal = nullptr;
+            zoltaPgServerCall([&] {
+                SPIPlanPtr plan = SPI_prepare(sql.c_str(), 0, NULL);
+                if (plan == NULL)
+                    elog(ERROR, "could not prepare a scan of %s", qualified);
+                portal = SPI_cursor_open(NULL, plan, NULL, NULL, true);
+            });
+            for (;;)
+            {
+                zoltaPgCheckInterrupts();
+                uint64 rows = 0;
+                zoltaPgServerCall([&] {
+                    SPI_cursor_fetch(portal, true, FETCH_ROWS);
+                    rows = SPI_processed;
+                });
+                if (rows == 0)
+                    break;
+                for (uint64 r = 0; r < rows; r++)
+                {
+                    ItemPointerData row;
+                    ItemPointerData name;
+                    bool nullRow = true;
+                    bool nullName = true;
+                    zoltaPgServerCall([&] {
+                        HeapTuple tuple = SPI_tuptable->vals[r];
+                        const Datum ctid = SPI_getbinval(tuple, SPI_tuptable->tupdesc, 1, &nullRow);
+                        const Datum bid = SPI_getbinval(tuple, SPI_tuptable->tupdesc, 2, &nullName);
+                        if (!nullRow)
+                            row = *reinterpret_cast<ItemPointer>(DatumGetPointer(ctid));
+                        if (!nullName)
+                            name = *reinterpret_cast<ItemPointer>(DatumGetPointer(bid));
+                    });
+                    if (nullRow)
+                        continue;
+                    const ZoltaPgItemPointer structure =
+                        nullName ? ZoltaPgItemPointer()
+                                 : ZoltaPgItemPointer::make(ItemPointerGetBlockNumberNoCheck(&name),
+                                                            ItemPointerGetOffsetNumberNoCheck(&name));
+                    if (nullName || index.isStructureRemoved(structure))
+                        stale.push_back(row);
+                }
+                zoltaPgServerCall([&] { SPI_freetuptable(SPI_tuptable); });
+            }
+            zoltaPgServerCall([&] { SPI_cursor_close(portal); });
+        }
+
+        void deleteRows(const char* qualified, const std::vector<ItemPointerData>& rows)
+        {
+            const std::string sql =
+                std::string("DELETE FROM ") + qualified + " WHERE ctid OPERATOR(pg_catalog.=) ANY ($1)";
+            for (size_t first = 0; first < rows.size(); first += FETCH_ROWS)
+            {
+                zoltaPgCheckInterrupts();
+                const size_t count = rows.size() - first < static_cast<size_t>(FETCH_ROWS) ? rows.size() - first
+                                                                                           : FETCH_ROWS;
+                const ItemPointerData* chunk = rows.data() + first;
+                zoltaPgServerCall([&] {
+                    Datum* items = static_cast<Datum*>(palloc(sizeof(Datum) * count));
+                    for (size_t i = 0; i < count; i++)
+                        items[i] = PointerGetDatum(&chunk[i]);
+                    ArrayType* array = construct_array(items, static_cast<int>(count), TIDOID, sizeof(ItemPointerData),
+                                                       false, TYPALIGN_SHORT);
+                    Oid types[1] = {TIDARRAYOID};
+                    Datum values[1] = {PointerGetDatum(array)};
+                    const int result = SPI_execute_with_args(sql.c_str(), 1, types, values, NULL, false, 0);
+                    if (result != SPI_OK_DELETE)
+                        elog(ERROR, "could not delete the stale rows of %s", qualified);
+                    pfree(array);
+                    pfree(items);
+                });
+            }
+        }
+
+        void cleanTable(ZoltaPgIndex& index, unsigned int table)
+        {
+            if (table == 0)
+                return;
+            velmor::Array<char> qualified;
+            ZoltaPgShadowTable::qualifiedName(table, qualified);
+            const unsigned int owner = ZoltaPgShadowTable::owner(table);
+            Oid savedUser = InvalidOid;
+            int savedContext = 0;
+            GetUserIdAndSecContext(&savedUser, &savedContext);
+            SetUserIdAndSecContext(owner, savedContext | SECURITY_LOCAL_USERID_CHANGE | SECURITY_RESTRICTED_OPERATION);
+            bool connected = false;
+            try
+            {
+                zoltaPgServerCall([&] {
+                    if (SPI_connect() != SPI_OK_CONNECT)
+                        elog(ERROR, "could not connect to SPI");
+                });
+                connected = true;
+                std::vector<ItemPointerData> stale;
+                collectStale(index, qualified.ptr(), stale);
+                deleteRows(qualified.ptr(), stale);
+                connected = false;
+                zoltaPgServerCall([&] { SPI_finish(); });
+            }
+            catch (...)
+            {
+                if (connected)
+                {
+                    try
+                    {
+                        zoltaPgServerCall([&] { SPI_finish(); });
+                    }
+                    catch (...)
+                    {
+                    }
+                }
+                SetUserIdAndSecContext(savedUser, savedContext);
+                throw;
+            }
+            SetUserIdAndSecContext(savedUser, savedContext);
+        }
+    }
+
+    void ZoltaPgShadowCleanup::run(ZoltaPgIndex& index)
+    {
+        if (index.meta().shadowCleanup == 0)
+            return;
+        index.setShadowCleanup(false);
+        const ZoltaPgShadowTables tables = index.shadowTables();
+        cleanTable(index, tables.shadow);
+        cleanTable(index, tables.hash);
+    }
+}
