@@ -15,7 +15,7 @@ SELECT zolta.importsmiles('writes_import', 'line', 'id', :'data' || '/nci-5k.smi
 RESET client_min_messages;
 CREATE TABLE writes_pool (id integer PRIMARY KEY, smiles text);
 INSERT INTO writes_pool SELECT n, smiles FROM (SELECT row_number() OVER (ORDER BY id) AS n,
-    pg_catalog.split_part(line, E'\t', 1) AS smiles FROM writes_import WHERE id IS NOT NULL) numbered WHERE n <= 1000;
+    pg_catalog.split_part(line, E'\t', 1) AS smiles FROM writes_import WHERE id IS NOT NULL) numbered WHERE n <= 2500;
 
 -- Hits through the index, and the rows that only one of the two paths gives.
 CREATE FUNCTION writes_index_rows(tab text, condition text) RETURNS SETOF integer LANGUAGE plpgsql
@@ -103,6 +103,32 @@ INSERT INTO writes_smi (id, smiles) SELECT id, CASE WHEN id < 770 THEN smiles EL
 INSERT INTO writes_smi (id, smiles) SELECT id, smiles FROM writes_pool WHERE id BETWEEN 781 AND 800;
 INSERT INTO writes_steps SELECT 'rollback and error', * FROM writes_differing('writes_smi');
 
+-- Enough rows to take the section through stripes of growing size.
+INSERT INTO writes_smi (id, smiles) SELECT id, smiles FROM writes_pool WHERE id BETWEEN 1001 AND 2500;
+INSERT INTO writes_steps SELECT 'growth', * FROM writes_differing('writes_smi');
+
+-- Rounds of new structures for every row, each followed by a VACUUM: the slots a VACUUM
+-- frees take the next round's structures, so the index keeps its one section and, once
+-- the freed space comes round again, its size.
+CREATE TABLE writes_sizes (round integer, sections integer, bytes bigint);
+SET client_min_messages = warning;
+UPDATE writes_smi s SET smiles = p.smiles FROM writes_pool p WHERE p.id = (s.id + 211) % 2500 + 1;
+VACUUM writes_smi;
+INSERT INTO writes_sizes SELECT 1, zolta._get_block_count('writes_smi_idx'::regclass), pg_relation_size('writes_smi_idx');
+UPDATE writes_smi s SET smiles = p.smiles FROM writes_pool p WHERE p.id = (s.id + 422) % 2500 + 1;
+VACUUM writes_smi;
+INSERT INTO writes_sizes SELECT 2, zolta._get_block_count('writes_smi_idx'::regclass), pg_relation_size('writes_smi_idx');
+UPDATE writes_smi s SET smiles = p.smiles FROM writes_pool p WHERE p.id = (s.id + 633) % 2500 + 1;
+VACUUM writes_smi;
+INSERT INTO writes_sizes SELECT 3, zolta._get_block_count('writes_smi_idx'::regclass), pg_relation_size('writes_smi_idx');
+UPDATE writes_smi s SET smiles = p.smiles FROM writes_pool p WHERE p.id = (s.id + 844) % 2500 + 1;
+VACUUM writes_smi;
+INSERT INTO writes_sizes SELECT 4, zolta._get_block_count('writes_smi_idx'::regclass), pg_relation_size('writes_smi_idx');
+RESET client_min_messages;
+INSERT INTO writes_steps SELECT 'update and vacuum rounds', * FROM writes_differing('writes_smi');
+SELECT round, sections, bytes <= (SELECT bytes FROM writes_sizes WHERE round = 3) AS no_larger_than_round_3
+FROM writes_sizes ORDER BY round;
+
 -- A new file for the index, then an empty one, which the next inserts fill again.
 SET client_min_messages = warning;
 REINDEX INDEX writes_smi_idx;
@@ -122,5 +148,5 @@ SELECT step, conditions, hits > 0 AS found, index_only, scan_only FROM writes_st
 -- update of one of them.
 SELECT pg_catalog.count(*) AS rows, zolta._get_structures_count('writes_smi_idx'::regclass) AS structures FROM writes_smi;
 
-DROP TABLE writes_smi, writes_pool, writes_steps, writes_import;
+DROP TABLE writes_smi, writes_pool, writes_steps, writes_import, writes_sizes;
 DROP FUNCTION writes_differing(text), writes_index_rows(text, text), writes_scan_rows(text, text);
