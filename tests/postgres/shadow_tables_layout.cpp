@@ -21,7 +21,7 @@ TEST(ShadowTablesLayout, OidsFollowTheNineFieldsLittleEndianAndUnsigned)
         {0x80000001u, 0, {0x01, 0, 0, 0x80, 0, 0, 0, 0}},
         {0xFFFFFFFFu, 0xFFFFFFFEu, {0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF}},
     };
-    EXPECT_EQ(ZoltaPgIndexMeta::BYTES, ZoltaPgShadowTables::OFFSET);
+    EXPECT_EQ(4 * ZoltaPgIndexMeta::FIELD_COUNT, ZoltaPgShadowTables::OFFSET);
     for (const Case& c : cases)
     {
         ZoltaPgShadowTables tables;

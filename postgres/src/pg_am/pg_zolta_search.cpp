@@ -6,6 +6,8 @@
 // through the executor's materialisation, and the direction is not looked at here.
 #include "pg_zolta_search.h"
 
+#include <memory>
+
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_report.h"
 #include "pg_core/zolta_pg_search.h"
@@ -102,7 +104,9 @@ void zolta_endscan(IndexScanDesc scan)
         zolta::zoltaPgReport(DEBUG1, "zolta: search: finish searching");
         ZoltaPgSearch* search = static_cast<ZoltaPgSearch*>(scan->opaque);
         scan->opaque = nullptr;
-        delete search;
+        std::unique_ptr<ZoltaPgSearch> owned(search);
+        if (owned)
+            owned->finish();
         return 0;
     });
 }

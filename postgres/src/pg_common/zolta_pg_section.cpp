@@ -39,10 +39,12 @@ namespace zolta
         _countBuffer.setWalMode(wal);
     }
 
-    ZoltaPgSection::ZoltaPgSection(RelationData* index, int state, int start, int fingerprintBits)
+    ZoltaPgSection::ZoltaPgSection(RelationData* index, int state, int start, int fingerprintBits,
+                                   ZoltaPgStripeTables* tables)
         : ZoltaPgSection(index, state)
     {
         _start = start;
+        _tables = state == READING ? tables : nullptr;
         _meta.fingerprintBits = fingerprintBits;
         _open();
     }
@@ -78,7 +80,7 @@ namespace zolta
             new ZoltaPgBufferCacheFp(_meta.existBlock, _index, false, wal, ZoltaPgBuffer::NO_REUSABLE_TAIL));
         _slotCache.reset(
             new ZoltaPgBufferCacheFp(_meta.slotBlock, _index, false, wal, ZoltaPgBuffer::NO_REUSABLE_TAIL));
-        _fingerprints.reset(new ZoltaPgSectionFingerprints(_index, _meta, _building()));
+        _fingerprints.reset(new ZoltaPgSectionFingerprints(_index, _meta, _building(), _start, _tables));
         _bins.reset(new ZoltaPgBinDirectory(_index, _building()));
     }
 
@@ -113,7 +115,7 @@ namespace zolta
         }
         _meta.existBlock = static_cast<int32_t>(exist);
         _meta.slotBlock = static_cast<int32_t>(exist) + 1;
-        _fingerprints.reset(new ZoltaPgSectionFingerprints(_index, _meta, _building()));
+        _fingerprints.reset(new ZoltaPgSectionFingerprints(_index, _meta, _building(), _start, _tables));
         _bins.reset(new ZoltaPgBinDirectory(_index, _building()));
         _bins->load(_meta.binDirectoryBlocks, 0);
         // A build lays out its one stripe at close; a section made by inserts starts small.
@@ -594,6 +596,45 @@ namespace zolta
         }
         lastBin = first + parts - 1;
         place = ZoltaPgItemPointer::make(static_cast<uint32_t>(first), 0);
+    }
+
+    bool ZoltaPgSection::readDensities(const int* bits, int count, std::vector<int>& out)
+    {
+        out.clear();
+        if (_meta.densityBlocks[0] == 0)
+            return false;
+        out.assign(static_cast<size_t>(count), 0);
+        int block = -1;
+        const char* payload = nullptr;
+        for (int i = 0; i < count; i++)
+        {
+            const int bit = bits[i];
+            if (bit < 0 || bit >= _meta.fingerprintBits)
+                throw Error("internal error: fingerprint bit %d is out of the %d bits of a zolta section", bit,
+                            _meta.fingerprintBits);
+            const int wanted = bit / layout::DENSITIES_PER_BLOCK;
+            if (wanted != block)
+            {
+                if (_meta.densityBlocks[wanted] == 0)
+                {
+                    _countBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+                    throw Error("internal error: zolta section %d has no density block %d", _start, wanted);
+                }
+                _countBuffer.readBuffer(_index, static_cast<uint32_t>(_meta.densityBlocks[wanted]),
+                                        ZoltaPgBuffer::BUFFER_ACCESS_READ);
+                int length = 0;
+                payload = _countBuffer.getIndexData(length);
+                if (length < layout::DENSITY_PAYLOAD)
+                {
+                    _countBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+                    throw Error("internal error: zolta section %d density block %d is too small", _start, wanted);
+                }
+                block = wanted;
+            }
+            out[static_cast<size_t>(i)] = ZoltaPgBufferBytes::readLe16(payload + 2 * (bit - wanted * layout::DENSITIES_PER_BLOCK));
+        }
+        _countBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+        return true;
     }
 
     int ZoltaPgSection::readSectionBitsCount(velmor::Array<int>& out)

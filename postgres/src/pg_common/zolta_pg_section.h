@@ -37,7 +37,9 @@ namespace zolta
         };
 
         // Opens the section whose metadata lies at block start.
-        ZoltaPgSection(RelationData* index, int state, int start, int fingerprintBits);
+        // tables: what a reader keeps of the index's stripes across scans, or null.
+        ZoltaPgSection(RelationData* index, int state, int start, int fingerprintBits,
+                       ZoltaPgStripeTables* tables = nullptr);
         // Makes a section at the end of the relation.
         static std::unique_ptr<ZoltaPgSection> create(RelationData* index, int state, int fingerprintBits);
         ~ZoltaPgSection();
@@ -82,6 +84,9 @@ namespace zolta
         int removeStructures(const ZoltaPgExternalBitset& slots, uint64_t safeXid);
         // Returns the largest count (0 for none).
         int readSectionBitsCount(velmor::Array<int>& out);
+        // How many of the section's structures had each of the given fingerprint bits when
+        // it was built, in their order; false (out empty) for a section made by inserts.
+        bool readDensities(const int* bits, int count, std::vector<int>& out);
 
         ZoltaPgSectionFingerprints& fingerprints()
         {
@@ -116,6 +121,7 @@ namespace zolta
 
         RelationData* _index;
         int _start = 0;
+        ZoltaPgStripeTables* _tables = nullptr;
         int _state;
         ZoltaPgSectionMeta _meta;
         ZoltaPgBuffer _metaBuffer;

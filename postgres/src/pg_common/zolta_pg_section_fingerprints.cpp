@@ -47,8 +47,8 @@ namespace zolta
     }
 
     ZoltaPgSectionFingerprints::ZoltaPgSectionFingerprints(RelationData* index, ZoltaPgSectionMeta& meta,
-                                                           bool building)
-        : _index(index), _meta(meta), _building(building)
+                                                           bool building, int start, ZoltaPgStripeTables* tables)
+        : _index(index), _meta(meta), _building(building), _start(start), _tables(building ? nullptr : tables)
     {
         for (ZoltaPgBuffer& buffer : _buffers)
             buffer.setWalMode(!building);
@@ -64,11 +64,48 @@ namespace zolta
                         _meta.fingerprintBits);
     }
 
-    ZoltaPgSectionFingerprints::StripeMap& ZoltaPgSectionFingerprints::_map(int stripe)
+    const ZoltaPgSectionFingerprints::StripeMap& ZoltaPgSectionFingerprints::_map(int stripe)
     {
-        StripeMap& map = _stripes[stripe];
-        if (map.loaded)
-            return map;
+        if (_stripes[stripe])
+            return *_stripes[stripe];
+        const ZoltaPgStripe& s = _meta.stripes[stripe];
+        if (_tables != nullptr)
+        {
+            std::shared_ptr<const StripeMap> kept = _tables->find(_start, stripe, s);
+            if (kept)
+            {
+                _stripes[stripe] = std::move(kept);
+                return *_stripes[stripe];
+            }
+        }
+        std::shared_ptr<StripeMap> read = _readMap(stripe);
+        if (_tables != nullptr)
+            _tables->keep(_start, stripe, s, read);
+        else
+            _own[stripe] = read;
+        _stripes[stripe] = std::move(read);
+        return *_stripes[stripe];
+    }
+
+    ZoltaPgSectionFingerprints::StripeMap& ZoltaPgSectionFingerprints::_ownMap(int stripe)
+    {
+        _map(stripe);
+        if (!_own[stripe])
+            throw Error("internal error: a zolta section read for a scan is not changed");
+        return *_own[stripe];
+    }
+
+    ZoltaPgSectionFingerprints::StripeMap& ZoltaPgSectionFingerprints::_newMap(int stripe)
+    {
+        _own[stripe] = std::make_shared<StripeMap>();
+        _stripes[stripe] = _own[stripe];
+        return *_own[stripe];
+    }
+
+    std::shared_ptr<ZoltaPgSectionFingerprints::StripeMap> ZoltaPgSectionFingerprints::_readMap(int stripe)
+    {
+        auto made = std::make_shared<StripeMap>();
+        StripeMap& map = *made;
         const ZoltaPgStripe& s = _meta.stripes[stripe];
         const int bits = _meta.fingerprintBits;
         map.directory.assign(static_cast<size_t>(bits), layout::NO_SLICE);
@@ -112,8 +149,7 @@ namespace zolta
         for (const uint32_t page : map.pages)
             if (page == 0 || page >= relationBlocks)
                 throw Error("internal error: zolta slice page %u is outside the index", page);
-        map.loaded = true;
-        return map;
+        return made;
     }
 
     int ZoltaPgSectionFingerprints::_sliceOf(int stripe, int bit)
@@ -130,7 +166,7 @@ namespace zolta
                                                 ZoltaPgExternalBitset& target)
     {
         const ZoltaPgStripe& s = _meta.stripes[stripe];
-        const uint32_t page = _stripes[stripe].pages[static_cast<size_t>(slice / s.perBlock)];
+        const uint32_t page = _map(stripe).pages[static_cast<size_t>(slice / s.perBlock)];
         buffer.readBuffer(_index, page, access);
         int length = 0;
         char* payload = buffer.getIndexData(length);
@@ -176,7 +212,7 @@ namespace zolta
                     continue;
                 // Two slices on one page share its lock.
                 const ZoltaPgStripe& s = _meta.stripes[0];
-                const uint32_t page = _stripes[0].pages[static_cast<size_t>(slice / s.perBlock)];
+                const uint32_t page = _map(0).pages[static_cast<size_t>(slice / s.perBlock)];
                 int owner = -1;
                 for (int j = 0; j < i && owner < 0; j++)
                     if (_buffers[j].getAccess() != ZoltaPgBuffer::BUFFER_ACCESS_NONE && _buffers[j].getBlock() == page)
@@ -234,10 +270,8 @@ namespace zolta
         _meta.addStripe(slots);
         const int stripe = _meta.stripeCount - 1;
         ZoltaPgStripe& s = _meta.stripes[stripe];
-        StripeMap& map = _stripes[stripe];
+        StripeMap& map = _newMap(stripe);
         map.directory.assign(static_cast<size_t>(_meta.fingerprintBits), layout::NO_SLICE);
-        map.pages.clear();
-        map.loaded = true;
         if (_building)
             return;
         std::vector<char> none(layout::SLICE_DIRECTORY_PAYLOAD, static_cast<char>(0xFF));
@@ -263,7 +297,7 @@ namespace zolta
             s.pageListBlocks[list] =
                 static_cast<int32_t>(zoltaPgAppendBlock(_index, !_building, nullptr, layout::PAGE_LIST_PAYLOAD));
         char bytes[4];
-        writeLe32(bytes, static_cast<int32_t>(_stripes[stripe].pages[static_cast<size_t>(page)]));
+        writeLe32(bytes, static_cast<int32_t>(_map(stripe).pages[static_cast<size_t>(page)]));
         zoltaPgWriteBytes(_writer, _index, static_cast<uint32_t>(s.pageListBlocks[list]),
                           4 * (page % layout::PAGES_PER_LIST_BLOCK), bytes, 4);
         _writer.clear();
@@ -303,7 +337,7 @@ namespace zolta
                 continue;
             std::sort(bits.begin(), bits.end());
             ZoltaPgStripe& s = _meta.stripes[stripe];
-            StripeMap& map = _map(stripe);
+            StripeMap& map = _ownMap(stripe);
             for (const int bit : bits)
             {
                 if (s.sliceCount >= _meta.fingerprintBits)
@@ -325,7 +359,7 @@ namespace zolta
     void ZoltaPgSectionFingerprints::_writeDirectoryEntries(int stripe, const std::vector<int>& bits)
     {
         const ZoltaPgStripe& s = _meta.stripes[stripe];
-        const StripeMap& map = _stripes[stripe];
+        const StripeMap& map = _map(stripe);
         size_t i = 0;
         while (i < bits.size())
         {
@@ -399,7 +433,7 @@ namespace zolta
         }
         runs.clear();
         const ZoltaPgStripe& s = _meta.stripes[stripe];
-        const StripeMap& map = _stripes[stripe];
+        const StripeMap& map = _map(stripe);
         const int bytes = layout::sliceBytes(s.slots);
         ZoltaPgExternalBitset slice;
         size_t i = 0;
@@ -579,9 +613,8 @@ namespace zolta
         const int bits = _meta.fingerprintBits;
         _meta.addStripe(layout::buildStripeSlots(structures));
         ZoltaPgStripe& s = _meta.stripes[0];
-        StripeMap& map = _stripes[0];
+        StripeMap& map = _newMap(0);
         map.directory.assign(static_cast<size_t>(bits), layout::NO_SLICE);
-        map.pages.clear();
         const int words = s.slots / 64;
         const int sliceBytes = layout::sliceBytes(s.slots);
 
@@ -660,6 +693,5 @@ namespace zolta
             _meta.densityBlocks[block] =
                 static_cast<int32_t>(zoltaPgAppendBlock(_index, false, densities.data(), layout::DENSITY_PAYLOAD));
         }
-        map.loaded = true;
     }
 }

@@ -14,6 +14,7 @@
 #include "zolta_pg_ext_bitset.h"
 #include "zolta_pg_pending_structure.h"
 #include "zolta_pg_section_layout.h"
+#include "zolta_pg_stripe_tables.h"
 
 namespace zolta
 {
@@ -23,7 +24,9 @@ namespace zolta
         using Error = ZoltaPgSectionError;
         static constexpr int GROUP = ZoltaPgCommonBitCounter::GROUP;
 
-        ZoltaPgSectionFingerprints(RelationData* index, ZoltaPgSectionMeta& meta, bool building);
+        // tables: the directories and page lists a reader keeps across scans, or null.
+        ZoltaPgSectionFingerprints(RelationData* index, ZoltaPgSectionMeta& meta, bool building, int start = 0,
+                                   ZoltaPgStripeTables* tables = nullptr);
         ~ZoltaPgSectionFingerprints();
 
         ZoltaPgSectionFingerprints(const ZoltaPgSectionFingerprints&) = delete;
@@ -52,14 +55,13 @@ namespace zolta
         void writeBuild(int structures);
 
     private:
-        struct StripeMap
-        {
-            bool loaded = false;
-            std::vector<uint16_t> directory;
-            std::vector<uint32_t> pages;
-        };
+        using StripeMap = ZoltaPgStripeTables::Table;
 
-        StripeMap& _map(int stripe);
+        const StripeMap& _map(int stripe);
+        // The stripe's own table, for the changes of an update or a build.
+        StripeMap& _ownMap(int stripe);
+        StripeMap& _newMap(int stripe);
+        std::shared_ptr<StripeMap> _readMap(int stripe);
         // The slice of bit in a stripe, -1 for none.
         int _sliceOf(int stripe, int bit);
         void _checkBit(int bit) const;
@@ -75,7 +77,12 @@ namespace zolta
         RelationData* _index;
         ZoltaPgSectionMeta& _meta;
         bool _building;
-        StripeMap _stripes[ZoltaPgSectionLayout::MAX_STRIPES];
+        int _start;
+        ZoltaPgStripeTables* _tables;
+        // Null until read; a kept table is shared with the memo and only read.
+        std::shared_ptr<const StripeMap> _stripes[ZoltaPgSectionLayout::MAX_STRIPES];
+        // The same tables when this section alone has them, and may change them.
+        std::shared_ptr<StripeMap> _own[ZoltaPgSectionLayout::MAX_STRIPES];
         ZoltaPgBuffer _buffers[GROUP];
         ZoltaPgExternalBitset _views[GROUP];
         std::unique_ptr<ZoltaPgExternalBitset> _copies[GROUP];

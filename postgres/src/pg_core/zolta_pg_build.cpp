@@ -103,23 +103,11 @@ namespace zolta
         if (type != 1 && type != 2)
             throw Error("internal error: unknown index type %d", type);
 
-        _engineKey.index = RelationGetRelid(_relation);
-#if PG_VERSION_NUM >= 160000
-        _engineKey.file = _relation->rd_locator.relNumber;
-#else
-        _engineKey.file = _relation->rd_node.relNode;
-#endif
-        _engineKey.indexType = type;
-        {
-            ZoltaPgBuffer block(_relation, ZoltaPgIndexLayout::CONFIG_BLOCK, ZoltaPgBuffer::BUFFER_ACCESS_READ);
-            int length = 0;
-            const char* data = block.getIndexData(length);
-            _engineKey.config.copy(data, length);
-        }
+        ZoltaPgIndexIdentity::read(_relation, _index.meta(), _engineKey);
         _index.openForUpdate();
         ZoltaPgShadowCleanup::run(_index);
-        _index.readDictionaryBlocks(_engineKey.dictionary);
         _engine = ZoltaPgUpdateEngines::take(_engineKey);
+        bool dictionaryStored = true;
         if (!_engine)
         {
             if (type == 1)
@@ -127,15 +115,18 @@ namespace zolta
             else
                 _engine = std::make_unique<TovanPgBuildEngine>(RelationGetRelid(_relation), _relation->rd_rel->relowner);
             ZoltaPgConfig config(_engine->core());
-            config.deserialize(_engineKey.config.ptr(), _engineKey.config.size());
+            config.deserialize(_engineKey.config.data(), static_cast<int>(_engineKey.config.size()));
             _engine->startIndexing(config);
-            if (_engineKey.dictionary.size() > 0)
-                _engine->core().setConfigBin("cmf_dict", _engineKey.dictionary.ptr(), _engineKey.dictionary.size());
+            velmor::Array<char> dictionary;
+            _index.readDictionaryBlocks(dictionary);
+            if (dictionary.size() > 0)
+                _engine->core().setConfigBin("cmf_dict", dictionary.ptr(), dictionary.size());
+            dictionaryStored = dictionary.size() > 0;
             _engine->freezeStoredDictionary();
         }
         // Until a dictionary is stored, the first insert grows one and stores it: the
         // engine then holds more than its key says.
-        _keepEngine = _engineKey.dictionary.size() > 0;
+        _keepEngine = dictionaryStored;
         _engine->openShadowTables(_index.shadowTables());
     }
 

@@ -14,9 +14,12 @@
 
 extern "C"
 {
+#include "miscadmin.h"
+#include "port.h"
 #include "storage/bufpage.h"
 #include "storage/lmgr.h"
 #include "storage/lockdefs.h"
+#include "utils/timestamp.h"
 }
 
 namespace zolta
@@ -96,6 +99,7 @@ namespace zolta
         _meta.indexType = indexType;
         _meta.formatVersion = FORMAT_VERSION;
         _meta.freeSection = -1;
+        _meta.buildStamp = _newBuildStamp();
         _createFixedBlocks(config);
         _meta.sectionCount = 0;
         _addSection();
@@ -124,6 +128,14 @@ namespace zolta
         const uint32_t block = zoltaPgAppendBlock(_index, false, nullptr, payload);
         if (block != expected)
             throw Error("internal error: zolta index block %u was made where block %u belongs", block, expected);
+    }
+
+    uint64_t ZoltaPgIndex::_newBuildStamp()
+    {
+        uint64_t stamp = 0;
+        if (!pg_strong_random(&stamp, sizeof(stamp)))
+            stamp = static_cast<uint64_t>(GetCurrentTimestamp()) ^ (static_cast<uint64_t>(MyProcPid) << 40);
+        return stamp;
     }
 
     // The metapage is a page of its own kind: the fields follow the page header, which
@@ -307,7 +319,7 @@ namespace zolta
             const int start = _getSectionOffset(section);
             _currentSection.reset();
             _currentSectionNumber = -1;
-            _currentSection.reset(new ZoltaPgSection(_index, _state, start, _meta.fingerprintBlocks));
+            _currentSection.reset(new ZoltaPgSection(_index, _state, start, _meta.fingerprintBlocks, _stripeTables));
             _currentSectionNumber = section;
             return *_currentSection;
         }
@@ -671,6 +683,11 @@ namespace zolta
     int ZoltaPgIndex::readBitCounts(int section, velmor::Array<int>& counts)
     {
         return getSection(section).readSectionBitsCount(counts);
+    }
+
+    bool ZoltaPgIndex::readDensities(int section, const int* bits, int count, std::vector<int>& out)
+    {
+        return getSection(section).readDensities(bits, count, out);
     }
 
     int ZoltaPgIndex::getSectionStructureCount(int section)

@@ -95,6 +95,8 @@ namespace zolta
         // Returns the largest count (0 for none).
         int readBitCounts(int section, velmor::Array<int>& counts);
         int getSectionStructureCount(int section);
+        // See ZoltaPgSection::readDensities.
+        bool readDensities(int section, const int* bits, int count, std::vector<int>& out);
         // Under a lock that a concurrent rewrite of the dictionary excludes.
         void readDictionaryBlocks(velmor::Array<char>& out);
 
@@ -124,8 +126,15 @@ namespace zolta
         {
             return _index;
         }
+        // Reading: the sections take their stripe tables from tables (kept by the caller
+        // for this build of the index) and leave there those they read.
+        void keepStripeTables(ZoltaPgStripeTables* tables)
+        {
+            _stripeTables = tables;
+        }
 
     private:
+        static uint64_t _newBuildStamp();
         void _createFixedBlocks(const ZoltaPgConfig& config);
         void _appendFixedBlock(uint32_t expected, int payload);
         // The section an insert goes to: the lowest with a free slot, else the last one,
@@ -169,6 +178,7 @@ namespace zolta
         int _currentSectionNumber = -1;
         // The relation's size when the metapage was last read and checked, 0 before.
         uint32_t _metaPageBlocks = 0;
+        ZoltaPgStripeTables* _stripeTables = nullptr;
         std::vector<Parked> _parked;
         bool _parkedLoaded = false;
         // Copies of fingerprint blocks with the bits of parked structures added, for counting.

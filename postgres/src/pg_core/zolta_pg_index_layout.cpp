@@ -51,7 +51,8 @@ namespace zolta
         constexpr int FORMAT_AT = 44;
         constexpr int LIST_AT = 60;
         static_assert(ZoltaPgShadowTables::OFFSET + ZoltaPgShadowTables::BYTES == FORMAT_AT, "the format follows");
-        static_assert(LIST_AT + 4 * DICTIONARY_BLOCKS == ZoltaPgIndexMeta::BYTES, "the list ends the fields");
+        constexpr int STAMP_AT = LIST_AT + 4 * DICTIONARY_BLOCKS;
+        static_assert(STAMP_AT + 8 == ZoltaPgIndexMeta::BYTES, "the build stamp ends the fields");
     }
 
     void ZoltaPgIndexMeta::write(char* out) const
@@ -67,6 +68,8 @@ namespace zolta
         writeLe32(out + FORMAT_AT + 12, freeSection);
         for (int i = 0; i < DICTIONARY_BLOCKS; i++)
             writeLe32(out + LIST_AT + 4 * i, dictionaryList[i]);
+        writeLe32(out + STAMP_AT, static_cast<int32_t>(buildStamp & 0xFFFFFFFFu));
+        writeLe32(out + STAMP_AT + 4, static_cast<int32_t>(buildStamp >> 32));
     }
 
     void ZoltaPgIndexMeta::read(const char* in)
@@ -82,6 +85,8 @@ namespace zolta
         freeSection = readLe32(in + FORMAT_AT + 12);
         for (int i = 0; i < DICTIONARY_BLOCKS; i++)
             dictionaryList[i] = readLe32(in + LIST_AT + 4 * i);
+        buildStamp = static_cast<uint64_t>(static_cast<uint32_t>(readLe32(in + STAMP_AT))) |
+                     static_cast<uint64_t>(static_cast<uint32_t>(readLe32(in + STAMP_AT + 4))) << 32;
     }
 
     void ZoltaPgIndexMeta::check(uint32_t relationBlocks) const

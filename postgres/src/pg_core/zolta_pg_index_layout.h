@@ -66,7 +66,7 @@ namespace zolta
     struct ZoltaPgIndexMeta
     {
         static constexpr int FIELD_COUNT = 9;
-        static constexpr int BYTES = 60 + 4 * ZoltaPgIndexLayout::DICTIONARY_BLOCKS;
+        static constexpr int BYTES = 68 + 4 * ZoltaPgIndexLayout::DICTIONARY_BLOCKS;
 
         // The first block of the pending area.
         int32_t pendingOffset = 0;
@@ -89,6 +89,9 @@ namespace zolta
         // The lowest section with a free slot, -1 for none.
         int32_t freeSection = -1;
         int32_t dictionaryList[ZoltaPgIndexLayout::DICTIONARY_BLOCKS] = {};
+        // Drawn at random by the build: what a backend kept of an index is good for this
+        // build only, whatever relation numbers a later index is given.
+        uint64_t buildStamp = 0;
 
         // BYTES bytes, little-endian; the shadow table OIDs' bytes are left as they are.
         void write(char* out) const;

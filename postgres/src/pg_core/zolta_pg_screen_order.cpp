@@ -19,10 +19,21 @@ namespace zolta
         const size_t count = bits > 0 ? static_cast<size_t>(bits) : 0;
         _order.resize(count);
         std::iota(_order.begin(), _order.end(), 0);
+        _base = _order;
         _seen.assign(count, 0);
         _left.assign(count, 0);
         _keys.assign(count, UNTRIED);
         _changed = false;
+    }
+
+    void ZoltaPgScreenOrder::seed(const std::vector<int>& counts)
+    {
+        if (counts.size() != _order.size())
+            return;
+        std::iota(_base.begin(), _base.end(), 0);
+        std::stable_sort(_base.begin(), _base.end(),
+                         [&counts](int a, int b) { return counts[static_cast<size_t>(a)] < counts[static_cast<size_t>(b)]; });
+        _order = _base;
     }
 
     bool ZoltaPgScreenOrder::worthAnding(int k, int unchanged) const
@@ -55,11 +66,19 @@ namespace zolta
             else
                 _keys[i] = static_cast<float>(_left[i]) / static_cast<float>(_seen[i]);
         }
-        // Ties keep the query's order, so that the order of a scan does not depend on the
-        // sort's whims.
-        std::iota(_order.begin(), _order.end(), 0);
+        // The bits that removed candidates (a share below one) by their share, then the
+        // untried and then those that kept all, each in the seeded order: the order of a
+        // stable sort by the keys, at the cost of sorting the few bits tried.
+        _order.clear();
+        for (const int b : _base)
+            if (_keys[static_cast<size_t>(b)] < UNTRIED)
+                _order.push_back(b);
         std::stable_sort(_order.begin(), _order.end(), [this](int a, int b) {
             return _keys[static_cast<size_t>(a)] < _keys[static_cast<size_t>(b)];
         });
+        for (const float group : {UNTRIED, KEPT_ALL})
+            for (const int b : _base)
+                if (_keys[static_cast<size_t>(b)] == group)
+                    _order.push_back(b);
     }
 }

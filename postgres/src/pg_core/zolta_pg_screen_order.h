@@ -4,7 +4,8 @@
 // read whole: taken as the query has them, common bits come first and the candidates stay
 // dense for tens of blocks. Each AND reports the candidates before and after; a later
 // section takes first the bits that kept the smallest share, then the bits not tried yet,
-// then the bits that kept every candidate they saw. Only the order changes which bits are
+// then the bits that kept every candidate they saw. Before the first AND the rarest bits
+// go first, by the counts of the section's build, when it has them. Only the order changes which bits are
 // read: the screen stays the query's fingerprint, and the matcher decides.
 #pragma once
 
@@ -19,6 +20,10 @@ namespace zolta
     public:
         // A query of bits bits (its set bits, numbered 0 to bits - 1) and nothing learned.
         void reset(int bits);
+        // Before anything is learned: the bits go rarest first, by how many structures of
+        // a section had each (counts, one per query bit); bits not told apart by what is
+        // learned later keep this order.
+        void seed(const std::vector<int>& counts);
         int bits() const
         {
             return static_cast<int>(_order.size());
@@ -38,6 +43,8 @@ namespace zolta
 
     private:
         std::vector<int> _order;
+        // The order that ties of the learned keys keep.
+        std::vector<int> _base;
         // Per query bit: the candidates its ANDs saw and left, summed over the sections.
         std::vector<int64_t> _seen;
         std::vector<int64_t> _left;

@@ -35,7 +35,18 @@ namespace zolta
     // The engine first: its cursor and core go before the index they read.
     ZoltaPgSearch::~ZoltaPgSearch()
     {
-        _engine.reset();
+        _engine = nullptr;
+        _kept.reset();
+    }
+
+    void ZoltaPgSearch::finish()
+    {
+        if (!_kept)
+            return;
+        _index.keepStripeTables(nullptr);
+        _engine->endScan();
+        _engine = nullptr;
+        ZoltaPgSearchEngines::give(std::move(_kept));
     }
 
     bool ZoltaPgSearch::next(IndexScanDescData* scan, ZoltaPgItemPointer& heapTid)
@@ -65,10 +76,9 @@ namespace zolta
     // The options a sequential scan would use now are those of the tables the functions
     // of the extension's schema read, as the build read them.
     // As a rule the two are the same, and nothing is left to compare.
-    std::unique_ptr<ZoltaPgConfigCheck> ZoltaPgSearch::_configCheck(const ZoltaPgConfig& stored)
+    std::unique_ptr<ZoltaPgConfigCheck> ZoltaPgSearch::_configCheck(const ZoltaPgConfig& stored,
+                                                                     const ZoltaPgConfig& current)
     {
-        ZoltaPgConfig current(_engine->core());
-        ZoltaPgConfigCache::readSchema(EXTENSION_SCHEMA, current);
         if (stored.sameValues(current))
             return nullptr;
         ZoltaPgConfig::TableValues kept;
@@ -88,28 +98,55 @@ namespace zolta
         return std::make_unique<ZoltaPgConfigCheck>(name.c_str(), kept, now, relationOptions);
     }
 
+    void ZoltaPgSearch::_checkConfiguration()
+    {
+        ZoltaPgConfig current(_engine->core());
+        ZoltaPgConfigCache::readSchema(EXTENSION_SCHEMA, current);
+        if (_kept->checkedAgainst && current.sameValues(*_kept->checkedAgainst))
+            return;
+        _engine->setConfigCheck(_configCheck(*_kept->stored, current));
+        _kept->checkedAgainst = std::make_unique<ZoltaPgConfig>(current);
+    }
+
+    std::unique_ptr<ZoltaPgSearchEngines::Kept> ZoltaPgSearch::_newEngine(ZoltaPgSearchEngines::Key key)
+    {
+        auto kept = std::make_unique<ZoltaPgSearchEngines::Kept>();
+        kept->key = std::move(key);
+        const int type = kept->key.identity.indexType;
+        const char* name = kept->key.name.c_str();
+        if (type == ZoltaPgIndexLayout::MOLECULE_INDEX)
+            kept->engine = std::make_unique<PexalPgSearchEngine>(name);
+        else if (type == ZoltaPgIndexLayout::REACTION_INDEX)
+            kept->engine = std::make_unique<TovanPgSearchEngine>(name);
+        else
+            throw Error("unknown index type %d", type);
+
+        ZoltaCore& core = kept->engine->core();
+        kept->stored = std::make_unique<ZoltaPgConfig>(core);
+        const std::string& config = kept->key.identity.config;
+        kept->stored->deserialize(config.data(), static_cast<int>(config.size()));
+        kept->stored->setUpConfiguration();
+        core.tautomerRulesReady();
+        core.indexBegin();
+        return kept;
+    }
+
     void ZoltaPgSearch::_initScan()
     {
         _needsInit = false;
         _index.readMetaPage();
-        const int type = _index.meta().indexType;
-        const char* name = RelationGetRelationName(_index.getRelation());
-        std::unique_ptr<ZoltaPgSearchEngine> engine;
-        if (type == ZoltaPgIndexLayout::MOLECULE_INDEX)
-            engine = std::make_unique<PexalPgSearchEngine>(name);
-        else if (type == ZoltaPgIndexLayout::REACTION_INDEX)
-            engine = std::make_unique<TovanPgSearchEngine>(name);
-        else
-            throw Error("unknown index type %d", type);
-        _engine = std::move(engine);
-
-        ZoltaCore& core = _engine->core();
-        ZoltaPgConfig config(core);
-        _index.readConfigBlock(config);
-        config.setUpConfiguration();
-        core.tautomerRulesReady();
-        core.indexBegin();
-        _engine->setConfigCheck(_configCheck(config));
+        RelationData* relation = _index.getRelation();
+        ZoltaPgSearchEngines::Key key;
+        ZoltaPgIndexIdentity::read(relation, _index.meta(), key.identity);
+        key.name = RelationGetRelationName(relation);
+        if (relation->rd_options != nullptr)
+            key.options.assign(reinterpret_cast<const char*>(relation->rd_options), VARSIZE(relation->rd_options));
+        _kept = ZoltaPgSearchEngines::take(key);
+        if (!_kept)
+            _kept = _newEngine(std::move(key));
+        _engine = _kept->engine.get();
+        _index.keepStripeTables(&_kept->stripeTables);
+        _checkConfiguration();
 
         _engine->prepareQuery(_index, _scan);
         _engine->loadDictionary(_index);

@@ -1,7 +1,9 @@
 // ZoltaPgSearch: one index scan of a zolta index, kept in the scan descriptor from
-// beginscan to endscan. On first use it reads the metapage, creates the molecule or
-// reaction search engine, loads the index's stored configuration and dictionary into the
-// engine's session and hands it the scan keys; then it gives the heap rows of the matches.
+// beginscan to endscan. On first use it reads the metapage and takes the engine that the
+// backend's last scan of the index left (ZoltaPgSearchEngines), or creates the molecule or
+// reaction search engine and loads the index's stored configuration and dictionary into
+// its session; it hands the engine the scan keys and then gives the heap rows of the
+// matches. A scan that ends normally leaves its engine for the next one.
 #pragma once
 
 #include <memory>
@@ -9,6 +11,7 @@
 #include "base/exception.h"
 #include "pg_common/zolta_pg_buffer_cache_layout.h"
 #include "zolta_pg_index.h"
+#include "zolta_pg_search_engines.h"
 
 struct IndexScanDescData;
 struct RelationData;
@@ -37,14 +40,22 @@ namespace zolta
         bool nextKnown(ZoltaPgItemPointer& heapTid) noexcept;
         // New keys: the search starts over from the first section.
         void rescan(IndexScanDescData* scan);
+        // The scan ended normally: its engine is kept for the next scan of the index.
+        void finish();
 
     private:
         void _initScan();
-        std::unique_ptr<ZoltaPgConfigCheck> _configCheck(const ZoltaPgConfig& stored);
+        std::unique_ptr<ZoltaPgSearchEngines::Kept> _newEngine(ZoltaPgSearchEngines::Key key);
+        // Gives the engine a new configuration check when the configuration tables
+        // changed since it was checked (or it never was).
+        void _checkConfiguration();
+        std::unique_ptr<ZoltaPgConfigCheck> _configCheck(const ZoltaPgConfig& stored, const ZoltaPgConfig& current);
 
         bool _needsInit = true;
         IndexScanDescData* _scan = nullptr;
         ZoltaPgIndex _index;
-        std::unique_ptr<ZoltaPgSearchEngine> _engine;
+        std::unique_ptr<ZoltaPgSearchEngines::Kept> _kept;
+        // The engine of _kept.
+        ZoltaPgSearchEngine* _engine = nullptr;
     };
 }

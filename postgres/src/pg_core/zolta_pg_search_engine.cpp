@@ -107,7 +107,16 @@ namespace zolta
 
     void ZoltaPgSearchEngine::loadDictionary(ZoltaPgIndex& index)
     {
-        _pendingDictionary = &index;
+        _pendingDictionary = _dictionaryLoaded ? nullptr : &index;
+    }
+
+    void ZoltaPgSearchEngine::endScan()
+    {
+        _cursor.reset();
+        _pendingDictionary = nullptr;
+        _index = nullptr;
+        _inSection = false;
+        _currentSection = -1;
     }
 
     void ZoltaPgSearchEngine::setConfigCheck(std::unique_ptr<ZoltaPgConfigCheck> check)
@@ -128,6 +137,7 @@ namespace zolta
         ZoltaPgIndex& index = *_pendingDictionary;
         _pendingDictionary = nullptr;
         ZoltaPgBuildEngine::loadDictionary(_core, index);
+        _dictionaryLoaded = true;
     }
 
     int ZoltaPgSearchEngine::_keyCount(IndexScanDescData* scan)
@@ -344,6 +354,10 @@ namespace zolta
             // The section's structure count stands for the candidates before the first AND:
             // only the learned order reads it.
             int left = _index->getSectionStructureCount(_currentSection);
+            if (_currentSection == _firstSection)
+                _seedScreenOrder();
+            else
+                _screenOrder.learn();
             int unchanged = 0;
             for (int k = 0; k < bits && _candidates.hasBits() && _screenOrder.worthAnding(k, unchanged); k++)
             {
@@ -353,7 +367,6 @@ namespace zolta
                 unchanged = after < left ? 0 : unchanged + 1;
                 left = after;
             }
-            _screenOrder.learn();
             _inSection = true;
             if (_nextInSection())
             {
@@ -364,6 +377,19 @@ namespace zolta
             _currentSection++;
         }
         return false;
+    }
+
+    void ZoltaPgSearchEngine::_seedScreenOrder()
+    {
+        const int bits = _queryBitCount();
+        if (bits < 2)
+            return;
+        std::vector<int> queryBits(static_cast<size_t>(bits));
+        for (int i = 0; i < bits; i++)
+            queryBits[static_cast<size_t>(i)] = _queryBit(i);
+        std::vector<int> counts;
+        if (_index->readDensities(_currentSection, queryBits.data(), bits, counts))
+            _screenOrder.seed(counts);
     }
 
     bool ZoltaPgSearchEngine::_nextInSection()

@@ -51,6 +51,9 @@ namespace zolta
         // it costs more than many a whole search, so it is done when the first stored record
         // is about to be read (_ensureDictionary); a search without candidates never pays.
         void loadDictionary(ZoltaPgIndex& index);
+        // The scan ended: the engine lets go of what was the scan's (its cursor, the
+        // index object) and may serve the next scan of the same index.
+        void endScan();
 
         // The index's kept configuration against the one a sequential scan would use now;
         // every query set up afterwards is checked against it.
@@ -121,6 +124,8 @@ namespace zolta
         bool _resumeSection(ZoltaPgItemPointer& heapTid);
         bool _nextScreened(ZoltaPgItemPointer& heapTid);
         bool _nextInSection();
+        // The screen of the first section takes the rarest query bits first.
+        void _seedScreenOrder();
         bool _nextFromCursor(ZoltaPgItemPointer& heapTid);
 
         ZoltaCore _core;
@@ -141,6 +146,8 @@ namespace zolta
         ZoltaBoundContexts _contexts;
         // The index whose dictionary is still to be loaded, or null.
         ZoltaPgIndex* _pendingDictionary = nullptr;
+        // Whether the index's dictionary was loaded by an earlier scan.
+        bool _dictionaryLoaded = false;
         std::unique_ptr<ZoltaPgConfigCheck> _configCheck;
     };
 }

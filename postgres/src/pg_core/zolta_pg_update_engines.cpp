@@ -1,6 +1,5 @@
 #include "zolta_pg_update_engines.h"
 
-#include <cstring>
 #include <list>
 #include <utility>
 
@@ -23,12 +22,6 @@ namespace zolta
             static std::list<Kept>* kept = new std::list<Kept>();
             return *kept;
         }
-
-        bool sameBytes(const velmor::Array<char>& a, const velmor::Array<char>& b)
-        {
-            return a.size() == b.size() &&
-                   (a.size() == 0 || std::memcmp(a.ptr(), b.ptr(), static_cast<size_t>(a.size())) == 0);
-        }
     }
 
     std::unique_ptr<ZoltaPgBuildEngine> ZoltaPgUpdateEngines::take(const Key& key)
@@ -41,8 +34,7 @@ namespace zolta
             std::unique_ptr<ZoltaPgBuildEngine> engine;
             // Another file (a REINDEX, a TRUNCATE), another configuration or dictionary:
             // the kept engine is of no use any more.
-            if (it->key.file == key.file && it->key.indexType == key.indexType &&
-                sameBytes(it->key.config, key.config) && sameBytes(it->key.dictionary, key.dictionary))
+            if (it->key.sameAs(key))
                 engine = std::move(it->engine);
             kept.erase(it);
             return engine;

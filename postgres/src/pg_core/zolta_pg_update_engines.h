@@ -3,14 +3,14 @@
 // its compression dictionary. Setting up a session and loading a dictionary cost more
 // than preparing a structure, and an UPDATE or a run of INSERTs inserts into the same
 // index again and again. An engine is lent to an insert only while the index still has
-// the same file and the same configuration and dictionary bytes as when the engine was
-// set up; an insert that ends by an exception, or that changed the dictionary, does not
-// give it back.
+// the same file, build, configuration bytes and dictionary version as when the engine
+// was set up; an insert that ends by an exception, or that changed the dictionary, does
+// not give it back.
 #pragma once
 
 #include <memory>
 
-#include "base/array.h"
+#include "zolta_pg_index_identity.h"
 
 namespace zolta
 {
@@ -19,15 +19,7 @@ namespace zolta
     class ZoltaPgUpdateEngines
     {
     public:
-        // What the engine of an index was set up from.
-        struct Key
-        {
-            unsigned int index = 0;
-            unsigned int file = 0;
-            int indexType = 0;
-            velmor::Array<char> config;
-            velmor::Array<char> dictionary;
-        };
+        using Key = ZoltaPgIndexIdentity;
 
         // The kept engine set up from exactly this, or null; it leaves the cache.
         static std::unique_ptr<ZoltaPgBuildEngine> take(const Key& key);
