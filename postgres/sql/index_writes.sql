@@ -2,8 +2,9 @@
 -- rows changed twice in one transaction), single-row and multi-row INSERTs, DELETEs with
 -- a VACUUM, a rolled-back insert, a failed statement, a REINDEX and a TRUNCATE, every
 -- molecule search type gives through the index exactly the rows of a sequential scan.
--- The backend keeps the set-up of its last inserts into an index between statements and
--- transactions: each step here starts from a state that an outdated set-up would get wrong.
+-- The backend keeps the set-up of its last inserts into an index and of its last scans of
+-- it (with the stripe tables they read) between statements and transactions: each step
+-- here starts from a state that an outdated set-up would get wrong.
 SET client_min_messages = warning;
 CREATE EXTENSION IF NOT EXISTS zolta;
 RESET client_min_messages;
