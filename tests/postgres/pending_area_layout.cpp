@@ -56,6 +56,19 @@ TEST(PendingAreaLayout, EntriesReadBackInTheirOrder)
     EXPECT_EQ(0, out[1].structure);
     EXPECT_TRUE(out[1].bits.empty());
 
+    // A structure with many bits lies as a bitmap, six times smaller than their list.
+    std::vector<int> dense;
+    for (int bit = 0; bit < 3000; bit += 2)
+        dense.push_back(bit);
+    const int used = layout::usedBytes(payload.data(), layout::PAYLOAD);
+    ASSERT_TRUE(layout::append(payload.data(), layout::PAYLOAD, structure(2, 7, dense)));
+    EXPECT_EQ(layout::ENTRY_HEADER + 2999 / 8 + 1, layout::usedBytes(payload.data(), layout::PAYLOAD) - used);
+    out.clear();
+    layout::read(payload.data(), layout::PAYLOAD, out);
+    ASSERT_EQ(3u, out.size());
+    EXPECT_EQ(7, out[2].structure);
+    EXPECT_EQ(dense, out[2].bits);
+
     layout::clear(payload.data(), layout::PAYLOAD);
     out.clear();
     layout::read(payload.data(), layout::PAYLOAD, out);
@@ -65,8 +78,11 @@ TEST(PendingAreaLayout, EntriesReadBackInTheirOrder)
 TEST(PendingAreaLayout, AnEntryThatDoesNotFitLeavesTheBlockAsItWas)
 {
     std::vector<char> payload(64, 0);
-    // 8 + 2 * 20 bytes fit the 60 after the header once.
-    const ZoltaPgPendingStructure s = structure(1, 2, std::vector<int>(20, 7));
+    // 8 + 2 * 20 bytes fit the 60 after the header once (as a list: a bitmap would be larger).
+    std::vector<int> bits;
+    for (int bit = 100; bit <= 2000; bit += 100)
+        bits.push_back(bit);
+    const ZoltaPgPendingStructure s = structure(1, 2, bits);
     ASSERT_TRUE(layout::append(payload.data(), 64, s));
     const std::vector<char> before = payload;
     EXPECT_FALSE(layout::append(payload.data(), 64, s));
@@ -100,6 +116,6 @@ TEST(PendingAreaLayout, DamagedBlocksAreErrors)
     // Used bytes beyond the entries.
     damaged = payload;
     zolta::ZoltaPgIndexLayout::writeLe16(damaged.data(), 14);
-    EXPECT_EQ("zolta index: internal error: zolta pending block uses 18 bytes, its entries 16",
+    EXPECT_EQ("zolta index: internal error: zolta pending block uses 18 bytes, its entries 13",
               failure(damaged.data(), layout::PAYLOAD));
 }

@@ -393,6 +393,10 @@ namespace zolta
             _newBits[stripe].clear();
         }
         std::vector<uint64_t> runs;
+        size_t total = 0;
+        for (const ZoltaPgPendingStructure* p : structures)
+            total += p->bits.size();
+        runs.reserve(total);
         int stripe = -1;
         for (const ZoltaPgPendingStructure* p : structures)
         {
@@ -419,7 +423,28 @@ namespace zolta
 
     void ZoltaPgSectionFingerprints::_orRuns(int stripe, std::vector<uint64_t>& runs)
     {
-        std::sort(runs.begin(), runs.end());
+        // By slice, a counting sort: the structures come by slot, so within a slice the
+        // words already ascend (a bucket that does not is sorted after all).
+        {
+            const size_t slices = static_cast<size_t>(_meta.fingerprintBits);
+            std::vector<uint32_t> starts(slices + 1, 0);
+            for (const uint64_t r : runs)
+                starts[static_cast<size_t>(r >> 32) + 1]++;
+            for (size_t k = 0; k < slices; k++)
+                starts[k + 1] += starts[k];
+            std::vector<uint64_t> sorted(runs.size());
+            std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+            for (const uint64_t r : runs)
+                sorted[next[static_cast<size_t>(r >> 32)]++] = r;
+            for (size_t k = 0; k < slices; k++)
+            {
+                const auto first = sorted.begin() + starts[k];
+                const auto last = sorted.begin() + starts[k + 1];
+                if (!std::is_sorted(first, last))
+                    std::sort(first, last);
+            }
+            runs.swap(sorted);
+        }
         std::vector<Run> merged;
         merged.reserve(runs.size());
         for (const uint64_t r : runs)

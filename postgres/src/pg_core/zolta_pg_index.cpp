@@ -486,19 +486,27 @@ namespace zolta
         _parked.clear();
         if (_meta.pendingOffset != 0)
         {
-            std::vector<ZoltaPgPendingStructure> read;
-            ZoltaPgPendingArea(_index, static_cast<uint32_t>(_meta.pendingOffset)).read(read);
-            for (const ZoltaPgPendingStructure& s : read)
-            {
-                Parked entry;
-                entry.section = s.section;
-                entry.structure = s.structure;
-                entry.bits.assign(static_cast<size_t>(_meta.fingerprintBlocks) / 64 + 1, 0);
-                for (const int bit : s.bits)
-                    if (bit >= 0 && bit < _meta.fingerprintBlocks)
-                        entry.bits[static_cast<size_t>(bit) / 64] |= uint64_t(1) << (bit % 64);
-                _parked.push_back(std::move(entry));
-            }
+            const int bits = _meta.fingerprintBlocks;
+            ZoltaPgPendingArea(_index, static_cast<uint32_t>(_meta.pendingOffset))
+                .visit([&](const ZoltaPgPendingAreaLayout::EntryView& view) {
+                    Parked entry;
+                    entry.section = view.section;
+                    entry.structure = view.structure;
+                    entry.bits.assign(static_cast<size_t>(bits) / 64 + 1, 0);
+                    for (int i = 0; i < view.listCount; i++)
+                    {
+                        const int bit = ZoltaPgIndexLayout::readLe16(view.list + 2 * i);
+                        if (bit < bits)
+                            entry.bits[static_cast<size_t>(bit) / 64] |= uint64_t(1) << (bit % 64);
+                    }
+                    // Bytes past the fingerprint's bits would name bits no query has.
+                    const int bytes = std::min(view.bitmapBytes, (bits + 7) / 8);
+                    for (int b = 0; b < bytes; b++)
+                        entry.bits[static_cast<size_t>(b) / 8] |= static_cast<uint64_t>(view.bitmap[b]) << (8 * (b % 8));
+                    if (bits % 8 != 0 && bytes == (bits + 7) / 8)
+                        entry.bits[static_cast<size_t>(bits) / 64] &= (uint64_t(1) << (bits % 64)) - 1;
+                    _parked.push_back(std::move(entry));
+                });
         }
         _parkedLoaded = true;
     }

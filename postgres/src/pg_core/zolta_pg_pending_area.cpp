@@ -75,6 +75,17 @@ namespace zolta
         }
     }
 
+    void ZoltaPgPendingArea::visit(const std::function<void(const layout::EntryView&)>& visitor)
+    {
+        for (int b = 0; b < layout::BLOCKS; b++)
+        {
+            ZoltaPgBuffer block(_index, _firstBlock + static_cast<uint32_t>(b), ZoltaPgBuffer::BUFFER_ACCESS_READ);
+            int length = 0;
+            const char* payload = block.getIndexData(length);
+            layout::forEachEntry(payload, length, visitor);
+        }
+    }
+
     void ZoltaPgPendingArea::clear()
     {
         for (int b = 0; b < layout::BLOCKS; b++)

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "pg_common/zolta_pg_pending_structure.h"
+#include "zolta_pg_pending_area_layout.h"
 
 struct RelationData;
 
@@ -21,6 +23,8 @@ namespace zolta
         bool park(const std::vector<ZoltaPgPendingStructure>& structures);
         // Adds the parked structures to out.
         void read(std::vector<ZoltaPgPendingStructure>& out);
+        // Visits the parked structures as they lie in the blocks.
+        void visit(const std::function<void(const ZoltaPgPendingAreaLayout::EntryView&)>& visitor);
         // Empties every block that holds an entry.
         void clear();
 
