@@ -7,7 +7,12 @@
 #   insert  1,000 single-row INSERT statements in one session (a psql script file, each
 #           statement its own transaction);
 #   multi   one INSERT ... SELECT of 5,000 rows (the index sets the screening bits of
-#           many rows at once).
+#           many rows at once);
+#   delete  after the update, one DELETE of 5,000 other rows, then a VACUUM of the table
+#           (each timed), with the sizes before and after;
+#   rounds  then ROUNDS times (default 3) an UPDATE of every row left followed by a VACUUM:
+#           the index's size and sections after each round (the space VACUUM frees is
+#           taken again by the next round's rows).
 # Each figure is the median of REPEATS runs (default 3) on a fresh copy of the table (the
 # update) or the same table growing by 1,000 rows a run (the inserts), in rows per second.
 #   bash postgres/bench/write_bench.sh [BUILD_DIR] [DATA_DIR]
@@ -27,6 +32,8 @@ rows="${ROWS:-50000}"
 updates="${UPDATES:-5000}"
 inserts="${INSERTS:-1000}"
 multi="${MULTI:-5000}"
+deletes="${DELETES:-5000}"
+rounds="${ROUNDS:-3}"
 modes="${MODES:-plain indexed}"
 
 zolta_bench_need_data znp.50k.smi.gz
@@ -83,6 +90,24 @@ BEGIN
 END $$;
 EOF
 
+# One statement of SQL timed in its own session: "wall cpu".
+timed_statement() {
+  { echo "SET client_min_messages = warning;"; profiler_pause
+    echo "SELECT clock_timestamp() AS started, bench_cpu() AS cpu \\gset"
+    echo "$1"
+    echo "SELECT extract(epoch FROM clock_timestamp() - :'started'::timestamptz), bench_cpu() - :cpu;"
+  } | "${psql[@]}" -At -F ' ' | tail -n 1
+}
+
+# The index with its shadow tables (and theirs), and the index relation alone, in MB; its sections.
+index_sizes() {
+  "${psql[@]}" -Atc "SELECT round((pg_relation_size('w_idx'::regclass)
+      + coalesce((SELECT sum(pg_total_relation_size(shadow_table)) FROM zolta.zolta_shadow_tables
+                  WHERE index_relation = 'w_idx'::regclass), 0)) / 1048576.0, 1) || ' MB with shadow tables, '
+    || round(pg_relation_size('w_idx'::regclass) / 1048576.0, 1) || ' MB index, '
+    || zolta._get_block_count('w_idx'::regclass) || ' section(s), ' || (SELECT count(*) FROM w) || ' rows'"
+}
+
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f", n / s }'; }
 
@@ -138,6 +163,22 @@ for mode in $modes; do
   done
   report "$mode update" "$updates" "$runs"
   echo "  index structures $before -> $after"
+  # The last updated table goes on: a DELETE of other rows, a VACUUM, then the rounds.
+  [ "$mode" = indexed ] && echo "  after the update: $(index_sizes)"
+  run=$(timed_statement "DELETE FROM w WHERE id > $updates AND id <= $((updates + deletes));")
+  echo "$mode delete: $deletes rows in $(echo "$run" | awk '{ printf "%.3f s, backend cpu %.2f s", $1, $2 }')"
+  run=$(timed_statement "VACUUM w;")
+  echo "$mode vacuum: $(echo "$run" | awk '{ printf "%.3f s, backend cpu %.2f s", $1, $2 }')"
+  if [ "$mode" = indexed ]; then
+    echo "  after the delete and the vacuum: $(index_sizes)"
+    for round in $(seq "$rounds"); do
+      run=$(timed_statement "UPDATE w SET smiles = smiles || '.C';")
+      vacuum=$(timed_statement "VACUUM w;")
+      echo "  round $round, update of every row $(echo "$run" | awk '{ printf "%.3f s", $1 }'), vacuum $(echo "$vacuum" | awk '{ printf "%.3f s", $1 }'): $(index_sizes)"
+    done
+    fresh=$("${psql[@]}" -Atc "SET client_min_messages = warning" -c "REINDEX INDEX w_idx" >/dev/null; index_sizes)
+    echo "  the same rows, reindexed: $fresh"
+  fi
 
   fresh_table "$mode"
   runs=""
