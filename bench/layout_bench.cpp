@@ -1,5 +1,5 @@
 // 2D layout of molecules loaded from SMILES (no coordinates): layouts per second over
-// nci-5k, and the drawing quality of nci-5k and znp.50k reported as counters (shares of
+// nci-5k and znp.50k for the simple and the smart layout, and the drawing quality of nci-5k and znp.50k reported as counters (shares of
 // molecules with atoms closer than 0.4 bonds, with crossing bonds, with a bond length
 // outside 0.95-1.05), for the simple and the smart layout; the smart quality is also
 // reported for the molecules with a ring of ten or more atoms.
@@ -124,6 +124,16 @@ static void BM_LayoutNci5k(benchmark::State& state)
 }
 BENCHMARK(BM_LayoutNci5k)->Unit(benchmark::kMillisecond);
 
+static void BM_LayoutZnp50k(benchmark::State& state)
+{
+    const auto& set = drugLike();
+    for (auto _ : state)
+        for (const auto& m : set)
+            layOut(*m);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.size()));
+}
+BENCHMARK(BM_LayoutZnp50k)->Unit(benchmark::kMillisecond);
+
 static void BM_LayoutQualityNci5k(benchmark::State& state)
 {
     reportQuality(state, nci());
@@ -145,6 +155,16 @@ static void BM_SmartLayoutNci5k(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.size()));
 }
 BENCHMARK(BM_SmartLayoutNci5k)->Unit(benchmark::kMillisecond);
+
+static void BM_SmartLayoutZnp50k(benchmark::State& state)
+{
+    const auto& set = drugLike();
+    for (auto _ : state)
+        for (const auto& m : set)
+            layOut(*m, true);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.size()));
+}
+BENCHMARK(BM_SmartLayoutZnp50k)->Unit(benchmark::kMillisecond);
 
 static void BM_SmartLayoutQualityNci5k(benchmark::State& state)
 {

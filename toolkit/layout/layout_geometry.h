@@ -2,6 +2,8 @@
 // two equations whose roots give the angles of a regular curve between fixed ends.
 #pragma once
 
+#include <cmath>
+
 #include "base/vec2f.h"
 
 namespace velmor
@@ -9,6 +11,15 @@ namespace velmor
     // Ray origin + r * (dx, dy), r >= 0, against the segment q1 - q2 (tolerance 1e-4):
     // 1 crosses, 0 misses, -1 passes through an end when report_ends is set.
     int rayCrossesSegment(float dx, float dy, const Vec2f& origin, const Vec2f& q1, const Vec2f& q2, bool report_ends);
+
+    // Vec2f::dist(a, b) bit for bit, inline for the inner loops of the smoothing and the
+    // fault counts (squares and sum in double, one rounded square root, then float).
+    inline float exactDist(const Vec2f& a, const Vec2f& b)
+    {
+        const double dx = static_cast<double>(b.x - a.x);
+        const double dy = static_cast<double>(b.y - a.y);
+        return static_cast<float>(std::sqrt(dx * dx + dy * dy));
+    }
 
     // Closure condition of a regular curve with an even number 2m of inner vertices whose
     // ends are s bond lengths apart, as a function of the vertex angle x.

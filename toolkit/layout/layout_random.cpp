@@ -19,16 +19,6 @@ uint64_t LayoutRandom::next()
     return _state >> 16;
 }
 
-int LayoutRandom::next(int n)
-{
-    if (n == 0)
-        return 0;
-    _advance();
-    const uint32_t bits = static_cast<uint32_t>(_state >> 16);
-    const uint32_t modulus = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-    return static_cast<int>(bits % modulus);
-}
-
 double LayoutRandom::nextDouble()
 {
     _advance();

@@ -13,8 +13,17 @@ namespace velmor
 
         // 48 significant bits.
         uint64_t next();
-        // In 0 .. |n| - 1; 0 without advancing for n = 0.
-        int next(int n);
+        // In 0 .. |n| - 1; 0 without advancing for n = 0. Inline: it picks the corner of
+        // every smoothing step.
+        int next(int n)
+        {
+            if (n == 0)
+                return 0;
+            _state = _state * 6364136223846793005ULL + 1ULL;
+            const uint32_t bits = static_cast<uint32_t>(_state >> 16);
+            const uint32_t modulus = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+            return static_cast<int>(bits % modulus);
+        }
         // In [0, 1).
         double nextDouble();
 

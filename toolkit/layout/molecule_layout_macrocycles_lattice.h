@@ -104,6 +104,8 @@ namespace velmor
         static const float SMOOTHING_MULTIPLIER;
         static const float CHANGE_FACTOR;
 
+        // The step on corner i with the pairs of that corner only.
+        void _smoothingStep(CycleLayout& layout, int i, float factor, const local_pair_id* pairs, int count) const;
         static void _rotate_ar_i(Array<int>& ar, Array<int>& tmp, int k);
         static void _rotate_ar_d(Array<float>& ar, Array<float>& tmp, int k);
         static void _rotate_ar_v(Array<Vec2f>& ar, Array<Vec2f>& tmp, int k);
