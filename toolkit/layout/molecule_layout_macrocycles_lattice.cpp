@@ -118,6 +118,9 @@ void MoleculeLayoutMacrocyclesLattice::doLayout()
     CycleLayout layout;
     initCycleLayout(layout);
     float best = preliminary_layout(layout);
+    // The smoothing is deterministic: the winning drawing is kept, not drawn again.
+    CycleLayout best_layout;
+    best_layout.copy(layout);
 
     AnswerField field(n, 0, 0, 0.0f, _vertex_weight.ptr(), _vertex_stereo.ptr(), _edge_stereo.ptr());
     std::vector<answer_point> ends;
@@ -152,18 +155,11 @@ void MoleculeLayoutMacrocyclesLattice::doLayout()
         {
             best = v;
             best_index = order[c];
+            best_layout.copy(layout);
         }
     }
-    if (best_index < 0)
-        preliminary_layout(layout);
-    else
-    {
-        field._restore_path(path.data(), ends[best_index]);
-        layout.init(path.data());
-        smoothing(layout);
-        _used_lattice = true;
-    }
-    _writePositions(layout);
+    _used_lattice = best_index >= 0;
+    _writePositions(best_layout);
     _equalizeBondLengths();
     rotate_cycle(-rotate_length);
 }

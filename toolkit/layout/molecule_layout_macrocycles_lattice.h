@@ -26,6 +26,8 @@ namespace velmor
 
             CycleLayout();
 
+            void copy(const CycleLayout& other);
+
             // From a lattice walk of n + 1 points.
             void init(const answer_point* path);
             // On a circle of circumference n; a value of 1 pushes the corner one bond outwards.

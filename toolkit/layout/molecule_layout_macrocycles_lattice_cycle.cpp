@@ -63,6 +63,15 @@ CycleLayout::CycleLayout() : vertex_count(0)
 {
 }
 
+void CycleLayout::copy(const CycleLayout& other)
+{
+    vertex_count = other.vertex_count;
+    point.copy(other.point);
+    rotate.copy(other.rotate);
+    external_vertex_number.copy(other.external_vertex_number);
+    edge_length.copy(other.edge_length);
+}
+
 void CycleLayout::init(const answer_point* path)
 {
     const int L = external_vertex_number.size() - 1;
