@@ -21,6 +21,10 @@ namespace velmor
         return static_cast<float>(std::sqrt(dx * dx + dy * dy));
     }
 
+    // The sine and cosine with which Vec2f::rotate(r * pi / 2) turns a vector, bit for bit;
+    // those of small turn counts come from a table made once.
+    void quarterTurnSinCos(int r, float& sin, float& cos);
+
     // Closure condition of a regular curve with an even number 2m of inner vertices whose
     // ends are s bond lengths apart, as a function of the vertex angle x.
     float curveEquationEven(float x, int m, float s);

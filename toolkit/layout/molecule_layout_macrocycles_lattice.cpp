@@ -145,17 +145,27 @@ void MoleculeLayoutMacrocyclesLattice::doLayout()
     std::vector<answer_point> path(n + 1);
     int best_index = -1;
     const int candidates = std::min((int)order.size(), MAX_CANDIDATES);
+    // All candidate walks have the corners of the ring's turning vertices, so they are
+    // smoothed together; the rating picks the same winner as one at a time.
+    std::vector<CycleLayout> drawings(candidates);
+    std::vector<CycleLayout*> pending(candidates);
     for (int c = 0; c < candidates; c++)
     {
         field._restore_path(path.data(), ends[order[c]]);
-        layout.init(path.data());
-        smoothing(layout);
-        const float v = rating(layout);
+        drawings[c].copy(layout);
+        drawings[c].init(path.data());
+        closing(drawings[c]);
+        pending[c] = &drawings[c];
+    }
+    _smoothClosed(pending.data(), candidates);
+    for (int c = 0; c < candidates; c++)
+    {
+        const float v = rating(drawings[c]);
         if (best > v + 1e-6f)
         {
             best = v;
             best_index = order[c];
-            best_layout.copy(layout);
+            best_layout.copy(drawings[c]);
         }
     }
     _used_lattice = best_index >= 0;

@@ -12,7 +12,6 @@ using CycleLayout = MoleculeLayoutMacrocyclesLattice::CycleLayout;
 namespace
 {
     const int CLOSING_SEED = 931170243;
-    const int SMOOTHING_SEED = 931170240;
 
     Vec2f latticePoint(int x, int y)
     {
@@ -25,37 +24,6 @@ namespace
     float lengthSqr(const Vec2f& v)
     {
         return v.x * v.x + v.y * v.y;
-    }
-
-    // The sine and cosine with which v.rotate(r * pi / 2) turns v: those of the few turn
-    // counts that occur are computed once, not at every smoothing step.
-    void quarterTurnSinCos(int r, float& sin, float& cos)
-    {
-        const int RANGE = 8;
-        struct Table
-        {
-            float sin[2 * RANGE + 1];
-            float cos[2 * RANGE + 1];
-            Table()
-            {
-                for (int k = -RANGE; k <= RANGE; k++)
-                {
-                    const float angle = (float)(k * M_PI / 2);
-                    sin[k + RANGE] = (float)std::sin((double)angle);
-                    cos[k + RANGE] = (float)std::cos((double)angle);
-                }
-            }
-        };
-        static const Table table;
-        if (r < -RANGE || r > RANGE)
-        {
-            const float angle = (float)(r * M_PI / 2);
-            sin = (float)std::sin((double)angle);
-            cos = (float)std::cos((double)angle);
-            return;
-        }
-        sin = table.sin[r + RANGE];
-        cos = table.cos[r + RANGE];
     }
 }
 
@@ -318,112 +286,6 @@ void MoleculeLayoutMacrocyclesLattice::closingStep(CycleLayout& layout, int, int
     if (std::fabs(sigma + factor * dlimit) < std::fabs(sigma + rho))
         rho = factor * dlimit;
     layout.stright_rotate_chein(k, -rho);
-}
-
-void MoleculeLayoutMacrocyclesLattice::smoothing(CycleLayout& layout) const
-{
-    closing(layout);
-    const int L = layout.vertex_count;
-    if (L <= 0)
-        return;
-    LayoutRandom rand(SMOOTHING_SEED);
-    const float factor = SMOOTHING_MULTIPLIER * CHANGE_FACTOR;
-
-    // The steps below are smoothingStep's, with what stays fixed over the loop taken out of
-    // it: each corner's neighbours, bond counts and turn, and each touching pair's ends and
-    // weights (fixed between two pair updates). Every value is computed by the same
-    // operations in the same order, so the drawing comes out bit for bit the same.
-    struct Corner
-    {
-        int prev;
-        int next;
-        int rotate;
-        float lp;
-        float ln;
-        float inv_sum;
-        float sin;
-        float cos;
-    };
-    std::vector<Corner> corners(L);
-    for (int i = 0; i < L; i++)
-    {
-        Corner& c = corners[i];
-        c.prev = i == 0 ? L - 1 : i - 1;
-        c.next = i + 1 == L ? 0 : i + 1;
-        c.rotate = layout.rotate[i];
-        c.lp = (float)layout.edge_length[c.prev];
-        c.ln = (float)layout.edge_length[i];
-        c.inv_sum = 1.0f / (c.ln + c.lp);
-        quarterTurnSinCos(c.rotate, c.sin, c.cos);
-    }
-    struct Pair
-    {
-        int from;
-        int to;
-        float w_from;
-        float w_to;
-    };
-    Array<local_pair_id> pairs;
-    std::vector<Pair> fixed_pairs;
-    std::vector<int> first_pair(L + 1, 0);
-    Vec2f* point = layout.point.ptr();
-    const float side_scale = (float)(1.0 / std::sqrt(12.0));
-    const float root3 = std::sqrt(3.0f);
-
-    const int iterations = std::max(2000, 50 * length);
-    for (int j = 0; j < iterations; j++)
-    {
-        if (j == 0 || (j & (j - 1)) == 0)
-        {
-            // updateTouchingPoints lists the pairs corner by corner.
-            updateTouchingPoints(pairs, layout);
-            fixed_pairs.resize(pairs.size());
-            std::fill(first_pair.begin(), first_pair.end(), 0);
-            for (int k = 0; k < pairs.size(); k++)
-            {
-                const int base = (int)std::floor(pairs[k].position);
-                const float f = pairs[k].position - (float)base;
-                fixed_pairs[k] = Pair{base % L, (base + 1) % L, 1 - f, f};
-                first_pair[pairs[k].corner + 1]++;
-            }
-            for (int c = 0; c < L; c++)
-                first_pair[c + 1] += first_pair[c];
-        }
-        const int i = rand.next(L);
-        const Corner& c = corners[i];
-        const Vec2f prev = point[c.prev];
-        const Vec2f next = point[c.next];
-        const Vec2f here = point[i];
-        const float dp = exactDist(prev, here);
-        const float dn = exactDist(next, here);
-        Vec2f target;
-        float h = 0;
-        if (c.rotate != 0)
-        {
-            h = exactDist(prev, next) / root3;
-            const Vec2f side = (next - prev) * side_scale;
-            const Vec2f turned(side.x * c.cos - side.y * c.sin, side.x * c.sin + side.y * c.cos);
-            target = (prev + next) * 0.5f + turned;
-        }
-        else
-            target = (next * c.lp + prev * c.ln) * c.inv_sum;
-        const float dt = exactDist(target, here);
-        if (dp < 1e-4f || dn < 1e-4f || dt < 1e-4f)
-        {
-            point[i] = (prev + next) * 0.5f;
-            continue;
-        }
-        const float kt = c.rotate != 0 ? h / dt - 1 : -1.0f;
-        Vec2f force = (here - target) * kt + (here - next) * (c.ln / dn - 1) + (here - prev) * (c.lp / dp - 1);
-        for (int k = first_pair[i]; k < first_pair[i + 1]; k++)
-        {
-            const Pair& pair = fixed_pairs[k];
-            const Vec2f q = point[pair.from] * pair.w_from + point[pair.to] * pair.w_to;
-            const float d = exactDist(here, q);
-            force += (here - q) * ((1 - d) / d);
-        }
-        point[i] += force * factor;
-    }
 }
 
 void MoleculeLayoutMacrocyclesLattice::updateTouchingPoints(Array<local_pair_id>& pairs, CycleLayout& layout) const
