@@ -4,6 +4,7 @@
 
 #include "base/cancellation_handler.h"
 #include "graph/biconnected_decomposer.h"
+#include "layout/layout_geometry.h"
 #include "layout/molecule_layout_graph.h"
 #include "molecule/base_molecule.h"
 
@@ -58,8 +59,11 @@ AttachmentLayout::~AttachmentLayout() = default;
 
 float AttachmentLayout::computeEnergy()
 {
-    Array<int> marks;
-    marks.expandFill(_layout_graph.vertexEnd(), 0);
+    // Called for every order the search tries: the scratch arrays are members.
+    Array<int>& marks = _energy_marks;
+    marks.resizeDiscard(_layout_graph.vertexEnd());
+    for (int v = 0; v < marks.size(); v++)
+        marks[v] = 0;
     for (int v = _layout_graph.vertexBegin(); v != _layout_graph.vertexEnd(); v = _layout_graph.vertexNext(v))
         if (_layout_graph.getVertexType(v) != LAYOUT_NOT_DRAWN)
             marks[v] = 1;
@@ -68,15 +72,22 @@ float AttachmentLayout::computeEnergy()
             marks[_placed_vertices[k]] = k + 2;
 
     double sq = 0;
-    Array<int> vs;
-    Array<Vec2f> ps;
-    Array<float> ws;
+    Array<int>& vs = _energy_vertices;
+    Array<Vec2f>& ps = _energy_positions;
+    Array<float>& ws = _energy_weights;
+    Array<int>& placed = _energy_placed;
+    vs.clear();
+    ps.clear();
+    ws.clear();
+    placed.clear();
     for (int v = _layout_graph.vertexBegin(); v != _layout_graph.vertexEnd(); v = _layout_graph.vertexNext(v))
     {
         if (marks[v] == 0)
             continue;
         const float c = static_cast<float>(_layout_graph.getLayoutVertex(v).morgan_code);
         sq += static_cast<double>(c) * c;
+        if (marks[v] >= 2)
+            placed.push(vs.size());
         vs.push(v);
         ps.push(marks[v] >= 2 ? _placed_positions[marks[v] - 2] : _layout_graph.getPos(v));
     }
@@ -86,17 +97,28 @@ float AttachmentLayout::computeEnergy()
         const float c = static_cast<float>(_layout_graph.getLayoutVertex(vs[i]).morgan_code);
         ws.push((s > 0 ? c / s : 0.f) + 0.5f);
     }
+    // Every ordered pair with at least one placed vertex, in the order of the plain double
+    // loop (the float sum depends on it): a drawn vertex only meets the placed ones.
     float energy = 0;
+    auto add = [&](int i, int j) {
+        const float d = exactDist(ps[i], ps[j]);
+        float q = d * d;
+        if (q < 1e-6f)
+            q = 1e-6f;
+        energy += ws[i] * ws[j] / q;
+    };
     for (int i = 0; i < vs.size(); i++)
-        for (int j = 0; j < vs.size(); j++)
+    {
+        if (marks[vs[i]] >= 2)
         {
-            if (i == j || (marks[vs[i]] < 2 && marks[vs[j]] < 2))
-                continue;
-            float q = Vec2f::distSqr(ps[i], ps[j]);
-            if (q < 1e-6f)
-                q = 1e-6f;
-            energy += ws[i] * ws[j] / q;
+            for (int j = 0; j < vs.size(); j++)
+                if (j != i)
+                    add(i, j);
         }
+        else
+            for (int k = 0; k < placed.size(); k++)
+                add(i, placed[k]);
+    }
     _energy = energy;
     return energy;
 }

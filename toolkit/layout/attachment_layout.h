@@ -40,6 +40,12 @@ namespace velmor
         Array<int> _placed_vertices;
         Array<Vec2f> _placed_positions;
         float _energy;
+        // Scratch of computeEnergy.
+        Array<int> _energy_marks;
+        Array<int> _energy_vertices;
+        Array<Vec2f> _energy_positions;
+        Array<float> _energy_weights;
+        Array<int> _energy_placed;
         const PtrArray<MoleculeLayoutGraph>& _all_components;
         MoleculeLayoutGraph& _layout_graph;
     };
