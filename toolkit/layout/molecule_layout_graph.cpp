@@ -50,20 +50,22 @@ int MoleculeLayoutGraph::addLayoutEdge(int beg, int end, int ext_idx, int type)
 
 void MoleculeLayoutGraph::registerLayoutVertex(int index, const LayoutVertex& record)
 {
-    // A negative wanted size fails in the array's own resize, as growing would.
+    // A negative wanted size fails in the array's own resize, as growing would. The record
+    // is copied first: growing moves the block it might lie in.
+    const LayoutVertex copy = record;
     const int wanted = index + 1;
     if (wanted < 0 || _layout_vertices.size() < wanted)
         _layout_vertices.resize(wanted);
-    _layout_vertices.at(index) = record;
+    _layout_vertices.at(index) = copy;
 }
 
 void MoleculeLayoutGraph::registerLayoutEdge(int index, const LayoutEdge& record)
 {
-    // A negative wanted size fails in the array's own resize, as growing would.
+    const LayoutEdge copy = record;
     const int wanted = index + 1;
     if (wanted < 0 || _layout_edges.size() < wanted)
         _layout_edges.resize(wanted);
-    _layout_edges.at(index) = record;
+    _layout_edges.at(index) = copy;
 }
 
 const LayoutVertex& MoleculeLayoutGraph::getLayoutVertex(int v) const

@@ -12,6 +12,7 @@
 #include "base/reusable.h"
 #include "base/vec2f.h"
 #include "graph/graph.h"
+#include "layout/layout_record_array.h"
 #include "layout/layout_records.h"
 
 namespace velmor
@@ -390,8 +391,8 @@ namespace velmor
         bool _fixedLookupActive() const;
 
         bool _flipped;
-        PtrArray<LayoutVertex> _layout_vertices;
-        PtrArray<LayoutEdge> _layout_edges;
+        LayoutRecordArray<LayoutVertex> _layout_vertices;
+        LayoutRecordArray<LayoutEdge> _layout_edges;
         PtrArray<Array<int>> _fixed_component_border;
         PtrArray<Array<int>> _fixed_component_interior;
         Array<int> _fixed_component_index;

@@ -298,6 +298,7 @@ void MoleculeLayoutMacrocyclesLattice::updateTouchingPoints(Array<local_pair_id>
         Vec2f point;
     };
     Array<Sample> samples;
+    samples.reserve(length);
     for (int i = 0; i < L; i++)
     {
         if (layout.external_vertex_number[(i + 1) % L] <= layout.external_vertex_number[i])
@@ -313,15 +314,17 @@ void MoleculeLayoutMacrocyclesLattice::updateTouchingPoints(Array<local_pair_id>
             samples.push(sample);
         }
     }
+    // The distance test is the cheap one and fails for most pairs: it goes first.
     for (int c = 0; c < L; c++)
         for (int k = 0; k < samples.size(); k++)
         {
+            const float d = lengthSqr(layout.point[c] - samples[k].point);
+            if (!(d > 1e-8f && d < 1))
+                continue;
             const int m = (c - (int)std::floor(samples[k].position) + L) % L;
             if (m == 0 || m == 1 || m == L - 1)
                 continue;
-            const float d = lengthSqr(layout.point[c] - samples[k].point);
-            if (d > 1e-8f && d < 1)
-                pairs.push(local_pair_id{c, samples[k].position});
+            pairs.push(local_pair_id{c, samples[k].position});
         }
 }
 

@@ -1,0 +1,54 @@
+// LayoutRecordArray: the records of a layout graph's vertices or edges, by value in one
+// block (a graph copy makes one per vertex and edge, and the layout makes many copies);
+// indices are checked as a pointer array checks them, with the same messages.
+#pragma once
+
+#include <vector>
+
+#include "base/container_errors.h"
+
+namespace velmor
+{
+    template <typename T> class LayoutRecordArray
+    {
+    public:
+        int size() const
+        {
+            return static_cast<int>(_records.size());
+        }
+
+        void clear()
+        {
+            _records.clear();
+        }
+
+        // New records are zero records.
+        void resize(int n)
+        {
+            if (n < 0)
+                throw PtrArrayError("resize(): negative size %d", n);
+            _records.resize(static_cast<size_t>(n));
+        }
+
+        T& at(int index)
+        {
+            _check(index);
+            return _records[static_cast<size_t>(index)];
+        }
+
+        const T& at(int index) const
+        {
+            _check(index);
+            return _records[static_cast<size_t>(index)];
+        }
+
+    private:
+        void _check(int index) const
+        {
+            if (index < 0 || index >= size())
+                throw PtrArrayError("at(): invalid index %d (size=%d)", index, size());
+        }
+
+        std::vector<T> _records;
+    };
+}
