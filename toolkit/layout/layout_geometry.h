@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/vec2f.h"
 
@@ -18,7 +21,14 @@ namespace velmor
     {
         const double dx = static_cast<double>(b.x - a.x);
         const double dy = static_cast<double>(b.y - a.y);
+#if defined(__SSE2__)
+        // The same correctly rounded root, without the error-number check that std::sqrt
+        // keeps for negative arguments (a sum of squares is never negative).
+        __m128d sum = _mm_set_sd(dx * dx + dy * dy);
+        return static_cast<float>(_mm_cvtsd_f64(_mm_sqrt_sd(sum, sum)));
+#else
         return static_cast<float>(std::sqrt(dx * dx + dy * dy));
+#endif
     }
 
     // The sine and cosine with which Vec2f::rotate(r * pi / 2) turns a vector, bit for bit;
