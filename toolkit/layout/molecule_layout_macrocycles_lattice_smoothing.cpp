@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "layout/layout_geometry.h"
 #include "layout/layout_random.h"
@@ -67,27 +70,51 @@ namespace
             const Vec2f prev = point[c.prev];
             const Vec2f next = point[c.next];
             const Vec2f here = point[i];
-            const float dp = exactDist(prev, here);
-            const float dn = exactDist(next, here);
             Vec2f target;
-            float h = 0;
             if (c.rotate != 0)
             {
-                h = exactDist(prev, next) / root3;
                 const Vec2f side = (next - prev) * side_scale;
                 const Vec2f turned(side.x * c.cos - side.y * c.sin, side.x * c.sin + side.y * c.cos);
                 target = (prev + next) * 0.5f + turned;
             }
             else
                 target = (next * c.lp + prev * c.ln) * c.inv_sum;
+#if defined(__SSE2__)
+            // The four roots and three of the quotients two and three at a time: each lane
+            // does exactly the scalar operations, so the values are the same bits.
+            const __m128d dx1 = _mm_set_pd((double)(here.x - next.x), (double)(here.x - prev.x));
+            const __m128d dy1 = _mm_set_pd((double)(here.y - next.y), (double)(here.y - prev.y));
+            const __m128d dx2 = _mm_set_pd((double)(here.x - target.x), (double)(next.x - prev.x));
+            const __m128d dy2 = _mm_set_pd((double)(here.y - target.y), (double)(next.y - prev.y));
+            const __m128 roots1 = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx1, dx1), _mm_mul_pd(dy1, dy1))));
+            const __m128 roots2 = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx2, dx2), _mm_mul_pd(dy2, dy2))));
+            alignas(16) float r1[4], r2[4];
+            _mm_store_ps(r1, roots1);
+            _mm_store_ps(r2, roots2);
+            const float dp = r1[0];
+            const float dn = r1[1];
+            const float dt = r2[1];
+            if (dp < 1e-4f || dn < 1e-4f || dt < 1e-4f)
+            {
+                point[i] = (prev + next) * 0.5f;
+                return;
+            }
+            alignas(16) float q[4];
+            _mm_store_ps(q, _mm_div_ps(_mm_set_ps(1.0f, c.lp, c.ln, r2[0]), _mm_set_ps(1.0f, dp, dn, root3)));
+            const float kt = c.rotate != 0 ? q[0] / dt - 1 : -1.0f;
+            Vec2f force = (here - target) * kt + (here - next) * (q[1] - 1) + (here - prev) * (q[2] - 1);
+#else
+            const float dp = exactDist(prev, here);
+            const float dn = exactDist(next, here);
             const float dt = exactDist(target, here);
             if (dp < 1e-4f || dn < 1e-4f || dt < 1e-4f)
             {
                 point[i] = (prev + next) * 0.5f;
                 return;
             }
-            const float kt = c.rotate != 0 ? h / dt - 1 : -1.0f;
+            const float kt = c.rotate != 0 ? exactDist(prev, next) / root3 / dt - 1 : -1.0f;
             Vec2f force = (here - target) * kt + (here - next) * (c.ln / dn - 1) + (here - prev) * (c.lp / dp - 1);
+#endif
             for (int k = _first_pair[i]; k < _first_pair[i + 1]; k++)
             {
                 const Pair& pair = _fixed_pairs[k];
