@@ -493,10 +493,28 @@ float MoleculeLayoutMacrocyclesLattice::rating(CycleLayout& layout) const
             pos[j] = a + d;
         }
     }
+    // Bonds whose boxes are more than a bond length apart along x or y stay apart by more
+    // than the rounding of the distance could hide: they would add nothing below.
+    struct Box
+    {
+        float min_x, max_x, min_y, max_y;
+    };
+    std::vector<Box> boxes(n);
+    for (int i = 0; i < n; i++)
+    {
+        const Vec2f& a = pos[i];
+        const Vec2f& b = pos[(i + 1) % n];
+        boxes[i] = Box{std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
+    }
+    const float far = 1.01f;
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++)
         {
             if (i == j || (i + 1) % n == j || (j + 1) % n == i)
+                continue;
+            const Box& u = boxes[i];
+            const Box& w = boxes[j];
+            if (w.min_x - u.max_x > far || u.min_x - w.max_x > far || w.min_y - u.max_y > far || u.min_y - w.max_y > far)
                 continue;
             const float s = Vec2f::distSegmentSegment(pos[i], pos[(i + 1) % n], pos[j], pos[(j + 1) % n]);
             if (std::fabs(s) < 1e-9f)
