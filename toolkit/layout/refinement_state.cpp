@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "graph/filter.h"
+#include "layout/layout_geometry.h"
 #include "layout/molecule_layout_graph.h"
 
 using namespace velmor;
@@ -71,32 +72,46 @@ void RefinementState::calcEnergy()
 
 void RefinementState::calcEnergy(const RefinementState& base)
 {
-    Array<int> moved;
-    moved.expandFill(layout.size(), 0);
-    bool any = false;
+    // The vertex list and the moved marks are kept between calls: the refinement asks for
+    // one energy per candidate move.
+    std::vector<int>& vertices = _vertices;
+    vertices.clear();
     for (int v = _graph->vertexBegin(); v != _graph->vertexEnd(); v = _graph->vertexNext(v))
-        if (layout[v].x != base.layout[v].x || layout[v].y != base.layout[v].y)
+        vertices.push_back(v);
+    std::vector<char>& moved = _moved;
+    moved.assign(static_cast<size_t>(layout.size()), 0);
+    bool any = false;
+    for (int v : vertices)
+    {
+        // Checked reads: the loops below use the positions unchecked.
+        const Vec2f& a = layout.at(v);
+        const Vec2f& b = base.layout.at(v);
+        if (a.x != b.x || a.y != b.y)
         {
             moved[v] = 1;
             any = true;
         }
+    }
     if (!any)
     {
         energy = base.energy;
         return;
     }
+    const Vec2f* now = layout.ptr();
+    const Vec2f* before = base.layout.ptr();
     // Kahan summation keeps the update equal to a fresh sum to double precision.
     double sum = 0, comp = 0;
-    for (int i = _graph->vertexBegin(); i != _graph->vertexEnd(); i = _graph->vertexNext(i))
+    for (int i : vertices)
     {
         if (!moved[i])
             continue;
-        for (int j = _graph->vertexBegin(); j != _graph->vertexEnd(); j = _graph->vertexNext(j))
+        for (int j : vertices)
         {
             if (j == i || (moved[j] && j < i))
                 continue;
-            const double term =
-                repulsion(Vec2f::distSqr(layout[i], layout[j])) - repulsion(Vec2f::distSqr(base.layout[i], base.layout[j]));
+            const float dn = exactDist(now[i], now[j]);
+            const float db = exactDist(before[i], before[j]);
+            const double term = repulsion(dn * dn) - repulsion(db * db);
             const double y = term - comp;
             const double t = sum + y;
             comp = (t - sum) - y;
@@ -108,7 +123,8 @@ void RefinementState::calcEnergy(const RefinementState& base)
 
 void RefinementState::calcDistance(int a, int b)
 {
-    dist = Vec2f::distSqr(layout.at(a), layout.at(b));
+    const float d = exactDist(layout.at(a), layout.at(b));
+    dist = d * d;
 }
 
 void RefinementState::calcHeight()

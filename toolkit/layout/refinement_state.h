@@ -3,6 +3,8 @@
 // candidate from a base one.
 #pragma once
 
+#include <vector>
+
 #include "base/array.h"
 #include "base/exception.h"
 #include "base/vec2f.h"
@@ -42,5 +44,8 @@ namespace velmor
 
     private:
         MoleculeLayoutGraph* _graph;
+        // Scratch of calcEnergy(base); not part of the state.
+        std::vector<int> _vertices;
+        std::vector<char> _moved;
     };
 }
