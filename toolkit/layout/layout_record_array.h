@@ -9,6 +9,9 @@
 
 namespace velmor
 {
+    // The error of a record index outside the array, out of line.
+    [[noreturn]] void throwLayoutRecordIndex(int index, int size);
+
     template <typename T> class LayoutRecordArray
     {
     public:
@@ -45,8 +48,8 @@ namespace velmor
     private:
         void _check(int index) const
         {
-            if (index < 0 || index >= size())
-                throw PtrArrayError("at(): invalid index %d (size=%d)", index, size());
+            if (static_cast<unsigned>(index) >= _records.size())
+                throwLayoutRecordIndex(index, size());
         }
 
         std::vector<T> _records;

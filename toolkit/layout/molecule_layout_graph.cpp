@@ -1,5 +1,6 @@
 #include "layout/molecule_layout_graph.h"
 
+#include "base/container_errors.h"
 #include "graph/filter.h"
 #include "layout/morgan_code_builder.h"
 
@@ -68,84 +69,9 @@ void MoleculeLayoutGraph::registerLayoutEdge(int index, const LayoutEdge& record
     _layout_edges.at(index) = copy;
 }
 
-const LayoutVertex& MoleculeLayoutGraph::getLayoutVertex(int v) const
+void velmor::throwLayoutRecordIndex(int index, int size)
 {
-    return _layout_vertices.at(v);
-}
-
-const LayoutEdge& MoleculeLayoutGraph::getLayoutEdge(int e) const
-{
-    return _layout_edges.at(e);
-}
-
-LayoutVertex& MoleculeLayoutGraph::getLayoutVertexMutable(int v)
-{
-    return _layout_vertices.at(v);
-}
-
-LayoutEdge& MoleculeLayoutGraph::getLayoutEdgeMutable(int e)
-{
-    return _layout_edges.at(e);
-}
-
-Vec2f& MoleculeLayoutGraph::getPos(int v)
-{
-    return _layout_vertices.at(v).pos;
-}
-
-const Vec2f& MoleculeLayoutGraph::getPos(int v) const
-{
-    return _layout_vertices.at(v).pos;
-}
-
-int MoleculeLayoutGraph::getVertexExtIdx(int v) const
-{
-    return _layout_vertices.at(v).ext_idx;
-}
-
-int MoleculeLayoutGraph::getEdgeExtIdx(int e) const
-{
-    return _layout_edges.at(e).ext_idx;
-}
-
-int MoleculeLayoutGraph::getVertexOrigIdx(int v) const
-{
-    return _layout_vertices.at(v).orig_idx;
-}
-
-int MoleculeLayoutGraph::getEdgeOrigIdx(int e) const
-{
-    return _layout_edges.at(e).orig_idx;
-}
-
-int MoleculeLayoutGraph::getVertexType(int v) const
-{
-    return _layout_vertices.at(v).type;
-}
-
-int MoleculeLayoutGraph::getEdgeType(int e) const
-{
-    return _layout_edges.at(e).type;
-}
-
-void MoleculeLayoutGraph::setVertexType(int v, int type)
-{
-    _layout_vertices.at(v).type = type;
-}
-
-void MoleculeLayoutGraph::setEdgeType(int e, int type)
-{
-    _layout_edges.at(e).type = type;
-}
-
-bool MoleculeLayoutGraph::isVertexDrawn(int v) const
-{
-    return getVertexType(v) != LAYOUT_NOT_DRAWN;
-}
-
-bool MoleculeLayoutGraph::isEdgeDrawn(int e) const
-{
-    return getEdgeType(e) != LAYOUT_NOT_DRAWN;
+    throw PtrArrayError("at(): invalid index %d (size=%d)", index, size);
 }
 
 int MoleculeLayoutGraph::findVertexByExtIdx(int ext_idx) const

@@ -107,22 +107,71 @@ namespace velmor
         void registerLayoutVertex(int index, const LayoutVertex& record);
         void registerLayoutEdge(int index, const LayoutEdge& record);
 
-        const LayoutVertex& getLayoutVertex(int v) const;
-        const LayoutEdge& getLayoutEdge(int e) const;
-        LayoutVertex& getLayoutVertexMutable(int v);
-        LayoutEdge& getLayoutEdgeMutable(int e);
-        Vec2f& getPos(int v);
-        const Vec2f& getPos(int v) const;
-        int getVertexExtIdx(int v) const;
-        int getEdgeExtIdx(int e) const;
-        int getVertexOrigIdx(int v) const;
-        int getEdgeOrigIdx(int e) const;
-        int getVertexType(int v) const;
-        int getEdgeType(int e) const;
-        void setVertexType(int v, int type);
-        void setEdgeType(int e, int type);
-        bool isVertexDrawn(int v) const;
-        bool isEdgeDrawn(int e) const;
+        // Inline: every drawing step reads the records in its inner loops.
+        const LayoutVertex& getLayoutVertex(int v) const
+        {
+            return _layout_vertices.at(v);
+        }
+        const LayoutEdge& getLayoutEdge(int e) const
+        {
+            return _layout_edges.at(e);
+        }
+        LayoutVertex& getLayoutVertexMutable(int v)
+        {
+            return _layout_vertices.at(v);
+        }
+        LayoutEdge& getLayoutEdgeMutable(int e)
+        {
+            return _layout_edges.at(e);
+        }
+        Vec2f& getPos(int v)
+        {
+            return _layout_vertices.at(v).pos;
+        }
+        const Vec2f& getPos(int v) const
+        {
+            return _layout_vertices.at(v).pos;
+        }
+        int getVertexExtIdx(int v) const
+        {
+            return _layout_vertices.at(v).ext_idx;
+        }
+        int getEdgeExtIdx(int e) const
+        {
+            return _layout_edges.at(e).ext_idx;
+        }
+        int getVertexOrigIdx(int v) const
+        {
+            return _layout_vertices.at(v).orig_idx;
+        }
+        int getEdgeOrigIdx(int e) const
+        {
+            return _layout_edges.at(e).orig_idx;
+        }
+        int getVertexType(int v) const
+        {
+            return _layout_vertices.at(v).type;
+        }
+        int getEdgeType(int e) const
+        {
+            return _layout_edges.at(e).type;
+        }
+        void setVertexType(int v, int type)
+        {
+            _layout_vertices.at(v).type = type;
+        }
+        void setEdgeType(int e, int type)
+        {
+            _layout_edges.at(e).type = type;
+        }
+        bool isVertexDrawn(int v) const
+        {
+            return getVertexType(v) != LAYOUT_NOT_DRAWN;
+        }
+        bool isEdgeDrawn(int e) const
+        {
+            return getEdgeType(e) != LAYOUT_NOT_DRAWN;
+        }
         int recordVertexCount() const
         {
             return _layout_vertices.size();
