@@ -38,6 +38,13 @@ void velmor::quarterTurnSinCos(int r, float& sin, float& cos)
     cos = table.cos[r + RANGE];
 }
 
+void velmor::rotateSixthTurn(Vec2f& v)
+{
+    static const float sin = (float)std::sin((double)1.0471976f);
+    static const float cos = (float)std::cos((double)1.0471976f);
+    v.rotate(sin, cos);
+}
+
 int velmor::rayCrossesSegment(float dx, float dy, const Vec2f& origin, const Vec2f& q1, const Vec2f& q2, bool report_ends)
 {
     const float f = (q1.y - q2.y) * dx - (q1.x - q2.x) * dy;

@@ -35,6 +35,10 @@ namespace velmor
     // those of small turn counts come from a table made once.
     void quarterTurnSinCos(int r, float& sin, float& cos);
 
+    // v.rotate(1.0471976f) (a sixth of a turn, the lattice's step), bit for bit, with the
+    // sine and cosine computed once.
+    void rotateSixthTurn(Vec2f& v);
+
     // Closure condition of a regular curve with an even number 2m of inner vertices whose
     // ends are s bond lengths apart, as a function of the vertex angle x.
     float curveEquationEven(float x, int m, float s);

@@ -16,7 +16,7 @@ namespace
     Vec2f latticePoint(int x, int y)
     {
         Vec2f p((float)y, 0.0f);
-        p.rotate(1.0471976f);
+        rotateSixthTurn(p);
         p.x += (float)x;
         return p;
     }
@@ -123,8 +123,11 @@ void CycleLayout::stright_rotate_chein(int i, float angle)
         if (k != i)
             point[k] -= center;
     point[i] = Vec2f(0, 0);
+    // rotate(angle) on each point, with its sine and cosine taken once.
+    const float sin = (float)std::sin((double)angle);
+    const float cos = (float)std::cos((double)angle);
     for (int k = i + 1; k <= vertex_count; k++)
-        point[k].rotate(angle);
+        point[k].rotate(sin, cos);
 }
 
 Vec2f CycleLayout::force(int i, bool& degenerate) const
