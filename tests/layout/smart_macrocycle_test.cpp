@@ -1,11 +1,12 @@
 // MoleculeLayoutMacrocyclesLattice and its CycleLayout: regular polygons of small rings,
 // lattice drawings of macrocycles (closed, unit bonds, no self-contact), the renumbering,
-// the symmetry divisor and the closing and smoothing moves.
+// the symmetry divisor and the closing and smoothing moves (together and one by one).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "layout/layout_random.h"
 #include "layout/molecule_layout_macrocycles_lattice.h"
 
 using namespace velmor;
@@ -292,4 +293,66 @@ TEST(CycleLayout, TouchingPairsSkipTheCornersOwnEdges)
     }
     EXPECT_TRUE(corner0_sample6);
     EXPECT_FALSE(corner0_sample9);
+}
+
+TEST(CycleLayout, PolygonsSmoothedSideBySideEndAsSmoothedAlone)
+{
+    // Ten corners, one straight position (9, so corner 9 spans two bonds), drawn three ways:
+    // a regular polygon, a squashed one and one folded onto itself (which has touching
+    // pairs); every drawing must come out bit for bit as smoothing alone leaves it.
+    MoleculeLayoutMacrocyclesLattice ring = turningRing(11);
+    ring.setVertexEdgeParallel(10, true);
+    struct Case
+    {
+        float squash;
+        float fold;
+    };
+    const Case cases[] = {{1.0f, 0.0f}, {0.55f, 0.0f}, {1.0f, 0.9f}};
+    std::vector<CycleLayout> alone(3), together(3), stepwise(3);
+    for (int c = 0; c < 3; c++)
+        for (CycleLayout* layout : {&alone[c], &together[c], &stepwise[c]})
+        {
+            ring.initCycleLayout(*layout);
+            ASSERT_EQ(layout->vertex_count, 10);
+            for (int i = 0; i <= 10; i++)
+            {
+                Vec2f p(1.6f, 0.0f);
+                p.rotate((float)(i % 10) * (float)(M_PI / 5));
+                p.y *= cases[c].squash;
+                if (i % 10 >= 5)
+                    p.x += cases[c].fold * (1.6f - p.x);
+                layout->point[i] = p;
+                layout->rotate[i] = i % 10 == 7 ? -1 : 1;
+            }
+        }
+    std::vector<CycleLayout*> all;
+    for (int c = 0; c < 3; c++)
+    {
+        ring.smoothing(alone[c]);
+        ring.closing(together[c]);
+        all.push_back(&together[c]);
+    }
+    ring.smoothClosed(all.data(), 3);
+    // The plain loop of the public steps: the smoothing's seed, 2000 steps (50 per ring
+    // position for larger rings), the touching pairs renewed at steps 0, 1, 2, 4, 8, ...
+    for (int c = 0; c < 3; c++)
+    {
+        ring.closing(stepwise[c]);
+        LayoutRandom rand(931170240);
+        Array<MoleculeLayoutMacrocyclesLattice::local_pair_id> pairs;
+        for (int j = 0; j < 2000; j++)
+        {
+            if (j == 0 || (j & (j - 1)) == 0)
+                ring.updateTouchingPoints(pairs, stepwise[c]);
+            ring.smoothingStep(stepwise[c], rand.next(10), 0.2f, pairs);
+        }
+    }
+    for (int c = 0; c < 3; c++)
+        for (int i = 0; i <= 10; i++)
+        {
+            EXPECT_EQ(together[c].point[i].x, alone[c].point[i].x) << c << " " << i;
+            EXPECT_EQ(together[c].point[i].y, alone[c].point[i].y) << c << " " << i;
+            EXPECT_EQ(alone[c].point[i].x, stepwise[c].point[i].x) << c << " " << i;
+            EXPECT_EQ(alone[c].point[i].y, stepwise[c].point[i].y) << c << " " << i;
+        }
 }

@@ -157,7 +157,7 @@ void MoleculeLayoutMacrocyclesLattice::doLayout()
         closing(drawings[c]);
         pending[c] = &drawings[c];
     }
-    _smoothClosed(pending.data(), candidates);
+    smoothClosed(pending.data(), candidates);
     for (int c = 0; c < candidates; c++)
     {
         const float v = rating(drawings[c]);

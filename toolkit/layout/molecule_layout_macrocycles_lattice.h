@@ -86,6 +86,9 @@ namespace velmor
         void closingStep(CycleLayout& layout, int iteration, int k, bool rotation_mode, bool second_edge,
                          float factor) const;
         void smoothing(CycleLayout& layout) const;
+        // The smoothing that follows closing, for closed polygons with the same corner
+        // count side by side; each ends as smoothing alone leaves it.
+        void smoothClosed(CycleLayout* const* layouts, int count) const;
         void smoothingStep(CycleLayout& layout, int i, float factor, Array<local_pair_id>& pairs) const;
         void updateTouchingPoints(Array<local_pair_id>& pairs, CycleLayout& layout) const;
 
@@ -108,9 +111,6 @@ namespace velmor
 
         // The step on corner i with the pairs of that corner only.
         void _smoothingStep(CycleLayout& layout, int i, float factor, const local_pair_id* pairs, int count) const;
-        // The smoothing after closing of polygons with the same corner count; each ends as
-        // smoothing alone leaves it.
-        void _smoothClosed(CycleLayout* const* layouts, int count) const;
         static void _rotate_ar_i(Array<int>& ar, Array<int>& tmp, int k);
         static void _rotate_ar_d(Array<float>& ar, Array<float>& tmp, int k);
         static void _rotate_ar_v(Array<Vec2f>& ar, Array<Vec2f>& tmp, int k);

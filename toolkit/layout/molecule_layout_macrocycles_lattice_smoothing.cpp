@@ -157,10 +157,10 @@ void MoleculeLayoutMacrocyclesLattice::smoothing(CycleLayout& layout) const
 {
     closing(layout);
     CycleLayout* one = &layout;
-    _smoothClosed(&one, 1);
+    smoothClosed(&one, 1);
 }
 
-void MoleculeLayoutMacrocyclesLattice::_smoothClosed(CycleLayout* const* layouts, int count) const
+void MoleculeLayoutMacrocyclesLattice::smoothClosed(CycleLayout* const* layouts, int count) const
 {
     if (count <= 0)
         return;
