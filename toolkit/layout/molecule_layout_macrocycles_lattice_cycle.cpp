@@ -317,17 +317,23 @@ void MoleculeLayoutMacrocyclesLattice::updateTouchingPoints(Array<local_pair_id>
             samples.push(sample);
         }
     }
-    // The distance test is the cheap one and fails for most pairs: it goes first.
+    // The distance test is the cheap one and fails for most pairs: it goes first. The
+    // reads below are unchecked: corners 0 .. L - 1 and the samples just made.
+    if (layout.point.size() < L)
+        throw Error("touching points: %d corners but %d points", L, layout.point.size());
+    const Vec2f* corner = layout.point.ptr();
+    const Sample* sample = samples.ptr();
+    const int count = samples.size();
     for (int c = 0; c < L; c++)
-        for (int k = 0; k < samples.size(); k++)
+        for (int k = 0; k < count; k++)
         {
-            const float d = lengthSqr(layout.point[c] - samples[k].point);
+            const float d = lengthSqr(corner[c] - sample[k].point);
             if (!(d > 1e-8f && d < 1))
                 continue;
-            const int m = (c - (int)std::floor(samples[k].position) + L) % L;
+            const int m = (c - (int)std::floor(sample[k].position) + L) % L;
             if (m == 0 || m == 1 || m == L - 1)
                 continue;
-            pairs.push(local_pair_id{c, samples[k].position});
+            pairs.push(local_pair_id{c, sample[k].position});
         }
 }
 
