@@ -115,12 +115,12 @@ void MoleculeLayoutMacrocyclesLattice::doLayout()
     calculate_rotate_length();
     rotate_cycle(rotate_length);
 
+    // The preliminary drawing is smoothed together with the candidate walks below (the
+    // positions it would write are overwritten at the end).
     CycleLayout layout;
     initCycleLayout(layout);
-    float best = preliminary_layout(layout);
-    // The smoothing is deterministic: the winning drawing is kept, not drawn again.
-    CycleLayout best_layout;
-    best_layout.copy(layout);
+    _preliminaryPolygon(layout);
+    closing(layout);
 
     AnswerField field(n, 0, 0, 0.0f, _vertex_weight.ptr(), _vertex_stereo.ptr(), _edge_stereo.ptr());
     std::vector<answer_point> ends;
@@ -148,7 +148,8 @@ void MoleculeLayoutMacrocyclesLattice::doLayout()
     // All candidate walks have the corners of the ring's turning vertices, so they are
     // smoothed together; the rating picks the same winner as one at a time.
     std::vector<CycleLayout> drawings(candidates);
-    std::vector<CycleLayout*> pending(candidates);
+    std::vector<CycleLayout*> pending(candidates + 1);
+    pending[candidates] = &layout;
     for (int c = 0; c < candidates; c++)
     {
         field._restore_path(path.data(), ends[order[c]]);
@@ -157,7 +158,11 @@ void MoleculeLayoutMacrocyclesLattice::doLayout()
         closing(drawings[c]);
         pending[c] = &drawings[c];
     }
-    smoothClosed(pending.data(), candidates);
+    smoothClosed(pending.data(), candidates + 1);
+    float best = rating(layout);
+    // The smoothing is deterministic: the winning drawing is kept, not drawn again.
+    CycleLayout best_layout;
+    best_layout.copy(layout);
     for (int c = 0; c < candidates; c++)
     {
         const float v = rating(drawings[c]);
@@ -380,6 +385,14 @@ namespace
 
 float MoleculeLayoutMacrocyclesLattice::preliminary_layout(CycleLayout& layout)
 {
+    _preliminaryPolygon(layout);
+    smoothing(layout);
+    _writePositions(layout);
+    return rating(layout);
+}
+
+void MoleculeLayoutMacrocyclesLattice::_preliminaryPolygon(CycleLayout& layout) const
+{
     const int n = length;
     const int rotations = 19;
     std::vector<char> reach((size_t)(n + 1) * rotations * 8);
@@ -441,9 +454,6 @@ float MoleculeLayoutMacrocyclesLattice::preliminary_layout(CycleLayout& layout)
     }
 
     layout.init(values.data());
-    smoothing(layout);
-    _writePositions(layout);
-    return rating(layout);
 }
 
 float MoleculeLayoutMacrocyclesLattice::rating(CycleLayout& layout) const

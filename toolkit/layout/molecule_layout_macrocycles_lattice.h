@@ -115,6 +115,8 @@ namespace velmor
         static void _rotate_ar_d(Array<float>& ar, Array<float>& tmp, int k);
         static void _rotate_ar_v(Array<Vec2f>& ar, Array<Vec2f>& tmp, int k);
         void _writePositions(const CycleLayout& layout);
+        // The circle drawing of preliminary_layout before its smoothing.
+        void _preliminaryPolygon(CycleLayout& layout) const;
         void _drawRegularPolygon();
         void _equalizeBondLengths();
         void _projectBondLengths();

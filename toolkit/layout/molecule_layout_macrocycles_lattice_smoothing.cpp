@@ -165,6 +165,9 @@ void MoleculeLayoutMacrocyclesLattice::smoothClosed(CycleLayout* const* layouts,
     if (count <= 0)
         return;
     const int L = layouts[0]->vertex_count;
+    for (int b = 1; b < count; b++)
+        if (layouts[b]->vertex_count != L)
+            throw Error("smoothing together: %d corners and %d", L, layouts[b]->vertex_count);
     if (L <= 0)
         return;
     // The corner sequence depends on the corner count only, so polygons of one ring take
