@@ -80,6 +80,10 @@ float AttachmentLayout::computeEnergy()
     ps.clear();
     ws.clear();
     placed.clear();
+    vs.reserve(_layout_graph.vertexCount());
+    ps.reserve(_layout_graph.vertexCount());
+    ws.reserve(_layout_graph.vertexCount());
+    placed.reserve(_placed_vertices.size());
     for (int v = _layout_graph.vertexBegin(); v != _layout_graph.vertexEnd(); v = _layout_graph.vertexNext(v))
     {
         if (marks[v] == 0)

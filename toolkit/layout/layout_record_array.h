@@ -25,6 +25,12 @@ namespace velmor
             _records.clear();
         }
 
+        void reserve(int n)
+        {
+            if (n > 0)
+                _records.reserve(static_cast<size_t>(n));
+        }
+
         // New records are zero records.
         void resize(int n)
         {

@@ -166,6 +166,7 @@ void MoleculeLayoutGraph::makeOnGraph(Graph& graph)
     clear();
     Array<int> mapping;
     cloneGraph(graph, &mapping);
+    reserveRecords();
 
     for (int v = graph.vertexBegin(); v != graph.vertexEnd(); v = graph.vertexNext(v))
     {
@@ -190,6 +191,7 @@ void MoleculeLayoutGraph::cloneLayoutGraph(MoleculeLayoutGraph& other, Array<int
     Array<int> local;
     Array<int>& map = mapping != nullptr ? *mapping : local;
     cloneGraph(other, &map);
+    reserveRecords();
 
     for (int v = other.vertexBegin(); v != other.vertexEnd(); v = other.vertexNext(v))
     {

@@ -106,6 +106,12 @@ namespace velmor
         int addLayoutEdge(int beg, int end, int ext_idx, int type);
         void registerLayoutVertex(int index, const LayoutVertex& record);
         void registerLayoutEdge(int index, const LayoutEdge& record);
+        // Room for the records of a graph just built, before they are registered one by one.
+        void reserveRecords()
+        {
+            _layout_vertices.reserve(vertexEnd());
+            _layout_edges.reserve(edgeEnd());
+        }
 
         // Inline: every drawing step reads the records in its inner loops.
         const LayoutVertex& getLayoutVertex(int v) const

@@ -52,6 +52,7 @@ void MoleculeLayoutGraphSmart::makeLayoutSubgraph(MoleculeLayoutGraph& graph, Fi
     }
     else
         makeSubgraph(graph, vertices, &vertexMapping);
+    reserveRecords();
     // The parent's molecule and edge mapping are borrowed for the same layout call.
     _molecule = molecule;
     _molecule_edge_mapping = mapping;
