@@ -1,6 +1,7 @@
 #include "layout/attachment_layout.h"
 
 #include <cmath>
+#include <vector>
 
 #include "base/cancellation_handler.h"
 #include "graph/biconnected_decomposer.h"
@@ -102,26 +103,52 @@ float AttachmentLayout::computeEnergy()
         ws.push((s > 0 ? c / s : 0.f) + 0.5f);
     }
     // Every ordered pair with at least one placed vertex, in the order of the plain double
-    // loop (the float sum depends on it): a drawn vertex only meets the placed ones.
-    float energy = 0;
-    auto add = [&](int i, int j) {
+    // loop (the float sum depends on it): a drawn vertex only meets the placed ones. A
+    // pair's term is the same both ways round (the distance and the product are), so it is
+    // worked out once per placed vertex and row.
+    const int n = vs.size();
+    const int p = placed.size();
+    std::vector<float>& terms = _energy_terms;
+    terms.resize(static_cast<size_t>(p) * n);
+    Array<int>& row = _energy_rows;
+    row.resizeDiscard(n);
+    for (int i = 0; i < n; i++)
+        row[i] = -1;
+    for (int k = 0; k < p; k++)
+        row[placed[k]] = k;
+    auto term = [&](int i, int j) {
         const float d = exactDist(ps[i], ps[j]);
         float q = d * d;
         if (q < 1e-6f)
             q = 1e-6f;
-        energy += ws[i] * ws[j] / q;
+        return ws[i] * ws[j] / q;
     };
-    for (int i = 0; i < vs.size(); i++)
+    for (int k = 0; k < p; k++)
     {
-        if (marks[vs[i]] >= 2)
+        const int i = placed[k];
+        float* out = terms.data() + static_cast<size_t>(k) * n;
+        for (int j = 0; j < n; j++)
         {
-            for (int j = 0; j < vs.size(); j++)
+            if (j == i)
+                continue;
+            // A pair of placed vertices is worked out from the first of them.
+            const int other = row[j];
+            out[j] = other >= 0 && other < k ? terms[static_cast<size_t>(other) * n + i] : term(i, j);
+        }
+    }
+    float energy = 0;
+    for (int i = 0; i < n; i++)
+    {
+        if (row[i] >= 0)
+        {
+            const float* in = terms.data() + static_cast<size_t>(row[i]) * n;
+            for (int j = 0; j < n; j++)
                 if (j != i)
-                    add(i, j);
+                    energy += in[j];
         }
         else
-            for (int k = 0; k < placed.size(); k++)
-                add(i, placed[k]);
+            for (int k = 0; k < p; k++)
+                energy += terms[static_cast<size_t>(k) * n + i];
     }
     _energy = energy;
     return energy;
