@@ -1,6 +1,8 @@
 #include "layout/refinement_state.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "graph/filter.h"
 #include "layout/layout_geometry.h"
@@ -99,6 +101,16 @@ void RefinementState::calcEnergy(const RefinementState& base)
     }
     const Vec2f* now = layout.ptr();
     const Vec2f* before = base.layout.ptr();
+    // The base's pair repulsions come back for every candidate made from it: the base keeps
+    // those worked out, for as long as its positions stay bit for bit the same.
+    const int size = layout.size();
+    const bool cached = size <= MAX_CACHED_VERTICES;
+    if (cached)
+        base._prepareRepulsionCache();
+    auto baseRepulsion = [&](int i, int j) {
+        const float db = exactDist(before[i], before[j]);
+        return repulsion(db * db);
+    };
     // Kahan summation keeps the update equal to a fresh sum to double precision.
     double sum = 0, comp = 0;
     for (int i : vertices)
@@ -110,8 +122,21 @@ void RefinementState::calcEnergy(const RefinementState& base)
             if (j == i || (moved[j] && j < i))
                 continue;
             const float dn = exactDist(now[i], now[j]);
-            const float db = exactDist(before[i], before[j]);
-            const double term = repulsion(dn * dn) - repulsion(db * db);
+            double rb;
+            if (cached)
+            {
+                // Both orders of a pair give the same distance: one slot per pair.
+                RepulsionSlot& slot = base._repulsion[static_cast<size_t>(std::min(i, j)) * size + std::max(i, j)];
+                if (slot.generation != base._repulsion_generation)
+                {
+                    slot.value = baseRepulsion(i, j);
+                    slot.generation = base._repulsion_generation;
+                }
+                rb = slot.value;
+            }
+            else
+                rb = baseRepulsion(i, j);
+            const double term = repulsion(dn * dn) - rb;
             const double y = term - comp;
             const double t = sum + y;
             comp = (t - sum) - y;
@@ -119,6 +144,27 @@ void RefinementState::calcEnergy(const RefinementState& base)
         }
     }
     energy = base.energy + sum;
+}
+
+void RefinementState::_prepareRepulsionCache() const
+{
+    const int size = layout.size();
+    const bool same = _repulsion_key.size() == static_cast<size_t>(size) &&
+                      (size == 0 || std::memcmp(_repulsion_key.data(), layout.ptr(), sizeof(Vec2f) * size) == 0);
+    if (same && _repulsion_generation != 0)
+        return;
+    _repulsion_key.assign(layout.ptr(), layout.ptr() + size);
+    const size_t slots = static_cast<size_t>(size) * size;
+    if (_repulsion.size() != slots)
+    {
+        _repulsion.assign(slots, RepulsionSlot{0, 0.0});
+        _repulsion_generation = 0;
+    }
+    if (++_repulsion_generation == 0)
+    {
+        std::fill(_repulsion.begin(), _repulsion.end(), RepulsionSlot{0, 0.0});
+        _repulsion_generation = 1;
+    }
 }
 
 void RefinementState::calcDistance(int a, int b)
