@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -142,10 +143,18 @@ int MoleculeLayoutGraphSmart::_drawingFaults(const MoleculeLayoutGraph& g, float
 {
     // The positions are read once; a pair is only handed to the exact tests when the cheap
     // rejections that those tests start with do not settle it, so the count is the one the
-    // plain all-pairs loops give.
+    // plain all-pairs loops give. Bonds and atoms are swept in order of x, where every test
+    // is symmetric in the pair; with a position that is not finite the plain loops run.
     std::vector<Vec2f> pos(g.vertexEnd());
+    std::vector<int> atoms;
+    atoms.reserve(g.vertexCount());
+    bool finite = true;
     for (int v = g.vertexBegin(); v != g.vertexEnd(); v = g.vertexNext(v))
+    {
         pos[v] = g.getPos(v);
+        atoms.push_back(v);
+        finite = finite && std::isfinite(pos[v].x) && std::isfinite(pos[v].y);
+    }
 
     struct Segment
     {
@@ -167,7 +176,13 @@ int MoleculeLayoutGraphSmart::_drawingFaults(const MoleculeLayoutGraph& g, float
         segments.push_back(Segment{edge.beg, edge.end, std::fmin(a.x, b.x), std::fmax(a.x, b.x), std::fmin(a.y, b.y),
                                    std::fmax(a.y, b.y)});
     }
-    // The box test of Vec2f::segmentsIntersectInternal, which answers false when it fails.
+    if (finite)
+    {
+        std::sort(segments.begin(), segments.end(), [](const Segment& s, const Segment& t) { return s.min_x < t.min_x; });
+        std::sort(atoms.begin(), atoms.end(), [&pos](int a, int b) { return pos[a].x < pos[b].x; });
+    }
+    // The box test of Vec2f::segmentsIntersectInternal, which answers false when it fails;
+    // once a later bond starts right of this one's end, so do all after it.
     const float eps = 0.001f;
     for (size_t i = 0; i < segments.size(); i++)
     {
@@ -175,7 +190,13 @@ int MoleculeLayoutGraphSmart::_drawingFaults(const MoleculeLayoutGraph& g, float
         for (size_t j = i + 1; j < segments.size(); j++)
         {
             const Segment& t = segments[j];
-            if (t.min_x + eps > s.max_x || s.min_x + eps > t.max_x || t.min_y + eps > s.max_y || s.min_y + eps > t.max_y)
+            if (t.min_x + eps > s.max_x)
+            {
+                if (finite)
+                    break;
+                continue;
+            }
+            if (s.min_x + eps > t.max_x || t.min_y + eps > s.max_y || s.min_y + eps > t.max_y)
                 continue;
             if (s.beg == t.beg || s.beg == t.end || s.end == t.beg || s.end == t.end)
                 continue;
@@ -185,16 +206,24 @@ int MoleculeLayoutGraphSmart::_drawingFaults(const MoleculeLayoutGraph& g, float
     }
     // A pair at least the limit apart along x or y is at least that far apart.
     const float limit = 0.4f * bond_length;
-    for (int a = g.vertexBegin(); a != g.vertexEnd(); a = g.vertexNext(a))
-        for (int b = g.vertexNext(a); b != g.vertexEnd(); b = g.vertexNext(b))
+    for (size_t i = 0; i < atoms.size(); i++)
+    {
+        const int a = atoms[i];
+        for (size_t j = i + 1; j < atoms.size(); j++)
         {
+            const int b = atoms[j];
             const float dx = pos[b].x - pos[a].x;
             const float dy = pos[b].y - pos[a].y;
             if (std::fabs(dx) >= limit || std::fabs(dy) >= limit)
+            {
+                if (finite && dx >= limit)
+                    break;
                 continue;
+            }
             if (!(exactDist(pos[a], pos[b]) >= limit) && g.findEdgeIndex(a, b) < 0)
                 faults += CLOSE_PAIR_FAULTS;
         }
+    }
     return faults;
 }
 
