@@ -114,6 +114,8 @@ namespace velmor
         static void _rotate_ar_i(Array<int>& ar, Array<int>& tmp, int k);
         static void _rotate_ar_d(Array<float>& ar, Array<float>& tmp, int k);
         static void _rotate_ar_v(Array<Vec2f>& ar, Array<Vec2f>& tmp, int k);
+        // doLayout of a ring that is not a small regular polygon, from its settings.
+        void _drawOnLattice();
         void _writePositions(const CycleLayout& layout);
         // The circle drawing of preliminary_layout before its smoothing.
         void _preliminaryPolygon(CycleLayout& layout) const;
