@@ -130,6 +130,50 @@ TEST(MacrocycleLayout, TransBondsKeepAlternatingRingsOnThePreliminaryDrawing)
         EXPECT_TRUE(std::isfinite(ring.getPos(i).x));
 }
 
+TEST(MacrocycleLayout, ARepeatedRingIsDrawnAsTheFirstAndAChangedOneAnew)
+{
+    // The second ring of each pair comes from the process's table of drawn rings when its
+    // settings match the first's; a ring that differs in one setting is drawn for itself.
+    struct Case
+    {
+        int n;
+        int trans_bond;
+        int changed_weight_at;
+    };
+    const Case cases[] = {{6, 2, -1}, {12, 4, -1}, {12, 4, 7}, {14, -1, 3}};
+    for (const Case& c : cases)
+    {
+        auto make = [&c](bool changed) {
+            MoleculeLayoutMacrocyclesLattice ring = turningRing(c.n);
+            ring.setVertexEdgeParallel(1, true);
+            if (c.trans_bond >= 0)
+                ring.setEdgeStereo(c.trans_bond, 2);
+            if (changed && c.changed_weight_at >= 0)
+                ring.addVertexOutsideWeight(c.changed_weight_at, 2);
+            return ring;
+        };
+        MoleculeLayoutMacrocyclesLattice first = make(false);
+        first.doLayout();
+        MoleculeLayoutMacrocyclesLattice again = make(false);
+        again.doLayout();
+        EXPECT_EQ(again.usedLatticeDrawing(), first.usedLatticeDrawing()) << c.n;
+        EXPECT_EQ(again.rotateLength(), first.rotateLength()) << c.n;
+        for (int i = 0; i < c.n; i++)
+        {
+            EXPECT_EQ(again.getPos(i).x, first.getPos(i).x) << c.n << " " << i;
+            EXPECT_EQ(again.getPos(i).y, first.getPos(i).y) << c.n << " " << i;
+        }
+        if (c.changed_weight_at < 0)
+            continue;
+        MoleculeLayoutMacrocyclesLattice changed = make(true);
+        changed.doLayout();
+        bool differs = changed.rotateLength() != first.rotateLength();
+        for (int i = 0; i < c.n; i++)
+            differs = differs || changed.getPos(i).x != first.getPos(i).x || changed.getPos(i).y != first.getPos(i).y;
+        EXPECT_TRUE(differs) << c.n;
+    }
+}
+
 TEST(MacrocycleLayout, RotateLengthFallsBackToOne)
 {
     struct Case
