@@ -1,8 +1,9 @@
 // 2D layout of molecules loaded from SMILES (no coordinates): layouts per second over
-// nci-5k and znp.50k for the simple and the smart layout, and the drawing quality of nci-5k and znp.50k reported as counters (shares of
-// molecules with atoms closer than 0.4 bonds, with crossing bonds, with a bond length
-// outside 0.95-1.05), for the simple and the smart layout; the smart quality is also
-// reported for the molecules with a ring of ten or more atoms.
+// nci-5k and znp.50k (loaded once, outside the timed loops), and the drawing quality of
+// nci-5k and znp.50k reported as counters (shares of molecules with atoms closer than 0.4
+// bonds, with crossing bonds, with a bond length outside 0.95-1.05), for the simple and
+// the smart layout; the smart quality is also reported for the molecules with a ring of
+// ten or more atoms.
 #include <benchmark/benchmark.h>
 
 #include <fstream>

@@ -1,5 +1,6 @@
-// Free geometric helpers of the layout: the ray test behind every outside test and the
-// two equations whose roots give the angles of a regular curve between fixed ends.
+// Free geometric helpers of the layout: the ray test behind every outside test, the two
+// equations whose roots give the angles of a regular curve between fixed ends, and inline
+// or table-backed forms of Vec2f distances and turns that give the very same bits.
 #pragma once
 
 #include <cmath>

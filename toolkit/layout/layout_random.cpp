@@ -7,12 +7,6 @@ LayoutRandom::LayoutRandom(int seed) : _state(static_cast<uint64_t>(static_cast<
 {
 }
 
-void LayoutRandom::_advance()
-{
-    // Knuth's MMIX multiplier; unsigned arithmetic wraps modulo 2^64.
-    _state = _state * 6364136223846793005ULL + 1ULL;
-}
-
 uint64_t LayoutRandom::next()
 {
     _advance();

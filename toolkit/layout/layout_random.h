@@ -19,7 +19,7 @@ namespace velmor
         {
             if (n == 0)
                 return 0;
-            _state = _state * 6364136223846793005ULL + 1ULL;
+            _advance();
             const uint32_t bits = static_cast<uint32_t>(_state >> 16);
             const uint32_t modulus = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
             return static_cast<int>(bits % modulus);
@@ -28,7 +28,11 @@ namespace velmor
         double nextDouble();
 
     private:
-        void _advance();
+        void _advance()
+        {
+            // Knuth's MMIX multiplier; unsigned arithmetic wraps modulo 2^64.
+            _state = _state * 6364136223846793005ULL + 1ULL;
+        }
 
         uint64_t _state;
     };
