@@ -1,6 +1,7 @@
 // MoleculeLayoutMacrocyclesLattice and its CycleLayout: regular polygons of small rings,
 // lattice drawings of macrocycles (closed, unit bonds, no self-contact), the renumbering,
-// the symmetry divisor and the closing and smoothing moves (together and one by one).
+// the symmetry divisor, the closing and smoothing moves (together and one by one) and the
+// memo of drawn rings.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "layout/layout_random.h"
 #include "layout/molecule_layout_macrocycles_lattice.h"
+#include "layout/ring_drawing_memo.h"
 
 using namespace velmor;
 
@@ -132,15 +134,17 @@ TEST(MacrocycleLayout, TransBondsKeepAlternatingRingsOnThePreliminaryDrawing)
 
 TEST(MacrocycleLayout, ARepeatedRingIsDrawnAsTheFirstAndAChangedOneAnew)
 {
-    // The second ring of each pair comes from the process's table of drawn rings when its
-    // settings match the first's; a ring that differs in one setting is drawn for itself.
+    // The second ring of each pair is copied from the memo when its settings match the
+    // first's, and is what a drawing without memo gives; a ring that differs in one setting
+    // is drawn for itself. Small regular rings never reach the memo.
     struct Case
     {
         int n;
         int trans_bond;
         int changed_weight_at;
+        bool kept;
     };
-    const Case cases[] = {{6, 2, -1}, {12, 4, -1}, {12, 4, 7}, {14, -1, 3}};
+    const Case cases[] = {{6, 2, -1, true}, {12, 4, -1, true}, {12, 4, 7, true}, {14, -1, 3, true}, {8, -1, -1, false}};
     for (const Case& c : cases)
     {
         auto make = [&c](bool changed) {
@@ -152,21 +156,30 @@ TEST(MacrocycleLayout, ARepeatedRingIsDrawnAsTheFirstAndAChangedOneAnew)
                 ring.addVertexOutsideWeight(c.changed_weight_at, 2);
             return ring;
         };
+        RingDrawingMemo memo;
         MoleculeLayoutMacrocyclesLattice first = make(false);
-        first.doLayout();
+        first.doLayout(&memo);
+        EXPECT_EQ(memo.size(), c.kept ? 1u : 0u) << c.n;
         MoleculeLayoutMacrocyclesLattice again = make(false);
-        again.doLayout();
-        EXPECT_EQ(again.usedLatticeDrawing(), first.usedLatticeDrawing()) << c.n;
-        EXPECT_EQ(again.rotateLength(), first.rotateLength()) << c.n;
-        for (int i = 0; i < c.n; i++)
+        again.doLayout(&memo);
+        MoleculeLayoutMacrocyclesLattice alone = make(false);
+        alone.doLayout();
+        for (const MoleculeLayoutMacrocyclesLattice* other : {&again, &alone})
         {
-            EXPECT_EQ(again.getPos(i).x, first.getPos(i).x) << c.n << " " << i;
-            EXPECT_EQ(again.getPos(i).y, first.getPos(i).y) << c.n << " " << i;
+            EXPECT_EQ(other->usedLatticeDrawing(), first.usedLatticeDrawing()) << c.n;
+            EXPECT_EQ(other->rotateLength(), first.rotateLength()) << c.n;
+            for (int i = 0; i < c.n; i++)
+            {
+                EXPECT_EQ(other->getPos(i).x, first.getPos(i).x) << c.n << " " << i;
+                EXPECT_EQ(other->getPos(i).y, first.getPos(i).y) << c.n << " " << i;
+            }
         }
+        EXPECT_EQ(memo.size(), c.kept ? 1u : 0u) << c.n;
         if (c.changed_weight_at < 0)
             continue;
         MoleculeLayoutMacrocyclesLattice changed = make(true);
-        changed.doLayout();
+        changed.doLayout(&memo);
+        EXPECT_EQ(memo.size(), 2u) << c.n;
         bool differs = changed.rotateLength() != first.rotateLength();
         for (int i = 0; i < c.n; i++)
             differs = differs || changed.getPos(i).x != first.getPos(i).x || changed.getPos(i).y != first.getPos(i).y;

@@ -10,9 +10,10 @@ const float MoleculeLayoutGraph::DEFAULT_HAPTIC_BOND_MULTIPLIER = 1.5f;
 
 MoleculeLayoutGraph::MoleculeLayoutGraph()
     : iteration_limit(0), orientation_mode(0), use_existing_direction(false), keep_fixed_layout(false),
-      haptic_bond_multiplier(DEFAULT_HAPTIC_BOND_MULTIPLIER), cancellation_handler(nullptr), _flipped(false),
-      _total_morgan_code(0), _first_vertex_idx(-1), _n_fixed(0), _molecule(nullptr), _molecule_edge_mapping(nullptr),
-      _molecule_edge_mapping_size(0), _molecule_vertex_mapping(nullptr), _molecule_vertex_mapping_size(0)
+      haptic_bond_multiplier(DEFAULT_HAPTIC_BOND_MULTIPLIER), cancellation_handler(nullptr), ring_drawings(nullptr),
+      _flipped(false), _total_morgan_code(0), _first_vertex_idx(-1), _n_fixed(0), _molecule(nullptr),
+      _molecule_edge_mapping(nullptr), _molecule_edge_mapping_size(0), _molecule_vertex_mapping(nullptr),
+      _molecule_vertex_mapping_size(0)
 {
 }
 

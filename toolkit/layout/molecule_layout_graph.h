@@ -22,6 +22,7 @@ namespace velmor
     class CancellationHandler;
     class Filter;
     struct HapticPlacement;
+    class RingDrawingMemo;
 
     class MoleculeLayoutGraph : public Graph
     {
@@ -425,6 +426,8 @@ namespace velmor
         float haptic_bond_multiplier;
         // Not owned.
         CancellationHandler* cancellation_handler;
+        // Not owned; null draws every ring anew.
+        RingDrawingMemo* ring_drawings;
 
     protected:
         // The neighbours of v sorted by direction, their angles in [0, 2 pi) and, per gap

@@ -110,6 +110,7 @@ void MoleculeLayoutGraphSmart::layout(BaseMolecule& molecule, float bond_length,
         simple.keep_fixed_layout = keep_fixed_layout;
         simple.haptic_bond_multiplier = haptic_bond_multiplier;
         simple.cancellation_handler = cancellation_handler;
+        simple.ring_drawings = ring_drawings;
     }
 
     MoleculeLayoutGraph::layout(molecule, bond_length, filter, respect_existing, spacing);

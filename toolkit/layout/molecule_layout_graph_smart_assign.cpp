@@ -236,6 +236,7 @@ void MoleculeLayoutGraphSmart::_drawWithSimpleLayout(int& fixed_component)
     simple.use_existing_direction = use_existing_direction;
     simple.keep_fixed_layout = keep_fixed_layout;
     simple.cancellation_handler = cancellation_handler;
+    simple.ring_drawings = ring_drawings;
     simple._assignRelativeCoordinates(fixed_component, *this);
     Array<int> back;
     back.expandFill(vertexEnd(), -1);

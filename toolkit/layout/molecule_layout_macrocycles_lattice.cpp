@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "layout/ring_drawing_memo.h"
@@ -99,7 +100,7 @@ void MoleculeLayoutMacrocyclesLattice::_drawRegularPolygon()
     }
 }
 
-void MoleculeLayoutMacrocyclesLattice::doLayout()
+void MoleculeLayoutMacrocyclesLattice::doLayout(RingDrawingMemo* drawings)
 {
     const int n = length;
     _used_lattice = false;
@@ -114,40 +115,37 @@ void MoleculeLayoutMacrocyclesLattice::doLayout()
         _drawRegularPolygon();
         return;
     }
+    if (drawings == nullptr || n > RingDrawingMemo::MAX_RING)
+    {
+        _drawOnLattice();
+        return;
+    }
 
     // The drawing below reads the ring's settings and nothing else.
     std::string key;
-    const bool memorable = n <= RingDrawingMemo::MAX_RING;
-    if (memorable)
+    auto add = [&key, n](const void* data, size_t element) { key.append((const char*)data, element * n); };
+    key.append((const char*)&n, sizeof(n));
+    add(_vertex_weight.ptr(), sizeof(int));
+    add(_vertex_stereo.ptr(), sizeof(int));
+    add(_edge_stereo.ptr(), sizeof(int));
+    add(_component_finish.ptr(), sizeof(int));
+    add(_target_angle.ptr(), sizeof(float));
+    add(_angle_importance.ptr(), sizeof(float));
+    add(_vertex_added_square.ptr(), sizeof(float));
+    if (const RingDrawingMemo::Drawing* kept = drawings->find(key))
     {
-        auto add = [&key, n](const void* data, size_t element) { key.append((const char*)data, element * n); };
-        key.append((const char*)&n, sizeof(n));
-        add(_vertex_weight.ptr(), sizeof(int));
-        add(_vertex_stereo.ptr(), sizeof(int));
-        add(_edge_stereo.ptr(), sizeof(int));
-        add(_component_finish.ptr(), sizeof(int));
-        add(_target_angle.ptr(), sizeof(float));
-        add(_angle_importance.ptr(), sizeof(float));
-        add(_vertex_added_square.ptr(), sizeof(float));
-        RingDrawingMemo::Drawing kept;
-        if (RingDrawingMemo::instance().find(key, kept))
-        {
-            for (int i = 0; i < n; i++)
-                _positions[i] = kept.positions[i];
-            _used_lattice = kept.used_lattice;
-            rotate_length = kept.rotate_length;
-            return;
-        }
+        for (int i = 0; i < n; i++)
+            _positions[i] = kept->positions[i];
+        _used_lattice = kept->used_lattice;
+        rotate_length = kept->rotate_length;
+        return;
     }
     _drawOnLattice();
-    if (memorable)
-    {
-        RingDrawingMemo::Drawing drawing;
-        drawing.positions.assign(_positions.ptr(), _positions.ptr() + n);
-        drawing.used_lattice = _used_lattice;
-        drawing.rotate_length = rotate_length;
-        RingDrawingMemo::instance().add(key, drawing);
-    }
+    RingDrawingMemo::Drawing drawing;
+    drawing.positions.assign(_positions.ptr(), _positions.ptr() + n);
+    drawing.used_lattice = _used_lattice;
+    drawing.rotate_length = rotate_length;
+    drawings->add(key, std::move(drawing));
 }
 
 void MoleculeLayoutMacrocyclesLattice::_drawOnLattice()

@@ -11,6 +11,8 @@
 
 namespace velmor
 {
+    class RingDrawingMemo;
+
     class MoleculeLayoutMacrocyclesLattice
     {
     public:
@@ -72,7 +74,8 @@ namespace velmor
         void setVertexAddedSquare(int i, float value);
         void setComponentFinish(int i, int j);
 
-        void doLayout();
+        // drawings, when given, is looked up before and filled after a lattice drawing.
+        void doLayout(RingDrawingMemo* drawings = nullptr);
         const Vec2f& getPos(int i) const;
 
         void initCycleLayout(CycleLayout& layout) const;

@@ -1,26 +1,17 @@
 #include "layout/ring_drawing_memo.h"
 
+#include <utility>
+
 using namespace velmor;
 
-RingDrawingMemo& RingDrawingMemo::instance()
+const RingDrawingMemo::Drawing* RingDrawingMemo::find(const std::string& key) const
 {
-    static RingDrawingMemo memo;
-    return memo;
-}
-
-bool RingDrawingMemo::find(const std::string& key, Drawing& out)
-{
-    std::lock_guard<std::mutex> lock(_mutex);
     const auto it = _drawings.find(key);
-    if (it == _drawings.end())
-        return false;
-    out = it->second;
-    return true;
+    return it == _drawings.end() ? nullptr : &it->second;
 }
 
-void RingDrawingMemo::add(const std::string& key, const Drawing& drawing)
+void RingDrawingMemo::add(const std::string& key, Drawing drawing)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
     if (_drawings.size() < MAX_ENTRIES)
-        _drawings.emplace(key, drawing);
+        _drawings.emplace(key, std::move(drawing));
 }

@@ -1,10 +1,11 @@
-// RingDrawingMemo: the lattice drawings of rings already drawn in this process, by the
-// ring's settings. A lattice drawing is a function of those settings alone, and drug-like
-// sets repeat a few of them over and over (a six-ring fused at one bond, say), so a repeat
-// is copied instead of drawn again. Bounded in ring size and entry count; thread-safe.
+// RingDrawingMemo: the lattice drawings of rings already drawn, by the ring's settings, kept
+// by a caller that lays out many molecules (a core session, a benchmark run) and handed to
+// its layouts. A lattice drawing is a function of those settings alone, and drug-like sets
+// repeat a few of them over and over (a six-ring fused at one bond, say), so a repeat is
+// copied instead of drawn again. Bounded in ring size and entry count; not locked, so one
+// thread at a time uses it.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,14 +29,19 @@ namespace velmor
             int rotate_length = 0;
         };
 
-        static RingDrawingMemo& instance();
+        RingDrawingMemo() = default;
+        RingDrawingMemo(const RingDrawingMemo&) = delete;
+        RingDrawingMemo& operator=(const RingDrawingMemo&) = delete;
 
-        // False when the key has no drawing.
-        bool find(const std::string& key, Drawing& out);
-        void add(const std::string& key, const Drawing& drawing);
+        // Null when the key has no drawing; valid until the next add.
+        const Drawing* find(const std::string& key) const;
+        void add(const std::string& key, Drawing drawing);
+        size_t size() const
+        {
+            return _drawings.size();
+        }
 
     private:
-        std::mutex _mutex;
         std::unordered_map<std::string, Drawing> _drawings;
     };
 }
