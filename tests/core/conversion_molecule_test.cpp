@@ -91,14 +91,14 @@ TEST(ConversionMolecule, TextConversionsAreTheirWritersOutput)
         // The coordinate formats draw a structure that has no coordinates first.
         {"Molfile", [](const std::string& s) { return pexalMolfile(s.data(), length(s)); },
          [](Molecule& m, Output& o) {
-             layOutIfUndrawn(m);
+             layOutIfUndrawn(m, nullptr);
              MolfileSaver saver(o);
              currentSessionCore().context().setMolfileSaverOptions(saver);
              saver.saveMolecule(m);
          }},
         {"CML", [](const std::string& s) { return pexalCML(s.data(), length(s)); },
          [](Molecule& m, Output& o) {
-             layOutIfUndrawn(m);
+             layOutIfUndrawn(m, nullptr);
              CmlSaver(o).saveMolecule(m);
          }},
         {"SMILES", [](const std::string& s) { return pexalSMILES(s.data(), length(s), 0); },
