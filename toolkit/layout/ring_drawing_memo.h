@@ -33,7 +33,7 @@ namespace velmor
         RingDrawingMemo(const RingDrawingMemo&) = delete;
         RingDrawingMemo& operator=(const RingDrawingMemo&) = delete;
 
-        // Null when the key has no drawing; valid until the next add.
+        // Null when the key has no drawing; a drawing once kept stays where it is.
         const Drawing* find(const std::string& key) const;
         void add(const std::string& key, Drawing drawing);
         size_t size() const
