@@ -31,17 +31,18 @@ namespace zolta
         }
     }
 
-    void layOutIfUndrawn(BaseMolecule& molecule)
+    void layOutIfUndrawn(BaseMolecule& molecule, RingDrawingMemo* ringDrawings)
     {
         if (BaseMolecule::hasCoord(molecule) || molecule.vertexCount() > MAX_LAID_OUT_ATOMS)
             return;
         MoleculeLayout layout(molecule, false);
+        layout.ring_drawings = ringDrawings;
         layout.setCancellationHandler(getCancellationHandler().get());
         layout.make();
         markStereoBonds(molecule);
     }
 
-    void layOutIfUndrawn(BaseReaction& reaction)
+    void layOutIfUndrawn(BaseReaction& reaction, RingDrawingMemo* ringDrawings)
     {
         if (BaseReaction::haveCoord(reaction))
             return;
@@ -51,14 +52,16 @@ namespace zolta
         if (atoms > MAX_LAID_OUT_ATOMS)
             return;
         ReactionDiagramLayout layout(reaction, false);
+        layout.ring_drawings = ringDrawings;
         layout.make();
         for (int i = reaction.begin(); i < reaction.end(); i = reaction.next(i))
             markStereoBonds(reaction.getBaseMolecule(i));
     }
 
-    void writeHighlightedTarget(Molecule& target, const Array<int>* savedBondOrders, Array<char>& buffer)
+    void writeHighlightedTarget(Molecule& target, const Array<int>* savedBondOrders, RingDrawingMemo* ringDrawings,
+                                Array<char>& buffer)
     {
-        layOutIfUndrawn(target);
+        layOutIfUndrawn(target, ringDrawings);
         if (savedBondOrders != nullptr)
             Molecule::loadBondOrders(target, *savedBondOrders);
         ArrayOutput output(buffer);

@@ -8,16 +8,18 @@ namespace velmor
     class BaseMolecule;
     class BaseReaction;
     class Molecule;
+    class RingDrawingMemo;
 }
 
 namespace zolta
 {
-    // Leaves a structure that has coordinates as it is.
-    void layOutIfUndrawn(velmor::BaseMolecule& molecule);
-    void layOutIfUndrawn(velmor::BaseReaction& reaction);
+    // Leaves a structure that has coordinates as it is. ringDrawings: the session's (see
+    // ZoltaContext::ringDrawings), or null to draw every ring anew.
+    void layOutIfUndrawn(velmor::BaseMolecule& molecule, velmor::RingDrawingMemo* ringDrawings);
+    void layOutIfUndrawn(velmor::BaseReaction& reaction, velmor::RingDrawingMemo* ringDrawings);
 
     // The Molfile of a matched target, drawn if need be; savedBondOrders, when given, are the
     // target's own orders, put back over those the match left.
     void writeHighlightedTarget(velmor::Molecule& target, const velmor::Array<int>* savedBondOrders,
-                                velmor::Array<char>& buffer);
+                                velmor::RingDrawingMemo* ringDrawings, velmor::Array<char>& buffer);
 }

@@ -213,7 +213,8 @@ namespace zolta
     // laid out here.
     void PexalSubstructure::getHighlightedMolecule(Array<char>& buffer)
     {
-        writeHighlightedTarget(_target, _highlightingMode && _bondOrdersSaved ? &_savedBondOrders : nullptr, buffer);
+        writeHighlightedTarget(_target, _highlightingMode && _bondOrdersSaved ? &_savedBondOrders : nullptr,
+                               &_context.ringDrawings(), buffer);
     }
 
     bool PexalSubstructure::needCoords()

@@ -147,6 +147,7 @@ namespace zolta
     // laid out here.
     void PexalTautomer::getHighlightedMolecule(Array<char>& buffer)
     {
-        writeHighlightedTarget(_target, _highlightingMode && _bondOrdersSaved ? &_savedBondOrders : nullptr, buffer);
+        writeHighlightedTarget(_target, _highlightingMode && _bondOrdersSaved ? &_savedBondOrders : nullptr,
+                               &_context.ringDrawings(), buffer);
     }
 }

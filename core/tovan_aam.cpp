@@ -58,7 +58,7 @@ namespace zolta
 
     void TovanAAM::getResult(Array<char>& result)
     {
-        layOutIfUndrawn(*_reaction);
+        layOutIfUndrawn(*_reaction, &_context.ringDrawings());
         result.clear();
         ArrayOutput output(result);
         RxnfileSaver saver(output);

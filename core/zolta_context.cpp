@@ -6,6 +6,7 @@
 #include "formats/reaction_auto_loader.h"
 #include "formats/rxnfile_saver.h"
 #include "formats/smiles_loader.h"
+#include "layout/ring_drawing_memo.h"
 
 using namespace velmor;
 
@@ -23,7 +24,8 @@ namespace zolta
         }
     }
 
-    ZoltaContext::ZoltaContext(int id) : _id(id), _dictionary(std::make_unique<LzwDict>())
+    ZoltaContext::ZoltaContext(int id)
+        : _id(id), _dictionary(std::make_unique<LzwDict>()), _ring_drawings(std::make_unique<RingDrawingMemo>())
     {
         fp_parameters.ext = false;
         fp_parameters.similarity_type = SimilarityType::SIM;

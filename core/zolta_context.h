@@ -1,6 +1,6 @@
 // ZoltaContext: the options of one core session (loader switches, compression dictionary,
 // fingerprint sizes, tautomer rules, output mode, threads, time-out), read by the matchers
-// and record preparers bound to the session.
+// and record preparers bound to the session, and the ring drawings its layouts share.
 #pragma once
 
 #include <memory>
@@ -18,6 +18,7 @@ namespace velmor
     class SmilesLoader;
     class MolfileSaver;
     class RxnfileSaver;
+    class RingDrawingMemo;
 }
 
 namespace zolta
@@ -54,6 +55,14 @@ namespace zolta
         }
         // Takes a fully loaded dictionary, so a damaged one never replaces a good one.
         void replaceCompressionDictionary(std::unique_ptr<velmor::LzwDict> dictionary);
+
+        // Handed to every layout of the session, so the rings its structures repeat are drawn
+        // once. Only the session's calling thread lays out (the indexing workers never do), so
+        // it needs no lock; reset() keeps it, as a drawing depends on no option.
+        velmor::RingDrawingMemo& ringDrawings()
+        {
+            return *_ring_drawings;
+        }
 
         bool tautomer_rules_ready = false;
         bool fp_parameters_set = false;
@@ -99,5 +108,6 @@ namespace zolta
 
         int _id;
         std::unique_ptr<velmor::LzwDict> _dictionary;
+        std::unique_ptr<velmor::RingDrawingMemo> _ring_drawings;
     };
 }

@@ -57,7 +57,7 @@ namespace zolta
         pexalCheckContext();
         Molecule molecule;
         loadMolecule(context(), text, length, molecule);
-        layOutIfUndrawn(molecule);
+        layOutIfUndrawn(molecule, &context().ringDrawings());
         return writeTextResult(result, [&](Output& output) {
             MolfileSaver saver(output);
             context().setMolfileSaverOptions(saver);
@@ -70,7 +70,7 @@ namespace zolta
         pexalCheckContext();
         Molecule molecule;
         loadMolecule(context(), text, length, molecule);
-        layOutIfUndrawn(molecule);
+        layOutIfUndrawn(molecule, &context().ringDrawings());
         return writeTextResult(result, [&](Output& output) {
             CmlSaver saver(output);
             saver.saveMolecule(molecule);
@@ -172,7 +172,7 @@ namespace zolta
         StandardizeOptions steps;
         steps.parseFromString(options == nullptr ? "" : options);
         MoleculeStandardizer::standardize(molecule, steps);
-        layOutIfUndrawn(molecule);
+        layOutIfUndrawn(molecule, &context().ringDrawings());
         return writeTextResult(result, [&](Output& output) {
             MolfileSaver saver(output);
             saver.saveMolecule(molecule);

@@ -38,7 +38,7 @@ namespace zolta
         tovanCheckContext();
         Reaction reaction;
         loadReaction(context(), text, length, reaction);
-        layOutIfUndrawn(reaction);
+        layOutIfUndrawn(reaction, &context().ringDrawings());
         return writeTextResult(result, [&](Output& output) {
             RxnfileSaver saver(output);
             context().setRxnfileSaverOptions(saver);
@@ -51,7 +51,7 @@ namespace zolta
         tovanCheckContext();
         Reaction reaction;
         loadReaction(context(), text, length, reaction);
-        layOutIfUndrawn(reaction);
+        layOutIfUndrawn(reaction, &context().ringDrawings());
         return writeTextResult(result, [&](Output& output) {
             ReactionCmlSaver saver(output);
             saver.saveReaction(reaction);

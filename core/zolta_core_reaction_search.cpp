@@ -162,7 +162,7 @@ namespace zolta
         if (reaction_search_type != SEARCH_SUBSTRUCTURE)
             throw ZoltaError("Invalid search type");
         Reaction& target = tovanContext().substructure.getHighlightedTarget();
-        layOutIfUndrawn(target);
+        layOutIfUndrawn(target, &context().ringDrawings());
         return writeTextResult(result, [&](Output& output) {
             RxnfileSaver saver(output);
             context().setRxnfileSaverOptions(saver);

@@ -18,6 +18,7 @@
 #include "formats/molfile_saver.h"
 #include "formats/smiles_saver.h"
 #include "formats/ycm_saver.h"
+#include "layout/ring_drawing_memo.h"
 #include "molecule/aromaticity_options.h"
 #include "molecule/molecule.h"
 #include "output_layout.h"
@@ -91,14 +92,14 @@ TEST(ConversionMolecule, TextConversionsAreTheirWritersOutput)
         // The coordinate formats draw a structure that has no coordinates first.
         {"Molfile", [](const std::string& s) { return pexalMolfile(s.data(), length(s)); },
          [](Molecule& m, Output& o) {
-             layOutIfUndrawn(m);
+             layOutIfUndrawn(m, nullptr);
              MolfileSaver saver(o);
              currentSessionCore().context().setMolfileSaverOptions(saver);
              saver.saveMolecule(m);
          }},
         {"CML", [](const std::string& s) { return pexalCML(s.data(), length(s)); },
          [](Molecule& m, Output& o) {
-             layOutIfUndrawn(m);
+             layOutIfUndrawn(m, nullptr);
              CmlSaver(o).saveMolecule(m);
          }},
         {"SMILES", [](const std::string& s) { return pexalSMILES(s.data(), length(s), 0); },
@@ -566,4 +567,31 @@ TEST(ConversionMolecule, ALargeUndrawnStructureIsWrittenUndrawnWithItsStereo)
             EXPECT_EQ(canonical(smallText), canonical(small)) << c.name;
         }
     });
+}
+
+TEST(ConversionMolecule, LayoutsOfASessionShareItsRingDrawings)
+{
+    // A ring with a trans bond is drawn on the lattice: the session keeps its first drawing,
+    // a repeat copies it, and both give the text of a layout without any kept drawings.
+    const char* cases[] = {"C1CCCC/C=C/CCCCC1", "OC1CC/C=C/CCCCCC(C2CC/C=C/CCCCC2)CC1"};
+    const Writer molfile = [](Molecule& m, Output& o) {
+        layOutIfUndrawn(m, nullptr);
+        MolfileSaver saver(o);
+        currentSessionCore().context().setMolfileSaverOptions(saver);
+        saver.saveMolecule(m);
+    };
+    for (const char* smiles : cases)
+    {
+        inConfiguredSession([&] {
+            const RingDrawingMemo& memo = currentSessionCore().context().ringDrawings();
+            const std::string input(smiles);
+            const std::string expected = written(input, molfile);
+            const size_t before = memo.size();
+            EXPECT_EQ(resultText(pexalMolfile(input.data(), length(input))), expected) << smiles;
+            const size_t kept = memo.size();
+            EXPECT_GT(kept, before) << smiles;
+            EXPECT_EQ(resultText(pexalMolfile(input.data(), length(input))), expected) << smiles;
+            EXPECT_EQ(memo.size(), kept) << smiles;
+        });
+    }
 }

@@ -95,14 +95,14 @@ TEST(ConversionReaction, TextConversionsAreTheirWritersOutput)
     const Case cases[] = {
         {"Rxnfile", [](const std::string& s) { return tovanRxnfile(s.data(), length(s)); },
          [](Reaction& r, Output& o) {
-             layOutIfUndrawn(r);
+             layOutIfUndrawn(r, nullptr);
              RxnfileSaver saver(o);
              currentSessionCore().context().setRxnfileSaverOptions(saver);
              saver.saveReaction(r);
          }},
         {"CML", [](const std::string& s) { return tovanRCML(s.data(), length(s)); },
          [](Reaction& r, Output& o) {
-             layOutIfUndrawn(r);
+             layOutIfUndrawn(r, nullptr);
              ReactionCmlSaver(o).saveReaction(r);
          }},
         {"reaction SMILES", [](const std::string& s) { return tovanRSMILES(s.data(), length(s)); },

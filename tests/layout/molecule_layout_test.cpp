@@ -1,6 +1,6 @@
 // MoleculeLayout and the layout entry on small molecules: arrangement of components,
 // argument errors, straight sp centres, stereo sides, bond indices with gaps, cancellation,
-// and the multiple-group collapse of the working copy.
+// the multiple-group collapse of the working copy, and a memo of ring drawings.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "formats/smiles_loader.h"
 #include "layout/molecule_layout.h"
 #include "layout/molecule_layout_graph_simple.h"
+#include "layout/ring_drawing_memo.h"
 #include "layout_metrics.h"
 #include "molecule/molecule.h"
 #include "molecule/sgroup.h"
@@ -357,4 +358,45 @@ TEST(MoleculeLayout, PlacesManyRingsAtOneAtomWithoutTryingEveryOrder)
         EXPECT_TRUE(layout_metrics::allFinite(mol)) << smiles;
         EXPECT_TRUE(layout_metrics::bondLengthsWithin(mol, 0.99f, 1.01f)) << smiles;
     }
+}
+
+TEST(MoleculeLayout, DrawsTheSameWithAMemoOfRingDrawingsAsWithout)
+{
+    // One memo per layout kind for the whole set, laid out twice over: the first pass fills
+    // it, the second copies every ring drawn on the lattice (rings with a trans bond, here).
+    struct Case
+    {
+        const char* smiles;
+        bool smart;
+    };
+    const Case cases[] = {
+        {"O=C1CCCC/C=C/CCCCCCN1", true},
+        {"C1CC/C=C/CCCCCCCCCC1", true},
+        {"OC1CC/C=C/CCCCCC(C2CC/C=C/CCCCC2)CC1", true},
+        {"C1CCCC/C=C/CCCCC1", false},
+        {"OC1CC/C=C/CCCCCC(C2CC/C=C/CCCCC2)CC1", false},
+    };
+    RingDrawingMemo memos[2];
+    for (int pass = 0; pass < 2; pass++)
+        for (const Case& c : cases)
+        {
+            Molecule alone, shared;
+            load(c.smiles, alone);
+            load(c.smiles, shared);
+            MoleculeLayout(alone, c.smart).make();
+            RingDrawingMemo& memo = memos[c.smart ? 1 : 0];
+            MoleculeLayout layout(shared, c.smart);
+            layout.ring_drawings = &memo;
+            const size_t kept = memo.size();
+            layout.make();
+            if (pass == 0)
+                EXPECT_GT(memo.size(), kept) << c.smiles;
+            else
+                EXPECT_EQ(memo.size(), kept) << c.smiles;
+            for (int a = alone.vertexBegin(); a != alone.vertexEnd(); a = alone.vertexNext(a))
+            {
+                EXPECT_EQ(at(shared, a).x, at(alone, a).x) << c.smiles << " " << a;
+                EXPECT_EQ(at(shared, a).y, at(alone, a).y) << c.smiles << " " << a;
+            }
+        }
 }

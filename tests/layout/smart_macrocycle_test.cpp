@@ -1,12 +1,15 @@
 // MoleculeLayoutMacrocyclesLattice and its CycleLayout: regular polygons of small rings,
 // lattice drawings of macrocycles (closed, unit bonds, no self-contact), the renumbering,
-// the symmetry divisor and the closing and smoothing moves.
+// the symmetry divisor, the closing and smoothing moves (together and one by one) and the
+// memo of drawn rings.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "layout/layout_random.h"
 #include "layout/molecule_layout_macrocycles_lattice.h"
+#include "layout/ring_drawing_memo.h"
 
 using namespace velmor;
 
@@ -127,6 +130,61 @@ TEST(MacrocycleLayout, TransBondsKeepAlternatingRingsOnThePreliminaryDrawing)
     EXPECT_FALSE(ring.usedLatticeDrawing());
     for (int i = 0; i < 10; i++)
         EXPECT_TRUE(std::isfinite(ring.getPos(i).x));
+}
+
+TEST(MacrocycleLayout, ARepeatedRingIsDrawnAsTheFirstAndAChangedOneAnew)
+{
+    // The second ring of each pair is copied from the memo when its settings match the
+    // first's, and is what a drawing without memo gives; a ring that differs in one setting
+    // is drawn for itself. Small regular rings never reach the memo.
+    struct Case
+    {
+        int n;
+        int trans_bond;
+        int changed_weight_at;
+        bool kept;
+    };
+    const Case cases[] = {{6, 2, -1, true}, {12, 4, -1, true}, {12, 4, 7, true}, {14, -1, 3, true}, {8, -1, -1, false}};
+    for (const Case& c : cases)
+    {
+        auto make = [&c](bool changed) {
+            MoleculeLayoutMacrocyclesLattice ring = turningRing(c.n);
+            ring.setVertexEdgeParallel(1, true);
+            if (c.trans_bond >= 0)
+                ring.setEdgeStereo(c.trans_bond, 2);
+            if (changed && c.changed_weight_at >= 0)
+                ring.addVertexOutsideWeight(c.changed_weight_at, 2);
+            return ring;
+        };
+        RingDrawingMemo memo;
+        MoleculeLayoutMacrocyclesLattice first = make(false);
+        first.doLayout(&memo);
+        EXPECT_EQ(memo.size(), c.kept ? 1u : 0u) << c.n;
+        MoleculeLayoutMacrocyclesLattice again = make(false);
+        again.doLayout(&memo);
+        MoleculeLayoutMacrocyclesLattice alone = make(false);
+        alone.doLayout();
+        for (const MoleculeLayoutMacrocyclesLattice* other : {&again, &alone})
+        {
+            EXPECT_EQ(other->usedLatticeDrawing(), first.usedLatticeDrawing()) << c.n;
+            EXPECT_EQ(other->rotateLength(), first.rotateLength()) << c.n;
+            for (int i = 0; i < c.n; i++)
+            {
+                EXPECT_EQ(other->getPos(i).x, first.getPos(i).x) << c.n << " " << i;
+                EXPECT_EQ(other->getPos(i).y, first.getPos(i).y) << c.n << " " << i;
+            }
+        }
+        EXPECT_EQ(memo.size(), c.kept ? 1u : 0u) << c.n;
+        if (c.changed_weight_at < 0)
+            continue;
+        MoleculeLayoutMacrocyclesLattice changed = make(true);
+        changed.doLayout(&memo);
+        EXPECT_EQ(memo.size(), 2u) << c.n;
+        bool differs = changed.rotateLength() != first.rotateLength();
+        for (int i = 0; i < c.n; i++)
+            differs = differs || changed.getPos(i).x != first.getPos(i).x || changed.getPos(i).y != first.getPos(i).y;
+        EXPECT_TRUE(differs) << c.n;
+    }
 }
 
 TEST(MacrocycleLayout, RotateLengthFallsBackToOne)
@@ -292,4 +350,66 @@ TEST(CycleLayout, TouchingPairsSkipTheCornersOwnEdges)
     }
     EXPECT_TRUE(corner0_sample6);
     EXPECT_FALSE(corner0_sample9);
+}
+
+TEST(CycleLayout, PolygonsSmoothedSideBySideEndAsSmoothedAlone)
+{
+    // Ten corners, one straight position (9, so corner 9 spans two bonds), drawn three ways:
+    // a regular polygon, a squashed one and one folded onto itself (which has touching
+    // pairs); every drawing must come out bit for bit as smoothing alone leaves it.
+    MoleculeLayoutMacrocyclesLattice ring = turningRing(11);
+    ring.setVertexEdgeParallel(10, true);
+    struct Case
+    {
+        float squash;
+        float fold;
+    };
+    const Case cases[] = {{1.0f, 0.0f}, {0.55f, 0.0f}, {1.0f, 0.9f}};
+    std::vector<CycleLayout> alone(3), together(3), stepwise(3);
+    for (int c = 0; c < 3; c++)
+        for (CycleLayout* layout : {&alone[c], &together[c], &stepwise[c]})
+        {
+            ring.initCycleLayout(*layout);
+            ASSERT_EQ(layout->vertex_count, 10);
+            for (int i = 0; i <= 10; i++)
+            {
+                Vec2f p(1.6f, 0.0f);
+                p.rotate((float)(i % 10) * (float)(M_PI / 5));
+                p.y *= cases[c].squash;
+                if (i % 10 >= 5)
+                    p.x += cases[c].fold * (1.6f - p.x);
+                layout->point[i] = p;
+                layout->rotate[i] = i % 10 == 7 ? -1 : 1;
+            }
+        }
+    std::vector<CycleLayout*> all;
+    for (int c = 0; c < 3; c++)
+    {
+        ring.smoothing(alone[c]);
+        ring.closing(together[c]);
+        all.push_back(&together[c]);
+    }
+    ring.smoothClosed(all.data(), 3);
+    // The plain loop of the public steps: the smoothing's seed, 2000 steps (50 per ring
+    // position for larger rings), the touching pairs renewed at steps 0, 1, 2, 4, 8, ...
+    for (int c = 0; c < 3; c++)
+    {
+        ring.closing(stepwise[c]);
+        LayoutRandom rand(931170240);
+        Array<MoleculeLayoutMacrocyclesLattice::local_pair_id> pairs;
+        for (int j = 0; j < 2000; j++)
+        {
+            if (j == 0 || (j & (j - 1)) == 0)
+                ring.updateTouchingPoints(pairs, stepwise[c]);
+            ring.smoothingStep(stepwise[c], rand.next(10), 0.2f, pairs);
+        }
+    }
+    for (int c = 0; c < 3; c++)
+        for (int i = 0; i <= 10; i++)
+        {
+            EXPECT_EQ(together[c].point[i].x, alone[c].point[i].x) << c << " " << i;
+            EXPECT_EQ(together[c].point[i].y, alone[c].point[i].y) << c << " " << i;
+            EXPECT_EQ(alone[c].point[i].x, stepwise[c].point[i].x) << c << " " << i;
+            EXPECT_EQ(alone[c].point[i].y, stepwise[c].point[i].y) << c << " " << i;
+        }
 }

@@ -1,5 +1,7 @@
 #include "graph/graph.h"
 
+#include <algorithm>
+
 #include "graph/cycle_basis.h"
 #include "graph/filter.h"
 #include "graph/graph_decomposer.h"
@@ -261,10 +263,24 @@ void Graph::mergeWith(const Graph& other, Array<int>* mapping)
     _mergeVertices(other, nullptr, nullptr, mapping, nullptr);
 }
 
+namespace
+{
+    // Edges among the listed vertices of other: at most half their degree sum. A subgraph
+    // of a few vertices of a large graph then does not reserve room for all its edges.
+    int edgeBound(const Graph& other, const Array<int>& vertices)
+    {
+        long long degrees = 0;
+        for (int i = 0; i < vertices.size(); i++)
+            if (other.hasVertex(vertices[i]))
+                degrees += other.getVertex(vertices[i]).degree();
+        return static_cast<int>(std::min<long long>(degrees / 2, other.edgeCount()));
+    }
+}
+
 void Graph::makeSubgraph(const Graph& other, const Array<int>& vertices, Array<int>* vertexMapping)
 {
     clear();
-    _reserveFor(vertices.size(), other.edgeCount());
+    _reserveFor(vertices.size(), edgeBound(other, vertices));
     _mergeVertices(other, &vertices, nullptr, vertexMapping, nullptr);
 }
 
@@ -272,7 +288,7 @@ void Graph::makeSubgraph(const Graph& other, const Array<int>& vertices, Array<i
                          Array<int>* edgeMapping)
 {
     clear();
-    _reserveFor(vertices.size(), edges != nullptr ? edges->size() : other.edgeCount());
+    _reserveFor(vertices.size(), edges != nullptr ? edges->size() : edgeBound(other, vertices));
     _mergeVertices(other, &vertices, edges, vertexMapping, edgeMapping);
 }
 
@@ -282,7 +298,7 @@ void Graph::makeSubgraph(const Graph& other, const Filter& filter, Array<int>* v
     Array<int>& list = vertexList != nullptr ? *vertexList : local;
     filter.collectGraphVertices(other, list);
     clear();
-    _reserveFor(list.size(), other.edgeCount());
+    _reserveFor(list.size(), edgeBound(other, list));
     _mergeVertices(other, &list, nullptr, vertexMapping, nullptr);
 }
 

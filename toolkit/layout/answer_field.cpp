@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/vec2f.h"
+#include "layout/layout_geometry.h"
 
 using namespace velmor;
 
@@ -241,7 +242,7 @@ void AnswerField::_restore_path(answer_point* path, const answer_point& end)
 
         const int p = _penalty(h, path[h + 1].state);
         Vec2f v((float)path[h].y, 0.0f);
-        v.rotate(1.0471976f);
+        rotateSixthTurn(v);
         v.x += (float)path[h].x;
         const float len = v.length();
         float a;

@@ -1,9 +1,11 @@
 #include "layout/attachment_layout.h"
 
 #include <cmath>
+#include <vector>
 
 #include "base/cancellation_handler.h"
 #include "graph/biconnected_decomposer.h"
+#include "layout/layout_geometry.h"
 #include "layout/molecule_layout_graph.h"
 #include "molecule/base_molecule.h"
 
@@ -58,8 +60,11 @@ AttachmentLayout::~AttachmentLayout() = default;
 
 float AttachmentLayout::computeEnergy()
 {
-    Array<int> marks;
-    marks.expandFill(_layout_graph.vertexEnd(), 0);
+    // Called for every order the search tries: the scratch arrays are members.
+    Array<int>& marks = _energy_marks;
+    marks.resizeDiscard(_layout_graph.vertexEnd());
+    for (int v = 0; v < marks.size(); v++)
+        marks[v] = 0;
     for (int v = _layout_graph.vertexBegin(); v != _layout_graph.vertexEnd(); v = _layout_graph.vertexNext(v))
         if (_layout_graph.getVertexType(v) != LAYOUT_NOT_DRAWN)
             marks[v] = 1;
@@ -68,15 +73,26 @@ float AttachmentLayout::computeEnergy()
             marks[_placed_vertices[k]] = k + 2;
 
     double sq = 0;
-    Array<int> vs;
-    Array<Vec2f> ps;
-    Array<float> ws;
+    Array<int>& vs = _energy_vertices;
+    Array<Vec2f>& ps = _energy_positions;
+    Array<float>& ws = _energy_weights;
+    Array<int>& placed = _energy_placed;
+    vs.clear();
+    ps.clear();
+    ws.clear();
+    placed.clear();
+    vs.reserve(_layout_graph.vertexCount());
+    ps.reserve(_layout_graph.vertexCount());
+    ws.reserve(_layout_graph.vertexCount());
+    placed.reserve(_placed_vertices.size());
     for (int v = _layout_graph.vertexBegin(); v != _layout_graph.vertexEnd(); v = _layout_graph.vertexNext(v))
     {
         if (marks[v] == 0)
             continue;
         const float c = static_cast<float>(_layout_graph.getLayoutVertex(v).morgan_code);
         sq += static_cast<double>(c) * c;
+        if (marks[v] >= 2)
+            placed.push(vs.size());
         vs.push(v);
         ps.push(marks[v] >= 2 ? _placed_positions[marks[v] - 2] : _layout_graph.getPos(v));
     }
@@ -86,17 +102,54 @@ float AttachmentLayout::computeEnergy()
         const float c = static_cast<float>(_layout_graph.getLayoutVertex(vs[i]).morgan_code);
         ws.push((s > 0 ? c / s : 0.f) + 0.5f);
     }
-    float energy = 0;
-    for (int i = 0; i < vs.size(); i++)
-        for (int j = 0; j < vs.size(); j++)
+    // Every ordered pair with at least one placed vertex, in the order of the plain double
+    // loop (the float sum depends on it): a drawn vertex only meets the placed ones. A
+    // pair's term is the same both ways round (the distance and the product are), so it is
+    // worked out once per placed vertex and row.
+    const int n = vs.size();
+    const int p = placed.size();
+    std::vector<float>& terms = _energy_terms;
+    terms.resize(static_cast<size_t>(p) * n);
+    Array<int>& row = _energy_rows;
+    row.resizeDiscard(n);
+    for (int i = 0; i < n; i++)
+        row[i] = -1;
+    for (int k = 0; k < p; k++)
+        row[placed[k]] = k;
+    auto term = [&](int i, int j) {
+        const float d = exactDist(ps[i], ps[j]);
+        float q = d * d;
+        if (q < 1e-6f)
+            q = 1e-6f;
+        return ws[i] * ws[j] / q;
+    };
+    for (int k = 0; k < p; k++)
+    {
+        const int i = placed[k];
+        float* out = terms.data() + static_cast<size_t>(k) * n;
+        for (int j = 0; j < n; j++)
         {
-            if (i == j || (marks[vs[i]] < 2 && marks[vs[j]] < 2))
+            if (j == i)
                 continue;
-            float q = Vec2f::distSqr(ps[i], ps[j]);
-            if (q < 1e-6f)
-                q = 1e-6f;
-            energy += ws[i] * ws[j] / q;
+            // A pair of placed vertices is worked out from the first of them.
+            const int other = row[j];
+            out[j] = other >= 0 && other < k ? terms[static_cast<size_t>(other) * n + i] : term(i, j);
         }
+    }
+    float energy = 0;
+    for (int i = 0; i < n; i++)
+    {
+        if (row[i] >= 0)
+        {
+            const float* in = terms.data() + static_cast<size_t>(row[i]) * n;
+            for (int j = 0; j < n; j++)
+                if (j != i)
+                    energy += in[j];
+        }
+        else
+            for (int k = 0; k < p; k++)
+                energy += terms[static_cast<size_t>(k) * n + i];
+    }
     _energy = energy;
     return energy;
 }

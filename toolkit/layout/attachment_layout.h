@@ -3,6 +3,8 @@
 // components and commits the one of lowest repulsion energy. Used by _layout_component.
 #pragma once
 
+#include <vector>
+
 #include "base/array.h"
 #include "base/ptr_array.h"
 #include "base/vec2f.h"
@@ -40,6 +42,14 @@ namespace velmor
         Array<int> _placed_vertices;
         Array<Vec2f> _placed_positions;
         float _energy;
+        // Scratch of computeEnergy.
+        Array<int> _energy_marks;
+        Array<int> _energy_vertices;
+        Array<Vec2f> _energy_positions;
+        Array<float> _energy_weights;
+        Array<int> _energy_placed;
+        Array<int> _energy_rows;
+        std::vector<float> _energy_terms;
         const PtrArray<MoleculeLayoutGraph>& _all_components;
         MoleculeLayoutGraph& _layout_graph;
     };

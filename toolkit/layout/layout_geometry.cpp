@@ -9,6 +9,42 @@ namespace
     const float RAY_EPS = 1e-4f;
 }
 
+void velmor::quarterTurnSinCos(int r, float& sin, float& cos)
+{
+    const int RANGE = 8;
+    struct Table
+    {
+        float sin[2 * RANGE + 1];
+        float cos[2 * RANGE + 1];
+        Table()
+        {
+            for (int k = -RANGE; k <= RANGE; k++)
+            {
+                const float angle = (float)(k * M_PI / 2);
+                sin[k + RANGE] = (float)std::sin((double)angle);
+                cos[k + RANGE] = (float)std::cos((double)angle);
+            }
+        }
+    };
+    static const Table table;
+    if (r < -RANGE || r > RANGE)
+    {
+        const float angle = (float)(r * M_PI / 2);
+        sin = (float)std::sin((double)angle);
+        cos = (float)std::cos((double)angle);
+        return;
+    }
+    sin = table.sin[r + RANGE];
+    cos = table.cos[r + RANGE];
+}
+
+void velmor::rotateSixthTurn(Vec2f& v)
+{
+    static const float sin = (float)std::sin((double)1.0471976f);
+    static const float cos = (float)std::cos((double)1.0471976f);
+    v.rotate(sin, cos);
+}
+
 int velmor::rayCrossesSegment(float dx, float dy, const Vec2f& origin, const Vec2f& q1, const Vec2f& q2, bool report_ends)
 {
     const float f = (q1.y - q2.y) * dx - (q1.x - q2.x) * dy;

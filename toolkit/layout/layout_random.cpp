@@ -7,26 +7,10 @@ LayoutRandom::LayoutRandom(int seed) : _state(static_cast<uint64_t>(static_cast<
 {
 }
 
-void LayoutRandom::_advance()
-{
-    // Knuth's MMIX multiplier; unsigned arithmetic wraps modulo 2^64.
-    _state = _state * 6364136223846793005ULL + 1ULL;
-}
-
 uint64_t LayoutRandom::next()
 {
     _advance();
     return _state >> 16;
-}
-
-int LayoutRandom::next(int n)
-{
-    if (n == 0)
-        return 0;
-    _advance();
-    const uint32_t bits = static_cast<uint32_t>(_state >> 16);
-    const uint32_t modulus = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-    return static_cast<int>(bits % modulus);
 }
 
 double LayoutRandom::nextDouble()

@@ -13,13 +13,26 @@ namespace velmor
 
         // 48 significant bits.
         uint64_t next();
-        // In 0 .. |n| - 1; 0 without advancing for n = 0.
-        int next(int n);
+        // In 0 .. |n| - 1; 0 without advancing for n = 0. Inline: it picks the corner of
+        // every smoothing step.
+        int next(int n)
+        {
+            if (n == 0)
+                return 0;
+            _advance();
+            const uint32_t bits = static_cast<uint32_t>(_state >> 16);
+            const uint32_t modulus = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+            return static_cast<int>(bits % modulus);
+        }
         // In [0, 1).
         double nextDouble();
 
     private:
-        void _advance();
+        void _advance()
+        {
+            // Knuth's MMIX multiplier; unsigned arithmetic wraps modulo 2^64.
+            _state = _state * 6364136223846793005ULL + 1ULL;
+        }
 
         uint64_t _state;
     };

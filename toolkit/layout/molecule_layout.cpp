@@ -29,7 +29,7 @@ namespace
 MoleculeLayout::MoleculeLayout(BaseMolecule& molecule, bool smart)
     : bond_length(1.0f), haptic_bond_multiplier(1.5f), has_component_spacing(false), respect_existing(false),
       use_existing_direction(false), keep_fixed_layout(false), atom_filter(nullptr), iteration_limit(20),
-      orientation_mode(0), _smart(smart), _molecule(molecule), _layout_molecule(&molecule),
+      orientation_mode(0), ring_drawings(nullptr), _smart(smart), _molecule(molecule), _layout_molecule(&molecule),
       _has_multiple_groups(molecule.sgroups.getSGroupCount(SGroup::SG_TYPE_MUL) > 0)
 {
     _init(smart);
@@ -194,6 +194,7 @@ void MoleculeLayout::make()
                 sub.haptic_bond_multiplier = haptic_bond_multiplier;
                 sub.has_component_spacing = has_component_spacing;
                 sub.component_spacing = component_spacing;
+                sub.ring_drawings = ring_drawings;
                 sub.make();
             }
             _pushMol(line, fragment);
@@ -245,6 +246,7 @@ void MoleculeLayout::_make()
     _layout_graph->use_existing_direction = use_existing_direction;
     _layout_graph->keep_fixed_layout = keep_fixed_layout;
     _layout_graph->haptic_bond_multiplier = haptic_bond_multiplier;
+    _layout_graph->ring_drawings = ring_drawings;
     _makeLayout();
     _laid_out = true;
     // Compares the new graph positions with the coordinates the molecule still holds.

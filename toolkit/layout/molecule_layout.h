@@ -18,6 +18,7 @@ namespace velmor
     class CancellationHandler;
     class Filter;
     class MoleculeLayoutGraph;
+    class RingDrawingMemo;
 
     class MoleculeLayout
     {
@@ -48,6 +49,10 @@ namespace velmor
         Filter* atom_filter;
         int iteration_limit;
         int orientation_mode;
+        // Not owned; kept by a caller that lays out many molecules, so that a ring drawn
+        // once is copied for its repeats. Null draws every ring anew: the coordinates are
+        // the same either way.
+        RingDrawingMemo* ring_drawings;
 
     protected:
         void _init(bool smart);

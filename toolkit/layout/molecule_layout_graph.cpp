@@ -1,5 +1,6 @@
 #include "layout/molecule_layout_graph.h"
 
+#include "base/container_errors.h"
 #include "graph/filter.h"
 #include "layout/morgan_code_builder.h"
 
@@ -9,9 +10,10 @@ const float MoleculeLayoutGraph::DEFAULT_HAPTIC_BOND_MULTIPLIER = 1.5f;
 
 MoleculeLayoutGraph::MoleculeLayoutGraph()
     : iteration_limit(0), orientation_mode(0), use_existing_direction(false), keep_fixed_layout(false),
-      haptic_bond_multiplier(DEFAULT_HAPTIC_BOND_MULTIPLIER), cancellation_handler(nullptr), _flipped(false),
-      _total_morgan_code(0), _first_vertex_idx(-1), _n_fixed(0), _molecule(nullptr), _molecule_edge_mapping(nullptr),
-      _molecule_edge_mapping_size(0), _molecule_vertex_mapping(nullptr), _molecule_vertex_mapping_size(0)
+      haptic_bond_multiplier(DEFAULT_HAPTIC_BOND_MULTIPLIER), cancellation_handler(nullptr), ring_drawings(nullptr),
+      _flipped(false), _total_morgan_code(0), _first_vertex_idx(-1), _n_fixed(0), _molecule(nullptr),
+      _molecule_edge_mapping(nullptr), _molecule_edge_mapping_size(0), _molecule_vertex_mapping(nullptr),
+      _molecule_vertex_mapping_size(0)
 {
 }
 
@@ -50,100 +52,27 @@ int MoleculeLayoutGraph::addLayoutEdge(int beg, int end, int ext_idx, int type)
 
 void MoleculeLayoutGraph::registerLayoutVertex(int index, const LayoutVertex& record)
 {
-    // A negative wanted size fails in the array's own resize, as growing would.
+    // A negative wanted size fails in the array's own resize, as growing would. The record
+    // is copied first: growing moves the block it might lie in.
+    const LayoutVertex copy = record;
     const int wanted = index + 1;
     if (wanted < 0 || _layout_vertices.size() < wanted)
         _layout_vertices.resize(wanted);
-    _layout_vertices.at(index) = record;
+    _layout_vertices.at(index) = copy;
 }
 
 void MoleculeLayoutGraph::registerLayoutEdge(int index, const LayoutEdge& record)
 {
-    // A negative wanted size fails in the array's own resize, as growing would.
+    const LayoutEdge copy = record;
     const int wanted = index + 1;
     if (wanted < 0 || _layout_edges.size() < wanted)
         _layout_edges.resize(wanted);
-    _layout_edges.at(index) = record;
+    _layout_edges.at(index) = copy;
 }
 
-const LayoutVertex& MoleculeLayoutGraph::getLayoutVertex(int v) const
+void velmor::throwLayoutRecordIndex(int index, int size)
 {
-    return _layout_vertices.at(v);
-}
-
-const LayoutEdge& MoleculeLayoutGraph::getLayoutEdge(int e) const
-{
-    return _layout_edges.at(e);
-}
-
-LayoutVertex& MoleculeLayoutGraph::getLayoutVertexMutable(int v)
-{
-    return _layout_vertices.at(v);
-}
-
-LayoutEdge& MoleculeLayoutGraph::getLayoutEdgeMutable(int e)
-{
-    return _layout_edges.at(e);
-}
-
-Vec2f& MoleculeLayoutGraph::getPos(int v)
-{
-    return _layout_vertices.at(v).pos;
-}
-
-const Vec2f& MoleculeLayoutGraph::getPos(int v) const
-{
-    return _layout_vertices.at(v).pos;
-}
-
-int MoleculeLayoutGraph::getVertexExtIdx(int v) const
-{
-    return _layout_vertices.at(v).ext_idx;
-}
-
-int MoleculeLayoutGraph::getEdgeExtIdx(int e) const
-{
-    return _layout_edges.at(e).ext_idx;
-}
-
-int MoleculeLayoutGraph::getVertexOrigIdx(int v) const
-{
-    return _layout_vertices.at(v).orig_idx;
-}
-
-int MoleculeLayoutGraph::getEdgeOrigIdx(int e) const
-{
-    return _layout_edges.at(e).orig_idx;
-}
-
-int MoleculeLayoutGraph::getVertexType(int v) const
-{
-    return _layout_vertices.at(v).type;
-}
-
-int MoleculeLayoutGraph::getEdgeType(int e) const
-{
-    return _layout_edges.at(e).type;
-}
-
-void MoleculeLayoutGraph::setVertexType(int v, int type)
-{
-    _layout_vertices.at(v).type = type;
-}
-
-void MoleculeLayoutGraph::setEdgeType(int e, int type)
-{
-    _layout_edges.at(e).type = type;
-}
-
-bool MoleculeLayoutGraph::isVertexDrawn(int v) const
-{
-    return getVertexType(v) != LAYOUT_NOT_DRAWN;
-}
-
-bool MoleculeLayoutGraph::isEdgeDrawn(int e) const
-{
-    return getEdgeType(e) != LAYOUT_NOT_DRAWN;
+    throw PtrArrayError("at(): invalid index %d (size=%d)", index, size);
 }
 
 int MoleculeLayoutGraph::findVertexByExtIdx(int ext_idx) const
@@ -238,6 +167,7 @@ void MoleculeLayoutGraph::makeOnGraph(Graph& graph)
     clear();
     Array<int> mapping;
     cloneGraph(graph, &mapping);
+    reserveRecords();
 
     for (int v = graph.vertexBegin(); v != graph.vertexEnd(); v = graph.vertexNext(v))
     {
@@ -262,6 +192,7 @@ void MoleculeLayoutGraph::cloneLayoutGraph(MoleculeLayoutGraph& other, Array<int
     Array<int> local;
     Array<int>& map = mapping != nullptr ? *mapping : local;
     cloneGraph(other, &map);
+    reserveRecords();
 
     for (int v = other.vertexBegin(); v != other.vertexEnd(); v = other.vertexNext(v))
     {

@@ -12,6 +12,7 @@
 #include "base/reusable.h"
 #include "base/vec2f.h"
 #include "graph/graph.h"
+#include "layout/layout_record_array.h"
 #include "layout/layout_records.h"
 
 namespace velmor
@@ -21,6 +22,7 @@ namespace velmor
     class CancellationHandler;
     class Filter;
     struct HapticPlacement;
+    class RingDrawingMemo;
 
     class MoleculeLayoutGraph : public Graph
     {
@@ -105,23 +107,78 @@ namespace velmor
         int addLayoutEdge(int beg, int end, int ext_idx, int type);
         void registerLayoutVertex(int index, const LayoutVertex& record);
         void registerLayoutEdge(int index, const LayoutEdge& record);
+        // Room for the records of a graph just built, before they are registered one by one.
+        void reserveRecords()
+        {
+            _layout_vertices.reserve(vertexEnd());
+            _layout_edges.reserve(edgeEnd());
+        }
 
-        const LayoutVertex& getLayoutVertex(int v) const;
-        const LayoutEdge& getLayoutEdge(int e) const;
-        LayoutVertex& getLayoutVertexMutable(int v);
-        LayoutEdge& getLayoutEdgeMutable(int e);
-        Vec2f& getPos(int v);
-        const Vec2f& getPos(int v) const;
-        int getVertexExtIdx(int v) const;
-        int getEdgeExtIdx(int e) const;
-        int getVertexOrigIdx(int v) const;
-        int getEdgeOrigIdx(int e) const;
-        int getVertexType(int v) const;
-        int getEdgeType(int e) const;
-        void setVertexType(int v, int type);
-        void setEdgeType(int e, int type);
-        bool isVertexDrawn(int v) const;
-        bool isEdgeDrawn(int e) const;
+        // Inline: every drawing step reads the records in its inner loops.
+        const LayoutVertex& getLayoutVertex(int v) const
+        {
+            return _layout_vertices.at(v);
+        }
+        const LayoutEdge& getLayoutEdge(int e) const
+        {
+            return _layout_edges.at(e);
+        }
+        LayoutVertex& getLayoutVertexMutable(int v)
+        {
+            return _layout_vertices.at(v);
+        }
+        LayoutEdge& getLayoutEdgeMutable(int e)
+        {
+            return _layout_edges.at(e);
+        }
+        Vec2f& getPos(int v)
+        {
+            return _layout_vertices.at(v).pos;
+        }
+        const Vec2f& getPos(int v) const
+        {
+            return _layout_vertices.at(v).pos;
+        }
+        int getVertexExtIdx(int v) const
+        {
+            return _layout_vertices.at(v).ext_idx;
+        }
+        int getEdgeExtIdx(int e) const
+        {
+            return _layout_edges.at(e).ext_idx;
+        }
+        int getVertexOrigIdx(int v) const
+        {
+            return _layout_vertices.at(v).orig_idx;
+        }
+        int getEdgeOrigIdx(int e) const
+        {
+            return _layout_edges.at(e).orig_idx;
+        }
+        int getVertexType(int v) const
+        {
+            return _layout_vertices.at(v).type;
+        }
+        int getEdgeType(int e) const
+        {
+            return _layout_edges.at(e).type;
+        }
+        void setVertexType(int v, int type)
+        {
+            _layout_vertices.at(v).type = type;
+        }
+        void setEdgeType(int e, int type)
+        {
+            _layout_edges.at(e).type = type;
+        }
+        bool isVertexDrawn(int v) const
+        {
+            return getVertexType(v) != LAYOUT_NOT_DRAWN;
+        }
+        bool isEdgeDrawn(int e) const
+        {
+            return getEdgeType(e) != LAYOUT_NOT_DRAWN;
+        }
         int recordVertexCount() const
         {
             return _layout_vertices.size();
@@ -369,6 +426,8 @@ namespace velmor
         float haptic_bond_multiplier;
         // Not owned.
         CancellationHandler* cancellation_handler;
+        // Not owned; null draws every ring anew.
+        RingDrawingMemo* ring_drawings;
 
     protected:
         // The neighbours of v sorted by direction, their angles in [0, 2 pi) and, per gap
@@ -390,8 +449,8 @@ namespace velmor
         bool _fixedLookupActive() const;
 
         bool _flipped;
-        PtrArray<LayoutVertex> _layout_vertices;
-        PtrArray<LayoutEdge> _layout_edges;
+        LayoutRecordArray<LayoutVertex> _layout_vertices;
+        LayoutRecordArray<LayoutEdge> _layout_edges;
         PtrArray<Array<int>> _fixed_component_border;
         PtrArray<Array<int>> _fixed_component_interior;
         Array<int> _fixed_component_index;

@@ -35,6 +35,7 @@ void MoleculeLayoutGraph::_assignAbsoluteCoordinates(float bond_length)
         c->keep_fixed_layout = keep_fixed_layout;
         // Component layouts poll it in their long steps (crossing-edge shifts).
         c->cancellation_handler = cancellation_handler;
+        c->ring_drawings = ring_drawings;
         components.add(std::move(c));
     }
 

@@ -111,6 +111,7 @@ void MoleculeLayoutGraph::layout(BaseMolecule& molecule, float bond_length, cons
     {
         std::unique_ptr<MoleculeLayoutGraph> c = getInstance();
         c->cancellation_handler = cancellation_handler;
+        c->ring_drawings = ring_drawings;
         Filter f(decomposition.ptr(), Filter::EQ, i);
         c->makeLayoutSubgraph(*this, f);
         c->iteration_limit = iteration_limit;

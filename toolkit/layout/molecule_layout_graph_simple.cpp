@@ -29,6 +29,7 @@ void MoleculeLayoutGraphSimple::makeLayoutSubgraph(MoleculeLayoutGraph& graph, F
 
     clear();
     makeSubgraph(graph, vertices, &mapping);
+    reserveRecords();
 
     for (int i = 0; i < vertices.size(); i++)
     {

@@ -67,7 +67,7 @@ void MoleculeLayoutGraphSimple::_assignStereoCycle(const Cycle& cycle, float len
         if (n > 9 && mol.getVertex(atom).degree() > 2)
             lattice.addVertexOutsideWeight(a, 2);
     }
-    lattice.doLayout();
+    lattice.doLayout(ring_drawings);
 
     for (int a = 0; a < n; a++)
     {

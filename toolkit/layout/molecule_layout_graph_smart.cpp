@@ -52,6 +52,7 @@ void MoleculeLayoutGraphSmart::makeLayoutSubgraph(MoleculeLayoutGraph& graph, Fi
     }
     else
         makeSubgraph(graph, vertices, &vertexMapping);
+    reserveRecords();
     // The parent's molecule and edge mapping are borrowed for the same layout call.
     _molecule = molecule;
     _molecule_edge_mapping = mapping;
@@ -109,6 +110,7 @@ void MoleculeLayoutGraphSmart::layout(BaseMolecule& molecule, float bond_length,
         simple.keep_fixed_layout = keep_fixed_layout;
         simple.haptic_bond_multiplier = haptic_bond_multiplier;
         simple.cancellation_handler = cancellation_handler;
+        simple.ring_drawings = ring_drawings;
     }
 
     MoleculeLayoutGraph::layout(molecule, bond_length, filter, respect_existing, spacing);

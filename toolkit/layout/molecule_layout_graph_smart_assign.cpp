@@ -1,7 +1,12 @@
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "base/profiling_system.h"
 #include "base/ptr_reusable_pool.h"
 #include "graph/graph_cycle_enumerator.h"
 #include "layout/attachment_layout.h"
+#include "layout/layout_geometry.h"
 #include "layout/molecule_layout_graph_simple.h"
 #include "layout/molecule_layout_graph_smart.h"
 #include "layout/pattern_layout_finder.h"
@@ -136,27 +141,89 @@ void MoleculeLayoutGraphSmart::_assignRelativeCoordinates(int& fixed_component, 
 
 int MoleculeLayoutGraphSmart::_drawingFaults(const MoleculeLayoutGraph& g, float bond_length)
 {
+    // The positions are read once; a pair is only handed to the exact tests when the cheap
+    // rejections that those tests start with do not settle it, so the count is the one the
+    // plain all-pairs loops give. Bonds and atoms are swept in order of x, where every test
+    // is symmetric in the pair; with a position that is not finite the plain loops run.
+    std::vector<Vec2f> pos(g.vertexEnd());
+    std::vector<int> atoms;
+    atoms.reserve(g.vertexCount());
+    bool finite = true;
+    for (int v = g.vertexBegin(); v != g.vertexEnd(); v = g.vertexNext(v))
+    {
+        pos[v] = g.getPos(v);
+        atoms.push_back(v);
+        finite = finite && std::isfinite(pos[v].x) && std::isfinite(pos[v].y);
+    }
+
+    struct Segment
+    {
+        int beg;
+        int end;
+        float min_x, max_x, min_y, max_y;
+    };
+    std::vector<Segment> segments;
+    segments.reserve(g.edgeCount());
     int faults = 0;
     for (int e = g.edgeBegin(); e != g.edgeEnd(); e = g.edgeNext(e))
     {
         const Edge& edge = g.getEdge(e);
-        const float d = Vec2f::dist(g.getPos(edge.beg), g.getPos(edge.end));
+        const Vec2f& a = pos[edge.beg];
+        const Vec2f& b = pos[edge.end];
+        const float d = exactDist(a, b);
         if (!(d >= 0.95f * bond_length && d <= 1.05f * bond_length))
             faults++;
-        for (int f = g.edgeNext(e); f != g.edgeEnd(); f = g.edgeNext(f))
+        segments.push_back(Segment{edge.beg, edge.end, std::fmin(a.x, b.x), std::fmax(a.x, b.x), std::fmin(a.y, b.y),
+                                   std::fmax(a.y, b.y)});
+    }
+    if (finite)
+    {
+        std::sort(segments.begin(), segments.end(), [](const Segment& s, const Segment& t) { return s.min_x < t.min_x; });
+        std::sort(atoms.begin(), atoms.end(), [&pos](int a, int b) { return pos[a].x < pos[b].x; });
+    }
+    // The box test of Vec2f::segmentsIntersectInternal, which answers false when it fails;
+    // once a later bond starts right of this one's end, so do all after it.
+    const float eps = 0.001f;
+    for (size_t i = 0; i < segments.size(); i++)
+    {
+        const Segment& s = segments[i];
+        for (size_t j = i + 1; j < segments.size(); j++)
         {
-            const Edge& other = g.getEdge(f);
-            if (edge.beg == other.beg || edge.beg == other.end || edge.end == other.beg || edge.end == other.end)
+            const Segment& t = segments[j];
+            if (t.min_x + eps > s.max_x)
+            {
+                if (finite)
+                    break;
                 continue;
-            if (Vec2f::segmentsIntersectInternal(g.getPos(edge.beg), g.getPos(edge.end), g.getPos(other.beg),
-                                                 g.getPos(other.end)))
+            }
+            if (s.min_x + eps > t.max_x || t.min_y + eps > s.max_y || s.min_y + eps > t.max_y)
+                continue;
+            if (s.beg == t.beg || s.beg == t.end || s.end == t.beg || s.end == t.end)
+                continue;
+            if (Vec2f::segmentsIntersectInternal(pos[s.beg], pos[s.end], pos[t.beg], pos[t.end]))
                 faults++;
         }
     }
-    for (int a = g.vertexBegin(); a != g.vertexEnd(); a = g.vertexNext(a))
-        for (int b = g.vertexNext(a); b != g.vertexEnd(); b = g.vertexNext(b))
-            if (g.findEdgeIndex(a, b) < 0 && !(Vec2f::dist(g.getPos(a), g.getPos(b)) >= 0.4f * bond_length))
+    // A pair at least the limit apart along x or y is at least that far apart.
+    const float limit = 0.4f * bond_length;
+    for (size_t i = 0; i < atoms.size(); i++)
+    {
+        const int a = atoms[i];
+        for (size_t j = i + 1; j < atoms.size(); j++)
+        {
+            const int b = atoms[j];
+            const float dx = pos[b].x - pos[a].x;
+            const float dy = pos[b].y - pos[a].y;
+            if (std::fabs(dx) >= limit || std::fabs(dy) >= limit)
+            {
+                if (finite && dx >= limit)
+                    break;
+                continue;
+            }
+            if (!(exactDist(pos[a], pos[b]) >= limit) && g.findEdgeIndex(a, b) < 0)
                 faults += CLOSE_PAIR_FAULTS;
+        }
+    }
     return faults;
 }
 
@@ -169,6 +236,7 @@ void MoleculeLayoutGraphSmart::_drawWithSimpleLayout(int& fixed_component)
     simple.use_existing_direction = use_existing_direction;
     simple.keep_fixed_layout = keep_fixed_layout;
     simple.cancellation_handler = cancellation_handler;
+    simple.ring_drawings = ring_drawings;
     simple._assignRelativeCoordinates(fixed_component, *this);
     Array<int> back;
     back.expandFill(vertexEnd(), -1);

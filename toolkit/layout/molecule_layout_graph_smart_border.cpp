@@ -125,27 +125,51 @@ float MoleculeLayoutGraphSmart::calculateAngle(int v, int& first, int& second) c
     return _occupiedAngle(gaps, best, first, second);
 }
 
+namespace
+{
+    // The direction of the ray of every surround search: drawn from a generator with a
+    // fixed seed, so the same for every call; drawn once.
+    struct RayDirection
+    {
+        float sine;
+        float cosine;
+        RayDirection()
+        {
+            LayoutRandom rand(OUTSIDE_SEED);
+            float c = 0, s = 0;
+            while (c == 0 && s == 0)
+            {
+                s = static_cast<float>(2 * rand.nextDouble() - 1);
+                c = static_cast<float>(2 * rand.nextDouble() - 1);
+            }
+            const float length = static_cast<float>(std::sqrt(static_cast<double>(c) * c + static_cast<double>(s) * s));
+            sine = s / length;
+            cosine = c / length;
+        }
+    };
+
+    // Vec2f::length, inline.
+    float lengthOf(const Vec2f& v)
+    {
+        return static_cast<float>(std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y));
+    }
+}
+
 void MoleculeLayoutGraphSmart::_getSurroundCycle(Cycle& cycle, Vec2f p) const
 {
-    LayoutRandom rand(OUTSIDE_SEED);
-    float c = 0, s = 0;
-    while (c == 0 && s == 0)
-    {
-        s = static_cast<float>(2 * rand.nextDouble() - 1);
-        c = static_cast<float>(2 * rand.nextDouble() - 1);
-    }
-    const float length = static_cast<float>(std::sqrt(static_cast<double>(c) * c + static_cast<double>(s) * s));
-    const float sine = s / length;
-    const float cosine = c / length;
+    static const RayDirection ray;
+    const float sine = ray.sine;
+    const float cosine = ray.cosine;
 
+    // Positions relative to p, turned by the ray direction (as Vec2f::rotate turns them).
     Array<Vec2f> q;
     q.resize(vertexEnd());
     for (int v = vertexBegin(); v != vertexEnd(); v = vertexNext(v))
     {
         if (!isVertexDrawn(v))
             continue;
-        q[v] = getPos(v) - p;
-        q[v].rotate(sine, cosine);
+        const Vec2f d = getPos(v) - p;
+        q[v] = Vec2f(d.x * cosine - d.y * sine, d.x * sine + d.y * cosine);
     }
 
     int firstVertex = -1;
@@ -287,7 +311,7 @@ bool MoleculeLayoutGraphSmart::_isPointOutsideCycle(const Cycle& cycle, const Ve
     {
         const Vec2f a = getPos(cycle.getVertex(i)) - p;
         const Vec2f b = getPos(cycle.getVertexCyclic(i + 1)) - p;
-        float cosine = Vec2f::dot(a, b) / (a.length() * b.length());
+        float cosine = Vec2f::dot(a, b) / (lengthOf(a) * lengthOf(b));
         if (cosine > 1)
             cosine = 1;
         if (cosine < -1)

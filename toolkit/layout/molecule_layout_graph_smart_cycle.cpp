@@ -96,7 +96,7 @@ void MoleculeLayoutGraphSmart::_assignEveryCycle(const Cycle& cycle)
     for (int a = 0; a < n; a++)
         met_groups[_edge_group[edg(a)]] = 1;
 
-    lattice.doLayout();
+    lattice.doLayout(ring_drawings);
     auto L = [&](int a) { return lattice.getPos(((a % n) + n) % n); };
 
     _fitDrawnPieces(cycle, lattice);

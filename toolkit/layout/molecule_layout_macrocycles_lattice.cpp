@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "layout/ring_drawing_memo.h"
 
 using namespace velmor;
 
@@ -96,7 +100,7 @@ void MoleculeLayoutMacrocyclesLattice::_drawRegularPolygon()
     }
 }
 
-void MoleculeLayoutMacrocyclesLattice::doLayout()
+void MoleculeLayoutMacrocyclesLattice::doLayout(RingDrawingMemo* drawings)
 {
     const int n = length;
     _used_lattice = false;
@@ -111,13 +115,51 @@ void MoleculeLayoutMacrocyclesLattice::doLayout()
         _drawRegularPolygon();
         return;
     }
+    if (drawings == nullptr || n > RingDrawingMemo::MAX_RING)
+    {
+        _drawOnLattice();
+        return;
+    }
 
+    // The drawing below reads the ring's settings and nothing else.
+    std::string key;
+    auto add = [&key, n](const void* data, size_t element) { key.append((const char*)data, element * n); };
+    key.append((const char*)&n, sizeof(n));
+    add(_vertex_weight.ptr(), sizeof(int));
+    add(_vertex_stereo.ptr(), sizeof(int));
+    add(_edge_stereo.ptr(), sizeof(int));
+    add(_component_finish.ptr(), sizeof(int));
+    add(_target_angle.ptr(), sizeof(float));
+    add(_angle_importance.ptr(), sizeof(float));
+    add(_vertex_added_square.ptr(), sizeof(float));
+    if (const RingDrawingMemo::Drawing* kept = drawings->find(key))
+    {
+        for (int i = 0; i < n; i++)
+            _positions[i] = kept->positions[i];
+        _used_lattice = kept->used_lattice;
+        rotate_length = kept->rotate_length;
+        return;
+    }
+    _drawOnLattice();
+    RingDrawingMemo::Drawing drawing;
+    drawing.positions.assign(_positions.ptr(), _positions.ptr() + n);
+    drawing.used_lattice = _used_lattice;
+    drawing.rotate_length = rotate_length;
+    drawings->add(key, std::move(drawing));
+}
+
+void MoleculeLayoutMacrocyclesLattice::_drawOnLattice()
+{
+    const int n = length;
     calculate_rotate_length();
     rotate_cycle(rotate_length);
 
+    // The preliminary drawing is smoothed together with the candidate walks below (the
+    // positions it would write are overwritten at the end).
     CycleLayout layout;
     initCycleLayout(layout);
-    float best = preliminary_layout(layout);
+    _preliminaryPolygon(layout);
+    closing(layout);
 
     AnswerField field(n, 0, 0, 0.0f, _vertex_weight.ptr(), _vertex_stereo.ptr(), _edge_stereo.ptr());
     std::vector<answer_point> ends;
@@ -142,28 +184,36 @@ void MoleculeLayoutMacrocyclesLattice::doLayout()
     std::vector<answer_point> path(n + 1);
     int best_index = -1;
     const int candidates = std::min((int)order.size(), MAX_CANDIDATES);
+    // All candidate walks have the corners of the ring's turning vertices, so they are
+    // smoothed together; the rating picks the same winner as one at a time.
+    std::vector<CycleLayout> drawings(candidates);
+    std::vector<CycleLayout*> pending(candidates + 1);
+    pending[candidates] = &layout;
     for (int c = 0; c < candidates; c++)
     {
         field._restore_path(path.data(), ends[order[c]]);
-        layout.init(path.data());
-        smoothing(layout);
-        const float v = rating(layout);
+        drawings[c].copy(layout);
+        drawings[c].init(path.data());
+        closing(drawings[c]);
+        pending[c] = &drawings[c];
+    }
+    smoothClosed(pending.data(), candidates + 1);
+    float best = rating(layout);
+    // The smoothing is deterministic: the winning drawing is kept, not drawn again.
+    CycleLayout best_layout;
+    best_layout.copy(layout);
+    for (int c = 0; c < candidates; c++)
+    {
+        const float v = rating(drawings[c]);
         if (best > v + 1e-6f)
         {
             best = v;
             best_index = order[c];
+            best_layout.copy(drawings[c]);
         }
     }
-    if (best_index < 0)
-        preliminary_layout(layout);
-    else
-    {
-        field._restore_path(path.data(), ends[best_index]);
-        layout.init(path.data());
-        smoothing(layout);
-        _used_lattice = true;
-    }
-    _writePositions(layout);
+    _used_lattice = best_index >= 0;
+    _writePositions(best_layout);
     _equalizeBondLengths();
     rotate_cycle(-rotate_length);
 }
@@ -374,6 +424,14 @@ namespace
 
 float MoleculeLayoutMacrocyclesLattice::preliminary_layout(CycleLayout& layout)
 {
+    _preliminaryPolygon(layout);
+    smoothing(layout);
+    _writePositions(layout);
+    return rating(layout);
+}
+
+void MoleculeLayoutMacrocyclesLattice::_preliminaryPolygon(CycleLayout& layout) const
+{
     const int n = length;
     const int rotations = 19;
     std::vector<char> reach((size_t)(n + 1) * rotations * 8);
@@ -435,9 +493,6 @@ float MoleculeLayoutMacrocyclesLattice::preliminary_layout(CycleLayout& layout)
     }
 
     layout.init(values.data());
-    smoothing(layout);
-    _writePositions(layout);
-    return rating(layout);
 }
 
 float MoleculeLayoutMacrocyclesLattice::rating(CycleLayout& layout) const
@@ -487,10 +542,28 @@ float MoleculeLayoutMacrocyclesLattice::rating(CycleLayout& layout) const
             pos[j] = a + d;
         }
     }
+    // Bonds whose boxes are more than a bond length apart along x or y stay apart by more
+    // than the rounding of the distance could hide: they would add nothing below.
+    struct Box
+    {
+        float min_x, max_x, min_y, max_y;
+    };
+    std::vector<Box> boxes(n);
+    for (int i = 0; i < n; i++)
+    {
+        const Vec2f& a = pos[i];
+        const Vec2f& b = pos[(i + 1) % n];
+        boxes[i] = Box{std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
+    }
+    const float far = 1.01f;
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++)
         {
             if (i == j || (i + 1) % n == j || (j + 1) % n == i)
+                continue;
+            const Box& u = boxes[i];
+            const Box& w = boxes[j];
+            if (w.min_x - u.max_x > far || u.min_x - w.max_x > far || w.min_y - u.max_y > far || u.min_y - w.max_y > far)
                 continue;
             const float s = Vec2f::distSegmentSegment(pos[i], pos[(i + 1) % n], pos[j], pos[(j + 1) % n]);
             if (std::fabs(s) < 1e-9f)

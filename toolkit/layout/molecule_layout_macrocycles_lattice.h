@@ -11,6 +11,8 @@
 
 namespace velmor
 {
+    class RingDrawingMemo;
+
     class MoleculeLayoutMacrocyclesLattice
     {
     public:
@@ -25,6 +27,8 @@ namespace velmor
             VELMOR_DECLARE_ERROR(Error, "cycle_layout: ");
 
             CycleLayout();
+
+            void copy(const CycleLayout& other);
 
             // From a lattice walk of n + 1 points.
             void init(const answer_point* path);
@@ -70,7 +74,8 @@ namespace velmor
         void setVertexAddedSquare(int i, float value);
         void setComponentFinish(int i, int j);
 
-        void doLayout();
+        // drawings, when given, is looked up before and filled after a lattice drawing.
+        void doLayout(RingDrawingMemo* drawings = nullptr);
         const Vec2f& getPos(int i) const;
 
         void initCycleLayout(CycleLayout& layout) const;
@@ -84,6 +89,9 @@ namespace velmor
         void closingStep(CycleLayout& layout, int iteration, int k, bool rotation_mode, bool second_edge,
                          float factor) const;
         void smoothing(CycleLayout& layout) const;
+        // The smoothing that follows closing, for closed polygons with the same corner
+        // count side by side; each ends as smoothing alone leaves it.
+        void smoothClosed(CycleLayout* const* layouts, int count) const;
         void smoothingStep(CycleLayout& layout, int i, float factor, Array<local_pair_id>& pairs) const;
         void updateTouchingPoints(Array<local_pair_id>& pairs, CycleLayout& layout) const;
 
@@ -104,10 +112,16 @@ namespace velmor
         static const float SMOOTHING_MULTIPLIER;
         static const float CHANGE_FACTOR;
 
+        // The step on corner i with the pairs of that corner only.
+        void _smoothingStep(CycleLayout& layout, int i, float factor, const local_pair_id* pairs, int count) const;
         static void _rotate_ar_i(Array<int>& ar, Array<int>& tmp, int k);
         static void _rotate_ar_d(Array<float>& ar, Array<float>& tmp, int k);
         static void _rotate_ar_v(Array<Vec2f>& ar, Array<Vec2f>& tmp, int k);
+        // doLayout of a ring that is not a small regular polygon, from its settings.
+        void _drawOnLattice();
         void _writePositions(const CycleLayout& layout);
+        // The circle drawing of preliminary_layout before its smoothing.
+        void _preliminaryPolygon(CycleLayout& layout) const;
         void _drawRegularPolygon();
         void _equalizeBondLengths();
         void _projectBondLengths();

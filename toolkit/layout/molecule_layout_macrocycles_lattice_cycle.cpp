@@ -1,5 +1,7 @@
 #include <cmath>
+#include <vector>
 
+#include "layout/layout_geometry.h"
 #include "layout/layout_random.h"
 #include "layout/molecule_layout_macrocycles_lattice.h"
 
@@ -10,12 +12,11 @@ using CycleLayout = MoleculeLayoutMacrocyclesLattice::CycleLayout;
 namespace
 {
     const int CLOSING_SEED = 931170243;
-    const int SMOOTHING_SEED = 931170240;
 
     Vec2f latticePoint(int x, int y)
     {
         Vec2f p((float)y, 0.0f);
-        p.rotate(1.0471976f);
+        rotateSixthTurn(p);
         p.x += (float)x;
         return p;
     }
@@ -28,6 +29,15 @@ namespace
 
 CycleLayout::CycleLayout() : vertex_count(0)
 {
+}
+
+void CycleLayout::copy(const CycleLayout& other)
+{
+    vertex_count = other.vertex_count;
+    point.copy(other.point);
+    rotate.copy(other.rotate);
+    external_vertex_number.copy(other.external_vertex_number);
+    edge_length.copy(other.edge_length);
 }
 
 void CycleLayout::init(const answer_point* path)
@@ -113,38 +123,42 @@ void CycleLayout::stright_rotate_chein(int i, float angle)
         if (k != i)
             point[k] -= center;
     point[i] = Vec2f(0, 0);
+    // rotate(angle) on each point, with its sine and cosine taken once.
+    const float sin = (float)std::sin((double)angle);
+    const float cos = (float)std::cos((double)angle);
     for (int k = i + 1; k <= vertex_count; k++)
-        point[k].rotate(angle);
+        point[k].rotate(sin, cos);
 }
 
 Vec2f CycleLayout::force(int i, bool& degenerate) const
 {
     const int L = vertex_count;
-    const Vec2f prev = point[(i + L - 1) % L];
-    const Vec2f next = point[(i + 1) % L];
-    const float lp = (float)edge_length[(i + L - 1) % L];
+    const Vec2f prev = point[i == 0 ? L - 1 : i - 1];
+    const Vec2f next = point[i + 1 == L ? 0 : i + 1];
+    const Vec2f here = point[i];
+    const float lp = (float)edge_length[i == 0 ? L - 1 : i - 1];
     const float ln = (float)edge_length[i];
-    const float dp = Vec2f::dist(prev, point[i]);
-    const float dn = Vec2f::dist(next, point[i]);
-    float h = Vec2f::dist(prev, next) / std::sqrt(3.0f);
+    const float dp = exactDist(prev, here);
+    const float dn = exactDist(next, here);
     Vec2f target;
+    float h = 0;
     if (rotate[i] != 0)
     {
+        h = exactDist(prev, next) / std::sqrt(3.0f);
         Vec2f side = (next - prev) * (float)(1.0 / std::sqrt(12.0));
-        side.rotate((float)(rotate[i] * M_PI / 2));
+        float sin, cos;
+        quarterTurnSinCos(rotate[i], sin, cos);
+        side.rotate(sin, cos);
         target = (prev + next) * 0.5f + side;
     }
     else
-    {
         target = (next * lp + prev * ln) * (1.0f / (ln + lp));
-        h = 0;
-    }
-    const float dt = Vec2f::dist(target, point[i]);
+    const float dt = exactDist(target, here);
     degenerate = dp < 1e-4f || dn < 1e-4f || dt < 1e-4f;
     if (degenerate)
         return (prev + next) * 0.5f;
     const float kt = rotate[i] != 0 ? h / dt - 1 : -1.0f;
-    return (point[i] - target) * kt + (point[i] - next) * (ln / dn - 1) + (point[i] - prev) * (lp / dp - 1);
+    return (here - target) * kt + (here - next) * (ln / dn - 1) + (here - prev) * (lp / dp - 1);
 }
 
 Vec2f CycleLayout::getWantedVector(int i) const
@@ -277,23 +291,6 @@ void MoleculeLayoutMacrocyclesLattice::closingStep(CycleLayout& layout, int, int
     layout.stright_rotate_chein(k, -rho);
 }
 
-void MoleculeLayoutMacrocyclesLattice::smoothing(CycleLayout& layout) const
-{
-    closing(layout);
-    const int L = layout.vertex_count;
-    if (L <= 0)
-        return;
-    LayoutRandom rand(SMOOTHING_SEED);
-    Array<local_pair_id> pairs;
-    const int iterations = std::max(2000, 50 * length);
-    for (int j = 0; j < iterations; j++)
-    {
-        if (j == 0 || (j & (j - 1)) == 0)
-            updateTouchingPoints(pairs, layout);
-        smoothingStep(layout, rand.next(L), SMOOTHING_MULTIPLIER * CHANGE_FACTOR, pairs);
-    }
-}
-
 void MoleculeLayoutMacrocyclesLattice::updateTouchingPoints(Array<local_pair_id>& pairs, CycleLayout& layout) const
 {
     pairs.clear();
@@ -304,6 +301,7 @@ void MoleculeLayoutMacrocyclesLattice::updateTouchingPoints(Array<local_pair_id>
         Vec2f point;
     };
     Array<Sample> samples;
+    samples.reserve(length);
     for (int i = 0; i < L; i++)
     {
         if (layout.external_vertex_number[(i + 1) % L] <= layout.external_vertex_number[i])
@@ -319,20 +317,38 @@ void MoleculeLayoutMacrocyclesLattice::updateTouchingPoints(Array<local_pair_id>
             samples.push(sample);
         }
     }
+    // The distance test is the cheap one and fails for most pairs: it goes first. The
+    // reads below are unchecked: corners 0 .. L - 1 and the samples just made.
+    if (layout.point.size() < L)
+        throw Error("touching points: %d corners but %d points", L, layout.point.size());
+    const Vec2f* corner = layout.point.ptr();
+    const Sample* sample = samples.ptr();
+    const int count = samples.size();
     for (int c = 0; c < L; c++)
-        for (int k = 0; k < samples.size(); k++)
+        for (int k = 0; k < count; k++)
         {
-            const int m = (c - (int)std::floor(samples[k].position) + L) % L;
+            const float d = lengthSqr(corner[c] - sample[k].point);
+            if (!(d > 1e-8f && d < 1))
+                continue;
+            const int m = (c - (int)std::floor(sample[k].position) + L) % L;
             if (m == 0 || m == 1 || m == L - 1)
                 continue;
-            const float d = lengthSqr(layout.point[c] - samples[k].point);
-            if (d > 1e-8f && d < 1)
-                pairs.push(local_pair_id{c, samples[k].position});
+            pairs.push(local_pair_id{c, sample[k].position});
         }
 }
 
 void MoleculeLayoutMacrocyclesLattice::smoothingStep(CycleLayout& layout, int i, float factor,
                                                      Array<local_pair_id>& pairs) const
+{
+    Array<local_pair_id> own;
+    for (int k = 0; k < pairs.size(); k++)
+        if (pairs[k].corner == i)
+            own.push(pairs[k]);
+    _smoothingStep(layout, i, factor, own.ptr(), own.size());
+}
+
+void MoleculeLayoutMacrocyclesLattice::_smoothingStep(CycleLayout& layout, int i, float factor,
+                                                      const local_pair_id* pairs, int count) const
 {
     const int L = layout.vertex_count;
     bool degenerate;
@@ -342,14 +358,12 @@ void MoleculeLayoutMacrocyclesLattice::smoothingStep(CycleLayout& layout, int i,
         layout.point[i] = force;
         return;
     }
-    for (int k = 0; k < pairs.size(); k++)
+    for (int k = 0; k < count; k++)
     {
-        if (pairs[k].corner != i)
-            continue;
         const int base = (int)std::floor(pairs[k].position);
         const float f = pairs[k].position - (float)base;
         const Vec2f q = layout.point[base % L] * (1 - f) + layout.point[(base + 1) % L] * f;
-        const float d = Vec2f::dist(layout.point[i], q);
+        const float d = exactDist(layout.point[i], q);
         force += (layout.point[i] - q) * ((1 - d) / d);
     }
     layout.point[i] += force * factor;

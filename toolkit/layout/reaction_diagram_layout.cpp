@@ -29,9 +29,9 @@ const int ReactionDiagramLayout::DEFAULT_ITERATION_LIMIT = 20;
 
 ReactionDiagramLayout::ReactionDiagramLayout(BaseReaction& reaction, bool smart)
     : component_spacing(0.5f, 0.5f), bond_length(1.0f), molecule_margin(1.3f), plus_size(1.0f), arrow_length(2.0f),
-      component_margin(1.4f), preserve_molecule_layout(false), iteration_limit(0), _smart(smart),
-      orientation_mode(0), _reaction(reaction), font_size(-1.0f), _thread_handler(getCancellationHandler()),
-      _cancellation(_thread_handler.get())
+      component_margin(1.4f), preserve_molecule_layout(false), iteration_limit(0), ring_drawings(nullptr),
+      _smart(smart), orientation_mode(0), _reaction(reaction), font_size(-1.0f),
+      _thread_handler(getCancellationHandler()), _cancellation(_thread_handler.get())
 {
     units_options.bond_length = 1.0f;
     units_options.component_margin = 1.4f;
@@ -39,9 +39,9 @@ ReactionDiagramLayout::ReactionDiagramLayout(BaseReaction& reaction, bool smart)
 
 ReactionDiagramLayout::ReactionDiagramLayout(BaseReaction& reaction, bool smart, const DrawingUnitsOptions& options)
     : component_spacing(0.5f, 0.5f), bond_length(1.0f), molecule_margin(0.5f), plus_size(0.5f), arrow_length(1.0f),
-      component_margin(options.lengthRatio()), preserve_molecule_layout(false), iteration_limit(0), _smart(smart),
-      orientation_mode(0), units_options(options), _reaction(reaction), font_size(options.fontRatio()),
-      _thread_handler(getCancellationHandler()), _cancellation(_thread_handler.get())
+      component_margin(options.lengthRatio()), preserve_molecule_layout(false), iteration_limit(0),
+      ring_drawings(nullptr), _smart(smart), orientation_mode(0), units_options(options), _reaction(reaction),
+      font_size(options.fontRatio()), _thread_handler(getCancellationHandler()), _cancellation(_thread_handler.get())
 {
 }
 
@@ -89,6 +89,7 @@ void ReactionDiagramLayout::make()
             layout.bond_length = bond_length;
             layout.has_component_spacing = true;
             layout.component_spacing = component_spacing;
+            layout.ring_drawings = ring_drawings;
             layout.setCancellationHandler(_cancellation);
             layout.make();
         }

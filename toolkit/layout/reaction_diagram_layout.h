@@ -20,6 +20,7 @@ namespace velmor
     class BaseMolecule;
     class BaseReaction;
     class CancellationHandler;
+    class RingDrawingMemo;
 
     class ReactionDiagramLayout
     {
@@ -52,6 +53,8 @@ namespace velmor
         // Handed to every molecule layout; 0 or less means DEFAULT_ITERATION_LIMIT, so the
         // refinement of a reaction always has a bound.
         int iteration_limit;
+        // Not owned; handed to every molecule layout (null: every ring drawn anew).
+        RingDrawingMemo* ring_drawings;
 
     protected:
         bool _smart;

@@ -1,8 +1,11 @@
 #include "layout/refinement_state.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "graph/filter.h"
+#include "layout/layout_geometry.h"
 #include "layout/molecule_layout_graph.h"
 
 using namespace velmor;
@@ -71,32 +74,69 @@ void RefinementState::calcEnergy()
 
 void RefinementState::calcEnergy(const RefinementState& base)
 {
-    Array<int> moved;
-    moved.expandFill(layout.size(), 0);
-    bool any = false;
+    // The vertex list and the moved marks are kept between calls: the refinement asks for
+    // one energy per candidate move.
+    std::vector<int>& vertices = _vertices;
+    vertices.clear();
     for (int v = _graph->vertexBegin(); v != _graph->vertexEnd(); v = _graph->vertexNext(v))
-        if (layout[v].x != base.layout[v].x || layout[v].y != base.layout[v].y)
+        vertices.push_back(v);
+    std::vector<char>& moved = _moved;
+    moved.assign(static_cast<size_t>(layout.size()), 0);
+    bool any = false;
+    for (int v : vertices)
+    {
+        // Checked reads: the loops below use the positions unchecked.
+        const Vec2f& a = layout.at(v);
+        const Vec2f& b = base.layout.at(v);
+        if (a.x != b.x || a.y != b.y)
         {
             moved[v] = 1;
             any = true;
         }
+    }
     if (!any)
     {
         energy = base.energy;
         return;
     }
+    const Vec2f* now = layout.ptr();
+    const Vec2f* before = base.layout.ptr();
+    // The base's pair repulsions come back for every candidate made from it: the base keeps
+    // those worked out, for as long as its positions stay bit for bit the same.
+    const int size = layout.size();
+    const bool cached = size <= MAX_CACHED_VERTICES;
+    if (cached)
+        base._prepareRepulsionCache();
+    auto baseRepulsion = [&](int i, int j) {
+        const float db = exactDist(before[i], before[j]);
+        return repulsion(db * db);
+    };
     // Kahan summation keeps the update equal to a fresh sum to double precision.
     double sum = 0, comp = 0;
-    for (int i = _graph->vertexBegin(); i != _graph->vertexEnd(); i = _graph->vertexNext(i))
+    for (int i : vertices)
     {
         if (!moved[i])
             continue;
-        for (int j = _graph->vertexBegin(); j != _graph->vertexEnd(); j = _graph->vertexNext(j))
+        for (int j : vertices)
         {
             if (j == i || (moved[j] && j < i))
                 continue;
-            const double term =
-                repulsion(Vec2f::distSqr(layout[i], layout[j])) - repulsion(Vec2f::distSqr(base.layout[i], base.layout[j]));
+            const float dn = exactDist(now[i], now[j]);
+            double rb;
+            if (cached)
+            {
+                // Both orders of a pair give the same distance: one slot per pair.
+                RepulsionSlot& slot = base._repulsion[static_cast<size_t>(std::min(i, j)) * size + std::max(i, j)];
+                if (slot.generation != base._repulsion_generation)
+                {
+                    slot.value = baseRepulsion(i, j);
+                    slot.generation = base._repulsion_generation;
+                }
+                rb = slot.value;
+            }
+            else
+                rb = baseRepulsion(i, j);
+            const double term = repulsion(dn * dn) - rb;
             const double y = term - comp;
             const double t = sum + y;
             comp = (t - sum) - y;
@@ -106,9 +146,31 @@ void RefinementState::calcEnergy(const RefinementState& base)
     energy = base.energy + sum;
 }
 
+void RefinementState::_prepareRepulsionCache() const
+{
+    const int size = layout.size();
+    const bool same = _repulsion_key.size() == static_cast<size_t>(size) &&
+                      (size == 0 || std::memcmp(_repulsion_key.data(), layout.ptr(), sizeof(Vec2f) * size) == 0);
+    if (same && _repulsion_generation != 0)
+        return;
+    _repulsion_key.assign(layout.ptr(), layout.ptr() + size);
+    const size_t slots = static_cast<size_t>(size) * size;
+    if (_repulsion.size() != slots)
+    {
+        _repulsion.assign(slots, RepulsionSlot{0, 0.0});
+        _repulsion_generation = 0;
+    }
+    if (++_repulsion_generation == 0)
+    {
+        std::fill(_repulsion.begin(), _repulsion.end(), RepulsionSlot{0, 0.0});
+        _repulsion_generation = 1;
+    }
+}
+
 void RefinementState::calcDistance(int a, int b)
 {
-    dist = Vec2f::distSqr(layout.at(a), layout.at(b));
+    const float d = exactDist(layout.at(a), layout.at(b));
+    dist = d * d;
 }
 
 void RefinementState::calcHeight()

@@ -3,6 +3,8 @@
 // candidate from a base one.
 #pragma once
 
+#include <vector>
+
 #include "base/array.h"
 #include "base/exception.h"
 #include "base/vec2f.h"
@@ -42,5 +44,22 @@ namespace velmor
 
     private:
         MoleculeLayoutGraph* _graph;
+        // Scratch of calcEnergy(base); not part of the state.
+        std::vector<int> _vertices;
+        std::vector<char> _moved;
+
+        // The pair repulsions of this state as a base, worked out on demand: a slot counts
+        // when it carries the current generation, and a new generation starts whenever the
+        // positions differ from those the slots were worked out for. Not part of the state.
+        static const int MAX_CACHED_VERTICES = 128;
+        struct RepulsionSlot
+        {
+            unsigned generation;
+            double value;
+        };
+        void _prepareRepulsionCache() const;
+        mutable std::vector<RepulsionSlot> _repulsion;
+        mutable std::vector<Vec2f> _repulsion_key;
+        mutable unsigned _repulsion_generation = 0;
     };
 }

@@ -5,6 +5,7 @@
 
 #include "base/cancellation_handler.h"
 #include "layout/molecule_layout.h"
+#include "layout/ring_drawing_memo.h"
 #include "molecule/base_molecule.h"
 #include "reaction/schemes/pathway_reaction.h"
 
@@ -90,6 +91,7 @@ namespace velmor
         {
             MoleculeLayout layout(mol, true);
             layout.bond_length = _bondLength;
+            layout.ring_drawings = _ringDrawings.get();
             layout.make();
         }
         else
@@ -109,7 +111,8 @@ namespace velmor
     PathwayLayout::PathwayLayout(PathwayReaction& reaction, float bondLength, float textLineHeight, float arrowLength,
                                  float margin, bool preserveMoleculeLayout)
         : levelWidths(10, 0.0f), _reaction(reaction), _bondLength(bondLength), _textLineHeight(textLineHeight),
-          _arrowLength(arrowLength), _margin(margin), _preserveMoleculeLayout(preserveMoleculeLayout)
+          _arrowLength(arrowLength), _margin(margin), _preserveMoleculeLayout(preserveMoleculeLayout),
+          _ringDrawings(std::make_unique<RingDrawingMemo>())
     {
     }
 

@@ -19,6 +19,7 @@ namespace velmor
 {
     class MetaObject;
     class PathwayReaction;
+    class RingDrawingMemo;
 
     class PathwayLayout
     {
@@ -151,6 +152,8 @@ namespace velmor
         float _arrowLength;
         float _margin;
         bool _preserveMoleculeLayout;
+        // Shared by the layouts of the pathway's molecules, which often repeat a ring.
+        std::unique_ptr<RingDrawingMemo> _ringDrawings;
 
         friend struct PathwayLayoutItem;
     };
