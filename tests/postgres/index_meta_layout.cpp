@@ -5,10 +5,12 @@
 #include <string>
 
 #include "pg_core/zolta_pg_index_layout.h"
+#include "../base/error_text.h"
 
 using zolta::ZoltaPgIndexError;
 using zolta::ZoltaPgIndexMeta;
 namespace layout = zolta::ZoltaPgIndexLayout;
+
 
 namespace
 {
@@ -29,19 +31,6 @@ namespace
         meta.dictionaryVersion = 5;
         meta.freeSection = -1;
         return meta;
-    }
-
-    std::string failure(const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const velmor::Exception& e)
-        {
-            return e.message();
-        }
-        return "";
     }
 }
 
@@ -126,7 +115,7 @@ TEST(IndexMetaLayout, MetapageChecksRunInOrder)
     {
         ZoltaPgIndexMeta meta = builtMeta();
         c.damage(meta);
-        EXPECT_EQ(c.message, failure([&] { meta.check(c.blocks); }));
+        EXPECT_EQ(c.message, error_text::messageOf([&] { meta.check(c.blocks); }));
     }
 }
 
@@ -150,7 +139,7 @@ TEST(IndexMetaLayout, SectionOffsetsLieInTenBlocksOfTwoThousand)
     for (const Case& c : cases)
     {
         int block = 0;
-        EXPECT_EQ(c.message, failure([&] { block = layout::offsetBlockOf(c.section); })) << c.section;
+        EXPECT_EQ(c.message, error_text::messageOf([&] { block = layout::offsetBlockOf(c.section); })) << c.section;
         if (c.message[0] == '\0')
         {
             EXPECT_EQ(c.block, block);
@@ -158,13 +147,13 @@ TEST(IndexMetaLayout, SectionOffsetsLieInTenBlocksOfTwoThousand)
         }
     }
     EXPECT_EQ("zolta index: internal error: zolta section offset block is too small for section 5",
-              failure([] { layout::checkOffsetPayload(5, 20); }));
-    EXPECT_EQ("", failure([] { layout::checkOffsetPayload(5, 24); }));
+              error_text::messageOf([] { layout::checkOffsetPayload(5, 20); }));
+    EXPECT_EQ("", error_text::messageOf([] { layout::checkOffsetPayload(5, 24); }));
     EXPECT_EQ("zolta index: internal error: zolta section 2 has invalid offset 27 for relation size 500",
-              failure([] { layout::checkSectionStart(2, 27, 500); }));
+              error_text::messageOf([] { layout::checkSectionStart(2, 27, 500); }));
     EXPECT_EQ("zolta index: internal error: zolta section 2 has invalid offset 500 for relation size 500",
-              failure([] { layout::checkSectionStart(2, 500, 500); }));
-    EXPECT_EQ("", failure([] { layout::checkSectionStart(2, 499, 500); }));
+              error_text::messageOf([] { layout::checkSectionStart(2, 500, 500); }));
+    EXPECT_EQ("", error_text::messageOf([] { layout::checkSectionStart(2, 499, 500); }));
 }
 
 TEST(IndexMetaLayout, DictionaryIsCutIntoBinSizedChunks)
@@ -186,7 +175,7 @@ TEST(IndexMetaLayout, DictionaryIsCutIntoBinSizedChunks)
     for (const Case& c : cases)
     {
         int chunks = -1;
-        EXPECT_EQ(c.message, failure([&] { chunks = layout::dictionaryChunks(c.size); }));
+        EXPECT_EQ(c.message, error_text::messageOf([&] { chunks = layout::dictionaryChunks(c.size); }));
         if (c.message[0] == '\0')
         {
             EXPECT_EQ(c.chunks, chunks) << c.size;

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "pg_common/zolta_pg_section_layout.h"
+#include "../base/error_text.h"
 
 using zolta::ZoltaPgSectionMeta;
 using zolta::ZoltaPgStripe;
 namespace layout = zolta::ZoltaPgSectionLayout;
+
 
 namespace
 {
@@ -34,19 +36,6 @@ namespace
         meta.binDirectoryBlocks[0] = 37;
         meta.lastCmfBin = 1;
         return meta;
-    }
-
-    std::string failure(const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const velmor::Exception& e)
-        {
-            return e.message();
-        }
-        return "";
     }
 }
 
@@ -133,7 +122,7 @@ TEST(SectionLayout, OpeningChecksRunInOrder)
         ZoltaPgSectionMeta meta = builtMeta();
         c.damage(meta);
         const std::string expected = c.message[0] == '\0' ? "" : std::string(prefix) + c.message;
-        EXPECT_EQ(expected, failure([&] { meta.check(28, c.blocks, BITS); }));
+        EXPECT_EQ(expected, error_text::messageOf([&] { meta.check(28, c.blocks, BITS); }));
     }
 }
 
@@ -168,7 +157,7 @@ TEST(SectionLayout, StripesGrowToAFullSectionWithinTheirLimit)
     full.fingerprintBits = BITS;
     full.addStripe(64000);
     EXPECT_EQ("zolta postgres section: internal error: a stripe of 64 slots does not fit a section of 64000",
-              failure([&] { full.addStripe(64); }));
+              error_text::messageOf([&] { full.addStripe(64); }));
 }
 
 TEST(SectionLayout, SlicesFillTheirPages)

@@ -102,6 +102,26 @@ namespace zolta
         return *_own[stripe];
     }
 
+    void ZoltaPgSectionFingerprints::_readListBlocks(const int32_t* blocks, int count, int minimum, const char* kind,
+                                                     const std::function<void(int, const char*)>& take)
+    {
+        ZoltaPgBuffer buffer;
+        buffer.setWalMode(!_building);
+        for (int b = 0; b < count; b++)
+        {
+            buffer.readBuffer(_index, static_cast<uint32_t>(blocks[b]), ZoltaPgBuffer::BUFFER_ACCESS_READ);
+            int length = 0;
+            const char* payload = buffer.getIndexData(length);
+            if (length < minimum)
+            {
+                buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+                throw Error("internal error: zolta slice %s block %d is too small", kind, blocks[b]);
+            }
+            take(b, payload);
+            buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+        }
+    }
+
     std::shared_ptr<ZoltaPgSectionFingerprints::StripeMap> ZoltaPgSectionFingerprints::_readMap(int stripe)
     {
         auto made = std::make_shared<StripeMap>();
@@ -109,43 +129,24 @@ namespace zolta
         const ZoltaPgStripe& s = _meta.stripes[stripe];
         const int bits = _meta.fingerprintBits;
         map.directory.assign(static_cast<size_t>(bits), layout::NO_SLICE);
-        ZoltaPgBuffer buffer;
-        buffer.setWalMode(!_building);
-        for (int b = 0; b < layout::sliceDirectoryBlocks(bits); b++)
-        {
-            buffer.readBuffer(_index, static_cast<uint32_t>(s.directoryBlocks[b]), ZoltaPgBuffer::BUFFER_ACCESS_READ);
-            int length = 0;
-            const char* payload = buffer.getIndexData(length);
-            if (length < layout::SLICE_DIRECTORY_PAYLOAD)
-            {
-                buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-                throw Error("internal error: zolta slice directory block %d is too small", s.directoryBlocks[b]);
-            }
-            const int first = b * layout::SLICE_ENTRIES_PER_BLOCK;
-            const int last = std::min(bits, first + layout::SLICE_ENTRIES_PER_BLOCK);
-            for (int i = first; i < last; i++)
-                map.directory[static_cast<size_t>(i)] = readLe16(payload + 2 * (i - first));
-            buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-        }
+        _readListBlocks(s.directoryBlocks, layout::sliceDirectoryBlocks(bits), layout::SLICE_DIRECTORY_PAYLOAD,
+                        "directory", [&](int b, const char* payload) {
+                            const int first = b * layout::SLICE_ENTRIES_PER_BLOCK;
+                            const int last = std::min(bits, first + layout::SLICE_ENTRIES_PER_BLOCK);
+                            for (int i = first; i < last; i++)
+                                map.directory[static_cast<size_t>(i)] = readLe16(payload + 2 * (i - first));
+                        });
         const int pages = s.pagesUsed();
         const uint32_t relationBlocks = ZoltaPgBuffer::relationBlocks(_index);
         map.pages.assign(static_cast<size_t>(pages), 0);
-        for (int b = 0; b < layout::pageListBlocks(pages); b++)
-        {
-            buffer.readBuffer(_index, static_cast<uint32_t>(s.pageListBlocks[b]), ZoltaPgBuffer::BUFFER_ACCESS_READ);
-            int length = 0;
-            const char* payload = buffer.getIndexData(length);
-            if (length < layout::PAGE_LIST_PAYLOAD)
-            {
-                buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-                throw Error("internal error: zolta slice page list block %d is too small", s.pageListBlocks[b]);
-            }
-            const int first = b * layout::PAGES_PER_LIST_BLOCK;
-            const int last = std::min(pages, first + layout::PAGES_PER_LIST_BLOCK);
-            for (int i = first; i < last; i++)
-                map.pages[static_cast<size_t>(i)] = static_cast<uint32_t>(readLe32(payload + 4 * (i - first)));
-            buffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-        }
+        _readListBlocks(s.pageListBlocks, layout::pageListBlocks(pages), layout::PAGE_LIST_PAYLOAD, "page list",
+                        [&](int b, const char* payload) {
+                            const int first = b * layout::PAGES_PER_LIST_BLOCK;
+                            const int last = std::min(pages, first + layout::PAGES_PER_LIST_BLOCK);
+                            for (int i = first; i < last; i++)
+                                map.pages[static_cast<size_t>(i)] =
+                                    static_cast<uint32_t>(readLe32(payload + 4 * (i - first)));
+                        });
         for (const uint32_t page : map.pages)
             if (page == 0 || page >= relationBlocks)
                 throw Error("internal error: zolta slice page %u is outside the index", page);

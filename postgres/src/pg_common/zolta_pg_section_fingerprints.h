@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,10 @@ namespace zolta
         StripeMap& _ownMap(int stripe);
         StripeMap& _newMap(int stripe);
         std::shared_ptr<StripeMap> _readMap(int stripe);
+        // Reads count list blocks of a stripe (directory or page list) under their share
+        // locks, handing each payload of at least minimum bytes to take.
+        void _readListBlocks(const int32_t* blocks, int count, int minimum, const char* kind,
+                             const std::function<void(int, const char*)>& take);
         // The slice of bit in a stripe, -1 for none.
         int _sliceOf(int stripe, int bit);
         void _checkBit(int bit) const;
