@@ -40,6 +40,8 @@ namespace velmor
         // loader keeps its buffers, so that a search reading candidate after candidate does
         // not allocate them again for each.
         void setCompressedRecord(LzwDict& dict, Scanner& scanner);
+        // The same for a record held in memory (length bytes at data).
+        void setCompressedRecord(LzwDict& dict, const char* data, int length);
 
         void loadMolecule(Molecule& mol);
         void loadXyz(Scanner& scanner);
@@ -88,10 +90,26 @@ namespace velmor
             bool reversed = false;
             int flags = 0;
             bool highlighted = false;
+            // Closes a ring onto an atom read before: the only kind of bond that can repeat
+            // one or end on its own start, a chain bond always ending on a new atom.
+            bool closure = false;
         };
 
         void _init();
-        bool _getNextCode(int& code);
+        // Inline: the reader asks for every byte of every stored record through it.
+        bool _getNextCode(int& code)
+        {
+            if (_plainActive)
+            {
+                if (_plainNext == _plainEnd)
+                    return false;
+                code = *_plainNext++;
+                return true;
+            }
+            return _getNextScannerCode(code);
+        }
+        bool _getNextScannerCode(int& code);
+        unsigned int _readPackedUInt();
         bool _readAtom(int& code, _AtomDesc& atom, int index);
         // Returns with the code after the bond and its properties.
         void _readBond(int& code, _BondDesc& bond);
@@ -116,8 +134,13 @@ namespace velmor
         void _applySavedOrder(Molecule& mol);
 
         Scanner* _scanner = nullptr;
-        // An expanded compressed record and the scanner over it (then _scanner).
+        // An expanded compressed record, read through the two pointers while _plainActive;
+        // the scanner over it serves the packed numbers only.
+        void _startPlain();
         Array<char> _plain;
+        bool _plainActive = false;
+        const unsigned char* _plainNext = nullptr;
+        const unsigned char* _plainEnd = nullptr;
         std::optional<BufferScanner> _plainScanner;
         std::unique_ptr<LzwScanner> _lzwScanner;
         Array<_AtomDesc> _atoms;
