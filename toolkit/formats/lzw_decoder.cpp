@@ -58,7 +58,6 @@ void LzwDecoder::decodeBytes(LzwDict& dict, const char* data, int length, Array<
 {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
     const int bits = dict.getBitCodeSize();
-    const int alphabet = dict.getAlphabetSize();
     // The bit reader of BitInWorker: a code cut off by the end of the input comes out with
     // zero bits in place of the missing ones and ends the stream.
     uint32_t buffer = 0;
@@ -81,23 +80,14 @@ void LzwDecoder::decodeBytes(LzwDict& dict, const char* data, int length, Array<
         buffered -= bits;
 
         // The string of a code is walked from its last byte back to its first.
-        const int start = used;
-        while (true)
+        int written;
+        while ((written = dict.expandReversed(code, put + used, out.size() - used)) < 0)
         {
-            if (used == out.size())
-            {
-                out.resize(2 * used + 64);
-                put = out.ptr();
-            }
-            if (code <= alphabet)
-            {
-                put[used++] = static_cast<char>(code);
-                break;
-            }
-            put[used++] = static_cast<char>(dict.getChar(code));
-            code = dict.getPrefix(code);
+            out.resize(2 * out.size() + 64);
+            put = out.ptr();
         }
-        std::reverse(put + start, put + used);
+        std::reverse(put + used, put + used + written);
+        used += written;
     }
     out.resize(used);
 }

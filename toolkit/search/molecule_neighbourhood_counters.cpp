@@ -198,6 +198,18 @@ namespace velmor
                 continue;
             }
             const int* c = _records.ptr()[v].counts;
+            // Counts are never negative; those of a usual atom need no saturation.
+            int any = 0;
+            for (int k = 0; k < COUNTS; k++)
+                any |= c[k];
+            if ((any & ~127) == 0)
+            {
+                const auto byte = [](int count) { return static_cast<uint64_t>(count); };
+                packed[2 * v] = byte(c[0]) | byte(c[1]) << 8 | byte(c[2]) << 16 | byte(c[3]) << 24 |
+                                byte(c[5]) << 32 | byte(c[7]) << 40 | byte(c[8]) << 48 | byte(c[9]) << 56;
+                packed[2 * v + 1] = byte(c[10]) | byte(c[12]) << 8 | byte(c[6]) << 16 | byte(c[13]) << 24;
+                continue;
+            }
             packed[2 * v] = saturatedByte(c[0]) | saturatedByte(c[1]) << 8 | saturatedByte(c[2]) << 16 |
                             saturatedByte(c[3]) << 24 | saturatedByte(c[5]) << 32 | saturatedByte(c[7]) << 40 |
                             saturatedByte(c[8]) << 48 | saturatedByte(c[9]) << 56;

@@ -95,6 +95,9 @@ namespace velmor
             if (v < query.component_ids.size() && query.component_ids[v] > 0)
                 _groupedQueryAtoms.push(v);
 
+        // Of the working query alone: the same for every target it is matched with.
+        _aromaticityNecessary = AromaticityMatcher::isNecessary(query);
+
         _ignoredQueryAtoms.clear();
         for (int v = query.vertexBegin(); v != query.vertexEnd(); v = query.vertexNext(v))
         {
@@ -224,11 +227,13 @@ namespace velmor
                 _ee->validate();
             }
             // Sized after unfolding: an empty site may stand for a hydrogen of any target atom.
-            _usedRestHydrogens.clear();
-            _usedRestHydrogens.expandFill(_target.vertexEnd(), 0);
+            const int targetEnd = _target.vertexEnd();
+            _usedRestHydrogens.resize(targetEnd);
+            for (int i = 0; i < targetEnd; i++)
+                _usedRestHydrogens[i] = 0;
             _ee->setEquivalenceHandler(_canUseEquivalenceHeuristic(*_query) ? vertexEquivalence : nullptr);
 
-            if (useAromaticityMatcher && AromaticityMatcher::isNecessary(*_query))
+            if (useAromaticityMatcher && _aromaticityNecessary)
                 _aromaticityMatcher = std::make_unique<AromaticityMatcher>(*_query, _target, aromaticityOptions);
             else
                 _aromaticityMatcher.reset();

@@ -189,6 +189,8 @@ namespace velmor
         std::unique_ptr<AromaticityMatcher> _aromaticityMatcher;
         std::unique_ptr<MoleculePiSystemsMatcher> _piSystemsMatcher;
         bool _hUnfolded;
+        // The working query needs the aromaticity matcher (if useAromaticityMatcher).
+        bool _aromaticityNecessary = false;
         bool _targetIsQuery;
         // find has started the enumerator's search since the last setQuery.
         bool _searchStarted;
