@@ -92,7 +92,7 @@ unsigned int CmfLoader::_readPackedUInt()
     return value;
 }
 
-bool CmfLoader::_readCycleNumber(int& code, int& slot)
+bool CmfLoader::_readCycleNumberCode(int& code, int& slot)
 {
     slot = 0;
     bool plus = false;

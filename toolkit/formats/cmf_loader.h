@@ -11,6 +11,7 @@
 #include "base/buffer_scanner.h"
 #include "base/exception.h"
 #include "base/string_pool.h"
+#include "formats/cmf_codes.h"
 
 namespace velmor
 {
@@ -113,7 +114,17 @@ namespace velmor
         bool _readAtom(int& code, _AtomDesc& atom, int index);
         // Returns with the code after the bond and its properties.
         void _readBond(int& code, _BondDesc& bond);
-        bool _readCycleNumber(int& code, int& slot);
+        // Inline: asked after every atom and bond, and most codes are no ring number.
+        bool _readCycleNumber(int& code, int& slot)
+        {
+            if (code != CmfCodes::CYCLES_PLUS && (code < CmfCodes::CYCLE || code >= CmfCodes::CYCLE + 16))
+            {
+                slot = 0;
+                return false;
+            }
+            return _readCycleNumberCode(code, slot);
+        }
+        bool _readCycleNumberCode(int& code, int& slot);
         void _readExtSection(Molecule& mol);
         void _readSGroup(int code, Molecule& mol);
         void _readGeneralSGroup(Molecule& mol, int sgroupIndex);

@@ -64,6 +64,20 @@ namespace velmor
         using Record = MoleculeAtomNeighbourhoodCounters::Record;
         using Counters = MoleculeAtomNeighbourhoodCounters;
 
+        // The seven counts of an atom added to the neighbour sums of another.
+        inline void addOwnCounts(int* to, const int* from)
+        {
+            static_assert(MoleculeAtomNeighbourhoodCounters::OWN_COUNTS == 7, "seven counts of its own");
+            int* sums = to + MoleculeAtomNeighbourhoodCounters::OWN_COUNTS;
+            sums[0] += from[0];
+            sums[1] += from[1];
+            sums[2] += from[2];
+            sums[3] += from[3];
+            sums[4] += from[4];
+            sums[5] += from[5];
+            sums[6] += from[6];
+        }
+
         // Each bond is visited once and counts for both of its ends: at most one bond joins
         // two atoms, so this is the sum over every atom's neighbours.
         template <typename Access>
@@ -117,11 +131,8 @@ namespace velmor
                     continue;
                 int* beg = records[edge.beg].counts;
                 int* end = records[edge.end].counts;
-                for (int j = 0; j < Counters::OWN_COUNTS; j++)
-                {
-                    beg[Counters::OWN_COUNTS + j] += end[j];
-                    end[Counters::OWN_COUNTS + j] += beg[j];
-                }
+                addOwnCounts(beg, end);
+                addOwnCounts(end, beg);
             }
         }
     }
@@ -199,9 +210,7 @@ namespace velmor
             }
             const int* c = _records.ptr()[v].counts;
             // Counts are never negative; those of a usual atom need no saturation.
-            int any = 0;
-            for (int k = 0; k < COUNTS; k++)
-                any |= c[k];
+            const int any = c[0] | c[1] | c[2] | c[3] | c[5] | c[6] | c[7] | c[8] | c[9] | c[10] | c[12] | c[13];
             if ((any & ~127) == 0)
             {
                 const auto byte = [](int count) { return static_cast<uint64_t>(count); };
