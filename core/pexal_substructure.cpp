@@ -23,6 +23,8 @@ namespace zolta
 
     bool PexalSubstructure::parse(const char* options)
     {
+        // The matcher takes the options when it is made.
+        _matcher.reset();
         _mode3d = 0;
         _tolerance3d = 0;
         _resonance = false;
@@ -62,6 +64,8 @@ namespace zolta
 
     void PexalSubstructure::_setOrderedQuery(QueryMolecule& loaded, const Array<int>& order)
     {
+        // The matcher refers to the query about to be replaced.
+        _matcher.reset();
         _query.makeSubmolecule(loaded, order, nullptr);
         _queryCounters.calculate(_query);
     }
@@ -70,6 +74,7 @@ namespace zolta
     {
         _queryFingerprintReady = false;
         _queryStereoKnown = false;
+        _matcher.reset();
     }
 
     void PexalSubstructure::_clearRSiteCisTrans(BaseMolecule& molecule)
@@ -140,17 +145,26 @@ namespace zolta
             Molecule::saveBondOrders(_target, _savedBondOrders);
     }
 
+    // One matcher serves every target of a query: it is set up with the query on the first
+    // target and told of each later one, which the target member holds in turn.
     bool PexalSubstructure::_match()
     {
-        MoleculeSubstructureMatcher matcher(_target);
-        matcher.match3d = _mode3d;
-        matcher.rmsThreshold = _tolerance3d;
-        matcher.highlight = true;
-        matcher.usePiSystemsMatcher = _resonance;
-        matcher.setNeiCounters(&_queryCounters, &_targetCounters);
+        // The cache is per target atom.
         _fragmentCache.clear();
-        matcher.fragmentMatchCache = &_fragmentCache;
-        matcher.setQuery(_query);
+        if (_matcher == nullptr)
+        {
+            _matcher = std::make_unique<MoleculeSubstructureMatcher>(_target);
+            _matcher->match3d = _mode3d;
+            _matcher->rmsThreshold = _tolerance3d;
+            _matcher->highlight = true;
+            _matcher->usePiSystemsMatcher = _resonance;
+            _matcher->setNeiCounters(&_queryCounters, &_targetCounters);
+            _matcher->fragmentMatchCache = &_fragmentCache;
+            _matcher->setQuery(_query);
+        }
+        else
+            _matcher->targetChanged();
+        MoleculeSubstructureMatcher& matcher = *_matcher;
         return timedEmbedding([&matcher] { return matcher.find(); });
     }
 
@@ -159,7 +173,7 @@ namespace zolta
         return _match();
     }
 
-    bool PexalSubstructure::matchBinary(Scanner& cmf, Scanner* xyz)
+    bool PexalSubstructure::matchBinary(const char* cmf, int cmfLength, Scanner* xyz)
     {
         if (!_queryStereoKnown)
         {
@@ -171,9 +185,11 @@ namespace zolta
             VELMOR_PROFILING_TIMER(cmfTimer, "match.cmf");
             // One loader for every stored target: its buffers are allocated once.
             if (_cmfLoader == nullptr)
-                _cmfLoader = std::make_unique<CmfLoader>(_context.compressionDictionary(), cmf);
-            else
-                _cmfLoader->setCompressedRecord(_context.compressionDictionary(), cmf);
+            {
+                BufferScanner empty("");
+                _cmfLoader = std::make_unique<CmfLoader>(_context.compressionDictionary(), empty);
+            }
+            _cmfLoader->setCompressedRecord(_context.compressionDictionary(), cmf, cmfLength);
             _cmfLoader->no_cis_trans = !_queryHasCisTrans;
             _cmfLoader->no_stereocenters = !_queryHasStereocenters;
             _cmfLoader->loadMolecule(_target);

@@ -42,7 +42,7 @@ namespace zolta
         void loadTarget(velmor::Scanner& scanner);
         bool matchLoadedTarget();
         // xyz may be null: the stored target then keeps no coordinates.
-        bool matchBinary(velmor::Scanner& cmf, velmor::Scanner* xyz);
+        bool matchBinary(const char* cmf, int cmfLength, velmor::Scanner* xyz);
         // Coordinates for the last stored target, read through the loader that read it.
         void loadBinaryTargetXyz(velmor::Scanner& xyz);
 
@@ -107,6 +107,8 @@ namespace zolta
         velmor::MoleculeAtomNeighbourhoodCounters _targetCounters;
         velmor::MoleculeAtomNeighbourhoodCounters _queryCounters;
         velmor::MoleculeSubstructureMatcher::FragmentMatchCache _fragmentCache;
+        // Made on the first target of a query (after its options), dropped with the query.
+        std::unique_ptr<velmor::MoleculeSubstructureMatcher> _matcher;
 
         std::unique_ptr<velmor::CmfLoader> _cmfLoader;
 

@@ -165,7 +165,7 @@ namespace zolta
             switch (molecule_search_type)
             {
             case SUBSTRUCTURE:
-                return pexal.substructure.matchBinary(cmfScanner, xyzScanner.get()) ? 1 : 0;
+                return pexal.substructure.matchBinary(cmf, cmfLength, xyzScanner.get()) ? 1 : 0;
             case TAUTOMER:
                 return pexal.tautomer.matchBinary(cmfScanner) ? 1 : 0;
             case EXACT:

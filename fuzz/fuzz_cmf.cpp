@@ -2,8 +2,11 @@
 // coordinate block from the rest), CRF, and both again LZW-compressed over a dictionary
 // that the input itself carries (four bytes of length, the persisted dictionary, then the
 // code stream), so that corrupt dictionaries are fuzzed too. A molecule that loads is
-// written as CMF again and read back; failing to read our own record aborts.
+// written as CMF again and read back; failing to read our own record aborts, and so does a
+// compressed CMF record that reads otherwise from memory than from its scanner.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -46,6 +49,47 @@ namespace
         catch (Exception& e)
         {
             zolta_fuzz::unreadable("CMF record", std::string(record.ptr(), record.size()), e);
+        }
+    }
+
+    // The molecule a record loads into (as a plain record), or the loader's error.
+    template <typename Load> std::string outcome(Load load)
+    {
+        try
+        {
+            Molecule mol;
+            load(mol);
+            Array<char> plain;
+            ArrayOutput out(plain);
+            CmfSaver(out).saveMolecule(mol);
+            return "loaded " + std::string(plain.ptr(), plain.size());
+        }
+        catch (Exception& e)
+        {
+            return std::string("failed ") + e.message();
+        }
+    }
+
+    // A compressed record read from memory, by a loader kept for every input as a search
+    // keeps one for its candidates, comes out as read from its scanner; else this aborts.
+    void compareMemoryLoad(LzwDict& dict, const uint8_t* bytes, size_t length)
+    {
+        static BufferScanner none("");
+        static CmfLoader kept(dict, none);
+        const char* data = reinterpret_cast<const char*>(bytes);
+        const std::string fromScanner = outcome([&](Molecule& mol) {
+            BufferScanner scanner(data, static_cast<int>(length));
+            CmfLoader(dict, scanner).loadMolecule(mol);
+        });
+        const std::string fromMemory = outcome([&](Molecule& mol) {
+            kept.setCompressedRecord(dict, data, static_cast<int>(length));
+            kept.loadMolecule(mol);
+        });
+        if (fromScanner != fromMemory)
+        {
+            std::fprintf(stderr, "read from memory: %s\nfrom the scanner: %s\n", fromMemory.c_str(),
+                         fromScanner.c_str());
+            std::abort();
         }
     }
 
@@ -127,7 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     BufferScanner scanner(body + dictLength, static_cast<int>(length - dictLength));
     if (mode == 2)
+    {
+        compareMemoryLoad(dict, body + dictLength, length - dictLength);
         loadCmf(scanner, &dict);
+    }
     else
         loadCrf(scanner, &dict);
     return 0;

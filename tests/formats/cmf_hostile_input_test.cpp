@@ -41,10 +41,46 @@ namespace
         YCM
     };
 
-    // "" when the load succeeded or ended in the toolkit's Exception.
+    // The molecule a compressed record loads into (as a plain record), or the loader's error.
+    template <typename Load> std::string outcome(Load load)
+    {
+        try
+        {
+            Molecule mol;
+            load(mol);
+            Array<char> plain;
+            ArrayOutput out(plain);
+            CmfSaver saver(out);
+            saver.saveMolecule(mol);
+            return "loaded " + std::string(plain.ptr(), plain.size());
+        }
+        catch (const Exception& e)
+        {
+            return std::string("failed ") + e.message();
+        }
+    }
+
+    // "" when the load succeeded or ended in the toolkit's Exception. A compressed record is
+    // also read from memory by one loader kept for every record, as a search reads its
+    // candidates, and must come out as from its scanner.
     std::string tryLoad(Kind kind, const Bytes& bytes, LzwDict& dict)
     {
         Array<char> data = arrayOf(bytes);
+        if (kind == CMF_COMPRESSED)
+        {
+            static BufferScanner none("");
+            static CmfLoader kept(dict, none);
+            const std::string fromScanner = outcome([&](Molecule& mol) {
+                BufferScanner scanner(data);
+                CmfLoader(dict, scanner).loadMolecule(mol);
+            });
+            const std::string fromMemory = outcome([&](Molecule& mol) {
+                kept.setCompressedRecord(dict, data.ptr(), data.size());
+                kept.loadMolecule(mol);
+            });
+            if (fromScanner != fromMemory)
+                return "read from memory: " + fromMemory + "; from the scanner: " + fromScanner;
+        }
         try
         {
             BufferScanner scanner(data);

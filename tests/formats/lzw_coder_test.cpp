@@ -351,6 +351,51 @@ TEST(LzwCoderTest, DecodeAllGivesTheBytesOfGet)
             }
 }
 
+// The expansion of a record in memory gives what a decoder over a scanner of the same bytes
+// gives, for whole and cut streams of several code widths, and fails as it does on a code
+// the table does not hold.
+TEST(LzwCoderTest, DecodeBytesGivesTheBytesOfDecodeAll)
+{
+    std::vector<Bytes> records;
+    for (int r = 0; r < 40; r++)
+    {
+        Bytes record;
+        for (int i = 0; i < 5 + r % 31; i++)
+            record.push_back((r * 5 + i * i) % 11 + 40);
+        records.push_back(record);
+    }
+    for (const int bits : {9, 12, 16})
+    {
+        LzwDict dict(256, bits);
+        std::vector<Bytes> streams = encodeRecords(dict, records);
+        // Codes past every entry of the table, 16 bits wide.
+        streams.push_back({0xFF, 0xF0, 0x10, 0x00});
+        for (const Bytes& whole : streams)
+            for (size_t cut = 0; cut <= whole.size(); cut++)
+            {
+                const Bytes stream(whole.begin(), whole.begin() + static_cast<long>(cut));
+                const Array<char> data = arrayOf(stream);
+                std::string expected;
+                const std::string expectedError = errorOf([&] {
+                    BufferScanner scanner(data);
+                    Array<char> out;
+                    LzwDecoder(dict, scanner).decodeAll(out);
+                    expected.assign(out.ptr(), out.size());
+                });
+                std::string got = "x";
+                const std::string error = errorOf([&] {
+                    Array<char> out;
+                    out.push('x');
+                    LzwDecoder::decodeBytes(dict, data.ptr(), data.size(), out);
+                    got.assign(out.ptr(), out.size());
+                });
+                EXPECT_EQ(expectedError, error) << bits << " bits, cut at " << cut;
+                if (expectedError.empty())
+                    EXPECT_EQ("x" + expected, got) << bits << " bits, cut at " << cut;
+            }
+    }
+}
+
 TEST(LzwCoderTest, LzwOutputFeedsTheEncoderLikeSingleBytes)
 {
     LzwDict first(256, 16);

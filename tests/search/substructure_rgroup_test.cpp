@@ -141,6 +141,31 @@ TEST(SubstructureRGroups, EachAlternativeOfASiteMatchesItsTarget)
     }
 }
 
+// One matcher kept for an R-group query and told of each target built anew in its molecule
+// answers as a matcher made for each target does.
+TEST(SubstructureRGroups, OneMatcherFollowsItsTargetRebuiltInPlace)
+{
+    QueryMolecule query;
+    loadMarkush(oneSite(rgroup(1, "0 0 1", {single("N"), single("O")})), query);
+    const char* targets[] = {"CCN", "CCS", "CCO", "C", "NCCO", "CCS"};
+    Molecule target;
+    MoleculeSubstructureMatcher::FragmentMatchCache cache;
+    MoleculeSubstructureMatcher kept(target);
+    kept.fragmentMatchCache = &cache;
+    for (size_t t = 0; t < sizeof(targets) / sizeof(targets[0]); t++)
+    {
+        SCOPED_TRACE(targets[t]);
+        auto fresh = loadTarget(targets[t]);
+        target.clone(*fresh, nullptr, nullptr);
+        cache.clear();
+        if (t == 0)
+            kept.setQuery(query);
+        else
+            kept.targetChanged();
+        EXPECT_EQ(kept.find(), found(oneSite(rgroup(1, "0 0 1", {single("N"), single("O")})), targets[t]));
+    }
+}
+
 TEST(SubstructureRGroups, RestHydrogenNeedsAHydrogenOnTheCoreAtom)
 {
     struct Case

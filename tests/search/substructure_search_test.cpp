@@ -484,3 +484,60 @@ TEST(SubstructureSearch, FindNextBeforeFindStartsTheSearch)
         EXPECT_TRUE(snapshot(*target) == before);
     }
 }
+
+// A matcher kept for one query and told of each target built anew in its molecule answers as
+// a matcher made for that target does: for queries that unfold target hydrogens, nest
+// fragments, group components or ask for charges, and after a search that timed out.
+TEST(SubstructureSearch, OneMatcherFollowsItsTargetRebuiltInPlace)
+{
+    struct Case
+    {
+        const char* query;
+        bool smarts;
+    };
+    const Case cases[] = {
+        {"c1ccccc1", false},
+        {"[H]C(=O)N", false},
+        {"C(=O)[O-]", false},
+        {"[$(C=O)]N", true},
+        {"([#6].[#8])", true},
+        {"[#6;R]~[#7]", true},
+    };
+    const char* targets[] = {"CC(=O)NC", "c1ccccc1O", "OC(=O)CC", "CC(=O)[O-]", "C.O", "N", "C1CCNCC1", "O=CN"};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.query);
+        auto query = loadQuery(c.query, c.smarts);
+        Molecule target;
+        MoleculeSubstructureMatcher::FragmentMatchCache cache;
+        MoleculeSubstructureMatcher kept(target);
+        kept.fragmentMatchCache = &cache;
+        for (int pass = 0; pass < 2; pass++)
+            for (size_t t = 0; t < sizeof(targets) / sizeof(targets[0]); t++)
+            {
+                SCOPED_TRACE(targets[t]);
+                auto fresh = loadTarget(targets[t]);
+                const bool expected = search(*query, *fresh).found;
+                target.clone(*fresh, nullptr, nullptr);
+                cache.clear();
+                if (pass == 1 && t % 3 == 0)
+                {
+                    // A search cut short by a time-out leaves nothing behind for the next one.
+                    ScopedCancellationHandler cancel(std::make_shared<AlwaysCancelled>("stop now"));
+                    kept.targetChanged();
+                    try
+                    {
+                        kept.find();
+                    }
+                    catch (const EmbeddingEnumerator::TimeoutException&)
+                    {
+                    }
+                }
+                if (pass == 0 && t == 0)
+                    kept.setQuery(*query);
+                else
+                    kept.targetChanged();
+                EXPECT_EQ(kept.find(), expected);
+            }
+    }
+}

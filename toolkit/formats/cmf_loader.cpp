@@ -1,5 +1,7 @@
 #include "formats/cmf_loader.h"
 
+#include <cstdio>
+
 #include "base/scanner.h"
 #include "formats/cmf_codes.h"
 #include "formats/lzw_decoder.h"
@@ -29,8 +31,22 @@ void CmfLoader::setCompressedRecord(LzwDict& dict, Scanner& scanner)
 {
     _plain.clear();
     LzwDecoder(dict, scanner).decodeAll(_plain);
-    _plainScanner.emplace(_plain.ptr(), _plain.size());
-    _scanner = &*_plainScanner;
+    _startPlain();
+}
+
+void CmfLoader::setCompressedRecord(LzwDict& dict, const char* data, int length)
+{
+    _plain.clear();
+    LzwDecoder::decodeBytes(dict, data, length, _plain);
+    _startPlain();
+}
+
+void CmfLoader::_startPlain()
+{
+    _plainActive = true;
+    _plainNext = reinterpret_cast<const unsigned char*>(_plain.ptr());
+    _plainEnd = _plainNext + _plain.size();
+    _scanner = nullptr;
 }
 
 CmfLoader::CmfLoader(LzwDecoder& decoder)
@@ -50,27 +66,33 @@ void CmfLoader::_init()
     atom_flag_out = nullptr;
     bond_flag_out = nullptr;
     _scanner = nullptr;
+    _plainActive = false;
     _sgroups.clear();
     has_saved_order = false;
 }
 
-bool CmfLoader::_getNextCode(int& code)
+bool CmfLoader::_getNextScannerCode(int& code)
 {
-    // An expanded record is read without a virtual call per byte.
-    if (_plainScanner && _scanner == &*_plainScanner)
-    {
-        if (_plainScanner->isEOF())
-            return false;
-        code = _plainScanner->readByte();
-        return true;
-    }
     if (_scanner->isEOF())
         return false;
     code = _scanner->readByte();
     return true;
 }
 
-bool CmfLoader::_readCycleNumber(int& code, int& slot)
+unsigned int CmfLoader::_readPackedUInt()
+{
+    if (!_plainActive)
+        return _scanner->readPackedUInt();
+    // Rare codes: the scanner over the expanded record reads them, with its checks and errors.
+    const unsigned char* begin = reinterpret_cast<const unsigned char*>(_plain.ptr());
+    _plainScanner.emplace(_plain.ptr(), _plain.size());
+    _plainScanner->seek(_plainNext - begin, SEEK_SET);
+    const unsigned int value = _plainScanner->readPackedUInt();
+    _plainNext = begin + _plainScanner->tell();
+    return value;
+}
+
+bool CmfLoader::_readCycleNumberCode(int& code, int& slot)
 {
     slot = 0;
     bool plus = false;
@@ -176,6 +198,7 @@ void CmfLoader::loadMolecule(Molecule& mol)
                 if (target == -1)
                     throw Error("%s", "bad cycle number after bond symbol");
                 bond.end = target;
+                bond.closure = true;
                 _cycles[slot] = -1;
                 _bonds.push(bond);
                 more = _getNextCode(code);
@@ -240,7 +263,7 @@ bool CmfLoader::_readAtom(int& code, _AtomDesc& atom, int index)
     else
     {
         atom.element = Molecule::ELEM_RSITE;
-        atom.rsite_bits = static_cast<int>(_scanner->readPackedUInt());
+        atom.rsite_bits = static_cast<int>(_readPackedUInt());
     }
 
     if (!_getNextCode(code))
@@ -350,7 +373,7 @@ bool CmfLoader::_readAtom(int& code, _AtomDesc& atom, int index)
     }
     if (code == CmfCodes::VALENCE_EXT)
     {
-        const unsigned int valence = _scanner->readPackedUInt();
+        const unsigned int valence = _readPackedUInt();
         // No element reaches such a valence; a larger value is not a stored one.
         if (valence > 1000)
             throw Error("unexpected valence %u", valence);
@@ -468,8 +491,11 @@ void CmfLoader::_buildMolecule(Molecule& mol, bool hasExtSection)
             mol.setPseudoAtom(atom, _labels.at(desc.label));
         if (desc.rsite_bits > 0)
             mol.setRSiteBits(atom, desc.rsite_bits);
-        mol.setAtomCharge(atom, desc.charge);
-        mol.setAtomIsotope(atom, desc.isotope);
+        // A new atom has neither charge nor isotope, and no hydrogen count yet to forget.
+        if (desc.charge != 0)
+            mol.setAtomCharge(atom, desc.charge);
+        if (desc.isotope != 0)
+            mol.setAtomIsotope(atom, desc.isotope);
         if (desc.hydrogens >= 0)
             mol.setImplicitH(atom, desc.hydrogens);
         mol.setAtomRadical(atom, desc.radical);
@@ -480,10 +506,13 @@ void CmfLoader::_buildMolecule(Molecule& mol, bool hasExtSection)
     for (int i = 0; i < _bonds.size(); i++)
     {
         const _BondDesc& desc = _bonds[i];
-        if (desc.beg == desc.end)
-            throw Error("%s", "bond closes a ring onto its own atom");
-        if (mol.findEdgeIndex(desc.beg, desc.end) != -1)
-            throw Error("duplicate bond between atoms %d and %d", desc.beg, desc.end);
+        if (desc.closure)
+        {
+            if (desc.beg == desc.end)
+                throw Error("%s", "bond closes a ring onto its own atom");
+            if (mol.findEdgeIndex(desc.beg, desc.end) != -1)
+                throw Error("duplicate bond between atoms %d and %d", desc.beg, desc.end);
+        }
         const int bond = desc.reversed ? mol.addBond_Silent(desc.end, desc.beg, desc.order)
                                        : mol.addBond_Silent(desc.beg, desc.end, desc.order);
         mol.setEdgeTopology(bond, desc.in_ring ? TOPOLOGY_RING : TOPOLOGY_CHAIN);

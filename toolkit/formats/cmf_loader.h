@@ -11,6 +11,7 @@
 #include "base/buffer_scanner.h"
 #include "base/exception.h"
 #include "base/string_pool.h"
+#include "formats/cmf_codes.h"
 
 namespace velmor
 {
@@ -40,6 +41,8 @@ namespace velmor
         // loader keeps its buffers, so that a search reading candidate after candidate does
         // not allocate them again for each.
         void setCompressedRecord(LzwDict& dict, Scanner& scanner);
+        // The same for a record held in memory (length bytes at data).
+        void setCompressedRecord(LzwDict& dict, const char* data, int length);
 
         void loadMolecule(Molecule& mol);
         void loadXyz(Scanner& scanner);
@@ -88,14 +91,40 @@ namespace velmor
             bool reversed = false;
             int flags = 0;
             bool highlighted = false;
+            // Closes a ring onto an atom read before: the only kind of bond that can repeat
+            // one or end on its own start, a chain bond always ending on a new atom.
+            bool closure = false;
         };
 
         void _init();
-        bool _getNextCode(int& code);
+        // Inline: the reader asks for every byte of every stored record through it.
+        bool _getNextCode(int& code)
+        {
+            if (_plainActive)
+            {
+                if (_plainNext == _plainEnd)
+                    return false;
+                code = *_plainNext++;
+                return true;
+            }
+            return _getNextScannerCode(code);
+        }
+        bool _getNextScannerCode(int& code);
+        unsigned int _readPackedUInt();
         bool _readAtom(int& code, _AtomDesc& atom, int index);
         // Returns with the code after the bond and its properties.
         void _readBond(int& code, _BondDesc& bond);
-        bool _readCycleNumber(int& code, int& slot);
+        // Inline: asked after every atom and bond, and most codes are no ring number.
+        bool _readCycleNumber(int& code, int& slot)
+        {
+            if (code != CmfCodes::CYCLES_PLUS && (code < CmfCodes::CYCLE || code >= CmfCodes::CYCLE + 16))
+            {
+                slot = 0;
+                return false;
+            }
+            return _readCycleNumberCode(code, slot);
+        }
+        bool _readCycleNumberCode(int& code, int& slot);
         void _readExtSection(Molecule& mol);
         void _readSGroup(int code, Molecule& mol);
         void _readGeneralSGroup(Molecule& mol, int sgroupIndex);
@@ -116,8 +145,13 @@ namespace velmor
         void _applySavedOrder(Molecule& mol);
 
         Scanner* _scanner = nullptr;
-        // An expanded compressed record and the scanner over it (then _scanner).
+        // An expanded compressed record, read through the two pointers while _plainActive;
+        // the scanner over it serves the packed numbers only.
+        void _startPlain();
         Array<char> _plain;
+        bool _plainActive = false;
+        const unsigned char* _plainNext = nullptr;
+        const unsigned char* _plainEnd = nullptr;
         std::optional<BufferScanner> _plainScanner;
         std::unique_ptr<LzwScanner> _lzwScanner;
         Array<_AtomDesc> _atoms;

@@ -53,3 +53,41 @@ void LzwDecoder::decodeAll(Array<char>& out)
         std::reverse(out.ptr() + start, out.ptr() + out.size());
     }
 }
+
+void LzwDecoder::decodeBytes(LzwDict& dict, const char* data, int length, Array<char>& out)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+    const int bits = dict.getBitCodeSize();
+    // The bit reader of BitInWorker: a code cut off by the end of the input comes out with
+    // zero bits in place of the missing ones and ends the stream.
+    uint32_t buffer = 0;
+    int buffered = 0;
+    int pos = 0;
+    int used = out.size();
+    char* put = out.ptr();
+    while (pos < length || buffered >= bits)
+    {
+        if (pos < length)
+            while (buffered < bits)
+            {
+                buffer |= static_cast<uint32_t>(bytes[pos++]) << (24 - buffered);
+                buffered += 8;
+                if (pos >= length)
+                    break;
+            }
+        int code = static_cast<int>(buffer >> (32 - bits));
+        buffer <<= bits;
+        buffered -= bits;
+
+        // The string of a code is walked from its last byte back to its first.
+        int written;
+        while ((written = dict.expandReversed(code, put + used, out.size() - used)) < 0)
+        {
+            out.resize(2 * out.size() + 64);
+            put = out.ptr();
+        }
+        std::reverse(put + used, put + used + written);
+        used += written;
+    }
+    out.resize(used);
+}

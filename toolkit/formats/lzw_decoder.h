@@ -28,6 +28,10 @@ namespace velmor
         // Appends every byte left in the stream to out, as calls of get until isEOF would
         // give them: a stored record expanded in one pass rather than a call per byte.
         void decodeAll(Array<char>& out);
+        // Appends the expansion of a whole code stream held in memory, the bytes that a
+        // decoder over a scanner of data would give: a stored record expanded without a
+        // virtual call per byte.
+        static void decodeBytes(LzwDict& dict, const char* data, int length, Array<char>& out);
 
     private:
         LzwDict& _dict;

@@ -69,6 +69,29 @@ namespace velmor
             return _entries[code - _alphabetSize - 1].prefix;
         }
 
+        // The string of code from its last byte to its first into out, at most room bytes:
+        // their number, or -1 when they do not fit. A code outside the table fails as
+        // getChar does.
+        int expandReversed(int code, char* out, int room) const
+        {
+            if (!isInitialized())
+                _notInitialized("getChar()");
+            int n = 0;
+            while (code > _alphabetSize)
+            {
+                if (n == room)
+                    return -1;
+                const int index = code - _alphabetSize - 1;
+                const _Entry& entry = index < _entries.size() ? _entries.ptr()[index] : _entries[index];
+                out[n++] = static_cast<char>(entry.last);
+                code = entry.prefix;
+            }
+            if (n == room)
+                return -1;
+            out[n++] = static_cast<char>(code);
+            return n;
+        }
+
         bool isModified() const
         {
             return _modified;

@@ -24,6 +24,18 @@ namespace
         }
     }
 
+    // Entry index becomes 0, the array covering it: a new last entry is simply appended.
+    inline void zeroAt(Array<int>& array, int index)
+    {
+        if (array.size() == index)
+            array.push(0);
+        else
+        {
+            coverIndexWithZeros(array, index);
+            array[index] = 0;
+        }
+    }
+
     bool flagSet(const Array<int>& flags, int index)
     {
         return index >= 0 && index < flags.size() && flags[index] == 1;
@@ -256,11 +268,9 @@ int BaseMolecule::_addBaseAtom()
         xyz.resize(i + 1);
     xyz[i] = Vec3f(0, 0, 0);
 
-    for (Array<int>* array : {&aamArray, &inversionArray, &exactChangeArray})
-    {
-        coverIndexWithZeros(*array, i);
-        (*array)[i] = 0;
-    }
+    zeroAt(aamArray, i);
+    zeroAt(inversionArray, i);
+    zeroAt(exactChangeArray, i);
 
     updateEditRevision();
     return i;
@@ -269,8 +279,7 @@ int BaseMolecule::_addBaseAtom()
 int BaseMolecule::_addBaseBond(int beg, int end)
 {
     const int e = addEdge(beg, end);
-    coverIndexWithZeros(reactingCenterArray, e);
-    reactingCenterArray[e] = 0;
+    zeroAt(reactingCenterArray, e);
     cisTrans.registerBond(e);
     updateEditRevision();
     return e;

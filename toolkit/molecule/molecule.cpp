@@ -644,7 +644,9 @@ void Molecule::setAtomRadical(int atom, int radical)
 {
     coverWithUnknown(_radicals, atom);
     _radicals[atom] = radical;
-    _invalidateVertexCache(atom);
+    // An atom being built has nothing cached yet.
+    if (atom < _valence.size() || atom < _implicitH.size() || atom < _totalH.size())
+        _invalidateVertexCache(atom);
     updateEditRevision();
 }
 

@@ -73,6 +73,16 @@ namespace velmor
 
     void MoleculeCisTrans::registerBond(int bond)
     {
+        // A molecule being built registers each bond as the next one: its record is new.
+        if (bond == _bonds.size())
+        {
+            CisTransBond& record = _bonds.push();
+            record.parity = 0;
+            record.ignored = 0;
+            for (int k = 0; k < 4; k++)
+                record.substituents[k] = -1;
+            return;
+        }
         _ensureRecord(bond);
         CisTransBond& record = _bonds.at(bond);
         _setRecordParity(record, 0);

@@ -1,5 +1,8 @@
 #include "search/molecule_neighbourhood_counters.h"
 
+#include <cstring>
+#include <typeinfo>
+
 #include "base/cancellation_poll.h"
 #include "base/exception.h"
 #include "molecule/molecule.h"
@@ -7,6 +10,133 @@
 
 namespace velmor
 {
+    namespace
+    {
+        // The molecule questions of the counting. A plain Molecule is asked without a virtual
+        // call per atom and bond (its accessors are final or qualified here); every other
+        // molecule, queries and Molecule subclasses with bond orders of their own, goes
+        // through the virtual ones.
+        struct AnyMolecule
+        {
+            BaseMolecule& molecule;
+
+            bool counted(int v) const
+            {
+                return !molecule.possibleAtomNumber(v, 1) && !molecule.isRSite(v);
+            }
+            int element(int v) const
+            {
+                return molecule.getAtomNumber(v);
+            }
+            int bondOrder(int e) const
+            {
+                return molecule.getBondOrder(e);
+            }
+            bool ringBond(int e) const
+            {
+                return molecule.getBondTopology(e) == TOPOLOGY_RING;
+            }
+        };
+
+        struct PlainMolecule
+        {
+            Molecule& molecule;
+
+            bool counted(int v) const
+            {
+                const int number = molecule.getAtomNumber(v);
+                return number != 1 && number != Molecule::ELEM_RSITE;
+            }
+            int element(int v) const
+            {
+                return molecule.getAtomNumber(v);
+            }
+            int bondOrder(int e) const
+            {
+                return molecule.Molecule::getBondOrder(e);
+            }
+            bool ringBond(int e) const
+            {
+                return molecule.getEdgeTopology(e) == TOPOLOGY_RING;
+            }
+        };
+
+        using Record = MoleculeAtomNeighbourhoodCounters::Record;
+        using Counters = MoleculeAtomNeighbourhoodCounters;
+
+        // The seven counts of an atom added to the neighbour sums of another.
+        inline void addOwnCounts(int* to, const int* from)
+        {
+            static_assert(MoleculeAtomNeighbourhoodCounters::OWN_COUNTS == 7, "seven counts of its own");
+            int* sums = to + MoleculeAtomNeighbourhoodCounters::OWN_COUNTS;
+            sums[0] += from[0];
+            sums[1] += from[1];
+            sums[2] += from[2];
+            sums[3] += from[3];
+            sums[4] += from[4];
+            sums[5] += from[5];
+            sums[6] += from[6];
+        }
+
+        // Each bond is visited once and counts for both of its ends: at most one bond joins
+        // two atoms, so this is the sum over every atom's neighbours.
+        template <typename Access>
+        void countAtoms(BaseMolecule& molecule, const Access& access, bool targetMode, Record* records, int* use,
+                        int* neighbours)
+        {
+            for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
+            {
+                if (!access.counted(v))
+                    continue;
+                use[v] = 1;
+                int* counts = records[v].counts;
+                const int element = access.element(v);
+                if (element == 6)
+                    counts[Counters::CARBON] = 1;
+                else if (element == 7)
+                    counts[Counters::NITROGEN] = 1;
+                else if (element == 8)
+                    counts[Counters::OXYGEN] = 1;
+                else if (element != -1)
+                    counts[Counters::OTHER_ELEMENT] = 1;
+            }
+
+            for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
+            {
+                const Edge& edge = molecule.getEdge(e);
+                if (!use[edge.beg] || !use[edge.end])
+                    continue;
+                const int order = access.bondOrder(e);
+                // An aromatic target bond counts as much as any query bond can ask for; a
+                // query bond of open or aromatic order asks for the least.
+                const int counted = (order >= 1 && order <= 3) ? order : (targetMode ? 3 : 1);
+                const int ring = access.ringBond(e) ? 1 : 0;
+                for (const int v : {edge.beg, edge.end})
+                {
+                    int* counts = records[v].counts;
+                    counts[Counters::BOND_ORDER_SUM] += counted;
+                    counts[Counters::RING_BONDS] += ring;
+                    neighbours[v]++;
+                }
+            }
+
+            for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
+                if (use[v] && neighbours[v] >= 3)
+                    records[v].counts[Counters::BRANCHING] = 1;
+
+            for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
+            {
+                const Edge& edge = molecule.getEdge(e);
+                if (!use[edge.beg] || !use[edge.end])
+                    continue;
+                int* beg = records[edge.beg].counts;
+                int* end = records[edge.end].counts;
+                addOwnCounts(beg, end);
+                addOwnCounts(end, beg);
+            }
+        }
+    }
+
     void MoleculeAtomNeighbourhoodCounters::calculate(Molecule& molecule)
     {
         _calculate(molecule, true);
@@ -22,79 +152,31 @@ namespace velmor
         const int end = molecule.vertexEnd();
         _records.resize(end);
         _useAtom.resize(end);
-        for (int i = 0; i < end; i++)
+        _neighbours.resize(end);
+        if (end > 0)
         {
-            _useAtom[i] = 0;
-            for (int& count : _records[i].counts)
-                count = 0;
+            std::memset(static_cast<void*>(_records.ptr()), 0, sizeof(Record) * static_cast<size_t>(end));
+            std::memset(_useAtom.ptr(), 0, sizeof(int) * static_cast<size_t>(end));
+            std::memset(_neighbours.ptr(), 0, sizeof(int) * static_cast<size_t>(end));
         }
-
-        for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
-            _useAtom[v] = (!molecule.possibleAtomNumber(v, 1) && !molecule.isRSite(v)) ? 1 : 0;
-
-        for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
-        {
-            if (!_useAtom[v])
-                continue;
-            int* counts = _records[v].counts;
-            const Vertex& vertex = molecule.getVertex(v);
-            int neighbours = 0;
-            for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
-            {
-                if (!_useAtom[vertex.neiVertex(i)])
-                    continue;
-                const int edge = vertex.neiEdge(i);
-                const int order = molecule.getBondOrder(edge);
-                // An aromatic target bond counts as much as any query bond can ask for; a query
-                // bond of open or aromatic order asks for the least.
-                if (order >= 1 && order <= 3)
-                    counts[BOND_ORDER_SUM] += order;
-                else
-                    counts[BOND_ORDER_SUM] += targetMode ? 3 : 1;
-                neighbours++;
-                if (molecule.getBondTopology(edge) == TOPOLOGY_RING)
-                    counts[RING_BONDS]++;
-            }
-            if (neighbours >= 3)
-                counts[BRANCHING] = 1;
-            const int element = molecule.getAtomNumber(v);
-            if (element == 6)
-                counts[CARBON] = 1;
-            else if (element == 7)
-                counts[NITROGEN] = 1;
-            else if (element == 8)
-                counts[OXYGEN] = 1;
-            else if (element != -1)
-                counts[OTHER_ELEMENT] = 1;
-        }
-
-        for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
-        {
-            if (!_useAtom[v])
-                continue;
-            int* counts = _records[v].counts;
-            const Vertex& vertex = molecule.getVertex(v);
-            for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
-            {
-                const int n = vertex.neiVertex(i);
-                if (!_useAtom[n])
-                    continue;
-                const int* other = _records[n].counts;
-                for (int j = 0; j < OWN_COUNTS; j++)
-                    counts[OWN_COUNTS + j] += other[j];
-            }
-        }
+        if (typeid(molecule) == typeid(Molecule))
+            countAtoms(molecule, PlainMolecule{static_cast<Molecule&>(molecule)}, targetMode, _records.ptr(),
+                       _useAtom.ptr(), _neighbours.ptr());
+        else
+            countAtoms(molecule, AnyMolecule{molecule}, targetMode, _records.ptr(), _useAtom.ptr(),
+                       _neighbours.ptr());
         _pack(targetMode);
     }
 
     namespace
     {
-        // Byte k of a packed word holds count packedIndex[word][k]; -1 marks an unused byte.
-        // The ring-bond counts (4 and 11) take no part: ring membership is the bond trees'
-        // job. The bond-order sums (6 and 13) sit in bytes 2 and 3 of the second word.
-        const int packedIndex[2][8] = {{0, 1, 2, 3, 5, 7, 8, 9}, {10, 12, 6, 13, -1, -1, -1, -1}};
+        // The ring-bond counts (4 and 11) take no part in the packed words: ring membership
+        // is the bond trees' job. The bond-order sums (6 and 13) sit in bytes 2 and 3 of the
+        // second word.
         constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
         constexpr uint64_t BOND_ORDER_BYTES = 0x00000000FFFF0000ull;
+        // Every byte of the packed words that holds a count.
+        constexpr uint64_t USED_BYTES[2] = {0x7F7F7F7F7F7F7F7Full, 0x000000007F7F7F7Full};
 
         uint64_t saturatedByte(int count)
         {
@@ -114,26 +196,35 @@ namespace velmor
     {
         const int end = _records.size();
         _packed.resize(2 * end);
+        uint64_t* packed = _packed.ptr();
+        const int* use = _useAtom.ptr();
         for (int v = 0; v < end; v++)
-            for (int word = 0; word < 2; word++)
+        {
+            // An atom outside the counts is never pruned: as a target it offers everything,
+            // as a query it asks for nothing.
+            if (!use[v])
             {
-                uint64_t packed = 0;
-                for (int k = 0; k < 8; k++)
-                {
-                    const int index = packedIndex[word][k];
-                    if (index < 0)
-                        continue;
-                    // An atom outside the counts is never pruned: as a target it offers
-                    // everything, as a query it asks for nothing.
-                    uint64_t value;
-                    if (_useAtom[v])
-                        value = saturatedByte(_records[v].counts[index]);
-                    else
-                        value = targetMode ? 127 : 0;
-                    packed |= value << (8 * k);
-                }
-                _packed[2 * v + word] = packed;
+                packed[2 * v] = targetMode ? USED_BYTES[0] : 0;
+                packed[2 * v + 1] = targetMode ? USED_BYTES[1] : 0;
+                continue;
             }
+            const int* c = _records.ptr()[v].counts;
+            // Counts are never negative; those of a usual atom need no saturation.
+            const int any = c[0] | c[1] | c[2] | c[3] | c[5] | c[6] | c[7] | c[8] | c[9] | c[10] | c[12] | c[13];
+            if ((any & ~127) == 0)
+            {
+                const auto byte = [](int count) { return static_cast<uint64_t>(count); };
+                packed[2 * v] = byte(c[0]) | byte(c[1]) << 8 | byte(c[2]) << 16 | byte(c[3]) << 24 |
+                                byte(c[5]) << 32 | byte(c[7]) << 40 | byte(c[8]) << 48 | byte(c[9]) << 56;
+                packed[2 * v + 1] = byte(c[10]) | byte(c[12]) << 8 | byte(c[6]) << 16 | byte(c[13]) << 24;
+                continue;
+            }
+            packed[2 * v] = saturatedByte(c[0]) | saturatedByte(c[1]) << 8 | saturatedByte(c[2]) << 16 |
+                            saturatedByte(c[3]) << 24 | saturatedByte(c[5]) << 32 | saturatedByte(c[7]) << 40 |
+                            saturatedByte(c[8]) << 48 | saturatedByte(c[9]) << 56;
+            packed[2 * v + 1] = saturatedByte(c[10]) | saturatedByte(c[12]) << 8 | saturatedByte(c[6]) << 16 |
+                                saturatedByte(c[13]) << 24;
+        }
     }
 
     bool MoleculeAtomNeighbourhoodCounters::testSubstructure(const MoleculeAtomNeighbourhoodCounters& target, int q,

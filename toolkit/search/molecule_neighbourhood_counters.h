@@ -75,6 +75,8 @@ namespace velmor
 
         Array<Record> _records;
         Array<int> _useAtom;
+        // Per atom slot: its bonds to counted atoms, while the counts are made.
+        Array<int> _neighbours;
         // The compared counts of each atom slot as bytes (saturated at 127), two words per
         // slot, so that testSubstructure compares them all at once; see _pack.
         Array<uint64_t> _packed;

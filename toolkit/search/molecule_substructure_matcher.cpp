@@ -26,7 +26,7 @@ namespace velmor
           restoreUnfoldedHydrogens(true), match3d(0), rmsThreshold(0), findAllEmbeddings(false),
           findUniqueEmbeddings(false), findUniqueByEdges(false), saveForIteration(false),
           embeddingCallback(nullptr), callbackContext(nullptr), _target(target), _query(nullptr),
-          _queryNeiCounters(nullptr), _targetNeiCounters(nullptr), _hUnfolded(false),
+          _givenQuery(nullptr), _queryNeiCounters(nullptr), _targetNeiCounters(nullptr), _hUnfolded(false),
           _targetIsQuery(target.isQueryMolecule()), _searchStarted(false), _fragmentDepth(0)
     {
         _cancellation = getCancellationHandler();
@@ -44,6 +44,7 @@ namespace velmor
 
     void MoleculeSubstructureMatcher::setQuery(QueryMolecule& query)
     {
+        _givenQuery = &query;
         if (query.rgroups.getRGroupCount() >= 1)
         {
             _markush = std::make_unique<MarkushContext>(query);
@@ -94,19 +95,46 @@ namespace velmor
             if (v < query.component_ids.size() && query.component_ids[v] > 0)
                 _groupedQueryAtoms.push(v);
 
-        _ee = std::make_unique<EmbeddingEnumerator>(_target);
-        _wireEnumerator(*_ee);
-        _ee->setSubgraph(query);
+        // Of the working query alone: the same for every target it is matched with.
+        _aromaticityNecessary = AromaticityMatcher::isNecessary(query);
 
+        _ignoredQueryAtoms.clear();
         for (int v = query.vertexBegin(); v != query.vertexEnd(); v = query.vertexNext(v))
         {
             const bool usedBy3d = v < _usedBy3dConstraints.size() && _usedBy3dConstraints[v] != 0;
             if ((_ignoredMarks[v] == 1 && !usedBy3d) || query.isRSite(v))
-                _ee->ignoreSubgraphVertex(v);
+                _ignoredQueryAtoms.push(v);
         }
+
+        _startEnumerator();
+    }
+
+    void MoleculeSubstructureMatcher::_startEnumerator()
+    {
+        _ee = std::make_unique<EmbeddingEnumerator>(_target);
+        _wireEnumerator(*_ee);
+        _ee->setSubgraph(*_query);
+        for (int i = 0; i < _ignoredQueryAtoms.size(); i++)
+            _ee->ignoreSubgraphVertex(_ignoredQueryAtoms[i]);
 
         _embeddingsStorage.reset();
         _searchStarted = false;
+    }
+
+    void MoleculeSubstructureMatcher::targetChanged()
+    {
+        if (_query == nullptr)
+            throw Error("%s", "no query");
+        // The host may have put another cancellation handler on the thread since.
+        _cancellation = getCancellationHandler();
+        // An R-group search may have been left with fragments attached to its working query
+        // (a time-out): it starts again from the caller's query.
+        if (_markush != nullptr)
+        {
+            setQuery(*_givenQuery);
+            return;
+        }
+        _startEnumerator();
     }
 
     void MoleculeSubstructureMatcher::_wireEnumerator(EmbeddingEnumerator& enumerator)
@@ -199,11 +227,13 @@ namespace velmor
                 _ee->validate();
             }
             // Sized after unfolding: an empty site may stand for a hydrogen of any target atom.
-            _usedRestHydrogens.clear();
-            _usedRestHydrogens.expandFill(_target.vertexEnd(), 0);
+            const int targetEnd = _target.vertexEnd();
+            _usedRestHydrogens.resize(targetEnd);
+            for (int i = 0; i < targetEnd; i++)
+                _usedRestHydrogens[i] = 0;
             _ee->setEquivalenceHandler(_canUseEquivalenceHeuristic(*_query) ? vertexEquivalence : nullptr);
 
-            if (useAromaticityMatcher && AromaticityMatcher::isNecessary(*_query))
+            if (useAromaticityMatcher && _aromaticityNecessary)
                 _aromaticityMatcher = std::make_unique<AromaticityMatcher>(*_query, _target, aromaticityOptions);
             else
                 _aromaticityMatcher.reset();

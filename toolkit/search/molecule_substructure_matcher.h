@@ -73,6 +73,11 @@ namespace velmor
                             const MoleculeAtomNeighbourhoodCounters* targetCounters);
         void setQuery(QueryMolecule& query);
         QueryMolecule& getQuery();
+        // The target given to the constructor has been built anew in place (the next stored
+        // candidate read into it): the query stays set up, and the next find searches the
+        // target as it is now, as a matcher made for it would. The search state of the last
+        // find and every fix and ignore go.
+        void targetChanged();
 
         bool find();
         // Continues the search of the last find; before any find it is find.
@@ -139,6 +144,8 @@ namespace velmor
         void _wireEnumerator(EmbeddingEnumerator& enumerator);
         // The setQuery steps after the working query is chosen; given is the caller's query.
         void _setWorkingQuery(QueryMolecule& given);
+        // The enumerator over the target as it is, given the working query.
+        void _startEnumerator();
         void _createEmbeddingsStorage();
         void _unfoldTargetHydrogens();
         void _removeUnfoldedHydrogens();
@@ -168,6 +175,9 @@ namespace velmor
 
         BaseMolecule& _target;
         QueryMolecule* _query;
+        // The caller's query of the last setQuery (the working query of an R-group search is
+        // a copy of it).
+        QueryMolecule* _givenQuery;
         const MoleculeAtomNeighbourhoodCounters* _queryNeiCounters;
         const MoleculeAtomNeighbourhoodCounters* _targetNeiCounters;
         std::unique_ptr<EmbeddingEnumerator> _ee;
@@ -179,6 +189,8 @@ namespace velmor
         std::unique_ptr<AromaticityMatcher> _aromaticityMatcher;
         std::unique_ptr<MoleculePiSystemsMatcher> _piSystemsMatcher;
         bool _hUnfolded;
+        // The working query needs the aromaticity matcher (if useAromaticityMatcher).
+        bool _aromaticityNecessary = false;
         bool _targetIsQuery;
         // find has started the enumerator's search since the last setQuery.
         bool _searchStarted;
@@ -191,6 +203,8 @@ namespace velmor
         // Query atoms of positive SMARTS component groups, the ones _matchAtoms compares.
         Array<int> _groupedQueryAtoms;
         Array<int> _ignoredMarks;
+        // Working-query atoms the enumerator leaves out: folded hydrogens and R-sites.
+        Array<int> _ignoredQueryAtoms;
         Array<int> _affineMapping;
         Array<int> _componentMapping;
     };
