@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "molecule/base_molecule_edit_support.h"
+#include "molecule/fragment_placement.h"
 #include "molecule/sgroup.h"
 
 using namespace velmor;
@@ -46,6 +47,7 @@ namespace
         int leaving;     // fragment atom or -1
         Array<char> id;
         int partner = -1; // when connected is a template atom: its record of this connection
+        int ordinal = 0;  // of the point among the base superatom's points
     };
 
     std::string idText(const Array<char>& id)
@@ -263,10 +265,9 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
     if (!tgroup.fragment)
         throw Error("transformTGroupToSGroup(): wrong template structure found (no base SGroup detected)");
 
-    const Vec3f position = getAtomXyz(templateAtom);
-    std::unique_ptr<BaseMolecule> fragment =
-        tgroup.fragment->applyTransformation(getTemplateAtomTransform(templateAtom), position);
-    BaseMolecule& f = *fragment;
+    // The fragment is merged as it is and placed atom by atom: a placed copy of it for
+    // every template atom would cost more than the merge.
+    BaseMolecule& f = *tgroup.fragment;
 
     int base = -1;
     Array<int> leavingGroups;
@@ -291,8 +292,9 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
     Superatom& fragmentBase = static_cast<Superatom&>(f.sgroups.getSGroup(base));
 
     std::vector<UsedPoint> used;
+    int ordinal = 0;
     for (int p = fragmentBase.attachment_points.begin(); p != fragmentBase.attachment_points.end();
-         p = fragmentBase.attachment_points.next(p))
+         p = fragmentBase.attachment_points.next(p), ordinal++)
     {
         Superatom::_AttachmentPoint& point = fragmentBase.attachment_points.at(p);
         const int connected = getTemplateAtomAttachmentPointById(templateAtom, point.id);
@@ -306,7 +308,7 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
         entry.attachment = point.atom;
         entry.leaving = point.leaving_atom;
         entry.id.copy(point.id);
-        point.leaving_atom = -1;
+        entry.ordinal = ordinal;
     }
     // Paired before any record changes.
     for (UsedPoint& entry : used)
@@ -326,7 +328,29 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
     }
 
     Array<int> mapping;
-    mergeWithMolecule(f, &mapping);
+    {
+        Array<int> vertices;
+        for (int i = f.vertexBegin(); i != f.vertexEnd(); i = f.vertexNext(i))
+            vertices.push(i);
+        Array<int> bondMapping;
+        _mergeWithSubgraph(f, vertices, nullptr, &mapping, &bondMapping);
+        _mergeWithSubmolecule_Sub(f, vertices, nullptr, mapping, bondMapping, 0);
+        copyProperties(f, mapping);
+
+        const Vec3f& position = getAtomXyz(templateAtom);
+        const FragmentPlacement placement(f, getTemplateAtomTransform(templateAtom), Vec2f(position.x, position.y));
+        for (int i = f.vertexBegin(); i != f.vertexEnd(); i = f.vertexNext(i))
+            if (mapping[i] >= 0)
+                getAtomXyz(mapping[i]) = placement.place(f.getAtomXyz(i));
+        if (placement.mirrors())
+            for (int e = f.edgeBegin(); e != f.edgeEnd(); e = f.edgeNext(e))
+            {
+                const int bond = e < bondMapping.size() ? bondMapping[e] : -1;
+                const int direction = f.getBondDirection(e);
+                if (bond >= 0 && placement.direction(direction) != direction)
+                    setBondDirection(bond, placement.direction(direction));
+            }
+    }
     auto mapped = [&mapping](int atom) { return (atom >= 0 && atom < mapping.size()) ? mapping[atom] : -1; };
 
     Array<int> toRemove;
@@ -370,6 +394,18 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
     if (mergedBase == -1)
         throw Error("transformTGroupToSGroup(): wrong template structure found (no base SGroup detected)");
     Superatom& merged = static_cast<Superatom&>(sgroups.getSGroup(mergedBase));
+    // The copies of the points that take a connection lose their leaving atoms, which go.
+    {
+        size_t next = 0;
+        int k = 0;
+        for (int p = merged.attachment_points.begin(); p != merged.attachment_points.end() && next < used.size();
+             p = merged.attachment_points.next(p), k++)
+            if (used[next].ordinal == k)
+            {
+                merged.attachment_points.at(p).leaving_atom = -1;
+                next++;
+            }
+    }
 
     merged.seqid.set(getTemplateAtomSeqid(templateAtom));
     merged.natreplace.copy(tgroup.natreplace);
