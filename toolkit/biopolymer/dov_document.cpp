@@ -11,6 +11,7 @@
 
 #include "biopolymer/dov_document_json_loader.h"
 #include "biopolymer/dov_document_json_saver.h"
+#include "biopolymer/dov_document_molecule.h"
 #include "document/molecule_json_loader.h"
 #include "document/molecule_json_saver.h"
 #include "document/reaction_json_saver.h"
@@ -79,6 +80,19 @@ namespace velmor
 
     BaseMolecule& DovDocument::getBaseMolecule()
     {
+        // A molecule of the direct road (no text kept) is built again into the same object.
+        std::unique_ptr<BaseMolecule> fresh;
+        const bool reuse = _cachedMolecule && _cachedText.empty();
+        if (!reuse)
+            fresh = std::make_unique<Molecule>();
+        if (DovDocumentMolecule::build(*this, _options, reuse ? _cachedMolecule->asMolecule() : fresh->asMolecule()))
+        {
+            if (!reuse)
+                _cachedMolecule = std::move(fresh);
+            _cachedText.clear();
+            return *_cachedMolecule;
+        }
+
         // Monomers, templates and connections are reached through references that the
         // document hands out, so an edit is told by the text the document writes.
         std::string text;
@@ -251,6 +265,13 @@ namespace velmor
         inserted.first->second.copy(monomerTemplate);
         _templateTypes.emplace(id, DovBaseMonomerTemplate::TemplateType::Monomer);
         _templatesIds.push_back(id);
+        _templateSources.emplace(id, &monomerTemplate);
+    }
+
+    const MonomerTemplate* DovDocument::templateSource(const std::string& id) const
+    {
+        auto found = _templateSources.find(id);
+        return found == _templateSources.end() ? nullptr : found->second;
     }
 
     DovAmbiguousMonomerTemplate&

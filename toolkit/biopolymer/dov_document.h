@@ -53,8 +53,11 @@ namespace velmor
         ~DovDocument() override;
 
         // The document as one molecule (monomers as template atoms), read with the
-        // options. The molecule is kept until the document changes: a call after any edit,
-        // made through the document or through a reference it handed out, builds it anew.
+        // options: the molecule the editor JSON writer and reader make of the document. It
+        // follows every edit, made through the document or through a reference it handed
+        // out: each call builds it anew, into the same object, directly from the document;
+        // a document holding parts that only that JSON road builds (raw molecules, R-groups,
+        // drawing objects, shapes, an annotation) keeps its molecule until it changes.
         BaseMolecule& getBaseMolecule();
 
         // Drops the molecule of getBaseMolecule.
@@ -90,6 +93,9 @@ namespace velmor
                                                                  const std::string& alias, const IdtAlias& idtAlias,
                                                                  const std::vector<DovAmbiguousMonomerOption>& options);
         const DovBaseMonomerTemplate& getMonomerTemplate(const std::string& id) const;
+        // The template a plain template was copied from by addMonomerTemplate, or null. Only
+        // compared, never read: the source may be gone.
+        const MonomerTemplate* templateSource(const std::string& id) const;
         bool hasAmbiguousMonomerTemplate(const std::string& id) const;
         bool hasAmbiguousMonomerTemplateWithId(const std::string& id) const;
         // The class and attachment points of each ambiguous template from its options: the
@@ -181,6 +187,7 @@ namespace velmor
         std::map<std::string, std::string> _refToMonomerId;
         Templates _templates;
         std::vector<std::string> _templatesIds;
+        std::map<std::string, const MonomerTemplate*> _templateSources;
         AmbiguousTemplates _ambiguousTemplates;
         std::vector<std::string> _ambiguousTemplatesIds;
         std::vector<DovConnection> _connections;
