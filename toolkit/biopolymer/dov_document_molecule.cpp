@@ -42,13 +42,14 @@ namespace velmor
     {
         // The float the JSON reader gets back from the writer's "%f" text of value, or
         // false where it refuses the number (not finite, or beyond the float range once
-        // read). Values on a grid of 1/64 below 2^20 print exactly and read back unchanged.
+        // read). Values on a grid of 1/64 below 2^20 print exactly and read back unchanged,
+        // zeros with their sign.
         bool writtenAndRead(float value, float& read)
         {
             if (!std::isfinite(value))
                 return false;
             const float scaled = value * 64;
-            if (value != 0 && std::fabs(value) < 1048576.0f && scaled == std::floor(scaled))
+            if (std::fabs(value) < 1048576.0f && scaled == std::floor(scaled))
             {
                 read = value;
                 return true;
