@@ -306,26 +306,36 @@ namespace velmor
                 return _namesAreDistinct(poll) && _readMonomers(poll) && _readTemplates() && _readConnections(poll);
             }
 
+            // Also lists the monomers in the document's order and numbers them by name (the
+            // atom each becomes).
             bool _namesAreDistinct(CancellationPoll& poll)
             {
                 const DovDocument& d = _document;
-                std::unordered_set<std::string> names = {"root"};
-                names.reserve(d.monomersIds().size() + d.templatesIds().size() + d.ambiguousTemplatesIds().size() + 1);
+                _monomers.reserve(d.monomersIds().size());
+                _atoms.reserve(d.monomersIds().size());
                 for (const std::string& id : d.monomersIds())
                 {
                     pollCancellation(poll);
-                    if (!names.insert(d.monomers().at(id)->ref()).second)
+                    const DovBaseMonomer* monomer = d.monomers().at(id).get();
+                    if (!_atoms.emplace(monomer->ref(), static_cast<int>(_monomers.size())).second)
                         return false;
+                    _monomers.push_back(monomer);
                 }
+                std::unordered_set<std::string> names = {"root"};
+                auto isNew = [&](const std::string& name) {
+                    return _atoms.count(name) == 0 && names.insert(name).second;
+                };
+                if (_atoms.count("root") != 0)
+                    return false;
                 for (const std::string& id : d.templatesIds())
                 {
                     const MonomerTemplate& monomerTemplate = d.templates().at(id);
-                    if (!names.insert(monomerTemplate.ref()).second || !pointsReadBackByName(monomerTemplate) ||
-                        hasNul(id) || monomerTemplate.id() != id)
+                    if (!isNew(monomerTemplate.ref()) || !pointsReadBackByName(monomerTemplate) || hasNul(id) ||
+                        monomerTemplate.id() != id)
                         return false;
                 }
                 for (const std::string& id : d.ambiguousTemplatesIds())
-                    if (!names.insert(DovAmbiguousMonomerTemplate::ref_prefix + id).second || hasNul(id) ||
+                    if (!isNew(DovAmbiguousMonomerTemplate::ref_prefix + id) || hasNul(id) ||
                         d.ambiguousTemplates().at(id).id() != id)
                         return false;
                 return true;
@@ -333,13 +343,11 @@ namespace velmor
 
             bool _readMonomers(CancellationPoll& poll)
             {
-                const DovDocument& d = _document;
-                _texts.reserve(d.monomersIds().size());
-                _atoms.reserve(d.monomersIds().size());
-                for (const std::string& id : d.monomersIds())
+                _texts.reserve(_monomers.size());
+                for (const DovBaseMonomer* listed : _monomers)
                 {
                     pollCancellation(poll);
-                    const DovBaseMonomer& monomer = *d.monomers().at(id);
+                    const DovBaseMonomer& monomer = *listed;
                     int number = 0;
                     if (!canonicalNumber(monomer.id(), number) || hasNul(monomer.alias()) ||
                         hasNul(monomer.templateId()) || hasNul(monomer.ref()) || !textReadsBack(monomer.annotation()))
@@ -356,7 +364,6 @@ namespace velmor
                     if (monomer.monomerType() == DovBaseMonomer::MonomerType::Monomer &&
                         !_transformationText(static_cast<const DovMonomer&>(monomer).getTransformation(), text))
                         return false;
-                    _atoms.emplace(monomer.ref(), static_cast<int>(_texts.size()));
                     _texts.push_back(text);
                 }
                 return true;
@@ -530,13 +537,12 @@ namespace velmor
 
             void _addMonomers()
             {
-                const DovDocument& d = _document;
                 CancellationPoll poll(16);
                 size_t k = 0;
-                for (const std::string& id : d.monomersIds())
+                for (const DovBaseMonomer* listed : _monomers)
                 {
                     pollCancellation(poll);
-                    const DovBaseMonomer& monomer = *d.monomers().at(id);
+                    const DovBaseMonomer& monomer = *listed;
                     const MonomerText& text = _texts[k++];
                     const bool plain = monomer.monomerType() == DovBaseMonomer::MonomerType::Monomer;
                     // An ambiguous monomer writes its alias option before its alias: the
@@ -622,7 +628,8 @@ namespace velmor
             // Template id -> its index among the templates read, the first of an id.
             std::unordered_map<std::string, int> _templateIndex;
             std::vector<std::string> _atomClasses;
-            // Monomer reference -> its template atom.
+            // The monomers in the document's order, and reference -> template atom.
+            std::vector<const DovBaseMonomer*> _monomers;
             std::unordered_map<std::string, int> _atoms;
         };
     }

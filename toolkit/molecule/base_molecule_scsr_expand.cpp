@@ -321,9 +321,10 @@ int BaseMolecule::transformSCSRtoFullCTAB()
         removeBonds(batch.leavingBonds);
     if (batch.toRemove.size() > 0)
         removeAtoms(batch.toRemove);
+    int drawn = -1;
     for (int atom : batch.redrawn)
         if (hasVertex(atom) && stereocenters.exists(atom))
-            stereocenters.markBond(*this, atom);
+            stereocenters.markBond(*this, atom, drawn);
 
     tgroups.clear();
     templateAttachmentPoints.clear();
