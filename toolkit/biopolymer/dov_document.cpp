@@ -368,7 +368,7 @@ namespace velmor
         const bool second = attachmentPoint2 == pair;
         if (first && second)
         {
-            _connections.emplace_back(DovConnection::HYDROGEN, ep1, ep2);
+            _connections.emplace_back(DovConnection::HYDROGEN, std::move(ep1), std::move(ep2));
             return _connections.back();
         }
         if (first || second)
@@ -378,7 +378,7 @@ namespace velmor
         connectMonomerTo(monomerRef2, attachmentPoint2, monomerRef1, attachmentPoint1);
         ep1.setStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID, attachmentPoint1);
         ep2.setStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID, attachmentPoint2);
-        _connections.emplace_back(ep1, ep2);
+        _connections.emplace_back(std::move(ep1), std::move(ep2));
         return _connections.back();
     }
 

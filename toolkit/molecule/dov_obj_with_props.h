@@ -5,10 +5,12 @@
 // parseOptsFromDov and saveOptsToDov. Only rapidjson's forward declarations are included.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/exception.h"
 #include "base/rapidjson_config.h"
@@ -27,9 +29,11 @@ namespace velmor
         using KeyTable = std::map<std::string, int>;
 
         DovObjWithProps();
-        // Copies all three option maps; there is no move: a moved node copies its options.
+        // Copies all three option lists; a move takes them and leaves the source without options.
         DovObjWithProps(const DovObjWithProps& other);
         DovObjWithProps& operator=(const DovObjWithProps& other);
+        DovObjWithProps(DovObjWithProps&& other) noexcept;
+        DovObjWithProps& operator=(DovObjWithProps&& other) noexcept;
         virtual ~DovObjWithProps();
 
         // The key tables of the object's class, built once on first use and shared by all
@@ -80,8 +84,39 @@ namespace velmor
         // The one empty table that every class without keys of a type returns.
         static const KeyTable& emptyKeyTable();
 
-        std::map<int, bool> _boolProps;
-        std::map<int, int> _intProps;
-        std::map<int, std::string> _stringProps;
+        // The options of one type by ascending index. A node holds a handful of options:
+        // a sorted list costs one block where a map costs one per option.
+        template <typename T> class Options
+        {
+        public:
+            const T* find(int index) const
+            {
+                auto it = _lowerBound(index);
+                return it != _items.end() && it->first == index ? &it->second : nullptr;
+            }
+
+            // The value of index, made default first when unset.
+            T& operator[](int index)
+            {
+                auto it = std::lower_bound(_items.begin(), _items.end(), index,
+                                           [](const std::pair<int, T>& item, int key) { return item.first < key; });
+                if (it == _items.end() || it->first != index)
+                    it = _items.emplace(it, index, T());
+                return it->second;
+            }
+
+        private:
+            typename std::vector<std::pair<int, T>>::const_iterator _lowerBound(int index) const
+            {
+                return std::lower_bound(_items.begin(), _items.end(), index,
+                                        [](const std::pair<int, T>& item, int key) { return item.first < key; });
+            }
+
+            std::vector<std::pair<int, T>> _items;
+        };
+
+        Options<bool> _boolProps;
+        Options<int> _intProps;
+        Options<std::string> _stringProps;
     };
 }
