@@ -201,6 +201,14 @@ namespace velmor
         _refToMonomerId.emplace(ref, id);
     }
 
+    const std::string& DovDocument::_idOfRef(const std::string& ref) const
+    {
+        auto found = _refToMonomerId.find(ref);
+        if (found == _refToMonomerId.end())
+            throw std::out_of_range("map::at");
+        return found->second;
+    }
+
     const std::unique_ptr<DovBaseMonomer>& DovDocument::getMonomerById(const std::string& id) const
     {
         auto found = _monomers.find(id);
@@ -237,8 +245,7 @@ namespace velmor
     void DovDocument::connectMonomerTo(const std::string& ref, const std::string& attachmentPoint,
                                        const std::string& otherRef, const std::string& otherAttachmentPoint)
     {
-        const std::string& id = _refToMonomerId.at(ref);
-        getMonomerById(id)->connectAttachmentPointTo(attachmentPoint, otherRef, otherAttachmentPoint);
+        getMonomerById(_idOfRef(ref))->connectAttachmentPointTo(attachmentPoint, otherRef, otherAttachmentPoint);
     }
 
     MonomerTemplate& DovDocument::addMonomerTemplate(const std::string& id, const std::string& className,

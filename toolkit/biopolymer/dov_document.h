@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/exception.h"
@@ -177,6 +178,8 @@ namespace velmor
                                                      const std::string& templateId,
                                                      const DovBaseMonomer::AttachmentPoints& points);
         void _rename(const std::string& id, const std::string& ref);
+        // The id of the monomer of ref; an unknown ref fails as a map's at() does.
+        const std::string& _idOfRef(const std::string& ref) const;
 
         struct Json;
 
@@ -184,17 +187,18 @@ namespace velmor
         std::vector<std::string> _moleculesRefs;
         Monomers _monomers;
         std::vector<std::string> _monomersIds;
-        std::map<std::string, std::string> _refToMonomerId;
+        // Looked up by ref for every link; never walked in order.
+        std::unordered_map<std::string, std::string> _refToMonomerId;
         Templates _templates;
         std::vector<std::string> _templatesIds;
-        std::map<std::string, const MonomerTemplate*> _templateSources;
+        std::unordered_map<std::string, const MonomerTemplate*> _templateSources;
         AmbiguousTemplates _ambiguousTemplates;
         std::vector<std::string> _ambiguousTemplatesIds;
         std::vector<DovConnection> _connections;
         std::vector<DovConnection> _nonSequenceConnections;
         std::set<std::size_t> _explicitConnectionIndexes;
-        std::map<std::string, DovBaseMonomerTemplate::TemplateType> _templateTypes;
-        std::map<std::string, int> _moleculeIndexByRef;
+        std::unordered_map<std::string, DovBaseMonomerTemplate::TemplateType> _templateTypes;
+        std::unordered_map<std::string, int> _moleculeIndexByRef;
         std::unique_ptr<Json> _json;
         std::vector<std::string> _fastaProps;
         std::vector<DovMonomerShape> _monomerShapes;

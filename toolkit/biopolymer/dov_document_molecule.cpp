@@ -470,6 +470,13 @@ namespace velmor
                 if (!end.hasStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID))
                     return true;
                 const std::string& name = end.getStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID);
+                // A document names a handful of points: each is turned into its label once.
+                for (const auto& known : _pointLabels)
+                    if (known.first == name)
+                    {
+                        point = known.second;
+                        return true;
+                    }
                 if (hasNul(name))
                     return false;
                 try
@@ -480,6 +487,8 @@ namespace velmor
                 {
                     return false;
                 }
+                if (_pointLabels.size() < 8)
+                    _pointLabels.emplace_back(name, point);
                 return true;
             }
 
@@ -631,6 +640,8 @@ namespace velmor
             // The monomers in the document's order, and reference -> template atom.
             std::vector<const DovBaseMonomer*> _monomers;
             std::unordered_map<std::string, int> _atoms;
+            // Attachment point name -> the label the reader gives it, for the first few names.
+            std::vector<std::pair<std::string, std::string>> _pointLabels;
         };
     }
 

@@ -101,7 +101,15 @@ namespace velmor
                 auto it = std::lower_bound(_items.begin(), _items.end(), index,
                                            [](const std::pair<int, T>& item, int key) { return item.first < key; });
                 if (it == _items.end() || it->first != index)
+                {
+                    // Nodes mostly hold one or two options of a type: room for two at once.
+                    if (_items.empty())
+                    {
+                        _items.reserve(2);
+                        it = _items.begin();
+                    }
                     it = _items.emplace(it, index, T());
+                }
                 return it->second;
             }
 
