@@ -135,8 +135,9 @@ namespace velmor
                                                               const std::string& templateId,
                                                               const DovBaseMonomer::AttachmentPoints& points)
     {
-        auto inserted = _monomers.emplace(id, std::make_unique<Node>(id, alias, templateId));
-        std::unique_ptr<DovBaseMonomer>& monomer = inserted.first->second;
+        auto place = _monomers.lower_bound(id);
+        auto inserted = _monomers.emplace_hint(place, id, std::make_unique<Node>(id, alias, templateId));
+        std::unique_ptr<DovBaseMonomer>& monomer = inserted->second;
         monomer->setAttachmentPoints(points);
         _refToMonomerId.emplace(monomer->ref(), id);
         _monomersIds.push_back(id);

@@ -108,7 +108,9 @@ namespace velmor
 
     void DovObjWithProps::setStringProp(int index, const std::string& value)
     {
-        _stringProps[index] = value;
+        // value may be one of this node's own options, which making room can move.
+        std::string copy(value);
+        _stringProps[index] = std::move(copy);
     }
 
     namespace

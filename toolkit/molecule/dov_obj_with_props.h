@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,7 +30,7 @@ namespace velmor
         using KeyTable = std::map<std::string, int>;
 
         DovObjWithProps();
-        // Copies all three option lists; a move takes them and leaves the source without options.
+        // Copies all three option lists; a move copies them too, and the source keeps its options.
         DovObjWithProps(const DovObjWithProps& other);
         DovObjWithProps& operator=(const DovObjWithProps& other);
         DovObjWithProps(DovObjWithProps&& other) noexcept;
@@ -84,43 +85,59 @@ namespace velmor
         // The one empty table that every class without keys of a type returns.
         static const KeyTable& emptyKeyTable();
 
-        // The options of one type by ascending index. A node holds a handful of options:
-        // a sorted list costs one block where a map costs one per option.
+        // The options of one type by ascending index, in a sorted list that copies of a
+        // node share until one of them changes its options: a node holds a handful of
+        // options, and nodes are copied far more often than changed. A move copies too
+        // (the source keeps its options) and cannot fail.
         template <typename T> class Options
         {
         public:
+            Options() = default;
+            Options(const Options& other) noexcept = default;
+            Options(Options&& other) noexcept : _items(other._items)
+            {
+            }
+            Options& operator=(const Options& other) noexcept = default;
+            Options& operator=(Options&& other) noexcept
+            {
+                _items = other._items;
+                return *this;
+            }
+
             const T* find(int index) const
             {
-                auto it = _lowerBound(index);
-                return it != _items.end() && it->first == index ? &it->second : nullptr;
+                if (!_items)
+                    return nullptr;
+                auto it = std::lower_bound(_items->begin(), _items->end(), index, _before);
+                return it != _items->end() && it->first == index ? &it->second : nullptr;
             }
 
             // The value of index, made default first when unset.
             T& operator[](int index)
             {
-                auto it = std::lower_bound(_items.begin(), _items.end(), index,
-                                           [](const std::pair<int, T>& item, int key) { return item.first < key; });
-                if (it == _items.end() || it->first != index)
+                if (!_items)
                 {
+                    _items = std::make_shared<List>();
                     // Nodes mostly hold one or two options of a type: room for two at once.
-                    if (_items.empty())
-                    {
-                        _items.reserve(2);
-                        it = _items.begin();
-                    }
-                    it = _items.emplace(it, index, T());
+                    _items->reserve(2);
                 }
+                else if (_items.use_count() > 1)
+                    _items = std::make_shared<List>(*_items);
+                auto it = std::lower_bound(_items->begin(), _items->end(), index, _before);
+                if (it == _items->end() || it->first != index)
+                    it = _items->emplace(it, index, T());
                 return it->second;
             }
 
         private:
-            typename std::vector<std::pair<int, T>>::const_iterator _lowerBound(int index) const
+            using List = std::vector<std::pair<int, T>>;
+
+            static bool _before(const std::pair<int, T>& item, int key)
             {
-                return std::lower_bound(_items.begin(), _items.end(), index,
-                                        [](const std::pair<int, T>& item, int key) { return item.first < key; });
+                return item.first < key;
             }
 
-            std::vector<std::pair<int, T>> _items;
+            std::shared_ptr<List> _items;
         };
 
         Options<bool> _boolProps;
