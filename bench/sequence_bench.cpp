@@ -1,7 +1,10 @@
 // Residues per second read by the sequence loader: a 1,000-residue peptide and RNA, in
 // one-letter form into a molecule and in HELM into a document, against the built-in
-// templates; and the expansion of a peptide's template atoms into its full structure, at
-// 1,000 and 4,000 residues (the time should grow in proportion).
+// templates; the expansion of a peptide's template atoms into its full structure, at
+// 1,000 and 4,000 residues (the time should grow in proportion); and sequences to full
+// atoms as the server reads them: the text with its prefix through the format-detecting
+// loader (built-in templates) into a molecule, then expanded. FASTA has no prefix there
+// and is read by the FASTA reader into the molecule instead.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -11,6 +14,7 @@
 #include "biopolymer/monomer_template_library.h"
 #include "biopolymer/sequence_builtin_library.h"
 #include "biopolymer/sequence_loader.h"
+#include "formats/molecule_auto_loader.h"
 #include "molecule/molecule.h"
 
 using namespace velmor;
@@ -64,6 +68,37 @@ namespace
         state.SetItemsProcessed(state.iterations() * kResidues);
     }
 
+    std::string helmPeptide(int residues)
+    {
+        return "PEPTIDE1{" + repeated("ACDEFGHIKLMNPQRSTVWY", residues, ".") + "}$$$$V2.0";
+    }
+
+    std::string helmRna(int residues)
+    {
+        std::string body;
+        for (int i = 0; i < residues; i++)
+            body += std::string(i == 0 ? "" : "P.") + "R(" + "ACGU"[i % 4] + ")";
+        return "RNA1{" + body + "}$$$$V2.0";
+    }
+
+    void serverToAtoms(benchmark::State& state, const std::string& text, int residues)
+    {
+        static const bool installed = [] {
+            SequenceLoader::installAutoLoaderReader();
+            return true;
+        }();
+        benchmark::DoNotOptimize(installed);
+        for (auto _ : state)
+        {
+            Molecule mol;
+            MoleculeAutoLoader loader(text.c_str());
+            loader.loadMolecule(mol);
+            mol.transformSCSRtoFullCTAB();
+            benchmark::DoNotOptimize(mol.vertexCount());
+        }
+        state.SetItemsProcessed(state.iterations() * residues);
+    }
+
     void BM_PeptideOneLetter(benchmark::State& state)
     {
         oneLetter(state, "PEPTIDE", "ACDEFGHIKLMNPQRSTVWY");
@@ -76,15 +111,12 @@ namespace
 
     void BM_PeptideHelm(benchmark::State& state)
     {
-        helm(state, "PEPTIDE1{" + repeated("ACDEFGHIKLMNPQRSTVWY", kResidues, ".") + "}$$$$V2.0");
+        helm(state, helmPeptide(kResidues));
     }
 
     void BM_RnaHelm(benchmark::State& state)
     {
-        std::string body;
-        for (int i = 0; i < kResidues; i++)
-            body += std::string(i == 0 ? "" : "P.") + "R(" + "ACGU"[i % 4] + ")";
-        helm(state, "RNA1{" + body + "}$$$$V2.0");
+        helm(state, helmRna(kResidues));
     }
 
     void BM_PeptideExpansion(benchmark::State& state)
@@ -106,6 +138,49 @@ namespace
         }
         state.SetItemsProcessed(state.iterations() * residues);
     }
+
+    void BM_PeptideOneLetterToAtoms(benchmark::State& state)
+    {
+        const int residues = static_cast<int>(state.range(0));
+        serverToAtoms(state, "PEPTIDE:" + repeated("ACDEFGHIKLMNPQRSTVWY", residues, ""), residues);
+    }
+
+    void BM_RnaOneLetterToAtoms(benchmark::State& state)
+    {
+        serverToAtoms(state, "RNA:" + repeated("ACGU", kResidues, ""), kResidues);
+    }
+
+    void BM_PeptideHelmToAtoms(benchmark::State& state)
+    {
+        const int residues = static_cast<int>(state.range(0));
+        serverToAtoms(state, "HELM:" + helmPeptide(residues), residues);
+    }
+
+    void BM_RnaHelmToAtoms(benchmark::State& state)
+    {
+        serverToAtoms(state, "HELM:" + helmRna(kResidues), kResidues);
+    }
+
+    void BM_PeptideFastaToAtoms(benchmark::State& state)
+    {
+        // Records of 60 letters a line, as FASTA files are written.
+        const std::string letters = repeated("ACDEFGHIKLMNPQRSTVWY", kResidues, "");
+        std::string text = ">sp|BENCH|1,000 residues\n";
+        for (std::size_t i = 0; i < letters.size(); i += 60)
+            text += letters.substr(i, 60) + "\n";
+        for (auto _ : state)
+        {
+            BufferScanner scanner(text.c_str());
+            MonomerTemplateLibrary builtin;
+            addBuiltinTemplates(builtin);
+            SequenceLoader loader(scanner, builtin);
+            Molecule mol;
+            loader.loadFasta(mol, "PEPTIDE");
+            mol.transformSCSRtoFullCTAB();
+            benchmark::DoNotOptimize(mol.vertexCount());
+        }
+        state.SetItemsProcessed(state.iterations() * kResidues);
+    }
 }
 
 BENCHMARK(BM_PeptideOneLetter)->Unit(benchmark::kMillisecond);
@@ -113,3 +188,8 @@ BENCHMARK(BM_RnaOneLetter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeptideHelm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RnaHelm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeptideExpansion)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeptideOneLetterToAtoms)->Arg(20)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeptideFastaToAtoms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RnaOneLetterToAtoms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeptideHelmToAtoms)->Arg(20)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RnaHelmToAtoms)->Unit(benchmark::kMillisecond);

@@ -58,6 +58,17 @@ TEST(TemplateExpansionTest, PeptideChainExpandsToOneChain)
                 EXPECT_TRUE(mol.hasEdge(base.bonds[b]));
         }
         EXPECT_EQ(2u, superatomsOfClass(mol, "LGRP").size());
+
+        // The leaving groups that went leave their slots free, as removing each after
+        // its merge would: the groups span the three of every residue, and the next
+        // superatom takes the slot freed last (the highest).
+        EXPECT_EQ(9, mol.sgroups.end());
+        EXPECT_EQ(5, mol.sgroups.getSGroupCount());
+        int highestFree = -1;
+        for (int s = 0; s < mol.sgroups.end(); s++)
+            if (!mol.sgroups.hasSGroup(s))
+                highestFree = s;
+        EXPECT_EQ(highestFree, mol.sgroups.addSGroup(SGroup::SG_TYPE_SUP)) << c.bonds;
     }
 }
 

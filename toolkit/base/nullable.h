@@ -9,26 +9,12 @@ namespace velmor
     template <typename T> class Nullable
     {
     public:
-        Nullable() : _value(), _present(false)
+        Nullable() : _value(), _present(false), _name("<Undefined>")
         {
-            _name.readString("<Undefined>", true);
         }
 
-        Nullable(const Nullable& other) : _value(other._value), _present(other._present)
-        {
-            _name.copy(other._name);
-        }
-
-        Nullable& operator=(const Nullable& other)
-        {
-            if (this != &other)
-            {
-                _value = other._value;
-                _present = other._present;
-                _name.copy(other._name);
-            }
-            return *this;
-        }
+        Nullable(const Nullable& other) = default;
+        Nullable& operator=(const Nullable& other) = default;
 
         void set(const T& value)
         {
@@ -44,18 +30,20 @@ namespace velmor
         const T& get() const
         {
             if (!_present)
-                throw NullableError("\"%s\" variable was not set", _name.ptr());
+                throw NullableError("\"%s\" variable was not set", _name);
             return _value;
         }
 
+        // The name is kept, not copied: a literal or a text that outlives the value. Values
+        // are made by the thousand (every S-group has several), so they own no text.
         void setName(const char* name)
         {
-            _name.readString(name, true);
+            _name = name;
         }
 
     private:
         T _value;
         bool _present;
-        Array<char> _name;
+        const char* _name;
     };
 }

@@ -32,10 +32,10 @@ namespace velmor
         // Reset objects kept per spare list; the rest are deleted by clear().
         static constexpr int MAX_SPARES = 64;
 
+        // Pools of small objects are made by the thousand (one per superatom): the first
+        // addition makes the room, not the constructor.
         PtrReusablePool() : _mode(_MODE_NONE), _count(0)
         {
-            _items.reserve(2);
-            _used.reserve(2);
         }
 
         ~PtrReusablePool() override = default;

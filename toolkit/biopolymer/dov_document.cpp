@@ -11,6 +11,7 @@
 
 #include "biopolymer/dov_document_json_loader.h"
 #include "biopolymer/dov_document_json_saver.h"
+#include "biopolymer/dov_document_molecule.h"
 #include "document/molecule_json_loader.h"
 #include "document/molecule_json_saver.h"
 #include "document/reaction_json_saver.h"
@@ -79,6 +80,19 @@ namespace velmor
 
     BaseMolecule& DovDocument::getBaseMolecule()
     {
+        // A molecule of the direct road (no text kept) is built again into the same object.
+        std::unique_ptr<BaseMolecule> fresh;
+        const bool reuse = _cachedMolecule && _cachedText.empty();
+        if (!reuse)
+            fresh = std::make_unique<Molecule>();
+        if (DovDocumentMolecule::build(*this, _options, reuse ? _cachedMolecule->asMolecule() : fresh->asMolecule()))
+        {
+            if (!reuse)
+                _cachedMolecule = std::move(fresh);
+            _cachedText.clear();
+            return *_cachedMolecule;
+        }
+
         // Monomers, templates and connections are reached through references that the
         // document hands out, so an edit is told by the text the document writes.
         std::string text;
@@ -121,8 +135,9 @@ namespace velmor
                                                               const std::string& templateId,
                                                               const DovBaseMonomer::AttachmentPoints& points)
     {
-        auto inserted = _monomers.emplace(id, std::make_unique<Node>(id, alias, templateId));
-        std::unique_ptr<DovBaseMonomer>& monomer = inserted.first->second;
+        auto place = _monomers.lower_bound(id);
+        auto inserted = _monomers.emplace_hint(place, id, std::make_unique<Node>(id, alias, templateId));
+        std::unique_ptr<DovBaseMonomer>& monomer = inserted->second;
         monomer->setAttachmentPoints(points);
         _refToMonomerId.emplace(monomer->ref(), id);
         _monomersIds.push_back(id);
@@ -187,6 +202,14 @@ namespace velmor
         _refToMonomerId.emplace(ref, id);
     }
 
+    const std::string& DovDocument::_idOfRef(const std::string& ref) const
+    {
+        auto found = _refToMonomerId.find(ref);
+        if (found == _refToMonomerId.end())
+            throw std::out_of_range("map::at");
+        return found->second;
+    }
+
     const std::unique_ptr<DovBaseMonomer>& DovDocument::getMonomerById(const std::string& id) const
     {
         auto found = _monomers.find(id);
@@ -223,8 +246,7 @@ namespace velmor
     void DovDocument::connectMonomerTo(const std::string& ref, const std::string& attachmentPoint,
                                        const std::string& otherRef, const std::string& otherAttachmentPoint)
     {
-        const std::string& id = _refToMonomerId.at(ref);
-        getMonomerById(id)->connectAttachmentPointTo(attachmentPoint, otherRef, otherAttachmentPoint);
+        getMonomerById(_idOfRef(ref))->connectAttachmentPointTo(attachmentPoint, otherRef, otherAttachmentPoint);
     }
 
     MonomerTemplate& DovDocument::addMonomerTemplate(const std::string& id, const std::string& className,
@@ -251,6 +273,13 @@ namespace velmor
         inserted.first->second.copy(monomerTemplate);
         _templateTypes.emplace(id, DovBaseMonomerTemplate::TemplateType::Monomer);
         _templatesIds.push_back(id);
+        _templateSources.emplace(id, &monomerTemplate);
+    }
+
+    const MonomerTemplate* DovDocument::templateSource(const std::string& id) const
+    {
+        auto found = _templateSources.find(id);
+        return found == _templateSources.end() ? nullptr : found->second;
     }
 
     DovAmbiguousMonomerTemplate&
@@ -347,7 +376,7 @@ namespace velmor
         const bool second = attachmentPoint2 == pair;
         if (first && second)
         {
-            _connections.emplace_back(DovConnection::HYDROGEN, ep1, ep2);
+            _connections.emplace_back(DovConnection::HYDROGEN, std::move(ep1), std::move(ep2));
             return _connections.back();
         }
         if (first || second)
@@ -357,7 +386,7 @@ namespace velmor
         connectMonomerTo(monomerRef2, attachmentPoint2, monomerRef1, attachmentPoint1);
         ep1.setStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID, attachmentPoint1);
         ep2.setStringProp(DovConnectionEndPoint::ATTACHMENT_POINT_ID, attachmentPoint2);
-        _connections.emplace_back(ep1, ep2);
+        _connections.emplace_back(std::move(ep1), std::move(ep2));
         return _connections.back();
     }
 

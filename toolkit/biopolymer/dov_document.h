@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/exception.h"
@@ -53,8 +54,11 @@ namespace velmor
         ~DovDocument() override;
 
         // The document as one molecule (monomers as template atoms), read with the
-        // options. The molecule is kept until the document changes: a call after any edit,
-        // made through the document or through a reference it handed out, builds it anew.
+        // options: the molecule the editor JSON writer and reader make of the document. It
+        // follows every edit, made through the document or through a reference it handed
+        // out: each call builds it anew, into the same object, directly from the document;
+        // a document holding parts that only that JSON road builds (raw molecules, R-groups,
+        // drawing objects, shapes, an annotation) keeps its molecule until it changes.
         BaseMolecule& getBaseMolecule();
 
         // Drops the molecule of getBaseMolecule.
@@ -90,6 +94,9 @@ namespace velmor
                                                                  const std::string& alias, const IdtAlias& idtAlias,
                                                                  const std::vector<DovAmbiguousMonomerOption>& options);
         const DovBaseMonomerTemplate& getMonomerTemplate(const std::string& id) const;
+        // The template a plain template was copied from by addMonomerTemplate, or null. Only
+        // compared, never read: the source may be gone.
+        const MonomerTemplate* templateSource(const std::string& id) const;
         bool hasAmbiguousMonomerTemplate(const std::string& id) const;
         bool hasAmbiguousMonomerTemplateWithId(const std::string& id) const;
         // The class and attachment points of each ambiguous template from its options: the
@@ -171,6 +178,8 @@ namespace velmor
                                                      const std::string& templateId,
                                                      const DovBaseMonomer::AttachmentPoints& points);
         void _rename(const std::string& id, const std::string& ref);
+        // The id of the monomer of ref; an unknown ref fails as a map's at() does.
+        const std::string& _idOfRef(const std::string& ref) const;
 
         struct Json;
 
@@ -178,16 +187,18 @@ namespace velmor
         std::vector<std::string> _moleculesRefs;
         Monomers _monomers;
         std::vector<std::string> _monomersIds;
-        std::map<std::string, std::string> _refToMonomerId;
+        // Looked up by ref for every link; never walked in order.
+        std::unordered_map<std::string, std::string> _refToMonomerId;
         Templates _templates;
         std::vector<std::string> _templatesIds;
+        std::unordered_map<std::string, const MonomerTemplate*> _templateSources;
         AmbiguousTemplates _ambiguousTemplates;
         std::vector<std::string> _ambiguousTemplatesIds;
         std::vector<DovConnection> _connections;
         std::vector<DovConnection> _nonSequenceConnections;
         std::set<std::size_t> _explicitConnectionIndexes;
-        std::map<std::string, DovBaseMonomerTemplate::TemplateType> _templateTypes;
-        std::map<std::string, int> _moleculeIndexByRef;
+        std::unordered_map<std::string, DovBaseMonomerTemplate::TemplateType> _templateTypes;
+        std::unordered_map<std::string, int> _moleculeIndexByRef;
         std::unique_ptr<Json> _json;
         std::vector<std::string> _fastaProps;
         std::vector<DovMonomerShape> _monomerShapes;

@@ -69,7 +69,7 @@ namespace velmor
             {
                 if (ends[k]->hasStringProp(EP::MONOMER_ID))
                 {
-                    nodes[k] = _refToMonomerId.at(ends[k]->getStringProp(EP::MONOMER_ID));
+                    nodes[k] = _idOfRef(ends[k]->getStringProp(EP::MONOMER_ID));
                     points[k] = ends[k]->getStringProp(EP::ATTACHMENT_POINT_ID);
                 }
                 else
@@ -176,7 +176,7 @@ namespace velmor
             if (follow)
             {
                 const std::string otherPoint = link->second.second;
-                cur = _refToMonomerId.at(link->second.first);
+                cur = _idOfRef(link->second.first);
                 if (visited.count(cur) != 0)
                 {
                     if (!backward)
@@ -194,7 +194,7 @@ namespace velmor
             auto partner = side->connections().find("R3");
             if (partner != side->connections().end())
             {
-                const std::string s = _refToMonomerId.at(partner->second.first);
+                const std::string s = _idOfRef(partner->second.first);
                 visited.insert(s);
                 unvisited.erase(s);
                 place(s);

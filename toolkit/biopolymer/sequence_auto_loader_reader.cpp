@@ -9,6 +9,7 @@
 #include "base/reader_failures.h"
 #include "base/scanner.h"
 #include "biopolymer/dov_document.h"
+#include "biopolymer/dov_document_molecule.h"
 #include "biopolymer/monomer_template_library.h"
 #include "biopolymer/sequence_builtin_library.h"
 #include "biopolymer/sequence_loader.h"
@@ -66,7 +67,10 @@ namespace
             else
                 loader.loadHELM(document);
             requireKnownMonomers(document);
-            mol.clone(document.getBaseMolecule(), nullptr, nullptr);
+            // Built in place; a query, or a document only the editor JSON road builds, gets
+            // a copy of the document's own molecule.
+            if (mol.isQueryMolecule() || !DovDocumentMolecule::build(document, options, mol.asMolecule()))
+                mol.clone(document.getBaseMolecule(), nullptr, nullptr);
             return;
         }
         loader.loadSequence(mol, kind);
@@ -81,9 +85,7 @@ namespace
                 read(input, mol, kind, *library, options);
                 return;
             }
-            MonomerTemplateLibrary builtin;
-            addBuiltinTemplates(builtin);
-            read(input, mol, kind, builtin, options);
+            read(input, mol, kind, builtinTemplateLibrary(), options);
         });
     }
 }

@@ -41,4 +41,14 @@ namespace velmor
             DovDocumentJsonLoader::parseMonomerTemplate(value, library);
         }
     }
+
+    MonomerTemplateLibrary& builtinTemplateLibrary()
+    {
+        static MonomerTemplateLibrary* const library = [] {
+            auto* made = new MonomerTemplateLibrary();
+            addBuiltinTemplates(*made);
+            return made;
+        }();
+        return *library;
+    }
 }

@@ -9,4 +9,9 @@ namespace velmor
 
     // Templates whose ids the library already holds are left out.
     void addBuiltinTemplates(MonomerTemplateLibrary& library);
+
+    // A library of the built-in templates made once per process and shared by the readers
+    // of sequences that come without a library. It is only ever read: nothing may add to
+    // it or change its templates.
+    MonomerTemplateLibrary& builtinTemplateLibrary();
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -239,6 +240,10 @@ namespace velmor
         MonomerTemplateLibrary& _library;
         std::map<TemplateKey, std::string> _alias_to_id;
         std::map<TemplateKey, std::string> _helm_alias_to_id;
+        // HELM aliases as written, of templates found by plain alias, already known or
+        // unresolved -> template id: such an alias resolves the same every time it comes
+        // again, as the library does not change while the loader reads.
+        std::unordered_map<TemplateKey, std::string, TemplateKeyHash> _written_alias_to_id;
         std::map<std::string, std::string> _ambiguous_alias_to_id;
         int _generated_name_count;
         std::map<AmbiguousOptions, std::string> _ambiguous_templates;

@@ -383,8 +383,11 @@ namespace velmor
             std::string id;
             const TemplateKey written(monomerClass, monomer.alias);
             auto helm = _helm_alias_to_id.find(written);
+            auto resolved = _written_alias_to_id.end();
             if (helm != _helm_alias_to_id.end())
                 id = helm->second;
+            else if ((resolved = _written_alias_to_id.find(written)) != _written_alias_to_id.end())
+                id = resolved->second;
             else
             {
                 std::string keyAlias = monomer.alias;
@@ -396,14 +399,18 @@ namespace velmor
                     keyAlias = aliasOf(_library.getMonomerTemplateById(helmId));
                     id = _checkAddTemplate(document, monomerClass, keyAlias);
                 }
-                else if (!_library.getMonomerTemplateIdByAlias(monomerClass, monomer.alias).empty())
-                    id = _checkAddTemplate(document, monomerClass, monomer.alias);
-                else if (known != _alias_to_id.end())
-                    id = known->second;
                 else
                 {
-                    id = MonomerTemplate::MonomerClassToStr(monomerClass) + monomer.alias;
-                    _checkAddTemplate(document, unresolvedTemplate(id, monomerClass, monomer.alias, true));
+                    if (!_library.getMonomerTemplateIdByAlias(monomerClass, monomer.alias).empty())
+                        id = _checkAddTemplate(document, monomerClass, monomer.alias);
+                    else if (known != _alias_to_id.end())
+                        id = known->second;
+                    else
+                    {
+                        id = MonomerTemplate::MonomerClassToStr(monomerClass) + monomer.alias;
+                        _checkAddTemplate(document, unresolvedTemplate(id, monomerClass, monomer.alias, true));
+                    }
+                    _written_alias_to_id.emplace(written, id);
                 }
                 _alias_to_id.emplace(TemplateKey(monomerClass, lowerCased(keyAlias)), id);
             }

@@ -373,6 +373,27 @@ void Graph::_mergeVertices(const Graph& other, const Array<int>* vertices, const
                 edgeMapping->at(e) = idx;
         }
     }
+    else if (&other != this)
+    {
+        // Both ends are vertices just added, one per vertex of the other graph, which has
+        // no loop and no second edge between two vertices: no edge can be refused, and the
+        // checks of addEdge are left out.
+        for (int e = other.edgeBegin(); e != other.edgeEnd(); e = other.edgeNext(e))
+        {
+            const Edge& edge = other.getEdge(e);
+            const int beg = mapping[edge.beg];
+            const int end = mapping[edge.end];
+            if (beg == -1 || end == -1)
+                continue;
+            const int idx = _edges.add(Edge{beg, end});
+            _vertexAt(beg)._addNeighbor(end, idx);
+            _vertexAt(end)._addNeighbor(beg, idx);
+            if (edgeMapping != nullptr)
+                edgeMapping->at(e) = idx;
+        }
+        _invalidateCaches();
+        changed();
+    }
     else
     {
         for (int e = other.edgeBegin(); e != other.edgeEnd(); e = other.edgeNext(e))

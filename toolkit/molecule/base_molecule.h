@@ -727,6 +727,19 @@ namespace velmor
             return _mergeBondMapping;
         }
 
+        // Set by a template expansion around the merge of a fragment, else empty. standIns:
+        // per source S-group slot, 1 where the copy is to be a stand-in: a group of the
+        // same type with the source's identity and parents but no content, for a group
+        // whose atoms the expansion removes at its end, which then removes the group as
+        // it would the full copy. copies: filled with the slot of each source group's
+        // copy, -1 for none.
+        struct SGroupMergeRequest
+        {
+            const Array<char>* standIns = nullptr;
+            Array<int>* copies = nullptr;
+        };
+        SGroupMergeRequest _sgroupMergeRequest;
+
     private:
         void _markMappedSubmolecule(BaseMolecule& sub, const int* mapping, bool entire, bool selection);
         const Array<int>* _mergeBondMapping = nullptr;

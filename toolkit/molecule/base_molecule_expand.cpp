@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "base/transform3f.h"
 #include "molecule/base_molecule_edit_support.h"
+#include "molecule/fragment_placement.h"
 #include "molecule/sgroup.h"
 
 using namespace velmor;
@@ -37,25 +37,6 @@ namespace
         }
     }
 
-    // Wedge kinds swap their sense in a mirror image: up with down, and the two kinds of
-    // the second pair with each other.
-    int mirroredDirection(int direction)
-    {
-        switch (direction)
-        {
-        case 1:
-            return 2;
-        case 2:
-            return 1;
-        case 4:
-            return 5;
-        case 5:
-            return 4;
-        default:
-            return direction;
-        }
-    }
-
     // The index of the pool slot that holds group, or -1.
     int tgroupIndexOf(MoleculeTGroups& tgroups, const TGroup& group)
     {
@@ -77,50 +58,20 @@ std::unique_ptr<BaseMolecule> BaseMolecule::applyTransformation(const Transforma
     result->clone_KeepIndices(*this);
     BaseMolecule& m = *result;
 
-    Transform3f matrix;
-    if (!transform.isIdentity())
+    const FragmentPlacement placement(m, transform, position);
+    if (placement.mirrors())
     {
-        // The plain box skips the holes that a copy keeping indices may have.
-        Vec2f min(0, 0);
-        Vec2f max(0, 0);
-        m.getBoundingBox(min, max);
-        const Vec2f centre((min.x + max.x) / 2, (min.y + max.y) / 2);
-
-        const int flip = transform.flip();
-        if (flip == Transformation::FLIP_HORIZONTAL || flip == Transformation::FLIP_VERTICAL)
+        // Every bond in use: a copy keeping indices may have holes below its last bond.
+        for (int e = m.edgeBegin(); e != m.edgeEnd(); e = m.edgeNext(e))
         {
-            for (int i = m.vertexBegin(); i != m.vertexEnd(); i = m.vertexNext(i))
-            {
-                Vec3f& p = m.getAtomXyz(i);
-                if (flip == Transformation::FLIP_HORIZONTAL)
-                    p.x = 2 * centre.x - p.x;
-                else
-                    p.y = 2 * centre.y - p.y;
-            }
+            const int direction = m.getBondDirection(e);
+            const int mirrored = placement.direction(direction);
+            if (mirrored != direction)
+                m.setBondDirection(e, mirrored);
         }
-        if (flip != Transformation::FLIP_NONE)
-        {
-            // Every bond in use: a copy keeping indices may have holes below its last bond.
-            for (int e = m.edgeBegin(); e != m.edgeEnd(); e = m.edgeNext(e))
-            {
-                const int direction = m.getBondDirection(e);
-                const int mirrored = mirroredDirection(direction);
-                if (mirrored != direction)
-                    m.setBondDirection(e, mirrored);
-            }
-        }
-
-        if (transform.rotate() != 0)
-            matrix.rotationZ(transform.rotate());
-        matrix.translateLocalInv(Vec3f(centre.x, centre.y, 0));
-        const Vec2f& shift = transform.shift();
-        if (shift.x != 0 || shift.y != 0)
-            matrix.translate(Vec3f(shift.x, shift.y, 0));
     }
-
-    matrix.translate(Vec3f(position.x, position.y, 0));
     for (int i = m.vertexBegin(); i != m.vertexEnd(); i = m.vertexNext(i))
-        m.getAtomXyz(i).transformPoint(matrix);
+        m.getAtomXyz(i) = placement.place(m.getAtomXyz(i));
     return result;
 }
 

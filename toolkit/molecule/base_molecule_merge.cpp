@@ -4,7 +4,6 @@
 #include "molecule/base_molecule.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "graph/filter.h"
 #include "molecule/dov_monomer_shape.h"
@@ -503,15 +502,32 @@ namespace
 
 void BaseMolecule::mergeSGroupsWithSubmolecule(BaseMolecule& source, Array<int>& mapping, Array<int>& bondMapping)
 {
+    // A request serves the one merge it was made for.
+    const SGroupMergeRequest request = _sgroupMergeRequest;
+    _sgroupMergeRequest = SGroupMergeRequest();
+
     // The source's groups are listed first: when source is this molecule the loop below
     // must not visit the groups it adds.
     Array<int> sourceGroups;
     for (int s = source.sgroups.begin(); s != source.sgroups.end(); s = source.sgroups.next(s))
         sourceGroups.push(s);
 
-    // Source S-group index -> index of its copy, for every group that was kept.
-    std::unordered_map<int, int> copies;
+    // Source S-group slot -> slot of its copy, for every group that was kept, else -1.
+    Array<int> localCopies;
+    Array<int>& copies = request.copies != nullptr ? *request.copies : localCopies;
+    copies.clear();
+    copies.expandFill(source.sgroups.end(), -1);
     Array<int> added;
+
+    auto isStandIn = [&](int s, const SGroup& sourceGroup) {
+        if (request.standIns == nullptr || s >= request.standIns->size() || (*request.standIns)[s] == 0)
+            return false;
+        // Only a group whose copy would be kept: one with a copied atom.
+        for (int i = 0; i < sourceGroup.atoms.size(); i++)
+            if (mapping[sourceGroup.atoms[i]] >= 0)
+                return true;
+        return false;
+    };
 
     for (int k = 0; k < sourceGroups.size(); k++)
     {
@@ -524,6 +540,14 @@ void BaseMolecule::mergeSGroupsWithSubmolecule(BaseMolecule& source, Array<int>&
         group.id = sourceGroup.id;
         group.external_index = sourceGroup.external_index;
         group.parent_id = sourceGroup.parent_id;
+        if (isStandIn(s, sourceGroup))
+        {
+            group.subtype = sourceGroup.subtype;
+            updateEditRevision();
+            copies[s] = t;
+            added.push(t);
+            continue;
+        }
         group.label.copy(sourceGroup.label);
 
         if (!_mergeSGroupWithSubmolecule(group, sourceGroup, source, mapping, bondMapping))
@@ -575,8 +599,8 @@ void BaseMolecule::mergeSGroupsWithSubmolecule(BaseMolecule& source, Array<int>&
         SGroup& group = sgroups.getSGroup(added[k]);
         if (!group.parent_index.hasValue() || group.parent_index.get() < 0)
             continue;
-        auto parent = copies.find(group.parent_index.get());
-        group.parent_index.set(parent != copies.end() ? parent->second : -1);
+        const int parent = group.parent_index.get();
+        group.parent_index.set(parent < copies.size() ? copies[parent] : -1);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "molecule/base_molecule_edit_support.h"
+#include "molecule/fragment_placement.h"
 #include "molecule/sgroup.h"
 
 using namespace velmor;
@@ -23,11 +24,18 @@ namespace
     // Leaving groups are superatoms whose class names "LGRP" in any letter case.
     bool isLeavingGroupClass(const Array<char>& className)
     {
-        const size_t length = strnlen(className.ptr(), static_cast<size_t>(className.size()));
-        std::string upper(className.ptr(), length);
-        for (char& c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return upper.find("LGRP") != std::string::npos;
+        const char* text = className.ptr();
+        const size_t length = strnlen(text, static_cast<size_t>(className.size()));
+        static const char kName[] = "LGRP";
+        for (size_t start = 0; start + 4 <= length; start++)
+        {
+            size_t k = 0;
+            while (k < 4 && std::toupper(static_cast<unsigned char>(text[start + k])) == kName[k])
+                k++;
+            if (k == 4)
+                return true;
+        }
+        return false;
     }
 
     bool hasTGroupAt(const MoleculeTGroups& tgroups, int index)
@@ -44,8 +52,57 @@ namespace
         int connected;   // the atom outside the template atom
         int attachment;  // fragment atom
         int leaving;     // fragment atom or -1
-        Array<char> id;
+        const Array<char>* id; // the point's, in the fragment
         int partner = -1; // when connected is a template atom: its record of this connection
+        int ordinal = 0;  // of the point among the base superatom's points
+    };
+
+    // What the expansion needs to know of a template's fragment: its base superatom,
+    // its leaving groups and its atoms. Every template atom of the template reads the same.
+    struct FragmentPlan
+    {
+        int base = -1;
+        Array<int> leavingGroups;
+        Array<int> vertices;
+    };
+
+    void planFragment(BaseMolecule& f, FragmentPlan& plan)
+    {
+        for (int s = f.sgroups.begin(); s != f.sgroups.end(); s = f.sgroups.next(s))
+        {
+            SGroup& group = f.sgroups.getSGroup(s);
+            if (group.type != SGroup::SG_TYPE_SUP)
+                continue;
+            if (isLeavingGroupClass(static_cast<Superatom&>(group).class_name))
+            {
+                plan.leavingGroups.push(s);
+                continue;
+            }
+            if (plan.base != -1)
+                throw BaseMolecule::Error(
+                    "transformTGroupToSGroup(): wrong template structure found (more then one base SGroup detected)");
+            plan.base = s;
+        }
+        // A base superatom without atoms would not survive the merge and could take no
+        // connections: it counts as missing.
+        if (plan.base == -1 || f.sgroups.getSGroup(plan.base).atoms.size() == 0)
+            throw BaseMolecule::Error("transformTGroupToSGroup(): wrong template structure found (no base SGroup detected)");
+        for (int i = f.vertexBegin(); i != f.vertexEnd(); i = f.vertexNext(i))
+            plan.vertices.push(i);
+    }
+
+    // Arrays one expansion of a template atom fills; the expansion of every template atom
+    // keeps them from one to the next.
+    struct ExpansionScratch
+    {
+        Array<int> mapping;
+        Array<int> bondMapping;
+        Array<int> toRemove;
+        Array<int> baseAtoms;
+        std::vector<UsedPoint> used;
+        Array<char> replaced;   // per leaving group of the fragment
+        Array<char> standIns;   // per fragment S-group slot
+        Array<int> copies;      // fragment S-group slot -> slot of its copy
     };
 
     std::string idText(const Array<char>& id)
@@ -96,6 +153,37 @@ namespace
         std::vector<int> redrawn;   // centres whose wedges are drawn again at the end
         // Template atom -> the groups that held it when the expansion began.
         std::unordered_map<int, std::vector<int>> groupsAround;
+        // Per template: the template groups stay as they are until the expansion ends.
+        std::unordered_map<const TGroup*, FragmentPlan> plans;
+        ExpansionScratch scratch;
+        // The template group slots and the groups found by name, as long as the groups
+        // stay the same (a fragment holding template groups of its own adds to them).
+        int tgroupsEnd = -1;
+        int tgroupsCount = -1;
+        std::vector<char> tgroupAt;
+        std::unordered_map<std::string, int> tgroupByName;
+
+        int groupOf(const MoleculeTGroups& tgroups, int own, const char* name)
+        {
+            if (tgroups.end() != tgroupsEnd || tgroups.getTGroupCount() != tgroupsCount)
+            {
+                tgroupsEnd = tgroups.end();
+                tgroupsCount = tgroups.getTGroupCount();
+                tgroupAt.assign(static_cast<size_t>(std::max(tgroupsEnd, 0)), 0);
+                for (int i = tgroups.begin(); i != tgroups.end(); i = tgroups.next(i))
+                    if (i >= 0 && i < tgroupsEnd)
+                        tgroupAt[static_cast<size_t>(i)] = 1;
+                tgroupByName.clear();
+            }
+            if (own >= 0 && own < tgroupsEnd && tgroupAt[static_cast<size_t>(own)] != 0)
+                return own;
+            if (name == nullptr)
+                return -1;
+            auto found = tgroupByName.find(name);
+            if (found == tgroupByName.end())
+                found = tgroupByName.emplace(name, tgroups.findTGroup(name)).first;
+            return found->second;
+        }
 
         bool isPending(int atom) const
         {
@@ -233,9 +321,10 @@ int BaseMolecule::transformSCSRtoFullCTAB()
         removeBonds(batch.leavingBonds);
     if (batch.toRemove.size() > 0)
         removeAtoms(batch.toRemove);
+    int drawn = -1;
     for (int atom : batch.redrawn)
         if (hasVertex(atom) && stereocenters.exists(atom))
-            stereocenters.markBond(*this, atom);
+            stereocenters.markBond(*this, atom, drawn);
 
     tgroups.clear();
     templateAttachmentPoints.clear();
@@ -251,7 +340,9 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
         // The atom's own template index names its group exactly; the name alone may be
         // shared by templates of different classes.
         const int own = getTemplateAtomTemplateIndex(templateAtom);
-        if (hasTGroupAt(tgroups, own))
+        if (batch != nullptr)
+            groupIndex = batch->groupOf(tgroups, own, getTemplateAtom(templateAtom));
+        else if (hasTGroupAt(tgroups, own))
             groupIndex = own;
         else
             groupIndex = tgroups.findTGroup(getTemplateAtom(templateAtom));
@@ -263,36 +354,34 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
     if (!tgroup.fragment)
         throw Error("transformTGroupToSGroup(): wrong template structure found (no base SGroup detected)");
 
-    const Vec3f position = getAtomXyz(templateAtom);
-    std::unique_ptr<BaseMolecule> fragment =
-        tgroup.fragment->applyTransformation(getTemplateAtomTransform(templateAtom), position);
-    BaseMolecule& f = *fragment;
+    // The fragment is merged as it is and placed atom by atom: a placed copy of it for
+    // every template atom would cost more than the merge.
+    BaseMolecule& f = *tgroup.fragment;
 
-    int base = -1;
-    Array<int> leavingGroups;
-    for (int s = f.sgroups.begin(); s != f.sgroups.end(); s = f.sgroups.next(s))
+    FragmentPlan ownPlan;
+    FragmentPlan* plan = &ownPlan;
+    if (batch != nullptr)
     {
-        SGroup& group = f.sgroups.getSGroup(s);
-        if (group.type != SGroup::SG_TYPE_SUP)
-            continue;
-        if (isLeavingGroupClass(static_cast<Superatom&>(group).class_name))
+        auto found = batch->plans.find(&tgroup);
+        if (found == batch->plans.end())
         {
-            leavingGroups.push(s);
-            continue;
+            planFragment(f, ownPlan);
+            found = batch->plans.emplace(&tgroup, std::move(ownPlan)).first;
         }
-        if (base != -1)
-            throw Error("transformTGroupToSGroup(): wrong template structure found (more then one base SGroup detected)");
-        base = s;
+        plan = &found->second;
     }
-    // A base superatom without atoms would not survive the merge and could take no
-    // connections: it counts as missing.
-    if (base == -1 || f.sgroups.getSGroup(base).atoms.size() == 0)
-        throw Error("transformTGroupToSGroup(): wrong template structure found (no base SGroup detected)");
-    Superatom& fragmentBase = static_cast<Superatom&>(f.sgroups.getSGroup(base));
+    else
+        planFragment(f, ownPlan);
+    const Array<int>& leavingGroups = plan->leavingGroups;
+    Superatom& fragmentBase = static_cast<Superatom&>(f.sgroups.getSGroup(plan->base));
 
-    std::vector<UsedPoint> used;
+    ExpansionScratch ownScratch;
+    ExpansionScratch& scratch = batch != nullptr ? batch->scratch : ownScratch;
+    std::vector<UsedPoint>& used = scratch.used;
+    used.clear();
+    int ordinal = 0;
     for (int p = fragmentBase.attachment_points.begin(); p != fragmentBase.attachment_points.end();
-         p = fragmentBase.attachment_points.next(p))
+         p = fragmentBase.attachment_points.next(p), ordinal++)
     {
         Superatom::_AttachmentPoint& point = fragmentBase.attachment_points.at(p);
         const int connected = getTemplateAtomAttachmentPointById(templateAtom, point.id);
@@ -305,71 +394,103 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
         entry.connected = connected;
         entry.attachment = point.atom;
         entry.leaving = point.leaving_atom;
-        entry.id.copy(point.id);
-        point.leaving_atom = -1;
+        entry.id = &point.id;
+        entry.ordinal = ordinal;
     }
     // Paired before any record changes.
     for (UsedPoint& entry : used)
         if (isTemplateAtom(entry.connected))
-            entry.partner = pairedRecord(*this, templateAtom, entry.id, entry.connected);
+            entry.partner = pairedRecord(*this, templateAtom, *entry.id, entry.connected);
 
-    // The groups the merge adds: the slots from the pool's end on when it has no free
-    // slot, else those not in use before.
-    const int slotsBefore = sgroups.end();
-    const bool appends = sgroups.getSGroupCount() == slotsBefore;
-    std::vector<char> usedBefore;
-    if (!appends)
-    {
-        usedBefore.assign(static_cast<size_t>(slotsBefore), 0);
-        for (int s = sgroups.begin(); s != sgroups.end(); s = sgroups.next(s))
-            usedBefore[static_cast<size_t>(s)] = 1;
-    }
-
-    Array<int> mapping;
-    mergeWithMolecule(f, &mapping);
-    auto mapped = [&mapping](int atom) { return (atom >= 0 && atom < mapping.size()) ? mapping[atom] : -1; };
-
-    Array<int> toRemove;
+    // The leaving groups that the connections replace go, with all their atoms; their
+    // copies are merged as stand-ins, which go with the atoms.
+    Array<char>& replaced = scratch.replaced;
+    replaced.clear();
+    replaced.expandFill(leavingGroups.size(), 0);
+    Array<char>& standIns = scratch.standIns;
+    standIns.clear();
+    standIns.expandFill(f.sgroups.end(), 0);
     for (int k = 0; k < leavingGroups.size(); k++)
     {
         const SGroup& group = f.sgroups.getSGroup(leavingGroups[k]);
-        bool replaced = false;
         for (const UsedPoint& point : used)
-            replaced = replaced || (point.leaving >= 0 && containsAtom(group.atoms, point.leaving));
+            if (point.leaving >= 0 && containsAtom(group.atoms, point.leaving))
+                replaced[k] = 1;
+        standIns[leavingGroups[k]] = replaced[k];
+    }
+
+    Array<int>& mapping = scratch.mapping;
+    {
+        const Array<int>& vertices = plan->vertices;
+        Array<int>& bondMapping = scratch.bondMapping;
+        _mergeWithSubgraph(f, vertices, nullptr, &mapping, &bondMapping);
+        {
+            _sgroupMergeRequest.standIns = &standIns;
+            _sgroupMergeRequest.copies = &scratch.copies;
+            struct Withdrawn
+            {
+                SGroupMergeRequest& request;
+                ~Withdrawn()
+                {
+                    request = SGroupMergeRequest();
+                }
+            } withdrawn{_sgroupMergeRequest};
+            _mergeWithSubmolecule_Sub(f, vertices, nullptr, mapping, bondMapping, 0);
+        }
+        copyProperties(f, mapping);
+
+        const Vec3f& position = getAtomXyz(templateAtom);
+        const FragmentPlacement placement(f, getTemplateAtomTransform(templateAtom), Vec2f(position.x, position.y));
+        for (int i = f.vertexBegin(); i != f.vertexEnd(); i = f.vertexNext(i))
+            if (mapping[i] >= 0)
+                getAtomXyz(mapping[i]) = placement.place(f.getAtomXyz(i));
+        if (placement.mirrors())
+            for (int e = f.edgeBegin(); e != f.edgeEnd(); e = f.edgeNext(e))
+            {
+                const int bond = e < bondMapping.size() ? bondMapping[e] : -1;
+                const int direction = f.getBondDirection(e);
+                if (bond >= 0 && placement.direction(direction) != direction)
+                    setBondDirection(bond, placement.direction(direction));
+            }
+    }
+    auto mapped = [&mapping](int atom) { return (atom >= 0 && atom < mapping.size()) ? mapping[atom] : -1; };
+
+    Array<int>& toRemove = scratch.toRemove;
+    toRemove.clear();
+    for (int k = 0; k < leavingGroups.size(); k++)
+    {
+        const SGroup& group = f.sgroups.getSGroup(leavingGroups[k]);
         // The whole leaving group goes: an explicit hydrogen of a hydroxyl must not stay
         // behind as a loose atom.
-        if (replaced)
+        if (replaced[k] != 0)
             for (int j = 0; j < group.atoms.size(); j++)
                 if (mapped(group.atoms[j]) >= 0 && !containsAtom(toRemove, mapped(group.atoms[j])))
                     toRemove.push(mapped(group.atoms[j]));
     }
 
-    Array<int> baseAtoms;
+    Array<int>& baseAtoms = scratch.baseAtoms;
+    baseAtoms.clear();
     for (int j = 0; j < fragmentBase.atoms.size(); j++)
         if (mapped(fragmentBase.atoms[j]) >= 0)
             baseAtoms.push(mapped(fragmentBase.atoms[j]));
 
-    // The merged base is the one new superatom that is no leaving group; the fragment
-    // has exactly one such.
-    int mergedBase = -1;
-    auto takeIfBase = [&](int s) {
-        SGroup& group = sgroups.getSGroup(s);
-        if (group.type == SGroup::SG_TYPE_SUP && !isLeavingGroupClass(static_cast<Superatom&>(group).class_name))
-            mergedBase = s;
-    };
-    if (appends)
-    {
-        for (int s = slotsBefore; s < sgroups.end() && mergedBase == -1; s++)
-            if (sgroups.hasSGroup(s))
-                takeIfBase(s);
-    }
-    else
-        for (int s = sgroups.begin(); s != sgroups.end() && mergedBase == -1; s = sgroups.next(s))
-            if (s >= slotsBefore || usedBefore[static_cast<size_t>(s)] == 0)
-                takeIfBase(s);
-    if (mergedBase == -1)
+    // The merged base is the copy of the fragment's base.
+    const int mergedBase = plan->base < scratch.copies.size() ? scratch.copies[plan->base] : -1;
+    if (mergedBase == -1 || !sgroups.hasSGroup(mergedBase))
         throw Error("transformTGroupToSGroup(): wrong template structure found (no base SGroup detected)");
     Superatom& merged = static_cast<Superatom&>(sgroups.getSGroup(mergedBase));
+    // The copies of the points that take a connection lose their leaving atoms, which go.
+    {
+        size_t next = 0;
+        int k = 0;
+        for (int p = merged.attachment_points.begin(); p != merged.attachment_points.end() && next < used.size();
+             p = merged.attachment_points.next(p), k++)
+            if (used[next].ordinal == k)
+            {
+                merged.attachment_points.at(p).leaving_atom = -1;
+                next++;
+            }
+    }
 
     merged.seqid.set(getTemplateAtomSeqid(templateAtom));
     merged.natreplace.copy(tgroup.natreplace);

@@ -26,6 +26,7 @@ bool BaseMolecule::_mergeSGroupWithSubmolecule(SGroup& target, SGroup& source, B
     target.subtype = source.subtype;
     target.brackets.copy(source.brackets);
 
+    target.atoms.reserve(target.atoms.size() + source.atoms.size());
     for (int i = 0; i < source.atoms.size(); i++)
     {
         const int atom = mapping[source.atoms[i]];
@@ -40,6 +41,7 @@ bool BaseMolecule::_mergeSGroupWithSubmolecule(SGroup& target, SGroup& source, B
     // copied, anything else is an inconsistent mapping.
     const Array<int>& sourceBonds = source.getBonds();
     Array<int>& targetBonds = target.getBonds();
+    targetBonds.reserve(targetBonds.size() + sourceBonds.size());
     for (int i = 0; i < sourceBonds.size(); i++)
     {
         const int bond = sourceBonds[i];

@@ -7,9 +7,9 @@ namespace velmor
     }
 
     DovAmbiguousMonomerOption::DovAmbiguousMonomerOption(const DovAmbiguousMonomerOption& other) = default;
-    DovAmbiguousMonomerOption::DovAmbiguousMonomerOption(DovAmbiguousMonomerOption&& other) = default;
+    DovAmbiguousMonomerOption::DovAmbiguousMonomerOption(DovAmbiguousMonomerOption&& other) noexcept = default;
     DovAmbiguousMonomerOption& DovAmbiguousMonomerOption::operator=(const DovAmbiguousMonomerOption& other) = default;
-    DovAmbiguousMonomerOption& DovAmbiguousMonomerOption::operator=(DovAmbiguousMonomerOption&& other) = default;
+    DovAmbiguousMonomerOption& DovAmbiguousMonomerOption::operator=(DovAmbiguousMonomerOption&& other) noexcept = default;
     DovAmbiguousMonomerOption::~DovAmbiguousMonomerOption() = default;
 
     const std::string& DovAmbiguousMonomerOption::templateId() const

@@ -15,9 +15,9 @@ namespace velmor
     public:
         explicit DovAmbiguousMonomerOption(const std::string& templateId);
         DovAmbiguousMonomerOption(const DovAmbiguousMonomerOption& other);
-        DovAmbiguousMonomerOption(DovAmbiguousMonomerOption&& other);
+        DovAmbiguousMonomerOption(DovAmbiguousMonomerOption&& other) noexcept;
         DovAmbiguousMonomerOption& operator=(const DovAmbiguousMonomerOption& other);
-        DovAmbiguousMonomerOption& operator=(DovAmbiguousMonomerOption&& other);
+        DovAmbiguousMonomerOption& operator=(DovAmbiguousMonomerOption&& other) noexcept;
         ~DovAmbiguousMonomerOption() override;
 
         const std::string& templateId() const;

@@ -13,6 +13,10 @@ namespace velmor
 
     DovObjectAnnotation& DovObjectAnnotation::operator=(const DovObjectAnnotation& other) = default;
 
+    DovObjectAnnotation::DovObjectAnnotation(DovObjectAnnotation&& other) noexcept = default;
+
+    DovObjectAnnotation& DovObjectAnnotation::operator=(DovObjectAnnotation&& other) noexcept = default;
+
     DovObjectAnnotation::~DovObjectAnnotation() = default;
 
     const DovObjWithProps::KeyTable& DovObjectAnnotation::getStringPropStrToIdx() const

@@ -28,6 +28,8 @@ namespace velmor
         DovObjectAnnotation();
         DovObjectAnnotation(const DovObjectAnnotation& other);
         DovObjectAnnotation& operator=(const DovObjectAnnotation& other);
+        DovObjectAnnotation(DovObjectAnnotation&& other) noexcept;
+        DovObjectAnnotation& operator=(DovObjectAnnotation&& other) noexcept;
         ~DovObjectAnnotation() override;
 
         const KeyTable& getStringPropStrToIdx() const override;

@@ -7,9 +7,9 @@ namespace velmor
     }
 
     DovAttachmentPoint::DovAttachmentPoint(const DovAttachmentPoint& other) = default;
-    DovAttachmentPoint::DovAttachmentPoint(DovAttachmentPoint&& other) = default;
+    DovAttachmentPoint::DovAttachmentPoint(DovAttachmentPoint&& other) noexcept = default;
     DovAttachmentPoint& DovAttachmentPoint::operator=(const DovAttachmentPoint& other) = default;
-    DovAttachmentPoint& DovAttachmentPoint::operator=(DovAttachmentPoint&& other) = default;
+    DovAttachmentPoint& DovAttachmentPoint::operator=(DovAttachmentPoint&& other) noexcept = default;
     DovAttachmentPoint::~DovAttachmentPoint() = default;
 
     const DovObjWithProps::KeyTable& DovAttachmentPoint::getStringPropStrToIdx() const

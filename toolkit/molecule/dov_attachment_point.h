@@ -27,9 +27,9 @@ namespace velmor
         // attachmentAtom is -1 when the point has no atom.
         explicit DovAttachmentPoint(int attachmentAtom);
         DovAttachmentPoint(const DovAttachmentPoint& other);
-        DovAttachmentPoint(DovAttachmentPoint&& other);
+        DovAttachmentPoint(DovAttachmentPoint&& other) noexcept;
         DovAttachmentPoint& operator=(const DovAttachmentPoint& other);
-        DovAttachmentPoint& operator=(DovAttachmentPoint&& other);
+        DovAttachmentPoint& operator=(DovAttachmentPoint&& other) noexcept;
         ~DovAttachmentPoint() override;
 
         const KeyTable& getStringPropStrToIdx() const override;

@@ -156,14 +156,15 @@ namespace velmor
                                                   const std::string& otherAttachmentPoint)
     {
         _checkKnownPoint(attachmentPoint);
-        auto linked = _connections.find(attachmentPoint);
-        if (linked != _connections.end() &&
-            (linked->second.first != otherRef || linked->second.second != otherAttachmentPoint))
+        auto linked = _connections.lower_bound(attachmentPoint);
+        const bool known = linked != _connections.end() && linked->first == attachmentPoint;
+        if (known && (linked->second.first != otherRef || linked->second.second != otherAttachmentPoint))
             _throwMonomerLink(attachmentPoint);
-        _checkNoMoleculeLink(attachmentPoint);
-        if (linked != _connections.end())
+        if (!_connectionsToMolecules.empty())
+            _checkNoMoleculeLink(attachmentPoint);
+        if (known)
             return;
-        _connections.emplace(attachmentPoint, std::make_pair(otherRef, otherAttachmentPoint));
+        _connections.emplace_hint(linked, attachmentPoint, std::make_pair(otherRef, otherAttachmentPoint));
     }
 
     void DovBaseMonomer::connectAttachmentPointToMolecule(const std::string& attachmentPoint,

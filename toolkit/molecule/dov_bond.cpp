@@ -9,9 +9,9 @@ namespace velmor
     }
 
     DovBond::DovBond(const DovBond& other) = default;
-    DovBond::DovBond(DovBond&& other) = default;
+    DovBond::DovBond(DovBond&& other) noexcept = default;
     DovBond& DovBond::operator=(const DovBond& other) = default;
-    DovBond& DovBond::operator=(DovBond&& other) = default;
+    DovBond& DovBond::operator=(DovBond&& other) noexcept = default;
     DovBond::~DovBond() = default;
 
     const DovObjWithProps::KeyTable& DovBond::getIntPropStrToIdx() const

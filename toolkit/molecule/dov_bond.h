@@ -21,9 +21,9 @@ namespace velmor
         // A type outside 1 to 10 throws "Invalid bond type %d".
         DovBond(int type, int atom1, int atom2);
         DovBond(const DovBond& other);
-        DovBond(DovBond&& other);
+        DovBond(DovBond&& other) noexcept;
         DovBond& operator=(const DovBond& other);
-        DovBond& operator=(DovBond&& other);
+        DovBond& operator=(DovBond&& other) noexcept;
         ~DovBond() override;
 
         const KeyTable& getIntPropStrToIdx() const override;

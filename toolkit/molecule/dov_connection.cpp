@@ -39,12 +39,11 @@ namespace velmor
 
     DovConnection::DovConnection(const DovConnection& other) = default;
 
-    // The option maps are copied (the base has no move); the own fields are moved.
-    DovConnection::DovConnection(DovConnection&& other) = default;
+    DovConnection::DovConnection(DovConnection&& other) noexcept = default;
 
     DovConnection& DovConnection::operator=(const DovConnection& other) = default;
 
-    DovConnection& DovConnection::operator=(DovConnection&& other) = default;
+    DovConnection& DovConnection::operator=(DovConnection&& other) noexcept = default;
 
     DovConnection::~DovConnection() = default;
 

@@ -54,9 +54,9 @@ namespace velmor
 
         // Copies and moves take every field, the cached id and the annotation included.
         DovConnection(const DovConnection& other);
-        DovConnection(DovConnection&& other);
+        DovConnection(DovConnection&& other) noexcept;
         DovConnection& operator=(const DovConnection& other);
-        DovConnection& operator=(DovConnection&& other);
+        DovConnection& operator=(DovConnection&& other) noexcept;
         ~DovConnection() override;
 
         const KeyTable& getBoolPropStrToIdx() const override;

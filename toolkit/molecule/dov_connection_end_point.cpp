@@ -8,6 +8,10 @@ namespace velmor
 
     DovConnectionEndPoint& DovConnectionEndPoint::operator=(const DovConnectionEndPoint& other) = default;
 
+    DovConnectionEndPoint::DovConnectionEndPoint(DovConnectionEndPoint&& other) noexcept = default;
+
+    DovConnectionEndPoint& DovConnectionEndPoint::operator=(DovConnectionEndPoint&& other) noexcept = default;
+
     DovConnectionEndPoint::~DovConnectionEndPoint() = default;
 
     const DovObjWithProps::KeyTable& DovConnectionEndPoint::getStringPropStrToIdx() const

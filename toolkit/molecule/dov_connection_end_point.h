@@ -28,6 +28,8 @@ namespace velmor
         DovConnectionEndPoint();
         DovConnectionEndPoint(const DovConnectionEndPoint& other);
         DovConnectionEndPoint& operator=(const DovConnectionEndPoint& other);
+        DovConnectionEndPoint(DovConnectionEndPoint&& other) noexcept;
+        DovConnectionEndPoint& operator=(DovConnectionEndPoint&& other) noexcept;
         ~DovConnectionEndPoint() override;
 
         const KeyTable& getStringPropStrToIdx() const override;

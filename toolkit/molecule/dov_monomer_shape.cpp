@@ -42,17 +42,17 @@ namespace velmor
     DovMonomerShape& DovMonomerShape::operator=(const DovMonomerShape& other) = default;
 
     // The options are copied even on a move; only the shape's own fields are moved.
-    DovMonomerShape::DovMonomerShape(DovMonomerShape&& other)
-        : DovObjWithProps(other), _id(std::move(other._id)), _collapsed(other._collapsed), _shape(other._shape),
+    DovMonomerShape::DovMonomerShape(DovMonomerShape&& other) noexcept
+        : DovObjWithProps(std::move(other)), _id(std::move(other._id)), _collapsed(other._collapsed), _shape(other._shape),
           _position(other._position), _monomers(std::move(other._monomers))
     {
     }
 
-    DovMonomerShape& DovMonomerShape::operator=(DovMonomerShape&& other)
+    DovMonomerShape& DovMonomerShape::operator=(DovMonomerShape&& other) noexcept
     {
         if (&other != this)
         {
-            DovObjWithProps::operator=(other);
+            DovObjWithProps::operator=(std::move(other));
             _id = std::move(other._id);
             _collapsed = other._collapsed;
             _shape = other._shape;

@@ -34,8 +34,8 @@ namespace velmor
                         const std::vector<std::string>& monomers);
         DovMonomerShape(const DovMonomerShape& other);
         DovMonomerShape& operator=(const DovMonomerShape& other);
-        DovMonomerShape(DovMonomerShape&& other);
-        DovMonomerShape& operator=(DovMonomerShape&& other);
+        DovMonomerShape(DovMonomerShape&& other) noexcept;
+        DovMonomerShape& operator=(DovMonomerShape&& other) noexcept;
         ~DovMonomerShape() override;
 
         const std::string& id() const;

@@ -14,6 +14,10 @@ namespace velmor
 
     DovObjWithProps& DovObjWithProps::operator=(const DovObjWithProps& other) = default;
 
+    DovObjWithProps::DovObjWithProps(DovObjWithProps&& other) noexcept = default;
+
+    DovObjWithProps& DovObjWithProps::operator=(DovObjWithProps&& other) noexcept = default;
+
     DovObjWithProps::~DovObjWithProps() = default;
 
     const DovObjWithProps::KeyTable& DovObjWithProps::emptyKeyTable()
@@ -44,47 +48,47 @@ namespace velmor
 
     bool DovObjWithProps::getBoolProp(int index) const
     {
-        auto it = _boolProps.find(index);
-        if (it == _boolProps.end())
+        const bool* value = _boolProps.find(index);
+        if (value == nullptr)
             throw Error("Option %d not found", index);
-        return it->second;
+        return *value;
     }
 
     int DovObjWithProps::getIntProp(int index) const
     {
-        auto it = _intProps.find(index);
-        if (it == _intProps.end())
+        const int* value = _intProps.find(index);
+        if (value == nullptr)
             throw Error("Option %d not found", index);
-        return it->second;
+        return *value;
     }
 
     const std::string& DovObjWithProps::getStringProp(int index) const
     {
-        auto it = _stringProps.find(index);
-        if (it == _stringProps.end())
+        const std::string* value = _stringProps.find(index);
+        if (value == nullptr)
             throw Error("Option %d not found", index);
-        return it->second;
+        return *value;
     }
 
     bool DovObjWithProps::hasBoolProp(int index) const
     {
-        return _boolProps.count(index) != 0;
+        return _boolProps.find(index) != nullptr;
     }
 
     bool DovObjWithProps::hasIntProp(int index) const
     {
-        return _intProps.count(index) != 0;
+        return _intProps.find(index) != nullptr;
     }
 
     bool DovObjWithProps::hasStringProp(int index) const
     {
-        return _stringProps.count(index) != 0;
+        return _stringProps.find(index) != nullptr;
     }
 
     bool DovObjWithProps::isBoolPropTrue(int index) const
     {
-        auto it = _boolProps.find(index);
-        return it != _boolProps.end() && it->second;
+        const bool* value = _boolProps.find(index);
+        return value != nullptr && *value;
     }
 
     void DovObjWithProps::setBoolProp(int index, bool value)
@@ -104,7 +108,9 @@ namespace velmor
 
     void DovObjWithProps::setStringProp(int index, const std::string& value)
     {
-        _stringProps[index] = value;
+        // value may be one of this node's own options, which making room can move.
+        std::string copy(value);
+        _stringProps[index] = std::move(copy);
     }
 
     namespace
@@ -176,27 +182,27 @@ namespace velmor
     {
         for (const auto& entry : invert(getBoolPropStrToIdx()))
         {
-            auto it = _boolProps.find(entry.first);
-            if (it == _boolProps.end())
+            const bool* value = _boolProps.find(entry.first);
+            if (value == nullptr)
                 continue;
             writer.Key(entry.second);
-            writer.Bool(it->second);
+            writer.Bool(*value);
         }
         for (const auto& entry : invert(getIntPropStrToIdx()))
         {
-            auto it = _intProps.find(entry.first);
-            if (it == _intProps.end())
+            const int* value = _intProps.find(entry.first);
+            if (value == nullptr)
                 continue;
             writer.Key(entry.second);
-            writer.Int(it->second);
+            writer.Int(*value);
         }
         for (const auto& entry : invert(getStringPropStrToIdx()))
         {
-            auto it = _stringProps.find(entry.first);
-            if (it == _stringProps.end())
+            const std::string* value = _stringProps.find(entry.first);
+            if (value == nullptr)
                 continue;
             writer.Key(entry.second);
-            writer.String(it->second);
+            writer.String(*value);
         }
     }
 }

@@ -5,10 +5,13 @@
 // parseOptsFromDov and saveOptsToDov. Only rapidjson's forward declarations are included.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/exception.h"
 #include "base/rapidjson_config.h"
@@ -27,9 +30,11 @@ namespace velmor
         using KeyTable = std::map<std::string, int>;
 
         DovObjWithProps();
-        // Copies all three option maps; there is no move: a moved node copies its options.
+        // Copies all three option lists; a move copies them too, and the source keeps its options.
         DovObjWithProps(const DovObjWithProps& other);
         DovObjWithProps& operator=(const DovObjWithProps& other);
+        DovObjWithProps(DovObjWithProps&& other) noexcept;
+        DovObjWithProps& operator=(DovObjWithProps&& other) noexcept;
         virtual ~DovObjWithProps();
 
         // The key tables of the object's class, built once on first use and shared by all
@@ -80,8 +85,63 @@ namespace velmor
         // The one empty table that every class without keys of a type returns.
         static const KeyTable& emptyKeyTable();
 
-        std::map<int, bool> _boolProps;
-        std::map<int, int> _intProps;
-        std::map<int, std::string> _stringProps;
+        // The options of one type by ascending index, in a sorted list that copies of a
+        // node share until one of them changes its options: a node holds a handful of
+        // options, and nodes are copied far more often than changed. A move copies too
+        // (the source keeps its options) and cannot fail.
+        template <typename T> class Options
+        {
+        public:
+            Options() = default;
+            Options(const Options& other) noexcept = default;
+            Options(Options&& other) noexcept : _items(other._items)
+            {
+            }
+            Options& operator=(const Options& other) noexcept = default;
+            Options& operator=(Options&& other) noexcept
+            {
+                _items = other._items;
+                return *this;
+            }
+
+            const T* find(int index) const
+            {
+                if (!_items)
+                    return nullptr;
+                auto it = std::lower_bound(_items->begin(), _items->end(), index, _before);
+                return it != _items->end() && it->first == index ? &it->second : nullptr;
+            }
+
+            // The value of index, made default first when unset.
+            T& operator[](int index)
+            {
+                if (!_items)
+                {
+                    _items = std::make_shared<List>();
+                    // Nodes mostly hold one or two options of a type: room for two at once.
+                    _items->reserve(2);
+                }
+                else if (_items.use_count() > 1)
+                    _items = std::make_shared<List>(*_items);
+                auto it = std::lower_bound(_items->begin(), _items->end(), index, _before);
+                if (it == _items->end() || it->first != index)
+                    it = _items->emplace(it, index, T());
+                return it->second;
+            }
+
+        private:
+            using List = std::vector<std::pair<int, T>>;
+
+            static bool _before(const std::pair<int, T>& item, int key)
+            {
+                return item.first < key;
+            }
+
+            std::shared_ptr<List> _items;
+        };
+
+        Options<bool> _boolProps;
+        Options<int> _intProps;
+        Options<std::string> _stringProps;
     };
 }

@@ -58,8 +58,10 @@ namespace velmor
 
     void MoleculeCisTrans::_ensureRecord(int bond)
     {
-        // A jump of several records takes one allocation; single steps grow as pushes do.
-        if (_bonds.size() < bond)
+        // A jump beyond what one doubling gives takes one allocation; shorter ones grow as
+        // pushes do, so that merges adding a few bonds each do not copy every record for
+        // every merge.
+        if (bond + 1 > 2 * _bonds.size() + 2)
             _bonds.reserve(bond + 1);
         while (_bonds.size() <= bond)
         {

@@ -20,10 +20,8 @@ namespace velmor
 
     MoleculeSGroups::MoleculeSGroups() = default;
 
-    MoleculeSGroups::~MoleculeSGroups()
-    {
-        _sgroups.clear();
-    }
+    // The pool deletes its groups; resetting them into spares first would be wasted.
+    MoleculeSGroups::~MoleculeSGroups() = default;
 
     PtrReusablePool<SGroup>::Factory MoleculeSGroups::poolFactory(int code)
     {

@@ -110,6 +110,11 @@ namespace velmor
         // Clears the wedges starting at the atom and marks one bond so that reading the
         // drawing back gives the record's configuration.
         void markBond(BaseMolecule& mol, int atom);
+        // The same, for one of several centres marked in turn: drawn holds whether the
+        // molecule has coordinates (BaseMolecule::hasCoord), -1 until the first call that
+        // needs it finds out. Marking changes no coordinates, so the answer holds for the
+        // next centres; found once, it spares a walk over all atoms per centre.
+        void markBond(BaseMolecule& mol, int atom, int& drawn);
         void markBonds(BaseMolecule& mol);
         void markAtropisomericBond(BaseMolecule& mol, int atom);
         // A ring atom bearing a wedge and joined by a single chain bond (the axis, out in

@@ -59,6 +59,17 @@ namespace velmor
 
     void MoleculeStereocenters::markBond(BaseMolecule& mol, int atom)
     {
+        int drawn = -1;
+        markBond(mol, atom, drawn);
+    }
+
+    void MoleculeStereocenters::markBond(BaseMolecule& mol, int atom, int& drawn)
+    {
+        auto hasCoordinates = [&mol, &drawn]() {
+            if (drawn < 0)
+                drawn = BaseMolecule::hasCoord(mol) ? 1 : 0;
+            return drawn == 1;
+        };
         const _Atom* record = _stereocenters.findValue(atom);
         if (record == nullptr || !record->is_tetrahydral)
             return;
@@ -87,10 +98,10 @@ namespace velmor
         // full pass restores the start, so g (the parity of the four-place rotations made)
         // is 1 again when the next pass begins. The passes are first run taking only bonds
         // whose mark leaves the centre clear in the drawing, then, where no bond does, any.
-        const bool drawn = !either && BaseMolecule::hasCoord(mol);
+        const bool clearOfDrawing = !either && hasCoordinates();
         int chosen = -1;
         int g = 1;
-        for (int round = drawn ? 0 : 1; round < 2 && chosen < 0; round++)
+        for (int round = clearOfDrawing ? 0 : 1; round < 2 && chosen < 0; round++)
             for (int pass = 1; pass <= 5 && chosen < 0; pass++)
             {
                 g = 1;
@@ -141,7 +152,7 @@ namespace velmor
         if (mol.getEdge(chosen).beg != atom)
             mol.swapEdgeEnds(chosen);
 
-        if (!BaseMolecule::hasCoord(mol))
+        if (!hasCoordinates())
             return;
 
         int direction;
@@ -181,8 +192,9 @@ namespace velmor
         std::vector<int> atoms;
         for (int i = begin(); i != end(); i = next(i))
             atoms.push_back(_stereocenters.key(i));
+        int drawn = -1;
         for (int atom : atoms)
-            markBond(mol, atom);
+            markBond(mol, atom, drawn);
         for (int atom : atoms)
             markAtropisomericBond(mol, atom);
     }
