@@ -37,7 +37,7 @@ void CmfLoader::setCompressedRecord(LzwDict& dict, Scanner& scanner)
 void CmfLoader::setCompressedRecord(LzwDict& dict, const char* data, int length)
 {
     _plain.clear();
-    LzwDecoder::decodeBytes(dict, data, length, _plain);
+    LzwDecoder::decodeBytes(dict, data, length, _plain, _expansions);
     _startPlain();
 }
 
