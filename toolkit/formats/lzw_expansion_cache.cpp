@@ -25,36 +25,62 @@ int LzwExpansionCache::expand(const LzwDict& dict, int code, char* out, int room
     if (_generation != dict.generation())
     {
         _slots.clear();
-        _bytes.clear();
+        _pool.clear();
         _generation = dict.generation();
     }
     // Strings are only appended while the generation lasts: the new entries start unknown.
     if (index >= _slots.size())
-        _slots.expandFill(dict.getSize(), UNKNOWN);
-    int slot = _slots.ptr()[index];
-    if (slot == UNKNOWN)
-        slot = _remember(dict, code, index);
-    if (slot == NOT_KEPT)
+    {
+        Slot unknown;
+        std::memset(&unknown, 0, sizeof(unknown));
+        _slots.expandFill(dict.getSize(), unknown);
+    }
+    Slot& slot = _slots.ptr()[index];
+    if (slot.state == UNKNOWN)
+        _remember(dict, code, slot);
+    const int state = slot.state;
+    if (state <= INLINE_LENGTH)
+    {
+        if (state > room)
+            return -1;
+        // The whole slot when there is room for it: one wide copy; the bytes past the
+        // string are the caller's to overwrite.
+        if (room >= INLINE_LENGTH)
+            std::memcpy(out, slot.bytes, INLINE_LENGTH);
+        else
+            std::memcpy(out, slot.bytes, static_cast<size_t>(state));
+        return state;
+    }
+    if (state == NOT_KEPT)
         return _walk(dict, code, out, room);
-    const int length = slot & 127;
+    uint32_t offset = 0;
+    std::memcpy(&offset, slot.bytes, sizeof(offset));
+    const int length = static_cast<unsigned char>(slot.bytes[sizeof(offset)]);
     if (length > room)
         return -1;
-    std::memcpy(out, _bytes.ptr() + (slot >> 7), static_cast<size_t>(length));
+    std::memcpy(out, _pool.ptr() + offset, static_cast<size_t>(length));
     return length;
 }
 
-int LzwExpansionCache::_remember(const LzwDict& dict, int code, int index)
+void LzwExpansionCache::_remember(const LzwDict& dict, int code, Slot& slot)
 {
     char string[MAX_KEPT_LENGTH];
     const int length = _walk(dict, code, string, MAX_KEPT_LENGTH);
-    int slot = NOT_KEPT;
-    if (length > 0 && _bytes.size() + length <= MAX_KEPT_BYTES)
+    if (length > 0 && length <= INLINE_LENGTH)
     {
-        const int offset = _bytes.size();
-        slot = (offset << 7) | length;
-        _bytes.resize(offset + length);
-        std::memcpy(_bytes.ptr() + offset, string, static_cast<size_t>(length));
+        std::memcpy(slot.bytes, string, static_cast<size_t>(length));
+        slot.state = static_cast<unsigned char>(length);
+        return;
     }
-    _slots[index] = slot;
-    return slot;
+    if (length <= 0 || _pool.size() + length > MAX_POOL_BYTES)
+    {
+        slot.state = NOT_KEPT;
+        return;
+    }
+    const uint32_t offset = static_cast<uint32_t>(_pool.size());
+    _pool.resize(_pool.size() + length);
+    std::memcpy(_pool.ptr() + offset, string, static_cast<size_t>(length));
+    std::memcpy(slot.bytes, &offset, sizeof(offset));
+    slot.bytes[sizeof(offset)] = static_cast<char>(length);
+    slot.state = POOLED;
 }

@@ -20,23 +20,30 @@ namespace velmor
         int expand(const LzwDict& dict, int code, char* out, int room);
 
     private:
-        // Longer strings, and any once the kept bytes reach the limit, are walked each time:
-        // a hostile dictionary of long strings costs no more memory than the limit.
+        // A short string sits in its code's slot, so that most codes cost one cache line; a
+        // longer one in the pool. Longer still, and any once the pool reaches its limit, are
+        // walked each time: a hostile dictionary of long strings costs no more memory.
+        static constexpr int INLINE_LENGTH = 15;
         static constexpr int MAX_KEPT_LENGTH = 64;
-        static constexpr int MAX_KEPT_BYTES = 1 << 22;
-        enum
+        static constexpr int MAX_POOL_BYTES = 1 << 22;
+        // Slot states besides the inline lengths 1..INLINE_LENGTH.
+        static constexpr unsigned char UNKNOWN = 0;
+        static constexpr unsigned char POOLED = 100;
+        static constexpr unsigned char NOT_KEPT = 255;
+
+        struct Slot
         {
-            UNKNOWN = -1,
-            NOT_KEPT = -2
+            unsigned char state;
+            // The string itself, or (pooled) its offset in the pool and its length.
+            char bytes[INLINE_LENGTH];
         };
 
-        int _remember(const LzwDict& dict, int code, int index);
+        void _remember(const LzwDict& dict, int code, Slot& slot);
         static int _walk(const LzwDict& dict, int code, char* out, int room);
 
         uint64_t _generation = 0;
-        // Per dictionary entry: UNKNOWN, NOT_KEPT, or the offset of its string in _bytes
-        // times 128 plus its length.
-        Array<int> _slots;
-        Array<char> _bytes;
+        // Per dictionary entry.
+        Array<Slot> _slots;
+        Array<char> _pool;
     };
 }
