@@ -25,5 +25,7 @@ namespace zolta
 
     private:
         std::shared_ptr<velmor::CancellationHandler> _host;
+        // The scope armed the thread's spare handler rather than a new one.
+        bool _usesSpare = false;
     };
 }

@@ -24,7 +24,7 @@ namespace zolta
     bool PexalSubstructure::parse(const char* options)
     {
         // The matcher takes the options when it is made.
-        _matcher.reset();
+        _dropMatcher();
         _mode3d = 0;
         _tolerance3d = 0;
         _resonance = false;
@@ -65,7 +65,7 @@ namespace zolta
     void PexalSubstructure::_setOrderedQuery(QueryMolecule& loaded, const Array<int>& order)
     {
         // The matcher refers to the query about to be replaced.
-        _matcher.reset();
+        _dropMatcher();
         _query.makeSubmolecule(loaded, order, nullptr);
         _queryCounters.calculate(_query);
     }
@@ -74,7 +74,22 @@ namespace zolta
     {
         _queryFingerprintReady = false;
         _queryStereoKnown = false;
+        _dropMatcher();
+    }
+
+    void PexalSubstructure::_dropMatcher()
+    {
+        // The last target keeps its highlighting for the output as if it had been made
+        // during the search.
+        _highlightFound();
         _matcher.reset();
+    }
+
+    void PexalSubstructure::_highlightFound()
+    {
+        if (_highlightPending && _matcher != nullptr)
+            _matcher->highlightFoundEmbedding();
+        _highlightPending = false;
     }
 
     void PexalSubstructure::_clearRSiteCisTrans(BaseMolecule& molecule)
@@ -131,6 +146,7 @@ namespace zolta
 
     void PexalSubstructure::loadTarget(Scanner& scanner)
     {
+        _highlightPending = false;
         loadMolecule(_context, scanner, _target);
         _saveBondOrders();
         _target.aromatize(AromaticityOptions());
@@ -157,6 +173,8 @@ namespace zolta
             _matcher->match3d = _mode3d;
             _matcher->rmsThreshold = _tolerance3d;
             _matcher->highlight = true;
+            // Most candidates are never shown: getHighlightedMolecule highlights the one asked for.
+            _matcher->deferHighlight = true;
             _matcher->usePiSystemsMatcher = _resonance;
             _matcher->setNeiCounters(&_queryCounters, &_targetCounters);
             _matcher->fragmentMatchCache = &_fragmentCache;
@@ -165,7 +183,9 @@ namespace zolta
         else
             _matcher->targetChanged();
         MoleculeSubstructureMatcher& matcher = *_matcher;
-        return timedEmbedding([&matcher] { return matcher.find(); });
+        const bool found = timedEmbedding([&matcher] { return matcher.find(); });
+        _highlightPending = found;
+        return found;
     }
 
     bool PexalSubstructure::matchLoadedTarget()
@@ -175,6 +195,7 @@ namespace zolta
 
     bool PexalSubstructure::matchBinary(const char* cmf, int cmfLength, Scanner* xyz)
     {
+        _highlightPending = false;
         if (!_queryStereoKnown)
         {
             _queryHasStereocenters = _query.stereocenters.size() > 0;
@@ -229,6 +250,7 @@ namespace zolta
     // laid out here.
     void PexalSubstructure::getHighlightedMolecule(Array<char>& buffer)
     {
+        _highlightFound();
         writeHighlightedTarget(_target, _highlightingMode && _bondOrdersSaved ? &_savedBondOrders : nullptr,
                                &_context.ringDrawings(), buffer);
     }

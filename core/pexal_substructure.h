@@ -75,8 +75,10 @@ namespace zolta
         {
             return _query;
         }
+        // The last target as the search left it, highlighted if it was found.
         velmor::Molecule& target()
         {
+            _highlightFound();
             return _target;
         }
 
@@ -85,6 +87,8 @@ namespace zolta
         void _setOrderedQuery(velmor::QueryMolecule& loaded, const velmor::Array<int>& order);
         void _queryChanged();
         bool _match();
+        void _dropMatcher();
+        void _highlightFound();
         void _saveBondOrders();
         static void _clearRSiteCisTrans(velmor::BaseMolecule& molecule);
 
@@ -109,6 +113,8 @@ namespace zolta
         velmor::MoleculeSubstructureMatcher::FragmentMatchCache _fragmentCache;
         // Made on the first target of a query (after its options), dropped with the query.
         std::unique_ptr<velmor::MoleculeSubstructureMatcher> _matcher;
+        // The last search found the target whose highlighting the matcher still holds back.
+        bool _highlightPending = false;
 
         std::unique_ptr<velmor::CmfLoader> _cmfLoader;
 

@@ -364,8 +364,9 @@ TEST(MoleculeSearchEdge, OnlyATextTargetIsHighlighted)
         inNewSession([&] {
             configureSession();
             ASSERT_EQ(pexalSetupMatch("SUB", "Oc1ccccc1", c.options), 1);
-            Molecule& target = c.options[0] == 0 ? pexal().substructure.target() : pexal().tautomer.target();
-            auto highlighted = [&target] {
+            // The target as each match left it, asked for after the match.
+            auto highlighted = [&c] {
+                Molecule& target = c.options[0] == 0 ? pexal().substructure.target() : pexal().tautomer.target();
                 int count = 0;
                 for (int v = target.vertexBegin(); v != target.vertexEnd(); v = target.vertexNext(v))
                     count += target.isAtomHighlighted(v);

@@ -5,12 +5,15 @@
 // stops the work too and is current again afterwards.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "base/cancellation_handler.h"
 #include "base/exception.h"
+#include "match_timeout_scope.h"
 #include "pexal_context.h"
 #include "tovan_context.h"
 #include "zolta_context.h"
@@ -150,4 +153,40 @@ TEST(MatchTimeoutScopeTest, TheHostHandlerStopsTheWorkAndStaysInstalled)
     EXPECT_EQ(getCancellationHandler(), host);
     resetCancellationHandler(nullptr);
     EXPECT_EQ(failure([&] { s.core.pexalSMILES(chain.data(), static_cast<int>(chain.size()), true); }), "");
+}
+
+// Scope after scope on one thread (a scan's candidates), each time-out runs on a clock of its
+// own and reports itself once; a scope opened inside another has its own limit, and each
+// leaves the handler it found.
+TEST(MatchTimeoutScopeTest, EachScopeTimesOutOnItsOwn)
+{
+    resetCancellationHandler(nullptr);
+    for (int round = 0; round < 3; round++)
+    {
+        SCOPED_TRACE(round);
+        {
+            MatchTimeoutScope scope(1);
+            const auto handler = getCancellationHandler();
+            ASSERT_NE(handler, nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_TRUE(handler->isCancelled());
+            EXPECT_STREQ(handler->cancelledRequestMessage(), "The operation timed out: 1 ms");
+        }
+        EXPECT_EQ(getCancellationHandler(), nullptr);
+        {
+            MatchTimeoutScope outer(600000);
+            const auto outerHandler = getCancellationHandler();
+            EXPECT_FALSE(outerHandler->isCancelled());
+            {
+                MatchTimeoutScope inner(1);
+                const auto innerHandler = getCancellationHandler();
+                EXPECT_NE(innerHandler, outerHandler);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                EXPECT_TRUE(innerHandler->isCancelled());
+            }
+            EXPECT_EQ(getCancellationHandler(), outerHandler);
+            EXPECT_FALSE(outerHandler->isCancelled());
+        }
+        EXPECT_EQ(getCancellationHandler(), nullptr);
+    }
 }

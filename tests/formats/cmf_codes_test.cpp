@@ -474,3 +474,44 @@ TEST(CmfCodesTest, SavedNumberingIsRestored)
         EXPECT_EQ(back.findEdgeIndex(shuffledMol.getEdge(e).beg, shuffledMol.getEdge(e).end), e) << e;
     }
 }
+
+// A hydrogen on two atoms (a bridge) as the one substituent of an imine nitrogen: whether the
+// nitrogen's other place is a lone pair does not depend on which of the hydrogen's bonds came
+// first, so the configuration reads back from the record written of it, and that record
+// again as itself.
+TEST(CmfCodesTest, ConfigurationOnABridgingHydrogenReadsBack)
+{
+    struct Case
+    {
+        const char* name;
+        // C0-C1=N2 and the bridge N2-H3-Pb4; the H3-Pb4 bond first puts Pb4 before N2 among
+        // the hydrogen's neighbours.
+        bool bridgeBondFirst;
+    };
+    const Case cases[] = {{"nitrogen first", false}, {"lead first", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Molecule mol;
+        for (const int element : {6, 6, 7, 1, 82})
+            mol.addAtom(element);
+        if (c.bridgeBondFirst)
+            mol.addBond(3, 4, 1);
+        mol.addBond(0, 1, 1);
+        const int imine = mol.addBond(1, 2, 2);
+        mol.addBond(2, 3, 1);
+        if (!c.bridgeBondFirst)
+            mol.addBond(3, 4, 1);
+        mol.cisTrans.setParity(imine, MoleculeCisTrans::CIS);
+        ASSERT_EQ(errorOf([&] { mol.restoreSubstituents(imine); }), "");
+
+        const Bytes written = cmfOf(mol);
+        Molecule back;
+        ASSERT_EQ(errorOf([&] { loadCmf(written, back); }), "") << cmf_test_support::text(written);
+        int configured = 0;
+        for (int e = back.edgeBegin(); e != back.edgeEnd(); e = back.edgeNext(e))
+            configured += back.cisTrans.getParity(e) != 0;
+        EXPECT_EQ(configured, 1);
+        EXPECT_EQ(cmfOf(back), written);
+    }
+}

@@ -17,6 +17,7 @@
 #include "formats/lzw_decoder.h"
 #include "formats/lzw_dict.h"
 #include "formats/lzw_encoder.h"
+#include "formats/lzw_expansion_cache.h"
 #include "formats/lzw_output.h"
 #include "formats/lzw_scanner.h"
 
@@ -353,7 +354,8 @@ TEST(LzwCoderTest, DecodeAllGivesTheBytesOfGet)
 
 // The expansion of a record in memory gives what a decoder over a scanner of the same bytes
 // gives, for whole and cut streams of several code widths, and fails as it does on a code
-// the table does not hold.
+// the table does not hold; so does the expansion through one cache kept across all of them,
+// its dictionary replaced for each width and its strings beyond the length it keeps.
 TEST(LzwCoderTest, DecodeBytesGivesTheBytesOfDecodeAll)
 {
     std::vector<Bytes> records;
@@ -364,6 +366,9 @@ TEST(LzwCoderTest, DecodeBytesGivesTheBytesOfDecodeAll)
             record.push_back((r * 5 + i * i) % 11 + 40);
         records.push_back(record);
     }
+    // One byte over and over: code strings of every length up to about sixty-five.
+    records.push_back(Bytes(2200, 'a'));
+    LzwExpansionCache cache;
     for (const int bits : {9, 12, 16})
     {
         LzwDict dict(256, bits);
@@ -391,9 +396,72 @@ TEST(LzwCoderTest, DecodeBytesGivesTheBytesOfDecodeAll)
                 });
                 EXPECT_EQ(expectedError, error) << bits << " bits, cut at " << cut;
                 if (expectedError.empty())
+                {
                     EXPECT_EQ("x" + expected, got) << bits << " bits, cut at " << cut;
+                }
+
+                std::string cached = "x";
+                const std::string cachedError = errorOf([&] {
+                    Array<char> out;
+                    out.push('x');
+                    LzwDecoder::decodeBytes(dict, data.ptr(), data.size(), out, cache);
+                    cached.assign(out.ptr(), out.size());
+                });
+                EXPECT_EQ(expectedError, cachedError) << bits << " bits, cut at " << cut;
+                if (expectedError.empty())
+                {
+                    EXPECT_EQ("x" + expected, cached) << bits << " bits, cut at " << cut;
+                }
             }
     }
+}
+
+// A cache kept while its dictionary grows and after it is loaded anew expands every stream
+// as the dictionary alone does.
+TEST(LzwCoderTest, ExpansionCacheFollowsItsDictionary)
+{
+    auto recordsFrom = [](int seed) {
+        std::vector<Bytes> records;
+        for (int r = 0; r < 30; r++)
+        {
+            Bytes record;
+            for (int i = 0; i < 6 + r % 23; i++)
+                record.push_back((seed + r * 7 + i * i * 3) % 13 + 60);
+            records.push_back(record);
+        }
+        return records;
+    };
+    auto expand = [](LzwDict& dict, const Bytes& stream, LzwExpansionCache* cache) {
+        const Array<char> data = arrayOf(stream);
+        Array<char> out;
+        if (cache != nullptr)
+            LzwDecoder::decodeBytes(dict, data.ptr(), data.size(), out, *cache);
+        else
+            LzwDecoder::decodeBytes(dict, data.ptr(), data.size(), out);
+        return bytesOf(out);
+    };
+    LzwDict dict(256, 16);
+    LzwExpansionCache cache;
+    std::vector<Bytes> streams = encodeRecords(dict, recordsFrom(1));
+    for (const Bytes& stream : streams)
+        EXPECT_EQ(expand(dict, stream, &cache), expand(dict, stream, nullptr));
+    // Growing: the codes read so far keep their strings, the new ones come in.
+    for (const Bytes& stream : encodeRecords(dict, recordsFrom(5)))
+        streams.push_back(stream);
+    for (const Bytes& stream : streams)
+        EXPECT_EQ(expand(dict, stream, &cache), expand(dict, stream, nullptr));
+    // Loaded anew with other strings under the same codes.
+    LzwDict other(256, 16);
+    const std::vector<Bytes> otherStreams = encodeRecords(other, recordsFrom(9));
+    Array<char> saved;
+    {
+        ArrayOutput out(saved);
+        other.save(out);
+    }
+    BufferScanner scanner(saved);
+    dict.load(scanner);
+    for (const Bytes& stream : otherStreams)
+        EXPECT_EQ(expand(dict, stream, &cache), expand(other, stream, nullptr));
 }
 
 TEST(LzwCoderTest, LzwOutputFeedsTheEncoderLikeSingleBytes)

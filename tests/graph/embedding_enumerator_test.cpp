@@ -326,6 +326,101 @@ namespace
             EXPECT_EQ(enumerator.getSupergraphMapping()[v], -1);
     }
 
+    // The embeddings, in the order found, of sub in super as an enumerator made for super
+    // gives them, after the ignores and the fix of the case.
+    struct RetargetCase
+    {
+        const char* name;
+        bool ignoreFirst;
+        bool fixFirst;
+        // Stop at the first embedding, leaving the search state behind for the next target.
+        bool stopEarly;
+    };
+
+    std::vector<Embedding> searchOnce(EmbeddingEnumerator& enumerator, Collector& collector, const RetargetCase& tc,
+                                      const Graph& super)
+    {
+        collector.found.clear();
+        if (tc.ignoreFirst)
+            enumerator.ignoreSubgraphVertex(0);
+        if (tc.fixFirst && super.vertexCount() > 0)
+            enumerator.fix(tc.ignoreFirst ? 1 : 0, super.vertexBegin());
+        if (tc.stopEarly)
+        {
+            enumerator.processStart();
+            if (enumerator.processNext())
+            {
+                const int* map = enumerator.getSubgraphMapping();
+                collector.found.emplace_back(map, map + collector.subEnd);
+            }
+        }
+        else
+            EXPECT_EQ(enumerator.process(), 1);
+        return collector.found;
+    }
+
+    TEST(EmbeddingEnumeratorTest, OneEnumeratorFollowsItsSupergraphRebuiltInPlace)
+    {
+        const RetargetCase cases[] = {
+            {"plain", false, false, false},
+            {"ignored vertex", true, false, false},
+            {"fixed vertex", false, true, false},
+            {"ignored and fixed", true, true, false},
+            {"first embedding only", false, false, true},
+        };
+        for (const RetargetCase& tc : cases)
+        {
+            SCOPED_TRACE(tc.name);
+            std::mt19937 rng(29);
+            Graph sub, super;
+            buildGraph(sub, 4, {{0, 1}, {1, 2}, {2, 3}});
+            Labels labels;
+            labels.subVertex = {0, 1, 0, 1};
+            labels.subEdge = {0, 0, 0};
+            Collector kept, fresh;
+            kept.labels = fresh.labels = &labels;
+            kept.subEnd = fresh.subEnd = sub.vertexEnd();
+            EmbeddingEnumerator reused(super);
+            reused.vertexMatchCallback = vertexMatch;
+            reused.edgeMatchCallback = edgeMatch;
+            reused.embeddingCallback = tc.stopEarly ? nullptr : collect;
+            reused.userContext = &kept;
+            reused.setSubgraph(sub);
+            size_t total = 0;
+            for (int trial = 0; trial < 30; trial++)
+            {
+                SCOPED_TRACE(trial);
+                // Supergraphs of changing size, smaller and larger than the last one.
+                const int n = 2 + static_cast<int>(rng() % 9);
+                buildGraph(super, n, randomEdges(rng, n, n + static_cast<int>(rng() % (2 * n + 1))));
+                labels.superVertex.clear();
+                labels.superEdge.clear();
+                for (int v = 0; v < super.vertexEnd(); v++)
+                    labels.superVertex.push_back(static_cast<int>(rng() % 2));
+                for (int e = 0; e < super.edgeEnd(); e++)
+                    labels.superEdge.push_back(rng() % 4 == 0 ? 1 : 0);
+
+                EmbeddingEnumerator made(super);
+                made.vertexMatchCallback = vertexMatch;
+                made.edgeMatchCallback = edgeMatch;
+                made.embeddingCallback = reused.embeddingCallback;
+                made.userContext = &fresh;
+                made.setSubgraph(sub);
+                const std::vector<Embedding> expected = searchOnce(made, fresh, tc, super);
+
+                // Made on the supergraph before it was first built: told of every build.
+                reused.setSupergraph(super);
+                EXPECT_EQ(searchOnce(reused, kept, tc, super), expected);
+                const int* codes = reused.getSupergraphMapping();
+                const int* madeCodes = made.getSupergraphMapping();
+                EXPECT_EQ(std::vector<int>(codes, codes + super.vertexEnd()),
+                          std::vector<int>(madeCodes, madeCodes + super.vertexEnd()));
+                total += expected.size();
+            }
+            EXPECT_GT(total, 10u) << "the case should produce embeddings";
+        }
+    }
+
     struct EmptyOrderCase
     {
         const char* name;

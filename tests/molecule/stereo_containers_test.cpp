@@ -494,7 +494,7 @@ TEST(CisTrans, GeometricStereoBondsAndSorting)
     ASSERT_TRUE(MoleculeCisTrans::isGeomStereoBond(mol, 1, s, false));
     EXPECT_EQ((std::vector<int>{0, 4, 3, -1}), pyramidOf(s));
     bool changed = true;
-    EXPECT_TRUE(MoleculeCisTrans::sortSubstituents(mol, s, &changed));
+    EXPECT_TRUE(MoleculeCisTrans::sortSubstituents(mol, 1, s, &changed));
     EXPECT_FALSE(changed);
     EXPECT_FALSE(MoleculeCisTrans::isGeomStereoBond(mol, 0, s, false)) << "a single bond";
 
@@ -507,7 +507,7 @@ TEST(CisTrans, GeometricStereoBondsAndSorting)
     dihydro.addBond(1, dihydro.addAtom(1), 1);
     dihydro.addBond(1, dihydro.addAtom(1), 1);
     ASSERT_TRUE(MoleculeCisTrans::isGeomStereoBond(dihydro, 0, s, false));
-    EXPECT_FALSE(MoleculeCisTrans::sortSubstituents(dihydro, s, nullptr));
+    EXPECT_FALSE(MoleculeCisTrans::sortSubstituents(dihydro, 0, s, nullptr));
 }
 
 TEST(CisTrans, GeometryTests)

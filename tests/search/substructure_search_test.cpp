@@ -221,6 +221,65 @@ TEST(SubstructureSearch, HighlightingAddsUpOverEmbeddings)
     }
 }
 
+// A matcher that defers highlighting leaves the target as a highlighting one does once
+// highlightFoundEmbedding is asked, and holds it back only where the search leaves the found
+// embedding as it was: not for unfolded target hydrogens, all embeddings, or findNext.
+TEST(SubstructureSearch, DeferredHighlightIsTheOneMadeDuringTheSearch)
+{
+    struct Case
+    {
+        const char* query;
+        bool smarts;
+        const char* target;
+        bool findAll;
+        int findNext;
+        bool heldBack;
+    };
+    const Case cases[] = {
+        {"CO", true, "OCCCO", false, 0, true},
+        {"c1ccccc1N", false, "Cc1ccc(N)cc1", false, 0, true},
+        {"N", true, "OCCCO", false, 0, false},
+        {"CO", true, "OCCCO", true, 0, false},
+        {"[H]C(=O)N", false, "O=CNC", false, 0, true},
+        {"[H]/C(F)=C/F", false, "F/C=C\\F", false, 0, false},
+        {"CO", true, "OCCCO", false, 1, false},
+    };
+    auto marks = [](Molecule& target) {
+        std::string out;
+        for (int v = target.vertexBegin(); v != target.vertexEnd(); v = target.vertexNext(v))
+            out += target.isAtomHighlighted(v) ? 'a' : '.';
+        out += '|';
+        for (int e = target.edgeBegin(); e != target.edgeEnd(); e = target.edgeNext(e))
+            out += target.isBondHighlighted(e) ? 'b' : '.';
+        return out;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.query);
+        auto query = loadQuery(c.query, c.smarts);
+        std::string expected;
+        for (const bool defer : {false, true})
+        {
+            auto target = loadTarget(c.target);
+            MoleculeSubstructureMatcher matcher(*target);
+            matcher.highlight = true;
+            matcher.deferHighlight = defer;
+            matcher.findAllEmbeddings = c.findAll;
+            matcher.setQuery(*query);
+            matcher.find();
+            for (int k = 0; k < c.findNext; k++)
+                matcher.findNext();
+            if (defer)
+                EXPECT_EQ(marks(*target) != expected, c.heldBack) << marks(*target);
+            matcher.highlightFoundEmbedding();
+            if (!defer)
+                expected = marks(*target);
+            else
+                EXPECT_EQ(marks(*target), expected);
+        }
+    }
+}
+
 TEST(SubstructureSearch, ThreeDimensionalModeNeedsCoordinates)
 {
     auto query = loadQuery("CC", true);

@@ -37,7 +37,7 @@ void CmfLoader::setCompressedRecord(LzwDict& dict, Scanner& scanner)
 void CmfLoader::setCompressedRecord(LzwDict& dict, const char* data, int length)
 {
     _plain.clear();
-    LzwDecoder::decodeBytes(dict, data, length, _plain);
+    LzwDecoder::decodeBytes(dict, data, length, _plain, _expansions);
     _startPlain();
 }
 
@@ -188,7 +188,11 @@ void CmfLoader::loadMolecule(Molecule& mol)
         int openBond = -1;
         if (!atomExpected)
         {
-            _BondDesc bond;
+            // Read in place (what a failed read leaves there is never built).
+            const int bondIndex = _bonds.size();
+            static const _BondDesc blankBond;
+            _BondDesc& bond = _bonds.push();
+            bond = blankBond;
             bond.beg = _atomStack.top();
             _readBond(code, bond);
             int slot = 0;
@@ -200,17 +204,18 @@ void CmfLoader::loadMolecule(Molecule& mol)
                 bond.end = target;
                 bond.closure = true;
                 _cycles[slot] = -1;
-                _bonds.push(bond);
                 more = _getNextCode(code);
                 continue;
             }
-            openBond = _bonds.size();
-            _bonds.push(bond);
+            openBond = bondIndex;
         }
 
         const int index = _atoms.size();
         _AtomDesc& atom = _atoms.push();
-        atom = _AtomDesc();
+        // Copied from a constant: a temporary built field by field on the stack and read back
+        // in wide words stalls on every atom.
+        static const _AtomDesc blank;
+        atom = blank;
         if (atomExpected)
             _atomStack.push(index);
         else

@@ -12,6 +12,7 @@
 #include "base/exception.h"
 #include "base/string_pool.h"
 #include "formats/cmf_codes.h"
+#include "formats/lzw_expansion_cache.h"
 
 namespace velmor
 {
@@ -153,6 +154,8 @@ namespace velmor
         const unsigned char* _plainNext = nullptr;
         const unsigned char* _plainEnd = nullptr;
         std::optional<BufferScanner> _plainScanner;
+        // The code strings of the records this loader expanded from memory.
+        LzwExpansionCache _expansions;
         std::unique_ptr<LzwScanner> _lzwScanner;
         Array<_AtomDesc> _atoms;
         Array<_BondDesc> _bonds;

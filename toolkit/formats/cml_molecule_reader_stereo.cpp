@@ -109,7 +109,7 @@ void CmlMoleculeReader::_readCisTransBond(const XMLElement& stereo, int bond)
 
     int subst[4];
     if (!MoleculeCisTrans::isGeomStereoBond(_bmol, bond, subst, false) ||
-        !MoleculeCisTrans::sortSubstituents(_bmol, subst, nullptr))
+        !MoleculeCisTrans::sortSubstituents(_bmol, bond, subst, nullptr))
         throw Error("cis-trans notation on a non cis-trans bond #%d", bond);
 
     if (const char* refs = stereo.Attribute("atomRefs4"))

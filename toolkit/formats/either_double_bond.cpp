@@ -54,6 +54,6 @@ namespace velmor
             return false;
         int substituents[4];
         return MoleculeCisTrans::isGeomStereoBond(mol, bond, substituents, false) &&
-               MoleculeCisTrans::sortSubstituents(mol, substituents, nullptr) && !inCisOnlyRing(mol, bond);
+               MoleculeCisTrans::sortSubstituents(mol, bond, substituents, nullptr) && !inCisOnlyRing(mol, bond);
     }
 }

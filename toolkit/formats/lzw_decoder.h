@@ -10,6 +10,7 @@
 namespace velmor
 {
     class LzwDict;
+    class LzwExpansionCache;
     class Scanner;
 
     class LzwDecoder
@@ -32,6 +33,9 @@ namespace velmor
         // decoder over a scanner of data would give: a stored record expanded without a
         // virtual call per byte.
         static void decodeBytes(LzwDict& dict, const char* data, int length, Array<char>& out);
+        // The same, with the strings of the codes copied from (and kept in) a reader's cache.
+        static void decodeBytes(LzwDict& dict, const char* data, int length, Array<char>& out,
+                                LzwExpansionCache& cache);
 
     private:
         LzwDict& _dict;

@@ -1,5 +1,6 @@
 #include "formats/lzw_dict.h"
 
+#include <atomic>
 #include <climits>
 
 #include "base/buffer_scanner.h"
@@ -15,8 +16,15 @@ LzwDict::LzwDict(int alphabetSize, int bitCodeSize)
     init(alphabetSize, bitCodeSize);
 }
 
+uint64_t LzwDict::_newGeneration()
+{
+    static std::atomic<uint64_t> last(0);
+    return ++last;
+}
+
 void LzwDict::init(int alphabetSize, int bitCodeSize)
 {
+    _generation = _newGeneration();
     if (bitCodeSize < 8 || bitCodeSize > 16)
         throw Error("%s", "unexpected bit code size");
     _bitCodeSize = bitCodeSize;
@@ -85,6 +93,7 @@ void LzwDict::_notInitialized(const char* caller)
 
 void LzwDict::reset()
 {
+    _generation = _newGeneration();
     _frozen = false;
     _alphabetSize = -1;
     _bitCodeSize = 16;
@@ -128,6 +137,7 @@ void LzwDict::saveFull(Output& out)
 
 void LzwDict::load(Scanner& in)
 {
+    _generation = _newGeneration();
     _modified = false;
     _frozen = false;
     const int alphabetSize = in.readBinaryInt();

@@ -92,6 +92,14 @@ namespace velmor
             return n;
         }
 
+        // Changes whenever the strings may change other than by new ones being appended (init,
+        // load, reset), and differs between dictionaries: what a reader remembers of the
+        // strings under one value stays true while it lasts.
+        uint64_t generation() const
+        {
+            return _generation;
+        }
+
         bool isModified() const
         {
             return _modified;
@@ -134,6 +142,7 @@ namespace velmor
 
         void _resetTables();
         [[noreturn]] static void _notInitialized(const char* caller);
+        static uint64_t _newGeneration();
 
         int _hashShift = 8;
         int _bitCodeSize = 16;
@@ -145,6 +154,7 @@ namespace velmor
         bool _frozen = false;
         // Whether the hash chains hold every entry.
         bool _chained = true;
+        uint64_t _generation = _newGeneration();
         Array<_Entry> _entries;
         Array<uint16_t> _bucketHead;
     };

@@ -297,6 +297,8 @@ namespace velmor
           _summaryWords(0),
           _ordering(false),
           _orderScan(0),
+          _savedT1Count(0),
+          _orderReady(false),
           _depth(0),
           _stepCounter(0),
           _cancellationHandler(getCancellationHandler())
@@ -350,6 +352,29 @@ namespace velmor
         _t1Count = 0;
         _terminatePreviousMatch();
         _subgraphCache.init(subgraph);
+        _orderReady = false;
+    }
+
+    void EmbeddingEnumerator::setSupergraph(Graph& supergraph)
+    {
+        while (_depth > 1)
+            _popState(false);
+        _supergraph = &supergraph;
+        _supergraphMap.clear();
+        validate();
+        // The codes of the subgraph bound by setSubgraph, which its cache describes.
+        int* subMap = _subgraphMap.ptr();
+        for (int i = 0; i < _subgraphMap.size(); i++)
+            subMap[i] = FREE;
+        _t1Count = 0;
+        _terminalAddedLog.clear();
+        _terminalRemovedLog.clear();
+        SearchState& root = _root();
+        root.clearTriedClasses();
+        root.reset();
+        _equivalenceHandler = nullptr;
+        _stepCounter = 0;
+        _cancellationHandler = getCancellationHandler();
     }
 
     void EmbeddingEnumerator::validate()
@@ -482,25 +507,26 @@ namespace velmor
         return -1;
     }
 
-    void EmbeddingEnumerator::processStart()
+    bool EmbeddingEnumerator::_orderMatchesCodes() const
     {
-        if (_subgraph == nullptr)
-            throw Error("subgraph not set");
-        SearchState& root = _root();
-        if (_equivalenceHandler != nullptr)
-        {
-            _equivalenceHandler->beginSearch();
-            root.useEquivalence = _equivalenceHandler->keepUsingClasses();
-        }
-        else
-            root.useEquivalence = false;
+        if (!_orderReady || _savedT1Count != _t1Count || _savedSubgraphMap.size() != _subgraphMap.size())
+            return false;
+        const int* saved = _savedSubgraphMap.ptr();
+        const int* codes = _subgraphMap.ptr();
+        for (int i = 0; i < _subgraphMap.size(); i++)
+            if (saved[i] != codes[i])
+                return false;
+        return true;
+    }
 
-        // States above the root are discarded without undoing what they did.
-        while (_depth > 1)
-            _popState(false);
-
+    // The order is a function of the subgraph cache and the subgraph codes alone: for the
+    // codes it was computed for it is kept, so that a subgraph searched in one supergraph
+    // after another is ordered once.
+    void EmbeddingEnumerator::_computeOrder()
+    {
         _savedSubgraphMap.copy(_subgraphMap);
-        const int savedT1 = _t1Count;
+        _savedT1Count = _t1Count;
+        _orderReady = false;
         _order.clear();
 
         _orderScan = 0;
@@ -533,14 +559,37 @@ namespace velmor
         }
         _order.push(MatchOrderEntry{-1, -1, -1});
         _ordering = false;
+
+        _subgraphMap.copy(_savedSubgraphMap);
+        _t1Count = _savedT1Count;
+        _orderReady = true;
+    }
+
+    void EmbeddingEnumerator::processStart()
+    {
+        if (_subgraph == nullptr)
+            throw Error("subgraph not set");
+        SearchState& root = _root();
+        if (_equivalenceHandler != nullptr)
+        {
+            _equivalenceHandler->beginSearch();
+            root.useEquivalence = _equivalenceHandler->keepUsingClasses();
+        }
+        else
+            root.useEquivalence = false;
+
+        // States above the root are discarded without undoing what they did.
+        while (_depth > 1)
+            _popState(false);
+
+        if (!_orderMatchesCodes())
+            _computeOrder();
         // One state per order entry at most: no growth, so no state moves during the search.
         _states.reserve(_order.size());
         // Room for every supergraph vertex once, so that a search within one subgraph
         // component never grows the log.
         _terminalAddedLog.reserve(_supergraphMap.size());
 
-        _subgraphMap.copy(_savedSubgraphMap);
-        _t1Count = savedT1;
         SearchState& start = _root();
         start.t1Count = _t1Count;
         start.orderIndex = 0;

@@ -6,7 +6,8 @@
 //
 // Calling order: construct on the supergraph, set callbacks and userContext, setSubgraph,
 // optionally ignore/fix vertices and set an equivalence handler, then process(), or
-// processStart() followed by processNext() while it returns true.
+// processStart() followed by processNext() while it returns true. One subgraph searched in
+// supergraph after supergraph: setSupergraph, the ignores and fixes again, then process().
 #pragma once
 
 #include <memory>
@@ -63,6 +64,14 @@ namespace velmor
         void* userContext;
 
         void setSubgraph(Graph& subgraph);
+
+        // Starts over on a supergraph (another one, or the last one built anew in place): all
+        // its codes free, the subgraph codes free as after setSubgraph, no equivalence
+        // handler, no search state, the thread's cancellation handler taken anew; as a new
+        // enumerator given the same subgraph would be. What depends on the subgraph alone is
+        // kept: its neighbour cache, and the matching order, which processStart reuses while
+        // it finds the subgraph codes that the order was computed for.
+        void setSupergraph(Graph& supergraph);
 
         // Extends the supergraph map to new supergraph vertices and rebinds its cache.
         void validate();
@@ -147,8 +156,13 @@ namespace velmor
         bool _ordering;
         int _orderScan;
 
-        // The subgraph codes, kept while processStart computes the order over them.
+        // The subgraph codes and T1 size that the order was computed for; the order is
+        // valid for them while _orderReady (until the next setSubgraph).
         Array<int> _savedSubgraphMap;
+        int _savedT1Count;
+        bool _orderReady;
+        bool _orderMatchesCodes() const;
+        void _computeOrder();
 
         // _states[0] is the root; _depth states are live, the rest are kept for reuse.
         std::vector<SearchState> _states;

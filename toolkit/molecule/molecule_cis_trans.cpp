@@ -147,7 +147,7 @@ namespace velmor
     {
         registerBond(bond);
         int* substituents = _bonds[bond].substituents;
-        return isGeomStereoBond(mol, bond, substituents, false) && sortSubstituents(mol, substituents, nullptr);
+        return isGeomStereoBond(mol, bond, substituents, false) && sortSubstituents(mol, bond, substituents, nullptr);
     }
 
     void MoleculeCisTrans::restoreSubstituents(BaseMolecule& mol, int bond)
@@ -157,7 +157,7 @@ namespace velmor
             return;
         if (!isGeomStereoBond(mol, bond, record.substituents, false))
             throw Error("restoreSubstituents(): not a cis-trans bond");
-        if (!sortSubstituents(mol, record.substituents, nullptr))
+        if (!sortSubstituents(mol, bond, record.substituents, nullptr))
             throw Error("can't sort restored substituents");
     }
 
@@ -223,7 +223,7 @@ namespace velmor
             }
             bool changed = false;
             int newParity = parity;
-            if (!sortSubstituents(sub, mapped, &changed))
+            if (!sortSubstituents(sub, image, mapped, &changed))
                 newParity = 0;
             else if (changed)
                 newParity = 3 - parity;
@@ -458,7 +458,7 @@ namespace velmor
         return mol.getAtomNumber(atom) == 1 && mol.getAtomIsotope(atom) == 0;
     }
 
-    bool MoleculeCisTrans::_commonHasLonePair(BaseMolecule& mol, int a, int b)
+    bool MoleculeCisTrans::_commonHasLonePair(BaseMolecule& mol, int bond, int a, int b)
     {
         if ((a == -1) == (b == -1))
             return false;
@@ -466,11 +466,24 @@ namespace velmor
         const Vertex& vertex = mol.getVertex(present);
         if (vertex.degree() == 0)
             return false;
-        const int first = vertex.neiVertex(vertex.neiBegin());
-        return mol.getAtomNumber(first) == 7 && mol.getAtomCharge(first) == 0;
+        // The common atom is the end of the bond that the substituent hangs on: its only
+        // neighbour as a rule. A hydrogen of several neighbours (a bridging one), the only
+        // substituent whose answer depends on this, is looked up among them: the answer must
+        // not depend on the order its bonds were made in, or a molecule written out and read
+        // back would lose its configuration.
+        int common = vertex.neiVertex(vertex.neiBegin());
+        if (vertex.degree() > 1 && _pureH(mol, present))
+        {
+            const Edge& edge = mol.getEdge(bond);
+            const bool onBeg = mol.findEdgeIndex(present, edge.beg) != -1;
+            const bool onEnd = mol.findEdgeIndex(present, edge.end) != -1;
+            if (onBeg != onEnd)
+                common = onBeg ? edge.beg : edge.end;
+        }
+        return mol.getAtomNumber(common) == 7 && mol.getAtomCharge(common) == 0;
     }
 
-    bool MoleculeCisTrans::sortSubstituents(BaseMolecule& mol, int* substituents, bool* parityChanged)
+    bool MoleculeCisTrans::sortSubstituents(BaseMolecule& mol, int bond, int* substituents, bool* parityChanged)
     {
         int* s = substituents;
         if (s[0] == -1 && s[1] == -1)
@@ -484,7 +497,7 @@ namespace velmor
         {
             const int a = s[side * 2];
             const int b = s[side * 2 + 1];
-            const bool lonePair = !query && _commonHasLonePair(mol, a, b);
+            const bool lonePair = !query && _commonHasLonePair(mol, bond, a, b);
             for (int k = side * 2; k < side * 2 + 2; k++)
             {
                 if (s[k] != -1)

@@ -86,7 +86,8 @@ namespace velmor
         bool convertableToImplicitHydrogen(BaseMolecule& mol, int hydrogen) const;
 
         static bool isGeomStereoBond(BaseMolecule& mol, int bond, int* substituents, bool checkCoordinates);
-        static bool sortSubstituents(BaseMolecule& mol, int* substituents, bool* parityChanged);
+        // The substituents are those of bond's ends, as isGeomStereoBond gives them.
+        static bool sortSubstituents(BaseMolecule& mol, int bond, int* substituents, bool* parityChanged);
         // 1 same side, -1 opposite sides, 0 undecidable.
         static int sameside(const Vec3f& beg, const Vec3f& end, const Vec3f& neiBeg, const Vec3f& neiEnd);
         static bool sameline(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3);
@@ -98,7 +99,7 @@ namespace velmor
 
     protected:
         static bool _pureH(BaseMolecule& mol, int atom);
-        static bool _commonHasLonePair(BaseMolecule& mol, int a, int b);
+        static bool _commonHasLonePair(BaseMolecule& mol, int bond, int a, int b);
         static int _getPairParity(int x, int y, const int* mapping, bool sort);
         static int _sameside(BaseMolecule& mol, int a, int b, int c, int d);
         static bool _sameline(BaseMolecule& mol, int a, int b, int c);

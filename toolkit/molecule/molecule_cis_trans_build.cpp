@@ -52,7 +52,7 @@ namespace velmor
                 continue;
             }
             int* s = record.substituents;
-            if (!isGeomStereoBond(mol, bond, s, true) || !sortSubstituents(mol, s, nullptr))
+            if (!isGeomStereoBond(mol, bond, s, true) || !sortSubstituents(mol, bond, s, nullptr))
                 continue;
 
             const Edge& edge = mol.getEdge(bond);
@@ -73,7 +73,7 @@ namespace velmor
         {
             registerBond(bond);
             int* s = _bonds[bond].substituents;
-            if (!isGeomStereoBond(mol, bond, s, false) || !sortSubstituents(mol, s, nullptr))
+            if (!isGeomStereoBond(mol, bond, s, false) || !sortSubstituents(mol, bond, s, nullptr))
                 continue;
 
             // Explicit hydrogens may carry the marks, so they take part here although the

@@ -79,15 +79,25 @@ namespace velmor
         }
 
         // Each bond is visited once and counts for both of its ends: at most one bond joins
-        // two atoms, so this is the sum over every atom's neighbours.
+        // two atoms, so this is the sum over every atom's neighbours. The ends of the counted
+        // bonds are kept from the first walk over the bonds for the second.
         template <typename Access>
         void countAtoms(BaseMolecule& molecule, const Access& access, bool targetMode, Record* records, int* use,
-                        int* neighbours)
+                        int* neighbours, Array<int>& bondEnds)
         {
-            for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
-            {
+            // A molecule without gaps in its atom slots (one just read) is walked by index.
+            const bool dense = molecule.vertexCount() == molecule.vertexEnd();
+            const auto forEachAtom = [&molecule, dense](auto visit) {
+                if (dense)
+                    for (int v = 0; v < molecule.vertexEnd(); v++)
+                        visit(v);
+                else
+                    for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
+                        visit(v);
+            };
+            forEachAtom([&](int v) {
                 if (!access.counted(v))
-                    continue;
+                    return;
                 use[v] = 1;
                 int* counts = records[v].counts;
                 const int element = access.element(v);
@@ -99,8 +109,9 @@ namespace velmor
                     counts[Counters::OXYGEN] = 1;
                 else if (element != -1)
                     counts[Counters::OTHER_ELEMENT] = 1;
-            }
+            });
 
+            bondEnds.clear();
             for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
             {
                 const Edge& edge = molecule.getEdge(e);
@@ -118,19 +129,20 @@ namespace velmor
                     counts[Counters::RING_BONDS] += ring;
                     neighbours[v]++;
                 }
+                bondEnds.push(edge.beg);
+                bondEnds.push(edge.end);
             }
 
-            for (int v = molecule.vertexBegin(); v != molecule.vertexEnd(); v = molecule.vertexNext(v))
+            forEachAtom([&](int v) {
                 if (use[v] && neighbours[v] >= 3)
                     records[v].counts[Counters::BRANCHING] = 1;
+            });
 
-            for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
+            const int* ends = bondEnds.ptr();
+            for (int i = 0; i < bondEnds.size(); i += 2)
             {
-                const Edge& edge = molecule.getEdge(e);
-                if (!use[edge.beg] || !use[edge.end])
-                    continue;
-                int* beg = records[edge.beg].counts;
-                int* end = records[edge.end].counts;
+                int* beg = records[ends[i]].counts;
+                int* end = records[ends[i + 1]].counts;
                 addOwnCounts(beg, end);
                 addOwnCounts(end, beg);
             }
@@ -161,10 +173,10 @@ namespace velmor
         }
         if (typeid(molecule) == typeid(Molecule))
             countAtoms(molecule, PlainMolecule{static_cast<Molecule&>(molecule)}, targetMode, _records.ptr(),
-                       _useAtom.ptr(), _neighbours.ptr());
+                       _useAtom.ptr(), _neighbours.ptr(), _bondEnds);
         else
             countAtoms(molecule, AnyMolecule{molecule}, targetMode, _records.ptr(), _useAtom.ptr(),
-                       _neighbours.ptr());
+                       _neighbours.ptr(), _bondEnds);
         _pack(targetMode);
     }
 

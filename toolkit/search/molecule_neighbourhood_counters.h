@@ -77,6 +77,8 @@ namespace velmor
         Array<int> _useAtom;
         // Per atom slot: its bonds to counted atoms, while the counts are made.
         Array<int> _neighbours;
+        // Both ends of every bond between counted atoms, while the counts are made.
+        Array<int> _bondEnds;
         // The compared counts of each atom slot as bytes (saturated at 127), two words per
         // slot, so that testSubstructure compares them all at once; see _pack.
         Array<uint64_t> _packed;

@@ -21,7 +21,7 @@ namespace velmor
 {
     MoleculeSubstructureMatcher::MoleculeSubstructureMatcher(BaseMolecule& target)
         : keepFirstQueryAtom(false), useAromaticityMatcher(true), usePiSystemsMatcher(false),
-          vertexEquivalence(nullptr), fragmentMatchCache(nullptr), highlight(false),
+          vertexEquivalence(nullptr), fragmentMatchCache(nullptr), highlight(false), deferHighlight(false),
           disableUnfoldingTargetHydrogens(false), disableFoldingQueryHydrogens(false),
           restoreUnfoldedHydrogens(true), match3d(0), rmsThreshold(0), findAllEmbeddings(false),
           findUniqueEmbeddings(false), findUniqueByEdges(false), saveForIteration(false),
@@ -44,6 +44,7 @@ namespace velmor
 
     void MoleculeSubstructureMatcher::setQuery(QueryMolecule& query)
     {
+        _highlightDeferred = false;
         _givenQuery = &query;
         if (query.rgroups.getRGroupCount() >= 1)
         {
@@ -114,17 +115,23 @@ namespace velmor
         _ee = std::make_unique<EmbeddingEnumerator>(_target);
         _wireEnumerator(*_ee);
         _ee->setSubgraph(*_query);
-        for (int i = 0; i < _ignoredQueryAtoms.size(); i++)
-            _ee->ignoreSubgraphVertex(_ignoredQueryAtoms[i]);
+        _ignoreQueryAtoms();
 
         _embeddingsStorage.reset();
         _searchStarted = false;
+    }
+
+    void MoleculeSubstructureMatcher::_ignoreQueryAtoms()
+    {
+        for (int i = 0; i < _ignoredQueryAtoms.size(); i++)
+            _ee->ignoreSubgraphVertex(_ignoredQueryAtoms[i]);
     }
 
     void MoleculeSubstructureMatcher::targetChanged()
     {
         if (_query == nullptr)
             throw Error("%s", "no query");
+        _highlightDeferred = false;
         // The host may have put another cancellation handler on the thread since.
         _cancellation = getCancellationHandler();
         // An R-group search may have been left with fragments attached to its working query
@@ -134,7 +141,12 @@ namespace velmor
             setQuery(*_givenQuery);
             return;
         }
-        _startEnumerator();
+        // The enumerator keeps what it knows of the query (its neighbours and matching
+        // order) and starts over on the target as a new one would.
+        _ee->setSupergraph(_target);
+        _ignoreQueryAtoms();
+        _embeddingsStorage.reset();
+        _searchStarted = false;
     }
 
     void MoleculeSubstructureMatcher::_wireEnumerator(EmbeddingEnumerator& enumerator)
@@ -217,6 +229,9 @@ namespace velmor
         }
 
         int result = 1;
+        _highlightDeferred = false;
+        _deferringHighlight = highlight && deferHighlight && _markush == nullptr && !_hUnfolded &&
+                              !findAllEmbeddings && embeddingCallback == nullptr;
         // The caller's molecule is as it was on every way out, a time-out included: hydrogens
         // added here never outlive the search unless the caller asked to keep them.
         try
@@ -251,6 +266,12 @@ namespace velmor
             _createEmbeddingsStorage();
             _searchStarted = true;
             result = _ee->process();
+            // The search stopped at the embedding it accepted: the mapping holds it.
+            if (_deferringHighlight && result == 0)
+            {
+                _deferredMapping.copy(_ee->getSubgraphMapping(), _query->vertexEnd());
+                _highlightDeferred = true;
+            }
         }
         catch (...)
         {
@@ -266,6 +287,14 @@ namespace velmor
         return _embeddingsStorage != nullptr && !_embeddingsStorage->isEmpty();
     }
 
+    void MoleculeSubstructureMatcher::highlightFoundEmbedding()
+    {
+        if (!_highlightDeferred)
+            return;
+        _highlightDeferred = false;
+        _target.highlightSubmolecule(*_query, _deferredMapping.ptr(), true);
+    }
+
     bool MoleculeSubstructureMatcher::findNext()
     {
         if (_query == nullptr)
@@ -273,6 +302,9 @@ namespace velmor
         // Nothing to continue yet: the enumerator has no search state to resume.
         if (!_searchStarted)
             return find();
+        // The embeddings found on highlight as they come, after the deferred one.
+        highlightFoundEmbedding();
+        _deferringHighlight = false;
         bool found = false;
         try
         {
@@ -497,7 +529,7 @@ namespace velmor
             if (!_embeddingsStorage->offerEmbedding(_target, query, coreSub))
                 return 1;
 
-        if (highlight)
+        if (highlight && !_deferringHighlight)
             _target.highlightSubmolecule(query, coreSub, true);
 
         if (embeddingCallback != nullptr && !embeddingCallback(query, _target, coreSub, coreSuper, callbackContext))

@@ -55,6 +55,11 @@ namespace velmor
         AromaticityOptions aromaticityOptions;
         FragmentMatchCache* fragmentMatchCache;
         bool highlight;
+        // With highlight: the embedding that find stops at is highlighted only when
+        // highlightFoundEmbedding asks, where the search leaves it as it was found (no
+        // R-groups, no unfolded target hydrogens, no callback, the first embedding only), so
+        // that a target nobody shows costs nothing. Every other search highlights as it finds.
+        bool deferHighlight;
         bool disableUnfoldingTargetHydrogens;
         bool disableFoldingQueryHydrogens;
         bool restoreUnfoldedHydrogens;
@@ -80,6 +85,8 @@ namespace velmor
         void targetChanged();
 
         bool find();
+        // Highlights, once, the embedding whose highlighting the last find deferred.
+        void highlightFoundEmbedding();
         // Continues the search of the last find; before any find it is find.
         bool findNext();
 
@@ -146,6 +153,7 @@ namespace velmor
         void _setWorkingQuery(QueryMolecule& given);
         // The enumerator over the target as it is, given the working query.
         void _startEnumerator();
+        void _ignoreQueryAtoms();
         void _createEmbeddingsStorage();
         void _unfoldTargetHydrogens();
         void _removeUnfoldedHydrogens();
@@ -194,6 +202,11 @@ namespace velmor
         bool _targetIsQuery;
         // find has started the enumerator's search since the last setQuery.
         bool _searchStarted;
+        // The running find defers the highlighting; the last one found an embedding (its
+        // query mapping kept) that is not highlighted yet.
+        bool _deferringHighlight = false;
+        bool _highlightDeferred = false;
+        Array<int> _deferredMapping;
         // Fragment leaves nested around this search (0 for a caller's search).
         int _fragmentDepth;
         Array<int> _usedBy3dConstraints;
