@@ -35,6 +35,16 @@ namespace velmor
             return path;
         }
 
+        // A data line's first field: the text before its first blank or tab.
+        inline std::string firstField(const char* line)
+        {
+            std::string field(line);
+            const size_t blank = field.find_first_of(" \t");
+            if (blank != std::string::npos)
+                field.resize(blank);
+            return field;
+        }
+
         // The first field of each line of the shared drug-like set, at most limit lines.
         inline std::vector<std::string> drugLikeSmiles(size_t limit = static_cast<size_t>(-1))
         {
@@ -45,11 +55,7 @@ namespace velmor
             while (!scanner.isEOF() && lines.size() < limit)
             {
                 scanner.readLine(line, true);
-                std::string smiles(line.ptr());
-                const size_t blank = smiles.find_first_of(" \t");
-                if (blank != std::string::npos)
-                    smiles.resize(blank);
-                lines.push_back(smiles);
+                lines.push_back(firstField(line.ptr()));
             }
             return lines;
         }

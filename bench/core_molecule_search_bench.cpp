@@ -141,10 +141,7 @@ namespace
         while (!input->isEOF())
         {
             input->readLine(line, true);
-            std::string smiles(line.ptr());
-            const size_t blank = smiles.find_first_of(" \t");
-            if (blank != std::string::npos)
-                smiles.resize(blank);
+            const std::string smiles = bench_support::firstField(line.ptr());
             if (smiles.empty())
                 continue;
             const char* bytes = nullptr;

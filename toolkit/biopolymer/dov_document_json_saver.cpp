@@ -11,22 +11,12 @@
 #include "molecule/dov_ambiguous_monomer_template.h"
 #include "molecule/dov_atom_nodes.h"
 #include "molecule/dov_molecule.h"
+#include "molecule/monomer_naming.h"
 
 namespace velmor
 {
     namespace
     {
-        bool isLinkerName(const std::string& name)
-        {
-            static const char linker[] = "linker";
-            if (name.size() != sizeof(linker) - 1)
-                return false;
-            for (size_t i = 0; i < name.size(); i++)
-                if (std::tolower(static_cast<unsigned char>(name[i])) != linker[i])
-                    return false;
-            return true;
-        }
-
         void saveAtom(JsonWriter& writer, const DovBaseAtomType& node)
         {
             writer.StartObject();
@@ -225,7 +215,7 @@ namespace velmor
         if (!className.empty())
         {
             writer.Key("class");
-            writer.String(isLinkerName(className) ? std::string("CHEM") : className);
+            writer.String(isLinkerClassName(className) ? std::string("CHEM") : className);
         }
         monomerTemplate.saveOptsToDov(writer);
         if (monomerTemplate.unresolved())

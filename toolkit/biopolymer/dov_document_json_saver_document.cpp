@@ -13,6 +13,7 @@
 #include <rapidjson/stringbuffer.h>
 
 #include "biopolymer/dov_document.h"
+#include "biopolymer/dov_written_names.h"
 #include "biopolymer/monomer_template_library.h"
 
 namespace velmor
@@ -85,22 +86,7 @@ namespace velmor
             int side = 3;
             for (const auto& entry : monomerTemplate.attachmentPoints())
             {
-                const DovAttachmentPoint& point = entry.second;
-                std::string name;
-                if (point.hasStringProp(DovAttachmentPoint::TYPE))
-                {
-                    const std::string& type = point.getStringProp(DovAttachmentPoint::TYPE);
-                    if (type == "left")
-                        name = "R1";
-                    else if (type == "right")
-                        name = "R2";
-                    else if (type == "side")
-                        name = "R" + std::to_string(side++);
-                }
-                else if (point.hasStringProp(DovAttachmentPoint::LABEL))
-                    name = point.getStringProp(DovAttachmentPoint::LABEL);
-                else
-                    name = entry.first; // written with its id as label
+                std::string name = readBackPointName(entry.second, entry.first, side);
                 if (name != entry.first)
                     throw DovDocumentJsonSaver::Error("attachment point %s of template %s would be read back as '%s'",
                                                       entry.first.c_str(), monomerTemplate.id().c_str(), name.c_str());

@@ -29,12 +29,14 @@
 
 #include "biopolymer/dov_document.h"
 #include "biopolymer/dov_document_json_saver.h"
+#include "biopolymer/dov_written_names.h"
 #include "biopolymer/sequence_builtin_library.h"
 #include "document/molecule_json_loader.h"
 #include "formats/loader_options.h"
 #include "molecule/dov_text_helpers.h"
 #include "molecule/molecule.h"
 #include "molecule/molecule_tgroups.h"
+#include "molecule/monomer_naming.h"
 
 namespace velmor
 {
@@ -77,24 +79,13 @@ namespace velmor
             out.readString(text.c_str(), true);
         }
 
-        bool isLinkerName(const std::string& name)
-        {
-            static const char linker[] = "linker";
-            if (name.size() != sizeof(linker) - 1)
-                return false;
-            for (size_t i = 0; i < name.size(); i++)
-                if (std::tolower(static_cast<unsigned char>(name[i])) != linker[i])
-                    return false;
-            return true;
-        }
-
         // The "class" the writer gives a template, or null when it writes none.
         bool writtenClass(const MonomerTemplate& monomerTemplate, std::string& className)
         {
             className = monomerTemplate.monomerClassStr();
             if (className.empty())
                 return false;
-            if (isLinkerName(className))
+            if (isLinkerClassName(className))
                 className = "CHEM";
             return true;
         }
@@ -122,22 +113,7 @@ namespace velmor
             int side = 3;
             for (const auto& entry : monomerTemplate.attachmentPoints())
             {
-                const DovAttachmentPoint& point = entry.second;
-                std::string name;
-                if (point.hasStringProp(DovAttachmentPoint::TYPE))
-                {
-                    const std::string& type = point.getStringProp(DovAttachmentPoint::TYPE);
-                    if (type == "left")
-                        name = "R1";
-                    else if (type == "right")
-                        name = "R2";
-                    else if (type == "side")
-                        name = "R" + std::to_string(side++);
-                }
-                else if (point.hasStringProp(DovAttachmentPoint::LABEL))
-                    name = point.getStringProp(DovAttachmentPoint::LABEL);
-                else
-                    name = entry.first;
+                std::string name = readBackPointName(entry.second, entry.first, side);
                 if (name != entry.first)
                     return false;
             }

@@ -16,17 +16,6 @@ namespace velmor
 {
     namespace
     {
-        bool isLinker(const std::string& name)
-        {
-            static const char linker[] = "LINKER";
-            if (name.size() != sizeof(linker) - 1)
-                return false;
-            for (size_t i = 0; i < name.size(); i++)
-                if (std::toupper(static_cast<unsigned char>(name[i])) != linker[i])
-                    return false;
-            return true;
-        }
-
         void writeText(JsonWriter& writer, const char* key, const std::string& value)
         {
             writer.Key(key);
@@ -62,7 +51,7 @@ namespace velmor
         if (!monomerClass.empty())
         {
             const std::string normalized = normalizeMonomerClass(monomerClass);
-            writeText(writer, "class", isLinker(normalized) ? std::string("CHEM") : normalized);
+            writeText(writer, "class", isLinkerClassName(normalized) ? std::string("CHEM") : normalized);
             writeText(writer, "classHELM", monomerClassToPolymerType(monomerClass));
         }
         const std::string alias = tgroupAlias(tgroup);

@@ -126,6 +126,17 @@ namespace velmor
         return set.count(monomerClass) != 0;
     }
 
+    bool isLinkerClassName(const std::string& monomerClass)
+    {
+        static const char linker[] = "linker";
+        if (monomerClass.size() != sizeof(linker) - 1)
+            return false;
+        for (size_t i = 0; i < monomerClass.size(); i++)
+            if (std::tolower(static_cast<unsigned char>(monomerClass[i])) != linker[i])
+                return false;
+        return true;
+    }
+
     bool isBackboneClass(const std::string& monomerClass)
     {
         return isAminoAcidClass(monomerClass) || monomerClass == "SUGAR" || monomerClass == "PHOSPHATE" ||

@@ -2,7 +2,7 @@
 // monomer aliases, the texts under which a template group is shown, stored and looked up,
 // the (name, class) lookup map of a molecule's template groups and attachment-point label
 // orders. The Molfile and editor JSON formats and the biopolymer code share them, so their
-// results are part of those formats. All comparisons are exact and case-sensitive.
+// results are part of those formats. All comparisons are exact and case-sensitive but the linker test.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +33,8 @@ namespace velmor
     // Nucleotide classes and "SUGAR", "BASE", "PHOSPHATE".
     bool isNucleicClass(const std::string& monomerClass);
     bool isChemClass(const std::string& monomerClass);
+    // "linker" in any case: the editor JSON writes such a class as "CHEM".
+    bool isLinkerClassName(const std::string& monomerClass);
     // Amino-acid and nucleotide classes, "SUGAR", "PHOSPHATE" and "CHEM".
     bool isBackboneClass(const std::string& monomerClass);
 

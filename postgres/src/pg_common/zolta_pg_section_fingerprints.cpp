@@ -462,6 +462,18 @@ namespace zolta
         const StripeMap& map = _map(stripe);
         const int bytes = layout::sliceBytes(s.slots);
         ZoltaPgExternalBitset slice;
+        // Points slice at the slice a merged key names on the page open at payload; gives
+        // the key's word.
+        auto openSlice = [&](char* payload, int length, uint32_t block, uint64_t key) {
+            const int at = static_cast<int>(key >> 26);
+            if (s.offsetOf(at) + bytes > length)
+            {
+                _writer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+                throw Error("internal error: zolta slice page %u is too small for slice %d", block, at);
+            }
+            slice.deserialize(payload + s.offsetOf(at), bytes, true);
+            return static_cast<int>(key & ((uint64_t(1) << 26) - 1));
+        };
         size_t i = 0;
         while (i < merged.size())
         {
@@ -479,14 +491,7 @@ namespace zolta
                 char* payload = _writer.openPatch(_index, block, length);
                 for (size_t k = i; k < end; k++)
                 {
-                    const int at = static_cast<int>(merged[k].key >> 26);
-                    const int word = static_cast<int>(merged[k].key & ((uint64_t(1) << 26) - 1));
-                    if (s.offsetOf(at) + bytes > length)
-                    {
-                        _writer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-                        throw Error("internal error: zolta slice page %u is too small for slice %d", block, at);
-                    }
-                    slice.deserialize(payload + s.offsetOf(at), bytes, true);
+                    const int word = openSlice(payload, length, block, merged[k].key);
                     if (word >= slice.wordCount())
                     {
                         _writer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
@@ -498,7 +503,10 @@ namespace zolta
                         _writer.patch(target, &value, sizeof(value));
                     const uint64_t inUse = static_cast<uint64_t>(word + 1);
                     if (slice.wordsInUse() < inUse)
-                        _writer.patch(payload + s.offsetOf(at) + 8, &inUse, sizeof(inUse));
+                    {
+                        char* const sliceStart = payload + s.offsetOf(static_cast<int>(merged[k].key >> 26));
+                        _writer.patch(sliceStart + 8, &inUse, sizeof(inUse));
+                    }
                 }
                 _writer.finishPatch();
             }
@@ -508,14 +516,7 @@ namespace zolta
                 char* payload = _writer.getIndexData(length);
                 for (size_t k = i; k < end; k++)
                 {
-                    const int at = static_cast<int>(merged[k].key >> 26);
-                    const int word = static_cast<int>(merged[k].key & ((uint64_t(1) << 26) - 1));
-                    if (s.offsetOf(at) + bytes > length)
-                    {
-                        _writer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-                        throw Error("internal error: zolta slice page %u is too small for slice %d", block, at);
-                    }
-                    slice.deserialize(payload + s.offsetOf(at), bytes, true);
+                    const int word = openSlice(payload, length, block, merged[k].key);
                     slice.orWords(word, &merged[k].mask, 1);
                 }
                 _writer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
