@@ -71,9 +71,11 @@ namespace zolta
         return _match();
     }
 
-    bool PexalExact::matchBinary(Scanner& cmf, Scanner* xyz)
+    bool PexalExact::matchBinary(const CompactRecord& record, Scanner* xyz)
     {
-        CmfLoader loader(_context.compressionDictionary(), cmf);
+        BufferScanner empty("");
+        CmfLoader loader(empty);
+        setCompactRecord(loader, _context.compressionDictionary(), record);
         loader.loadMolecule(_target);
         if (xyz != nullptr)
             loader.loadXyz(*xyz);

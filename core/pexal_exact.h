@@ -5,6 +5,7 @@
 
 #include "base/array.h"
 #include "molecule/molecule.h"
+#include "compact_record.h"
 
 namespace velmor
 {
@@ -45,7 +46,7 @@ namespace zolta
         void loadTarget(velmor::Scanner& scanner);
         bool matchLoadedTarget();
         // xyz may be null.
-        bool matchBinary(velmor::Scanner& cmf, velmor::Scanner* xyz);
+        bool matchBinary(const CompactRecord& record, velmor::Scanner* xyz);
 
         bool needComponentMatching() const;
         bool needCoords() const;

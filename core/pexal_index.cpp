@@ -124,6 +124,8 @@ namespace zolta
     void PexalIndex::clear()
     {
         _cmf.clear();
+        _cmfPlain.clear();
+        _compressionDeferred = false;
         _xyz.clear();
         _hash.clear();
         _gross.readString("", true);
@@ -244,6 +246,8 @@ namespace zolta
     void PexalIndex::copyRecord(const PexalIndex& other)
     {
         _cmf.copy(other._cmf);
+        _cmfPlain.copy(other._cmfPlain);
+        _compressionDeferred = other._compressionDeferred;
         _xyz.copy(other._xyz);
         _hash.copy(other._hash);
         _gross.copy(other._gross);
@@ -267,7 +271,9 @@ namespace zolta
         if (!skip_calculate_fp)
             _calculateFingerprint(output);
         _compactForm(lock);
-        output.writeArray(_cmf);
+        // A check's output is discarded: its compact form waits uncompressed.
+        if (!_compressionDeferred)
+            output.writeArray(_cmf);
         _grossAndMass();
     }
 
@@ -344,6 +350,8 @@ namespace zolta
             _cmfSaver = std::make_unique<CmfSaver>(*_cmfPlainOutput);
         }
         _cmfPlain.clear();
+        _cmf.clear();
+        _compressionDeferred = false;
         try
         {
             _cmfSaver->saveMolecule(*_molecule);
@@ -352,10 +360,14 @@ namespace zolta
         {
             // A save that fails half-way has extended the dictionary with what it wrote
             // before the failure; the records after it depend on that.
-            _compress(lock);
+            if (!defer_compression)
+                _compress(lock);
             throw;
         }
-        _compress(lock);
+        if (defer_compression)
+            _compressionDeferred = true;
+        else
+            _compress(lock);
 
         // A reader may mark a drawing whose atoms all sit at the origin (one atom, say) as
         // having coordinates; there are none to keep then.
@@ -366,6 +378,16 @@ namespace zolta
         }
         else
             _xyz.clear();
+    }
+
+    const Array<char>& PexalIndex::getCmf()
+    {
+        if (_compressionDeferred)
+        {
+            _compress(nullptr);
+            _compressionDeferred = false;
+        }
+        return _cmf;
     }
 
     void PexalIndex::_compress(std::mutex* lock)

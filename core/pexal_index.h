@@ -55,9 +55,13 @@ namespace zolta
             return passes < MAX_HASH_PASSES ? passes : MAX_HASH_PASSES;
         }
 
-        const velmor::Array<char>& getCmf() const
+        // The compact form as the index stores it: compressed through the session's
+        // dictionary (here, when the preparation deferred it).
+        const velmor::Array<char>& getCmf();
+        // The compact form uncompressed, as the compressed one expands.
+        const velmor::Array<char>& getPlainCmf() const
         {
-            return _cmf;
+            return _cmfPlain;
         }
         const velmor::Array<char>& getXyz() const
         {
@@ -114,6 +118,8 @@ namespace zolta
         std::unique_ptr<PlainOutput> _cmfPlainOutput;
         std::unique_ptr<velmor::CmfSaver> _cmfSaver;
         velmor::Array<char> _cmf;
+        // Whether _cmf still has to be made from _cmfPlain.
+        bool _compressionDeferred = false;
         velmor::Array<char> _xyz;
         velmor::Array<HashEntry> _hash;
         velmor::Array<char> _gross;

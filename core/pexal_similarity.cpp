@@ -150,10 +150,12 @@ namespace zolta
         return _common / _denominatorValue;
     }
 
-    bool PexalSimilarity::matchBinary(Scanner& cmf)
+    bool PexalSimilarity::matchBinary(const CompactRecord& record)
     {
         Molecule target;
-        CmfLoader loader(_context.compressionDictionary(), cmf);
+        BufferScanner empty("");
+        CmfLoader loader(empty);
+        setCompactRecord(loader, _context.compressionDictionary(), record);
         loader.no_cis_trans = true;
         loader.no_stereocenters = true;
         loader.no_valence = true;

@@ -6,6 +6,7 @@
 
 #include "base/array.h"
 #include "base/exception.h"
+#include "compact_record.h"
 
 namespace velmor
 {
@@ -41,7 +42,7 @@ namespace zolta
         // Scores a text target; its common bits and denominator are kept for getScore.
         float calc(velmor::Scanner& scanner);
         // Whether a stored target's score lies within the bounds.
-        bool matchBinary(velmor::Scanner& cmf);
+        bool matchBinary(const CompactRecord& record);
         float getScore() const;
 
         // Both bounds become inclusive.

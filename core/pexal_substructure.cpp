@@ -193,7 +193,7 @@ namespace zolta
         return _match();
     }
 
-    bool PexalSubstructure::matchBinary(const char* cmf, int cmfLength, Scanner* xyz)
+    bool PexalSubstructure::matchBinary(const CompactRecord& record, Scanner* xyz)
     {
         _highlightPending = false;
         if (!_queryStereoKnown)
@@ -210,7 +210,7 @@ namespace zolta
                 BufferScanner empty("");
                 _cmfLoader = std::make_unique<CmfLoader>(_context.compressionDictionary(), empty);
             }
-            _cmfLoader->setCompressedRecord(_context.compressionDictionary(), cmf, cmfLength);
+            setCompactRecord(*_cmfLoader, _context.compressionDictionary(), record);
             _cmfLoader->no_cis_trans = !_queryHasCisTrans;
             _cmfLoader->no_stereocenters = !_queryHasStereocenters;
             _cmfLoader->loadMolecule(_target);

@@ -11,6 +11,7 @@
 #include "search/molecule_neighbourhood_counters.h"
 #include "search/molecule_substructure_matcher.h"
 #include "search/query_molecule.h"
+#include "compact_record.h"
 
 namespace velmor
 {
@@ -42,7 +43,7 @@ namespace zolta
         void loadTarget(velmor::Scanner& scanner);
         bool matchLoadedTarget();
         // xyz may be null: the stored target then keeps no coordinates.
-        bool matchBinary(const char* cmf, int cmfLength, velmor::Scanner* xyz);
+        bool matchBinary(const CompactRecord& record, velmor::Scanner* xyz);
         // Coordinates for the last stored target, read through the loader that read it.
         void loadBinaryTargetXyz(velmor::Scanner& xyz);
 

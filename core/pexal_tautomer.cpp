@@ -97,9 +97,11 @@ namespace zolta
         return _match(true);
     }
 
-    bool PexalTautomer::matchBinary(Scanner& cmf)
+    bool PexalTautomer::matchBinary(const CompactRecord& record)
     {
-        CmfLoader loader(_context.compressionDictionary(), cmf);
+        BufferScanner empty("");
+        CmfLoader loader(empty);
+        setCompactRecord(loader, _context.compressionDictionary(), record);
         loader.loadMolecule(_target);
         _saveBondOrders();
         return timedEmbedding([this] { return _match(false); });

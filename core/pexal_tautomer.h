@@ -9,6 +9,7 @@
 #include "base/array.h"
 #include "base/exception.h"
 #include "molecule/molecule.h"
+#include "compact_record.h"
 
 namespace velmor
 {
@@ -38,7 +39,7 @@ namespace zolta
         void loadQuery(const char* text);
         void loadTarget(velmor::Scanner& scanner);
         bool matchLoadedTarget();
-        bool matchBinary(velmor::Scanner& cmf);
+        bool matchBinary(const CompactRecord& record);
 
         const velmor::Array<char>& getQueryFingerprint();
         const char* getQueryGross();

@@ -99,6 +99,9 @@ namespace zolta
         int pexalSetupMatch(const char* type, const char* query, const char* options);
         int pexalMatchTarget(const char* text, int length);
         int pexalMatchTargetBinary(const char* cmf, int cmfLength, const char* xyz, int xyzLength);
+        // The current prepared record (pexalIndexCheckRecord) matched in its uncompressed
+        // compact form, with its coordinates when withXyz and it has them.
+        int pexalMatchPreparedTarget(bool withXyz);
         void pexalLoadTargetBinaryXyz(const char* xyz, int length);
         void pexalGetQueryFingerprint(const char*& bytes, int& length);
         bool pexalNeedCoords();
@@ -250,5 +253,8 @@ namespace zolta
         std::unique_ptr<velmor::Scanner> gzip_stream;
         // Not owned: the import file or the gzip stream; null when no SMILES import is open.
         velmor::Scanner* smiles_source = nullptr;
+
+    private:
+        int _pexalMatchCompactForm(const char* cmf, int cmfLength, const char* xyz, int xyzLength, bool compressed);
     };
 }

@@ -25,6 +25,7 @@ namespace zolta
             index.context = &options;
             index.skip_calculate_fp = core.skip_fingerprint;
             index.skip_exact_hash = checkOnly;
+            index.defer_compression = checkOnly;
 
             BufferScanner scanner(text, length);
             NullOutput discard;
@@ -158,7 +159,7 @@ namespace zolta
     {
         if (current_molecule_record == nullptr)
             throw ZoltaError("no prepared molecule record");
-        const PexalIndex& record = *current_molecule_record;
+        PexalIndex& record = *current_molecule_record;
         if (id != nullptr)
             *id = record_id;
         if (cmf != nullptr)

@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include "base/buffer_scanner.h"
+#include "compact_record.h"
+#include "pexal_index.h"
 #include "molecule_search_type.h"
 #include "pexal_context.h"
 #include "match_timeout_scope.h"
@@ -151,6 +153,22 @@ namespace zolta
 
     int ZoltaCore::pexalMatchTargetBinary(const char* cmf, int cmfLength, const char* xyz, int xyzLength)
     {
+        return _pexalMatchCompactForm(cmf, cmfLength, xyz, xyzLength, true);
+    }
+
+    int ZoltaCore::pexalMatchPreparedTarget(bool withXyz)
+    {
+        if (current_molecule_record == nullptr)
+            throw ZoltaError("no prepared molecule record");
+        const Array<char>& cmf = current_molecule_record->getPlainCmf();
+        const Array<char>& xyz = current_molecule_record->getXyz();
+        return _pexalMatchCompactForm(cmf.ptr(), cmf.size(), withXyz ? xyz.ptr() : nullptr, withXyz ? xyz.size() : 0,
+                                      false);
+    }
+
+    int ZoltaCore::_pexalMatchCompactForm(const char* cmf, int cmfLength, const char* xyz, int xyzLength,
+                                          bool compressed)
+    {
         requireSearchType(molecule_search_type);
         checkData(cmf, cmfLength);
         checkData(xyz, xyzLength);
@@ -158,20 +176,20 @@ namespace zolta
         PexalContext& pexal = pexalContext();
 
         return matchOrWarn(warning, [&] {
-            BufferScanner cmfScanner(cmf, cmfLength);
+            const CompactRecord record{cmf, cmfLength, compressed};
             std::unique_ptr<BufferScanner> xyzScanner;
             if (xyzLength != 0)
                 xyzScanner = std::make_unique<BufferScanner>(xyz, xyzLength);
             switch (molecule_search_type)
             {
             case SUBSTRUCTURE:
-                return pexal.substructure.matchBinary(cmf, cmfLength, xyzScanner.get()) ? 1 : 0;
+                return pexal.substructure.matchBinary(record, xyzScanner.get()) ? 1 : 0;
             case TAUTOMER:
-                return pexal.tautomer.matchBinary(cmfScanner) ? 1 : 0;
+                return pexal.tautomer.matchBinary(record) ? 1 : 0;
             case EXACT:
-                return pexal.exact.matchBinary(cmfScanner, xyzScanner.get()) ? 1 : 0;
+                return pexal.exact.matchBinary(record, xyzScanner.get()) ? 1 : 0;
             case SIMILARITY:
-                return pexal.similarity.matchBinary(cmfScanner) ? 1 : 0;
+                return pexal.similarity.matchBinary(record) ? 1 : 0;
             default:
                 throw ZoltaError("Invalid search type");
             }

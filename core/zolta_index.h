@@ -50,6 +50,10 @@ namespace zolta
         // most for long chains, so a check of whether the index would store a structure
         // (ZoltaCore::pexalIndexCheckRecord) does without it.
         bool skip_exact_hash = false;
+        // Molecules: the compact form is left uncompressed until something asks for the
+        // stored form. A check of one row matches it at once and stores nothing, so it
+        // neither pays for the compression nor grows the session's dictionary.
+        bool defer_compression = false;
         // Not owned: the session's options, fingerprint parameters and dictionary.
         ZoltaContext* context = nullptr;
     };

@@ -1,5 +1,6 @@
 // The core's molecule matchers answer as the toolkit matchers they wrap, over 200 molecules
-// of the NCI fixture, for targets given as text and as stored compact forms.
+// of the NCI fixture, for targets given as text, as stored compact forms and as the
+// uncompressed compact forms that a row's check prepares.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -146,6 +147,7 @@ TEST(MoleculeSearchAgreement, SubstructureAnswersAsTheToolkitMatcher)
                 found += expected;
                 EXPECT_EQ(matchText(target.smiles), expected ? 1 : 0) << c.query << " in " << target.smiles;
                 EXPECT_EQ(matchStored(target.stored), expected ? 1 : 0) << c.query << " in stored " << target.smiles;
+                EXPECT_EQ(matchChecked(target.smiles), expected ? 1 : 0) << c.query << " in checked " << target.smiles;
                 if (expected && !smarts)
                 {
                     // Screening must never drop a match: the query's bits lie inside the target's.
@@ -185,6 +187,7 @@ TEST(MoleculeSearchAgreement, ExactAnswersAsTheToolkitMatcher)
                     found += expected;
                     EXPECT_EQ(matchText(target.smiles), expected ? 1 : 0) << query << " vs " << target.smiles;
                     EXPECT_EQ(matchStored(target.stored), expected ? 1 : 0) << query << " vs stored " << target.smiles;
+                    EXPECT_EQ(matchChecked(target.smiles), expected ? 1 : 0) << query << " vs checked " << target.smiles;
                 }
                 EXPECT_GE(found, 1) << query;
             }
@@ -307,6 +310,7 @@ TEST(MoleculeSearchAgreement, TautomerAnswersAsTheToolkitMatcher)
                 found += expected;
                 EXPECT_EQ(matchText(target.smiles), expected ? 1 : 0) << c.query << " in " << target.smiles;
                 EXPECT_EQ(matchStored(target.stored), expected ? 1 : 0) << c.query << " in stored " << target.smiles;
+                EXPECT_EQ(matchChecked(target.smiles), expected ? 1 : 0) << c.query << " in checked " << target.smiles;
             }
             if (substructure)
             {

@@ -116,4 +116,24 @@ namespace molecule_search_test
         return pexalMatchTargetBinary(target.cmf.data(), static_cast<int>(target.cmf.size()), xyz.data(),
                                       static_cast<int>(xyz.size()));
     }
+
+    // The target as a row-by-row search matches it: checked as the index prepares records,
+    // then matched in the uncompressed compact form of that check; -2 when the check refuses
+    // it. The record's stored (compressed) form, read back after the check, must answer the
+    // same.
+    inline int matchChecked(const std::string& text)
+    {
+        zolta::ZoltaCore& core = zolta::currentSessionCore();
+        if (core.pexalIndexCheckRecord(text.c_str(), static_cast<int>(text.size())) <= 0)
+            return -2;
+        const int answer = core.pexalMatchPreparedTarget(true);
+        const char* cmf = nullptr;
+        int cmfLength = 0;
+        const char* xyz = nullptr;
+        int xyzLength = 0;
+        core.pexalIndexReadPreparedMolecule(nullptr, &cmf, &cmfLength, &xyz, &xyzLength, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(core.pexalMatchTargetBinary(cmf, cmfLength, xyz, xyzLength), answer) << text;
+        return answer;
+    }
 }

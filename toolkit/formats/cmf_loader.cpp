@@ -41,6 +41,12 @@ void CmfLoader::setCompressedRecord(LzwDict& dict, const char* data, int length)
     _startPlain();
 }
 
+void CmfLoader::setPlainRecord(const char* data, int length)
+{
+    _plain.copy(data, length);
+    _startPlain();
+}
+
 void CmfLoader::_startPlain()
 {
     _plainActive = true;

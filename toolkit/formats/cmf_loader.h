@@ -44,6 +44,8 @@ namespace velmor
         void setCompressedRecord(LzwDict& dict, Scanner& scanner);
         // The same for a record held in memory (length bytes at data).
         void setCompressedRecord(LzwDict& dict, const char* data, int length);
+        // The next loadMolecule reads this uncompressed record (copied).
+        void setPlainRecord(const char* data, int length);
 
         void loadMolecule(Molecule& mol);
         void loadXyz(Scanner& scanner);

@@ -83,22 +83,12 @@ namespace
         return mass;
     }
 
-    // The target as the index holds it: its compact form, with coordinates when the
-    // query needs them. The text of the row is then read once, by prepareTarget.
+    // The target as the index holds it: its compact form (left uncompressed, as the index's
+    // expands), with coordinates when the query needs them. The text of the row is then
+    // read once, by prepareTarget.
     int matchPrepared(zolta::ZoltaCore& core, bool needCoords)
     {
-        const char* cmf = nullptr;
-        int cmfLength = 0;
-        const char* xyz = nullptr;
-        int xyzLength = 0;
-        core.pexalIndexReadPreparedMolecule(nullptr, &cmf, &cmfLength, &xyz, &xyzLength, nullptr, nullptr, nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
-        if (!needCoords || xyzLength == 0)
-        {
-            xyz = nullptr;
-            xyzLength = 0;
-        }
-        return core.pexalMatchTargetBinary(cmf, cmfLength, xyz, xyzLength);
+        return core.pexalMatchPreparedTarget(needCoords);
     }
 
     // 1 match, 0 no match, SKIPPED for a target the index would skip, -1 when the matcher
