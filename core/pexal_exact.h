@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/array.h"
-#include "molecule/molecule.h"
 #include "compact_record.h"
+#include "molecule/molecule.h"
 
 namespace velmor
 {

@@ -7,11 +7,11 @@
 
 #include "base/array.h"
 #include "base/exception.h"
+#include "compact_record.h"
 #include "molecule/molecule.h"
 #include "search/molecule_neighbourhood_counters.h"
 #include "search/molecule_substructure_matcher.h"
 #include "search/query_molecule.h"
-#include "compact_record.h"
 
 namespace velmor
 {

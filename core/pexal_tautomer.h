@@ -8,8 +8,8 @@
 
 #include "base/array.h"
 #include "base/exception.h"
-#include "molecule/molecule.h"
 #include "compact_record.h"
+#include "molecule/molecule.h"
 
 namespace velmor
 {
