@@ -73,9 +73,7 @@ namespace zolta
 
     bool PexalExact::matchBinary(const CompactRecord& record, Scanner* xyz)
     {
-        BufferScanner empty("");
-        CmfLoader loader(empty);
-        setCompactRecord(loader, _context.compressionDictionary(), record);
+        CmfLoader& loader = _records.open(_context.compressionDictionary(), record);
         loader.loadMolecule(_target);
         if (xyz != nullptr)
             loader.loadXyz(*xyz);

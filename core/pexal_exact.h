@@ -71,6 +71,7 @@ namespace zolta
         bool _match();
 
         ZoltaContext& _context;
+        CompactRecordReader _records;
         velmor::Molecule _query;
         velmor::Molecule _target;
         PexalHash _queryHash;

@@ -153,9 +153,7 @@ namespace zolta
     bool PexalSimilarity::matchBinary(const CompactRecord& record)
     {
         Molecule target;
-        BufferScanner empty("");
-        CmfLoader loader(empty);
-        setCompactRecord(loader, _context.compressionDictionary(), record);
+        CmfLoader& loader = _records.open(_context.compressionDictionary(), record);
         loader.no_cis_trans = true;
         loader.no_stereocenters = true;
         loader.no_valence = true;

@@ -80,6 +80,7 @@ namespace zolta
         float _denominator(int targetBits) const;
 
         ZoltaContext& _context;
+        CompactRecordReader _records;
 
         int _metric = TANIMOTO;
         float _alpha = 0;

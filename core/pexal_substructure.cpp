@@ -204,18 +204,12 @@ namespace zolta
         }
         {
             VELMOR_PROFILING_TIMER(cmfTimer, "match.cmf");
-            // One loader for every stored target: its buffers are allocated once.
-            if (_cmfLoader == nullptr)
-            {
-                BufferScanner empty("");
-                _cmfLoader = std::make_unique<CmfLoader>(_context.compressionDictionary(), empty);
-            }
-            setCompactRecord(*_cmfLoader, _context.compressionDictionary(), record);
-            _cmfLoader->no_cis_trans = !_queryHasCisTrans;
-            _cmfLoader->no_stereocenters = !_queryHasStereocenters;
-            _cmfLoader->loadMolecule(_target);
+            CmfLoader& loader = _records.open(_context.compressionDictionary(), record);
+            loader.no_cis_trans = !_queryHasCisTrans;
+            loader.no_stereocenters = !_queryHasStereocenters;
+            loader.loadMolecule(_target);
             if (xyz != nullptr)
-                _cmfLoader->loadXyz(*xyz);
+                loader.loadXyz(*xyz);
         }
         {
             VELMOR_PROFILING_TIMER(initTimer, "match.init_target");
@@ -227,9 +221,9 @@ namespace zolta
 
     void PexalSubstructure::loadBinaryTargetXyz(Scanner& xyz)
     {
-        if (_cmfLoader == nullptr)
+        if (_records.last() == nullptr)
             throw Error("no stored target was matched before its coordinates");
-        _cmfLoader->loadXyz(xyz);
+        _records.last()->loadXyz(xyz);
     }
 
     const Array<char>& PexalSubstructure::getQueryFingerprint()

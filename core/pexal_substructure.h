@@ -15,7 +15,6 @@
 
 namespace velmor
 {
-    class CmfLoader;
     class Scanner;
 }
 
@@ -117,7 +116,7 @@ namespace zolta
         // The last search found the target whose highlighting the matcher still holds back.
         bool _highlightPending = false;
 
-        std::unique_ptr<velmor::CmfLoader> _cmfLoader;
+        CompactRecordReader _records;
 
         bool _queryStereoKnown = false;
         bool _queryHasCisTrans = false;

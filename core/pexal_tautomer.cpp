@@ -99,9 +99,7 @@ namespace zolta
 
     bool PexalTautomer::matchBinary(const CompactRecord& record)
     {
-        BufferScanner empty("");
-        CmfLoader loader(empty);
-        setCompactRecord(loader, _context.compressionDictionary(), record);
+        CmfLoader& loader = _records.open(_context.compressionDictionary(), record);
         loader.loadMolecule(_target);
         _saveBondOrders();
         return timedEmbedding([this] { return _match(false); });

@@ -85,6 +85,7 @@ namespace zolta
         void _saveBondOrders();
 
         ZoltaContext& _context;
+        CompactRecordReader _records;
 
         bool _highlightingMode = false;
         int _ruleMask = 0;
