@@ -45,6 +45,16 @@ namespace velmor
             return field;
         }
 
+        // The SMILES of a query file's line: its first field, with the doubled backslashes
+        // of bond directions that the query files write made single again.
+        inline std::string querySmiles(const char* line)
+        {
+            std::string text = firstField(line);
+            for (size_t at = text.find("\\\\"); at != std::string::npos; at = text.find("\\\\", at + 1))
+                text.erase(at, 1);
+            return text;
+        }
+
         // The first field of each line of the shared drug-like set, at most limit lines.
         inline std::vector<std::string> drugLikeSmiles(size_t limit = static_cast<size_t>(-1))
         {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/array.h"
+#include "base/bit_array.h"
 #include "base/file_scanner.h"
 #include "base/gzip_scanner.h"
 #include "bench_support.h"
@@ -112,14 +113,8 @@ namespace
 
     bool passesScreen(const char* query, int length, const std::string& target)
     {
-        const size_t size = std::min(static_cast<size_t>(length), target.size());
-        for (size_t k = 0; k < size; k++)
-        {
-            const unsigned char bits = static_cast<unsigned char>(query[k]);
-            if ((static_cast<unsigned char>(target[k]) & bits) != bits)
-                return false;
-        }
-        return true;
+        const int size = std::min(length, static_cast<int>(target.size()));
+        return bitTestOnes(query, target.data(), size);
     }
 
     // The first field of every line of a shared query set (plain or gzip), screened over the
@@ -141,7 +136,7 @@ namespace
         while (!input->isEOF())
         {
             input->readLine(line, true);
-            const std::string smiles = bench_support::firstField(line.ptr());
+            const std::string smiles = bench_support::querySmiles(line.ptr());
             if (smiles.empty())
                 continue;
             const char* bytes = nullptr;

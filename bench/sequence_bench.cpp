@@ -171,9 +171,7 @@ namespace
         for (auto _ : state)
         {
             BufferScanner scanner(text.c_str());
-            MonomerTemplateLibrary builtin;
-            addBuiltinTemplates(builtin);
-            SequenceLoader loader(scanner, builtin);
+            SequenceLoader loader(scanner, library());
             Molecule mol;
             loader.loadFasta(mol, "PEPTIDE");
             mol.transformSCSRtoFullCTAB();

@@ -33,18 +33,6 @@ namespace
         MoleculeAtomNeighbourhoodCounters counters;
     };
 
-    std::string firstField(const char* line)
-    {
-        std::string text(line);
-        const size_t blank = text.find_first_of(" \t");
-        if (blank != std::string::npos)
-            text.resize(blank);
-        // The query files escape backslashes of bond directions.
-        for (size_t at = text.find("\\\\"); at != std::string::npos; at = text.find("\\\\", at + 1))
-            text.erase(at, 1);
-        return text;
-    }
-
     std::vector<Query> loadQueries(const char* name)
     {
         std::vector<Query> queries;
@@ -53,7 +41,7 @@ namespace
         while (!file.isEOF())
         {
             file.readLine(line, true);
-            const std::string smiles = firstField(line.ptr());
+            const std::string smiles = bench_support::querySmiles(line.ptr());
             if (smiles.empty())
                 continue;
             try
@@ -92,7 +80,7 @@ namespace
             while (!scanner.isEOF() && static_cast<int>(list.size()) < TARGET_COUNT)
             {
                 scanner.readLine(line, true);
-                const std::string smiles = firstField(line.ptr());
+                const std::string smiles = bench_support::querySmiles(line.ptr());
                 try
                 {
                     Target target;
