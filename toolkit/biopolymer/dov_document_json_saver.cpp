@@ -6,12 +6,12 @@
 #include <string>
 
 #include "base/json_writer.h"
+#include "biopolymer/dov_written_names.h"
 #include "biopolymer/monomer_template.h"
 #include "biopolymer/monomer_group_template.h"
 #include "molecule/dov_ambiguous_monomer_template.h"
 #include "molecule/dov_atom_nodes.h"
 #include "molecule/dov_molecule.h"
-#include "molecule/monomer_naming.h"
 
 namespace velmor
 {
@@ -211,11 +211,11 @@ namespace velmor
         writer.String("monomerTemplate");
         writer.Key("id");
         writer.String(monomerTemplate.id());
-        const std::string& className = monomerTemplate.monomerClassStr();
-        if (!className.empty())
+        std::string className;
+        if (writtenTemplateClass(monomerTemplate, className))
         {
             writer.Key("class");
-            writer.String(isLinkerClassName(className) ? std::string("CHEM") : className);
+            writer.String(className);
         }
         monomerTemplate.saveOptsToDov(writer);
         if (monomerTemplate.unresolved())

@@ -83,14 +83,11 @@ namespace velmor
         // mixed up.
         void checkPointNames(const MonomerTemplate& monomerTemplate)
         {
-            int side = 3;
-            for (const auto& entry : monomerTemplate.attachmentPoints())
-            {
-                std::string name = readBackPointName(entry.second, entry.first, side);
-                if (name != entry.first)
-                    throw DovDocumentJsonSaver::Error("attachment point %s of template %s would be read back as '%s'",
-                                                      entry.first.c_str(), monomerTemplate.id().c_str(), name.c_str());
-            }
+            std::string id;
+            std::string name;
+            if (!pointsReadBack(monomerTemplate, id, name))
+                throw DovDocumentJsonSaver::Error("attachment point %s of template %s would be read back as '%s'",
+                                                  id.c_str(), monomerTemplate.id().c_str(), name.c_str());
         }
 
         template <typename Write>

@@ -36,7 +36,6 @@
 #include "molecule/dov_text_helpers.h"
 #include "molecule/molecule.h"
 #include "molecule/molecule_tgroups.h"
-#include "molecule/monomer_naming.h"
 
 namespace velmor
 {
@@ -79,22 +78,11 @@ namespace velmor
             out.readString(text.c_str(), true);
         }
 
-        // The "class" the writer gives a template, or null when it writes none.
-        bool writtenClass(const MonomerTemplate& monomerTemplate, std::string& className)
-        {
-            className = monomerTemplate.monomerClassStr();
-            if (className.empty())
-                return false;
-            if (isLinkerClassName(className))
-                className = "CHEM";
-            return true;
-        }
-
         // The class the reader gives the template atoms of a plain template.
         std::string atomClass(const MonomerTemplate& monomerTemplate)
         {
             std::string className;
-            if (!writtenClass(monomerTemplate, className))
+            if (!writtenTemplateClass(monomerTemplate, className))
             {
                 if (monomerTemplate.hasStringProp(MonomerTemplate::CLASS_HELM))
                 {
@@ -110,14 +98,9 @@ namespace velmor
         // The writer refuses a template whose typed points would come back under other names.
         bool pointsReadBackByName(const MonomerTemplate& monomerTemplate)
         {
-            int side = 3;
-            for (const auto& entry : monomerTemplate.attachmentPoints())
-            {
-                std::string name = readBackPointName(entry.second, entry.first, side);
-                if (name != entry.first)
-                    return false;
-            }
-            return true;
+            std::string id;
+            std::string name;
+            return pointsReadBack(monomerTemplate, id, name);
         }
 
         // A monomer id that both of the reader's conversions (strtol for references, the
@@ -515,7 +498,7 @@ namespace velmor
                     return;
                 const std::string& first = ambiguous.options().front().templateId();
                 std::string monomerClass;
-                if (!writtenClass(_document.templates().at(first), monomerClass))
+                if (!writtenTemplateClass(_document.templates().at(first), monomerClass))
                     monomerClass.clear();
                 setText(group.template_class, monomerClass);
             }

@@ -12,6 +12,7 @@
 
 #include "molecule/base_molecule_edit_support.h"
 #include "molecule/fragment_placement.h"
+#include "molecule/molecule_tgroups.h"
 #include "molecule/sgroup.h"
 
 using namespace velmor;
@@ -20,23 +21,6 @@ namespace
 {
     using edit_support::containsAtom;
     using edit_support::pollCancellation;
-
-    // Leaving groups are superatoms whose class names "LGRP" in any letter case.
-    bool isLeavingGroupClass(const Array<char>& className)
-    {
-        const char* text = className.ptr();
-        const size_t length = strnlen(text, static_cast<size_t>(className.size()));
-        static const char kName[] = "LGRP";
-        for (size_t start = 0; start + 4 <= length; start++)
-        {
-            size_t k = 0;
-            while (k < 4 && std::toupper(static_cast<unsigned char>(text[start + k])) == kName[k])
-                k++;
-            if (k == 4)
-                return true;
-        }
-        return false;
-    }
 
     bool hasTGroupAt(const MoleculeTGroups& tgroups, int index)
     {

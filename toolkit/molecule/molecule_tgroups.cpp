@@ -52,7 +52,7 @@ namespace velmor
         bool isLeavingGroup(const SGroup& group)
         {
             return group.type == SGroup::SG_TYPE_SUP &&
-                   containsIgnoringCase(static_cast<const Superatom&>(group).class_name, LEAVING_GROUP_CLASS);
+                   isLeavingGroupClass(static_cast<const Superatom&>(group).class_name);
         }
 
         // Non-hydrogen atoms in the fragment's groups other than leaving groups, and the
@@ -75,6 +75,11 @@ namespace velmor
                         baseAtoms++;
             }
         }
+    }
+
+    bool isLeavingGroupClass(const Array<char>& className)
+    {
+        return containsIgnoringCase(className, LEAVING_GROUP_CLASS);
     }
 
     // ---------------------------------------------------------------- TGroup

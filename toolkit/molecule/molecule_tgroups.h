@@ -61,6 +61,9 @@ namespace velmor
         void _resetOwn();
     };
 
+    // Whether a superatom class names a leaving group: "LGRP" anywhere in it, case ignored.
+    bool isLeavingGroupClass(const Array<char>& className);
+
     class MoleculeTGroups : public NonCopyable
     {
     public:
