@@ -355,21 +355,29 @@ namespace zolta
         _writeBitCount(slot, record.bitCount());
 
         ZoltaPgPendingStructure own;
-        std::vector<int>& list = deferBits ? deferred->bits : own.bits;
-        list.clear();
         int count = 0;
         const int* array = record.bitArray(count);
-        if (array != nullptr)
-            list.assign(array, array + count);
+        if (_building() && array != nullptr)
+        {
+            // The build takes the record's bits as they are; gather checks each.
+            _fingerprints->gather(slot, array, count);
+        }
         else
-            for (int i = record.begin(); i != record.end(); i = record.next(i))
-                list.push_back(record.getBit(i));
-        for (const int bit : list)
-            if (bit < 0 || bit >= _meta.fingerprintBits)
-                throw Error("internal error: fingerprint bit %d is out of the %d bits of zolta section %d", bit,
-                            _meta.fingerprintBits, _start);
-        if (_building())
-            _fingerprints->gather(slot, list.data(), static_cast<int>(list.size()));
+        {
+            std::vector<int>& list = deferBits ? deferred->bits : own.bits;
+            list.clear();
+            if (array != nullptr)
+                list.assign(array, array + count);
+            else
+                for (int i = record.begin(); i != record.end(); i = record.next(i))
+                    list.push_back(record.getBit(i));
+            for (const int bit : list)
+                if (bit < 0 || bit >= _meta.fingerprintBits)
+                    throw Error("internal error: fingerprint bit %d is out of the %d bits of zolta section %d", bit,
+                                _meta.fingerprintBits, _start);
+            if (_building())
+                _fingerprints->gather(slot, list.data(), static_cast<int>(list.size()));
+        }
 
         _slotCache->setBit(slot, true);
         if (slot == _meta.structureCount)
