@@ -1,20 +1,20 @@
 #include "zolta_pg_search_engines.h"
 
-#include <list>
 #include <utility>
 
 #include "pg_common/zolta_pg_config.h"
+#include "zolta_pg_kept_per_index.h"
 #include "zolta_pg_search_engine.h"
 
 namespace zolta
 {
     namespace
     {
-        // The most recently given first. Never destroyed: an engine's destructor reports
-        // to the server, which a backend's exit has already left.
-        std::list<std::unique_ptr<ZoltaPgSearchEngines::Kept>>& keptEngines()
+        // Never destroyed: an engine's destructor reports to the server, which a backend's
+        // exit has already left.
+        ZoltaPgKeptPerIndex<ZoltaPgSearchEngines::Kept>& keptEngines()
         {
-            static auto* kept = new std::list<std::unique_ptr<ZoltaPgSearchEngines::Kept>>();
+            static auto* kept = new ZoltaPgKeptPerIndex<ZoltaPgSearchEngines::Kept>(ZoltaPgSearchEngines::MAX_KEPT);
             return *kept;
         }
     }
@@ -27,35 +27,15 @@ namespace zolta
         engine.reset();
     }
 
+    // Another file (a REINDEX, a TRUNCATE), build, configuration or dictionary: the kept
+    // engine is of no use any more.
     std::unique_ptr<ZoltaPgSearchEngines::Kept> ZoltaPgSearchEngines::take(const Key& key)
     {
-        auto& kept = keptEngines();
-        for (auto it = kept.begin(); it != kept.end(); ++it)
-        {
-            if ((*it)->key.identity.index != key.identity.index)
-                continue;
-            std::unique_ptr<Kept> found;
-            // Another file (a REINDEX, a TRUNCATE), build, configuration or dictionary:
-            // the kept engine is of no use any more.
-            if ((*it)->key.sameAs(key))
-                found = std::move(*it);
-            kept.erase(it);
-            return found;
-        }
-        return nullptr;
+        return keptEngines().take(key);
     }
 
     void ZoltaPgSearchEngines::give(std::unique_ptr<Kept> given)
     {
-        auto& kept = keptEngines();
-        for (auto it = kept.begin(); it != kept.end(); ++it)
-            if ((*it)->key.identity.index == given->key.identity.index)
-            {
-                kept.erase(it);
-                break;
-            }
-        kept.push_front(std::move(given));
-        while (kept.size() > MAX_KEPT)
-            kept.pop_back();
+        keptEngines().give(std::move(given));
     }
 }

@@ -47,6 +47,10 @@ namespace zolta
             ZoltaPgStripeTables stripeTables;
 
             ~Kept();
+            static unsigned int indexOf(const Key& key)
+            {
+                return key.identity.index;
+            }
         };
 
         // The kept engine set up from exactly this, or null; it leaves the cache.
@@ -54,7 +58,6 @@ namespace zolta
         // Keeps the engine for the next scan of the same index.
         static void give(std::unique_ptr<Kept> kept);
 
-    private:
         static constexpr size_t MAX_KEPT = 4;
     };
 }

@@ -1,9 +1,9 @@
 #include "zolta_pg_update_engines.h"
 
-#include <list>
 #include <utility>
 
 #include "zolta_pg_build_engine.h"
+#include "zolta_pg_kept_per_index.h"
 
 namespace zolta
 {
@@ -13,47 +13,33 @@ namespace zolta
         {
             ZoltaPgUpdateEngines::Key key;
             std::unique_ptr<ZoltaPgBuildEngine> engine;
+
+            static unsigned int indexOf(const ZoltaPgUpdateEngines::Key& key)
+            {
+                return key.index;
+            }
         };
 
-        // The most recently given first. Never destroyed: an engine's destructor reports
-        // to the server, which a backend's exit has already left.
-        std::list<Kept>& keptEngines()
+        // Never destroyed: an engine's destructor reports to the server, which a backend's
+        // exit has already left.
+        ZoltaPgKeptPerIndex<Kept>& keptEngines()
         {
-            static std::list<Kept>* kept = new std::list<Kept>();
+            static auto* kept = new ZoltaPgKeptPerIndex<Kept>(ZoltaPgUpdateEngines::MAX_KEPT);
             return *kept;
         }
     }
 
+    // Another file (a REINDEX, a TRUNCATE), another configuration or dictionary: the kept
+    // engine is of no use any more.
     std::unique_ptr<ZoltaPgBuildEngine> ZoltaPgUpdateEngines::take(const Key& key)
     {
-        std::list<Kept>& kept = keptEngines();
-        for (auto it = kept.begin(); it != kept.end(); ++it)
-        {
-            if (it->key.index != key.index)
-                continue;
-            std::unique_ptr<ZoltaPgBuildEngine> engine;
-            // Another file (a REINDEX, a TRUNCATE), another configuration or dictionary:
-            // the kept engine is of no use any more.
-            if (it->key.sameAs(key))
-                engine = std::move(it->engine);
-            kept.erase(it);
-            return engine;
-        }
-        return nullptr;
+        std::unique_ptr<Kept> kept = keptEngines().take(key);
+        return kept != nullptr ? std::move(kept->engine) : nullptr;
     }
 
     // The key is taken as it is: its configuration and dictionary are not copied again.
     void ZoltaPgUpdateEngines::give(Key key, std::unique_ptr<ZoltaPgBuildEngine> engine)
     {
-        std::list<Kept>& kept = keptEngines();
-        for (auto it = kept.begin(); it != kept.end(); ++it)
-            if (it->key.index == key.index)
-            {
-                kept.erase(it);
-                break;
-            }
-        kept.push_front(Kept{std::move(key), std::move(engine)});
-        while (kept.size() > MAX_KEPT)
-            kept.pop_back();
+        keptEngines().give(std::unique_ptr<Kept>(new Kept{std::move(key), std::move(engine)}));
     }
 }

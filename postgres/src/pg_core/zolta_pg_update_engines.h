@@ -26,7 +26,6 @@ namespace zolta
         // Keeps the engine for the next insert into the same index.
         static void give(Key key, std::unique_ptr<ZoltaPgBuildEngine> engine);
 
-    private:
         static constexpr size_t MAX_KEPT = 4;
     };
 }
