@@ -1,6 +1,7 @@
 // MoleculeCdxmlLoader: the bonds of a fragment node reach the atoms of its nested fragment
 // through the connection points, paired by the node's BondOrdering and the fragment's
-// ConnectionOrder when the drawing gives them and in drawing order when it does not.
+// ConnectionOrder when the drawing gives them and in drawing order when it does not; a bond
+// left without a point reaches the nested atom nearest its outer atom.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -108,6 +109,116 @@ namespace
         }
     };
 
+    // One drawing written as CDXML and as binary CDX side by side.
+    class TwinDrawing
+    {
+    public:
+        TwinDrawing()
+        {
+            _cdx.begin("CDXML", 0).begin("page", 1).begin("fragment", 100);
+        }
+
+        TwinDrawing& atom(uint32_t id, double x, double y, int element = 6)
+        {
+            _cdxml += "<n id=\"" + std::to_string(id) + "\" p=\"" + coordinates(x, y) + "\"";
+            if (element != 6)
+                _cdxml += " Element=\"" + std::to_string(element) + "\"";
+            _cdxml += "/>";
+            _cdx.begin("n", id).point("p", x, y);
+            if (element != 6)
+                _cdx.i16("Element", static_cast<int16_t>(element));
+            _cdx.end();
+            return *this;
+        }
+
+        TwinDrawing& point(uint32_t id, double x, double y)
+        {
+            _cdxml += "<n id=\"" + std::to_string(id) + "\" p=\"" + coordinates(x, y) +
+                      "\" NodeType=\"ExternalConnectionPoint\"/>";
+            _cdx.begin("n", id).point("p", x, y).i16("NodeType", 12).end();
+            return *this;
+        }
+
+        // A Nickname node whose nested fragment follows, up to closeNickname().
+        TwinDrawing& openNickname(uint32_t id, double x, double y, const std::vector<uint32_t>& bondOrdering)
+        {
+            _cdxml += "<n id=\"" + std::to_string(id) + "\" p=\"" + coordinates(x, y) + "\" NodeType=\"Nickname\"";
+            _cdx.begin("n", id).point("p", x, y).i16("NodeType", 4);
+            if (!bondOrdering.empty())
+            {
+                _cdxml += " BondOrdering=\"" + idList(bondOrdering) + "\"";
+                _cdx.raw("BondOrdering", idBytes(bondOrdering));
+            }
+            _cdxml += "><fragment id=\"" + std::to_string(id + 1000) + "\">";
+            _cdx.begin("fragment", id + 1000);
+            return *this;
+        }
+
+        TwinDrawing& closeNickname()
+        {
+            _cdxml += "</fragment></n>";
+            _cdx.end().end();
+            return *this;
+        }
+
+        TwinDrawing& bond(uint32_t id, uint32_t begin, uint32_t end)
+        {
+            _cdxml += "<b id=\"" + std::to_string(id) + "\" B=\"" + std::to_string(begin) + "\" E=\"" +
+                      std::to_string(end) + "\"/>";
+            _cdx.begin("b", id).u32("B", begin).u32("E", end).end();
+            return *this;
+        }
+
+        std::string cdxml() const
+        {
+            return cdxmlPage("<fragment id=\"100\">" + _cdxml + "</fragment>");
+        }
+
+        std::string cdx() const
+        {
+            CdxBuilder closed = _cdx;
+            closed.end().end().end();
+            return closed.document();
+        }
+
+    private:
+        static std::string coordinates(double x, double y)
+        {
+            return std::to_string(x) + " " + std::to_string(y);
+        }
+
+        std::string _cdxml;
+        CdxBuilder _cdx;
+    };
+
+    // An osmium bonded to a P(CH3)2 nickname whose fragment has no connection point; the
+    // phosphorus is drawn where the node is, a methyl first.
+    TwinDrawing dimethylphosphinoOnOsmium(bool fromNode)
+    {
+        TwinDrawing d;
+        d.atom(1, 0, 0, 76);
+        d.openNickname(2, 30, 0, {});
+        d.atom(11, 45, -26).atom(12, 30, 0, 15).atom(13, 45, 26);
+        d.bond(21, 11, 12).bond(22, 12, 13);
+        d.closeNickname();
+        return fromNode ? d.bond(4, 2, 1) : d.bond(4, 1, 2);
+    }
+
+    // A node whose BondOrdering lists three bonds while its fragment has two points: a
+    // carbon 11 (point 13) and a nitrogen 12 (point 14). Carbon 1 and oxygen 3 take the
+    // points; chlorine 7, drawn beside the nitrogen, has none.
+    TwinDrawing threeBondsTwoPoints(bool fromNode)
+    {
+        TwinDrawing d;
+        d.atom(1, 0, 0).atom(3, 90, 0, 8).atom(7, 60, 30, 17);
+        d.openNickname(2, 30, 0, {4, 5, 8});
+        d.atom(11, 30, 0).atom(12, 60, 0, 7).point(13, 0, 0).point(14, 90, 0);
+        d.bond(21, 13, 11).bond(22, 14, 12).bond(23, 11, 12);
+        d.closeNickname();
+        d.bond(4, 1, 2).bond(5, 2, 3);
+        return fromNode ? d.bond(8, 2, 7) : d.bond(8, 7, 2);
+    }
+
     FragmentNode onePoint(std::vector<uint32_t> bondOrdering)
     {
         FragmentNode node;
@@ -187,4 +298,30 @@ TEST(MoleculeCdxmlFragmentNode, ConnectionPointBondListedAfterTheOuterBondStillJ
                              "<n id=\"13\" p=\"0 0\" NodeType=\"ExternalConnectionPoint\"/>"
                              "<b id=\"21\" B=\"13\" E=\"11\"/></fragment></n></fragment>";
     EXPECT_EQ(cansmilesOf(cdxmlPage(page), false), "CCO");
+}
+
+TEST(MoleculeCdxmlFragmentNode, BondWithoutAConnectionPointReachesTheNestedAtomNearestItsOuterAtom)
+{
+    struct Case
+    {
+        const char* name;
+        TwinDrawing drawing;
+        const char* smiles;
+    };
+    const Case cases[] = {
+        {"no point, bond drawn to the node", dimethylphosphinoOnOsmium(false), "CP(C)[Os]"},
+        {"no point, bond drawn from the node", dimethylphosphinoOnOsmium(true), "CP(C)[Os]"},
+        {"more bonds than points, bond drawn to the node", threeBondsTwoPoints(false), "CCN(O)Cl"},
+        {"more bonds than points, bond drawn from the node", threeBondsTwoPoints(true), "CCN(O)Cl"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string smiles;
+        EXPECT_EQ(failureOf([&] { smiles = cansmilesOf(c.drawing.cdxml(), false); }), "");
+        EXPECT_EQ(smiles, c.smiles);
+        smiles.clear();
+        EXPECT_EQ(failureOf([&] { smiles = cansmilesOf(c.drawing.cdx(), true); }), "");
+        EXPECT_EQ(smiles, c.smiles);
+    }
 }

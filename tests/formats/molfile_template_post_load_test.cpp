@@ -102,3 +102,34 @@ TEST(MolfileTemplatePostLoad, CollapsesMonomerSuperatomsWhenTemplatesAreAround)
         EXPECT_EQ(mol.tgroups.getTGroup(gly).fragment->sgroups.getSGroupCount(SGroup::SG_TYPE_SUP), 1);
     }
 }
+
+TEST(MolfileTemplatePostLoad, MonomerWithoutATemplateIsNamedWhenDrawnInFull)
+{
+    // An SCSR file whose template block holds Gly only, while its atoms name Ala and Gly.
+    const std::string text = std::string("Ala-Gly\n  -VELMOR-01000000002D\n\n"
+                                         "  0  0  0  0  0  0  0  0  0  0  0 V3000\n"
+                                         "M  V30 BEGIN CTAB\n"
+                                         "M  V30 COUNTS 2 1 0 0 0\n"
+                                         "M  V30 BEGIN ATOM\n"
+                                         "M  V30 1 Ala 0.0 0.0 0.0 0 CLASS=AA SEQID=1 ATTCHORD=(2 2 Br)\n"
+                                         "M  V30 2 Gly 1.0 0.0 0.0 0 CLASS=AA SEQID=2 ATTCHORD=(2 1 Al)\n"
+                                         "M  V30 END ATOM\n"
+                                         "M  V30 BEGIN BOND\n"
+                                         "M  V30 1 1 1 2\n"
+                                         "M  V30 END BOND\n"
+                                         "M  V30 END CTAB\n") +
+                             GLY_TEMPLATE + "M  END\n";
+    Molecule mol;
+    load(text, mol);
+    EXPECT_EQ(mol.countTemplateAtoms(), 2);
+    std::string message;
+    try
+    {
+        mol.transformSCSRtoFullCTAB();
+    }
+    catch (const BaseMolecule::Error& e)
+    {
+        message = e.message();
+    }
+    EXPECT_EQ(message, "molecule: monomer Ala has no template");
+}

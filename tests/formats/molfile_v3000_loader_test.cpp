@@ -259,6 +259,27 @@ namespace
                  EXPECT_FALSE(admits(q, 7));
                  EXPECT_TRUE(admits(q, 8));
              }},
+            // A negated list is quoted as the format writes it, for the blank after NOT.
+            {"1 \"NOT [O]\" 0 0 0 0",
+             [&](QueryMolecule& q) {
+                 EXPECT_EQ(q.getAtom(0).type, QueryMolecule::OP_NOT);
+                 EXPECT_FALSE(admits(q, 8));
+                 EXPECT_TRUE(admits(q, 6));
+             }},
+            {"1 \"NOT [C,N]\" 0 0 0 0 CHG=1",
+             [&](QueryMolecule& q) {
+                 EXPECT_FALSE(admits(q, 6));
+                 EXPECT_FALSE(admits(q, 7));
+                 EXPECT_TRUE(admits(q, 8));
+                 EXPECT_TRUE(q.getAtom(0).possibleValue(QueryMolecule::OP_ATOM_CHARGE, 1));
+                 EXPECT_FALSE(q.getAtom(0).possibleValue(QueryMolecule::OP_ATOM_CHARGE, 0));
+             }},
+            {"1 \"[C,N]\" 0 0 0 0",
+             [&](QueryMolecule& q) {
+                 EXPECT_EQ(q.getAtom(0).type, QueryMolecule::OP_OR);
+                 EXPECT_TRUE(admits(q, 6));
+                 EXPECT_FALSE(admits(q, 8));
+             }},
             {"1 [C,N] 0 0 0 0",
              [&](QueryMolecule& q) {
                  EXPECT_EQ(q.getAtom(0).type, QueryMolecule::OP_OR);
@@ -399,6 +420,8 @@ namespace
         const ErrorCase cases[] = {
             {oneAtom("1 [C,N] 0 0 0 0"), false, "atom list is allowed only for queries"},
             {oneAtom("1 XX[C] 0 0 0 0"), true, "bad word: XX"},
+            {oneAtom("1 \"XX[C]\" 0 0 0 0"), true, "bad word: XX"},
+            {oneAtom("1 \"NOT [C] 0 0 0 0"), true, "atom field without its closing quote: 1 \"NOT [C] 0 0 0 0"},
             {oneAtom("1 [C,A] 0 0 0 0"), true, "'A' inside atom list, if present, must be single"},
             {oneAtom("1 [A,C] 0 0 0 0"), true, "'A' inside atom list, if present, must be single"},
             {oneAtom("1 [*,N] 0 0 0 0"), true, "'A' inside atom list, if present, must be single"},

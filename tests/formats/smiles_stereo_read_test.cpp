@@ -125,6 +125,13 @@ TEST(SmilesStereoRead, RefusesImpossibleChirality)
         // Aromatic carbon is planar.
         {"F[c@]1ccccc1", "SMILES loader: chirality not possible on atom #1"},
         {"C[c@@H]1ccccc1", "SMILES loader: chirality not possible on atom #1"},
+        // Classes beyond tetrahedral and allene centres are named where the atom cannot
+        // be read as one of those.
+        {"[Pt@SP1](Cl)(Cl)(N)N", "SMILES loader: chirality @SP1 (square planar) on atom #0 is not supported"},
+        {"N[Pt@SP3](Cl)Cl", "SMILES loader: chirality @SP3 (square planar) on atom #1 is not supported"},
+        {"S[As@TB1](F)(Cl)(Br)N", "SMILES loader: chirality @TB1 (trigonal bipyramidal) on atom #1 is not supported"},
+        {"C[Co@OH25](F)(Cl)(Br)(I)S", "SMILES loader: chirality @OH25 (octahedral) on atom #1 is not supported"},
+        {"C[Fe@OH2]C", "SMILES loader: chirality @OH2 (octahedral) on atom #1 is not supported"},
     };
     for (const Case& c : cases)
     {

@@ -177,13 +177,21 @@ TEST(TemplateExpansionTest, BrokenTemplatesFailBeforeTheMoleculeChanges)
     }
 }
 
-TEST(TemplateExpansionTest, UnknownTemplateNameRaisesThePoolError)
+TEST(TemplateExpansionTest, UnknownTemplateNameIsRefusedByName)
 {
     Molecule mol;
     const std::vector<int> atoms = buildGlycineChain(mol, 1, DisplayOption::Contracted);
     mol.setTemplateAtomTemplateIndex(atoms[0], -1);
     mol.renameTemplateAtom(atoms[0], "Xyz");
-    EXPECT_THROW(mol.transformSCSRtoFullCTAB(), Exception);
+    try
+    {
+        mol.transformSCSRtoFullCTAB();
+        ADD_FAILURE() << "no error";
+    }
+    catch (const BaseMolecule::Error& e)
+    {
+        EXPECT_STREQ("molecule: monomer Xyz has no template", e.message());
+    }
     EXPECT_EQ(1, mol.vertexCount());
 }
 

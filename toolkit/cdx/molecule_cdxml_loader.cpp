@@ -450,7 +450,7 @@ void MoleculeCdxmlLoader::_markConnectionPoint(const CdxBondRecord& bond)
             _nodes[use.first].connections[use.second].atom = atom;
 }
 
-int MoleculeCdxmlLoader::_innerAtom(CdxNodeRecord& node, const CdxBondRecord& bond, bool firstInner,
+int MoleculeCdxmlLoader::_innerAtom(CdxNodeRecord& node, const CdxBondRecord& bond, const Vec3f& outer,
                                     int fallbackNumber)
 {
     auto connection = node.connection_by_bond.find(bond.id);
@@ -458,11 +458,27 @@ int MoleculeCdxmlLoader::_innerAtom(CdxNodeRecord& node, const CdxBondRecord& bo
         return node.connections[connection->second].atom;
     if (node.inner_ids.empty())
         throw Error("orphaned node %d", fallbackNumber);
-    const CdxId inner = firstInner ? node.inner_ids.front() : node.inner_ids.back();
-    auto atom = _atom_by_id.find(inner);
-    if (atom == _atom_by_id.end())
+    // A bond that no connection point takes (the fragment has none, or fewer than the node
+    // has bonds) is drawn to the label; the nested atom nearest the bond's outer atom is
+    // the one the label shows there. The first of equally near atoms wins.
+    int nearest = -1;
+    float best = 0;
+    for (CdxId inner : node.inner_ids)
+    {
+        _poll();
+        auto atom = _atom_by_id.find(inner);
+        if (atom == _atom_by_id.end())
+            continue;
+        const float distance = Vec3f::distSqr(_nodeById(inner).position, outer);
+        if (nearest < 0 || distance < best)
+        {
+            nearest = atom->second;
+            best = distance;
+        }
+    }
+    if (nearest < 0)
         throw Error("unable to connect node %d", fallbackNumber);
-    return atom->second;
+    return nearest;
 }
 
 void MoleculeCdxmlLoader::_joinBond(const CdxBondRecord& bond)
@@ -493,14 +509,14 @@ void MoleculeCdxmlLoader::_joinBond(const CdxBondRecord& bond)
     const bool endFragment = _isFragmentLike(end);
     if (beginFragment && endIsAtom)
     {
-        const int inner = _innerAtom(begin, bond, false, -1);
+        const int inner = _innerAtom(begin, bond, end.position, -1);
         if (inner >= 0 && endAtom->second >= 0)
             _createBond(bond, inner, endAtom->second);
         return;
     }
     if (endFragment && beginIsAtom)
     {
-        const int inner = _innerAtom(end, bond, true, beginAtom->second);
+        const int inner = _innerAtom(end, bond, begin.position, beginAtom->second);
         if (inner >= 0 && beginAtom->second >= 0)
             _createBond(bond, beginAtom->second, inner);
         return;

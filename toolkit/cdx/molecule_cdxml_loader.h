@@ -102,7 +102,9 @@ namespace velmor
         // A bond between a connection point and an atom: the atom becomes the inner atom of
         // every connection through that point. Other bonds change nothing.
         void _markConnectionPoint(const CdxBondRecord& bond);
-        int _innerAtom(CdxNodeRecord& node, const CdxBondRecord& bond, bool firstInner, int fallbackNumber);
+        // The nested atom of a fragment-like node that a bond from outside reaches: its
+        // connection point's atom, else the nested atom nearest the outer end.
+        int _innerAtom(CdxNodeRecord& node, const CdxBondRecord& bond, const Vec3f& outer, int fallbackNumber);
         bool _isFragmentLike(const CdxNodeRecord& node) const;
         CdxNodeRecord& _nodeById(CdxId id);
 

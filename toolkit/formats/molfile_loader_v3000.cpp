@@ -364,8 +364,31 @@ namespace velmor
         BufferScanner sc(line);
         Array<char> word;
         _readInt1(sc); // the atom number: atoms are numbered by the order of their lines
-        sc.readWord(word, " [");
-        const char delimiter = sc.readChar();
+        // The format quotes an atom field that holds a blank, as a negated list does:
+        // "NOT [N,O]". The field is then read from the quoted text alone.
+        Array<char> quoted;
+        std::unique_ptr<BufferScanner> quotedScanner;
+        if (sc.lookNext() == '"')
+        {
+            sc.readChar();
+            sc.readWord(quoted, "\"");
+            if (sc.isEOF())
+                throw Error("atom field without its closing quote: %s", line);
+            sc.readChar();
+            quotedScanner = std::make_unique<BufferScanner>(quoted.ptr());
+        }
+        Scanner& field = quotedScanner ? static_cast<Scanner&>(*quotedScanner) : sc;
+        field.readWord(word, " [");
+        char delimiter = quotedScanner && field.isEOF() ? ' ' : field.readChar();
+        if (quotedScanner && delimiter == ' ' && std::strcmp(word.ptr(), "NOT") == 0)
+        {
+            field.skipSpace();
+            if (field.lookNext() == '[')
+                delimiter = field.readChar();
+        }
+        // Any other quoted field is one word, blanks and all.
+        if (quotedScanner && delimiter != '[')
+            word.copy(quoted);
 
         int type = _ATOM_ELEMENT;
         int element = -1;
@@ -390,8 +413,8 @@ namespace velmor
             Array<char> entry;
             while (true)
             {
-                sc.readWord(entry, ",]");
-                const char c = sc.readChar();
+                field.readWord(entry, ",]");
+                const char c = field.readChar();
                 entries++;
                 const GenericSymbol* generic = _findGeneric(entry.ptr());
                 if (generic != nullptr)

@@ -35,6 +35,8 @@ void SmilesLoader::_AtomDesc::reset()
     charge = 0;
     hydrogens = -1;
     chirality = 0;
+    chirality_class = 0;
+    chirality_number = 0;
     aromatic = 0;
     aam = 0;
     ignorable_aam = false;

@@ -97,6 +97,10 @@ namespace velmor
             int charge;
             int hydrogens;
             int chirality;
+            // The mark as written: its class (0 "@" or "@@", 1 TH, 2 AL, 3 SP, 4 TB, 5 OH)
+            // and number, kept to name a class that the stereo steps cannot read.
+            int chirality_class;
+            int chirality_number;
             int aromatic;
             int aam;
             bool ignorable_aam;

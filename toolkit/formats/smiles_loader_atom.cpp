@@ -596,6 +596,8 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
             }
             if (!smarts)
             {
+                desc.chirality_class = chirality_class;
+                desc.chirality_number = number;
                 desc.chirality = 1;
                 if (chirality_class == 0 || chirality_class == 1 || chirality_class == 2 ||
                     ((chirality_class == 4 || chirality_class == 5) && number <= 2))

@@ -8,6 +8,19 @@
 
 using namespace velmor;
 
+namespace
+{
+    struct ChiralityClass
+    {
+        const char* symbol;
+        const char* name;
+    };
+
+    // The classes 3 to 5 of a written mark, which the stereo steps read only as "@" or "@@".
+    const ChiralityClass NON_TETRAHEDRAL[] = {
+        {"SP", "square planar"}, {"TB", "trigonal bipyramidal"}, {"OH", "octahedral"}};
+}
+
 void SmilesLoader::_addExplicitHForStereo()
 {
     const int count = _atoms.size();
@@ -96,6 +109,15 @@ void SmilesLoader::_calcStereocenters()
         const _AtomDesc& desc = _atoms[i];
         if (desc.chirality == 0)
             continue;
+        // A square-planar, trigonal-bipyramidal or octahedral mark is read as "@" or "@@";
+        // where the atom is no tetrahedral or allene centre, its own class is named.
+        auto refuseClass = [&desc, i]() {
+            if (desc.chirality_class < 3 || desc.chirality_class > 5)
+                return;
+            const ChiralityClass& written = NON_TETRAHEDRAL[desc.chirality_class - 3];
+            throw Error("chirality @%s%d (%s) on atom #%d is not supported", written.symbol, desc.chirality_number,
+                        written.name, i);
+        };
 
         if (_bmol->getVertex(i).degree() == 2)
         {
@@ -105,6 +127,7 @@ void SmilesLoader::_calcStereocenters()
             {
                 if (ignore)
                     continue;
+                refuseClass();
                 throw Error("chirality on atom %d makes no sense", i);
             }
             int parity = 3 - desc.chirality;
@@ -141,7 +164,10 @@ void SmilesLoader::_calcStereocenters()
             if (count == 4)
             {
                 if (!ignore)
+                {
+                    refuseClass();
                     throw Error("too many bonds for chiral atom %d", i);
+                }
                 failed = true;
                 return;
             }
@@ -160,6 +186,7 @@ void SmilesLoader::_calcStereocenters()
         {
             if (ignore)
                 continue;
+            refuseClass();
             throw Error("only %d bonds for chiral atom %d", count, i);
         }
         if (count == 4)
@@ -188,6 +215,7 @@ void SmilesLoader::_calcStereocenters()
             {
                 if (ignore)
                     continue;
+                refuseClass();
                 throw Error("implicit hydrogen not allowed with %d neighbor atoms", count - 1);
             }
         }
@@ -197,6 +225,7 @@ void SmilesLoader::_calcStereocenters()
         {
             if (ignore)
                 continue;
+            refuseClass();
             throw Error("chirality not possible on atom #%d", i);
         }
         _bmol->addStereocenters(i, 4, 0, pyramid);

@@ -330,6 +330,12 @@ int BaseMolecule::_transformTGroupToSGroup(int templateAtom, int groupIndex)
             groupIndex = own;
         else
             groupIndex = tgroups.findTGroup(getTemplateAtom(templateAtom));
+        // A monomer that the molecule has no template of cannot be drawn in full.
+        if (groupIndex < 0)
+        {
+            const char* name = getTemplateAtom(templateAtom);
+            throw Error("monomer %s has no template", name != nullptr ? name : "");
+        }
     }
     TGroup& tgroup = tgroups.getTGroup(groupIndex);
 
