@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/cancellation_poll.h"
 #include "base/vec3f.h"
 #include "molecule/base_molecule.h"
 #include "molecule/haworth_projection_finder.h"
@@ -542,8 +543,11 @@ namespace velmor
         if (mol.isQueryMolecule() || !BaseMolecule::hasZCoord(mol))
             return;
 
+        CancellationPoll poll;
         for (int atom = mol.vertexBegin(); atom != mol.vertexEnd(); atom = mol.vertexNext(atom))
         {
+            if (poll.cancelled())
+                throw Error("stereocentres from 3D coordinates have been cancelled: %s", poll.message());
             if (exists(atom))
                 continue;
             try
