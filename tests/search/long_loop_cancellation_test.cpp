@@ -1,7 +1,8 @@
 // The loops whose length a structure decides stop when the thread's cancellation handler
-// says so: the SMILES and Molfile readers and writers, the query atom ordering and the
-// subgraph hash of a large structure each end with their own "cancelled" error carrying
-// the handler's message. Without a handler the same work runs through.
+// says so: the SMILES and Molfile readers and writers, the query atom ordering, the
+// subgraph hash of a large structure and the stereocentres its 3D coordinates add each end
+// with their own "cancelled" error carrying the handler's message. Without a handler the
+// same work runs through.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include "formats/smiles_saver.h"
 #include "graph/subgraph_hash.h"
 #include "molecule/molecule.h"
+#include "molecule/stereocenters_options.h"
 #include "search/molecule_neighbourhood_counters.h"
 
 using namespace velmor;
@@ -110,6 +112,14 @@ TEST(LongLoopCancellationTest, EveryLongLoopStopsWithItsOwnError)
              chain(mol);
              SubgraphHash hash(mol);
              hash.getHash();
+         }},
+        {"stereocentres from 3D coordinates",
+         "stereocenters: stereocentres from 3D coordinates have been cancelled: stop now",
+         [&](Molecule& mol) {
+             chain(mol);
+             mol.setAtomXyz(0, Vec3f(0, 0, 1));
+             Array<int> added;
+             mol.stereocenters.addFrom3dCoordinates(mol, StereocentersOptions(), added);
          }},
     };
     for (const Case& c : cases)

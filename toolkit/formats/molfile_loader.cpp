@@ -87,8 +87,24 @@ namespace velmor
         mol.setIgnoreBadValenceFlag(ignore_bad_valence);
         mol.setValenceMode(valence_mode);
         _loadMolecule();
-        if (mol.stereocenters.size() == 0 && !skip_3d_stereocenters)
+        if (skip_3d_stereocenters)
+            return;
+        if (mol.stereocenters.size() == 0)
+        {
             mol.stereocenters.buildFrom3dCoordinates(mol, stereocenters_options);
+            return;
+        }
+        // Wedges on some centres of a 3D structure leave the others defined by their
+        // coordinates; those join the drawn centres' stereo type as the post-load gave it.
+        Array<int> added;
+        mol.stereocenters.addFrom3dCoordinates(mol, stereocenters_options, added);
+        for (int k = 0; k < added.size(); k++)
+        {
+            if (abs_stereo_override != 0)
+                mol.stereocenters.setType(added[k], abs_stereo_override, 1);
+            else if (!_chiral)
+                mol.stereocenters.setType(added[k], MoleculeStereocenters::ATOM_AND, 1);
+        }
     }
 
     void MolfileLoader::loadQueryMolecule(QueryMolecule& mol)

@@ -102,6 +102,10 @@ namespace velmor
         // Replaces the tetrahedral records by those of the 3D geometry, then drops the
         // centres whose two configurations the molecule's symmetry makes equivalent.
         void buildFrom3dCoordinates(BaseMolecule& mol, const StereocentersOptions& options);
+        // Adds the centres that the 3D geometry defines at atoms without a record (type abs,
+        // group 0), keeping every record there; added gets their atoms. A new centre whose
+        // two configurations the molecule's symmetry makes equivalent is not kept.
+        void addFrom3dCoordinates(BaseMolecule& mol, const StereocentersOptions& options, Array<int>& added);
         // Adds the records of super whose atoms map (super atom -> sub atom, negative when
         // unmapped) into sub, the molecule owning this object.
         void buildOnSubmolecule(BaseMolecule& sub, const BaseMolecule& super, const int* mapping);
@@ -185,8 +189,9 @@ namespace velmor
         bool _buildOneCenter(BaseMolecule& mol, int atom, int* sensibleBonds, bool bidirectionalUpDown,
                              bool bidirectionalEither, const Array<bool>& bondMask, bool checkAtropo);
         void _buildOneFrom3dCoordinates(BaseMolecule& mol, int atom);
-        // Removes the records whose configuration a symmetry of the molecule inverts.
-        void _removeSymmetricCenters(BaseMolecule& mol);
+        // Removes the records whose configuration a symmetry of the molecule inverts; with
+        // among, only those of its atoms, which are taken out of it too.
+        void _removeSymmetricCenters(BaseMolecule& mol, Array<int>* among = nullptr);
 
         void _restorePyramid(BaseMolecule& mol, int atom, int* pyramid, bool inverse) const;
         void _removeBondDir(BaseMolecule& mol, int lost, int centre);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/cancellation_poll.h"
 #include "base/vec3f.h"
 #include "molecule/base_molecule.h"
 #include "molecule/haworth_projection_finder.h"
@@ -535,9 +536,40 @@ namespace velmor
         _removeSymmetricCenters(mol);
     }
 
-    void MoleculeStereocenters::_removeSymmetricCenters(BaseMolecule& mol)
+    void MoleculeStereocenters::addFrom3dCoordinates(BaseMolecule& mol, const StereocentersOptions& options,
+                                                     Array<int>& added)
     {
-        if (_stereocenters.size() == 0)
+        added.clear();
+        if (mol.isQueryMolecule() || !BaseMolecule::hasZCoord(mol))
+            return;
+
+        CancellationPoll poll;
+        for (int atom = mol.vertexBegin(); atom != mol.vertexEnd(); atom = mol.vertexNext(atom))
+        {
+            if (poll.cancelled())
+                throw Error("stereocentres from 3D coordinates have been cancelled: %s", poll.message());
+            if (exists(atom))
+                continue;
+            try
+            {
+                _buildOneFrom3dCoordinates(mol, atom);
+            }
+            catch (const Error&)
+            {
+                if (!options.ignore_errors)
+                    throw;
+            }
+            if (exists(atom))
+                added.push(atom);
+        }
+        // The records kept take part in the symmetry test: whether a new centre means
+        // anything can depend on the configurations already there.
+        _removeSymmetricCenters(mol, &added);
+    }
+
+    void MoleculeStereocenters::_removeSymmetricCenters(BaseMolecule& mol, Array<int>* among)
+    {
+        if (_stereocenters.size() == 0 || (among != nullptr && among->size() == 0))
             return;
         MoleculeAutomorphismSearch search;
         search.mark_invalid_stereocenters = true;
@@ -545,6 +577,21 @@ namespace velmor
         // undetermined; such an atom is then kept apart instead of failing the build.
         search.unique_undetermined_hydrogens = true;
         search.process(mol.asMolecule());
+
+        if (among != nullptr)
+        {
+            int kept = 0;
+            for (int k = 0; k < among->size(); k++)
+            {
+                const int atom = (*among)[k];
+                if (search.stereocenterIsInvalid(atom))
+                    _stereocenters.remove(atom);
+                else
+                    (*among)[kept++] = atom;
+            }
+            among->resize(kept);
+            return;
+        }
 
         std::vector<int> invalid;
         for (int i = begin(); i != end(); i = next(i))
