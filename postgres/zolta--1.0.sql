@@ -50,6 +50,28 @@ GRANT SELECT ON zolta.zolta_config, zolta.zolta_tau_config TO PUBLIC;
 SELECT pg_catalog.pg_extension_config_dump('zolta.zolta_config', '');
 SELECT pg_catalog.pg_extension_config_dump('zolta.zolta_tau_config', '');
 
+-- One row per option name and per rule: a row inserted for a name or rule that has one
+-- already takes its place. A restore inserts the dumped rows after CREATE EXTENSION has
+-- put the defaults in; they replace the defaults instead of standing beside them, where
+-- the table's physical order would decide which one the module reads last.
+CREATE FUNCTION zolta._config_replace() RETURNS trigger
+    LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF TG_TABLE_NAME = 'zolta_config' THEN
+        DELETE FROM zolta.zolta_config WHERE cname = NEW.cname;
+    ELSE
+        DELETE FROM zolta.zolta_tau_config WHERE rule_idx = NEW.rule_idx;
+    END IF;
+    RETURN NEW;
+END
+$$;
+CREATE TRIGGER zolta_config_replace BEFORE INSERT ON zolta.zolta_config
+    FOR EACH ROW EXECUTE FUNCTION zolta._config_replace();
+CREATE TRIGGER zolta_config_replace BEFORE INSERT ON zolta.zolta_tau_config
+    FOR EACH ROW EXECUTE FUNCTION zolta._config_replace();
+ALTER TABLE zolta.zolta_config ENABLE ALWAYS TRIGGER zolta_config_replace;
+ALTER TABLE zolta.zolta_tau_config ENABLE ALWAYS TRIGGER zolta_config_replace;
+
 -- Backends keep what they read from the two tables until a change is announced: every
 -- statement that changes them tells all backends (this one at once, the others when it
 -- commits). Enabled always, so that no replication role skips the announcement.
@@ -527,6 +549,7 @@ COMMENT ON FUNCTION zolta.getversion() IS 'version of the module: zolta <version
 
 -- Internal: called by the module, the operators, the type and the triggers.
 COMMENT ON FUNCTION zolta._config_changed() IS 'internal: tells the backends that the configuration changed';
+COMMENT ON FUNCTION zolta._config_replace() IS 'internal: keeps one configuration row per option and per rule';
 COMMENT ON FUNCTION zolta._internal_func_check(integer) IS 'internal: checks the key of a call from inside the module';
 COMMENT ON FUNCTION zolta._internal_func_011(integer, regclass, regclass) IS 'internal: registers a shadow table of an index';
 COMMENT ON FUNCTION zolta._internal_func_012(integer, regclass) IS 'internal: forgets a shadow table of an index';

@@ -2,7 +2,8 @@
 # the fixture tables, one query of every search type, and the digest of the rows each
 # query returns, taken through the index or through a sequential scan, so that two
 # clusters or two plans can be compared line by line.
-#   zolta_eq_psql PORT [psql options...]   psql on the cluster at PORT, socket in ZOLTA_PG_WORK
+#   zolta_eq_psql PORT [psql options...]   psql on the cluster at PORT, socket in ZOLTA_PG_WORK,
+#                                           database ZOLTA_EQ_DB (default postgres)
 #   zolta_eq_load_fixture PORT ROWS         tables mols (id, smiles) and rxns (id, rxn)
 #   zolta_eq_index_method PORT              zolta, or btree while the access method is missing
 #                                           (the queries then call the match functions)
@@ -16,7 +17,8 @@ zolta_eq_psql() {
   local port="$1"
   shift
   PGOPTIONS="-c client_min_messages=warning" \
-    "$ZOLTA_PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$ZOLTA_PG_WORK" -p "$port" -U postgres -d postgres "$@"
+    "$ZOLTA_PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$ZOLTA_PG_WORK" -p "$port" -U postgres \
+    -d "${ZOLTA_EQ_DB:-postgres}" "$@"
 }
 
 zolta_eq_fail() {
