@@ -522,13 +522,17 @@ TEST(ConversionMolecule, CoordinateFormatsOfAnUndrawnStructureKeepItsStereo)
     });
 }
 
-// Past 5,000 atoms a structure read without coordinates is written undrawn (the layout of
+// Past 10,000 atoms a structure read without coordinates is written undrawn (the layout of
 // so large a structure takes longer than a call should): zero coordinates, and its stereo
 // in what each writer keeps without a drawing: the stereocentre in both, the cis-trans
-// bond in CML only (a Molfile carries it in coordinates alone). A small one is drawn.
+// bond in CML only (a Molfile carries it in coordinates alone). A small one is drawn, and
+// so is one of 6,000 atoms (the layout's memory is linear in the atoms).
 TEST(ConversionMolecule, ALargeUndrawnStructureIsWrittenUndrawnWithItsStereo)
 {
-    const std::string tail(6000, 'C');
+    const std::string tail(12000, 'C');
+    std::string medium;
+    for (int i = 0; i < 2000; i++)
+        medium += "OCC";
     const std::string large = "C[C@H](N)C(=O)O/C=C/" + tail;
     const std::string largeWithoutCisTrans = "C[C@H](N)C(=O)OC=C" + tail;
     const std::string small = "C[C@H](N)C(=O)O/C=C/CCCC";
@@ -565,6 +569,9 @@ TEST(ConversionMolecule, ALargeUndrawnStructureIsWrittenUndrawnWithItsStereo)
             const std::string smallText = resultText(c.convert(small));
             EXPECT_TRUE(drawn(smallText)) << c.name;
             EXPECT_EQ(canonical(smallText), canonical(small)) << c.name;
+            const std::string mediumText = resultText(c.convert(medium));
+            EXPECT_TRUE(drawn(mediumText)) << c.name;
+            EXPECT_EQ(canonical(mediumText), canonical(medium)) << c.name;
         }
     });
 }

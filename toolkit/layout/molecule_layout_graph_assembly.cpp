@@ -25,12 +25,20 @@ void MoleculeLayoutGraph::_assignAbsoluteCoordinates(float bond_length)
     Array<int> fixed_components;
     fixed_components.expandFill(n, 0);
     PtrArray<MoleculeLayoutGraph> components;
+    // One mask for all the components, set and cleared around each: the decomposer's own
+    // masks are one per component, each as long as the graph, which is quadratic in a chain.
+    Array<int> mask;
+    mask.expandFill(vertexEnd(), 0);
     for (int i = 0; i < n; i++)
     {
-        Filter filter;
-        dec.getComponent(i, filter);
+        const Array<int>& vertices = dec.getComponentVertices(i);
+        for (int k = 0; k < vertices.size(); k++)
+            mask[vertices[k]] = 1;
+        Filter filter(mask.ptr(), Filter::EQ, 1);
         std::unique_ptr<MoleculeLayoutGraph> c = getInstance();
         c->makeLayoutSubgraph(*this, filter);
+        for (int k = 0; k < vertices.size(); k++)
+            mask[vertices[k]] = 0;
         c->use_existing_direction = use_existing_direction;
         c->keep_fixed_layout = keep_fixed_layout;
         // Component layouts poll it in their long steps (crossing-edge shifts).
@@ -137,11 +145,10 @@ void MoleculeLayoutGraph::_findFixedComponents(BiconnectedDecomposer& dec, Array
         return;
     for (int i = 0; i < components.size(); i++)
     {
-        Filter filter;
-        dec.getComponent(i, filter);
+        const Array<int>& vertices = dec.getComponentVertices(i);
         int count = 0;
-        for (int v = vertexBegin(); v != vertexEnd(); v = vertexNext(v))
-            if (filter.valid(v) && isFixedIn(_fixed_vertices, v))
+        for (int k = 0; k < vertices.size(); k++)
+            if (isFixedIn(_fixed_vertices, vertices[k]))
                 count++;
         if (count == components[i].vertexCount())
             fixed_components[i] = 1;

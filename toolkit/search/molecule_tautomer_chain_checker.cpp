@@ -651,16 +651,27 @@ namespace velmor
             query.resetBond(it->first, std::move(it->second));
         _replacedBonds.clear();
 
+        // One removal of all the added bonds, then one of all the added atoms, latest
+        // first: a removal walks the whole query (groups, stereo), so one call per bond
+        // or atom made the chain search quadratic in the chain's length.
+        Array<int> removed;
         for (auto it = _addedBonds.rbegin(); it != _addedBonds.rend(); ++it)
-            query.removeBond(*it);
+            removed.push(*it);
+        if (removed.size() > 0)
+            query.removeBonds(removed);
         _addedBonds.clear();
+
+        removed.clear();
+        for (auto it = _addedAtoms.rbegin(); it != _addedAtoms.rend(); ++it)
+            removed.push(*it);
+        if (removed.size() > 0)
+            query.removeAtoms(removed);
 
         // A confirmed match has already put the embedding's own maps back, which know
         // nothing of the added atoms.
         for (auto it = _addedAtoms.rbegin(); it != _addedAtoms.rend(); ++it)
         {
             const int atom = *it;
-            query.removeAtom(atom);
             if (atom >= context.core1.size())
                 continue;
             const int image = context.core1[atom];
