@@ -239,12 +239,14 @@ namespace
     {
         std::unique_ptr<zolta::ZoltaPgCommon::ZoltaSessionHandler> handler;
         zolta::ZoltaPgConfigCache::Version version;
+        int64_t heldBefore = 0;
 
         zolta::ZoltaPgCommon::ZoltaSessionHandler& session(unsigned int function, const char* name)
         {
             if (handler && version == zolta::ZoltaPgConfigCache::current(function))
                 return *handler;
             handler.reset();
+            heldBefore = velmor::ArrayMemory::held();
             auto made = std::make_unique<zolta::ZoltaPgCommon::ZoltaSessionHandler>(function);
             made->setFunctionName(name);
             version = zolta::ZoltaPgConfigCache::current(function);
@@ -264,6 +266,8 @@ namespace
             try
             {
                 result = compareKeptMass(fcinfo, kept.session(fcinfo->flinfo->fn_oid, name), less);
+                if (zolta::zoltaPgHoldsTooMuchToKeep(kept.heldBefore))
+                    kept.handler.reset();
             }
             catch (...)
             {

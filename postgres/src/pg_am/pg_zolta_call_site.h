@@ -17,6 +17,16 @@
 
 namespace zolta
 {
+    // Whether a session kept between rows, made when the toolkit held heldBefore bytes,
+    // now holds more than its share of the bound on a call's memory: an eighth. Its buffers
+    // are reused by the next row, which has the whole bound beyond them, so a backend holds
+    // at most that share more than the bound.
+    inline bool zoltaPgHoldsTooMuchToKeep(int64_t heldBefore)
+    {
+        const int64_t bound = velmor::ArrayMemory::limit();
+        return bound > 0 && velmor::ArrayMemory::held() - heldBefore > bound / 8;
+    }
+
     // Frees kept (by release) when the function's memory goes; fn_extra then holds kept.
     void zoltaPgKeepAtCallSite(FmgrInfo* info, void (*release)(void*), void* kept);
 
@@ -55,11 +65,6 @@ namespace zolta
         // The toolkit's memory held before the kept session was made.
         int64_t heldBefore = 0;
 
-        // The part of the bound on a call's memory that a kept session may go on holding
-        // between rows: its buffers are reused by the next row, which has the whole bound
-        // beyond them, so a backend holds at most this much more than the bound.
-        static constexpr int KEPT_SHARE_DIVISOR = 8;
-
         // The kept session when it was set up with these texts and the configuration is
         // still the kept one, else a new one that setup(handler) prepares for them.
         template <typename Setup>
@@ -92,8 +97,7 @@ namespace zolta
         // large target's buffers) is given back rather than kept for the next row.
         void giveBackLarge()
         {
-            const int64_t bound = velmor::ArrayMemory::limit();
-            if (bound > 0 && velmor::ArrayMemory::held() - heldBefore > bound / KEPT_SHARE_DIVISOR)
+            if (zoltaPgHoldsTooMuchToKeep(heldBefore))
                 handler.reset();
         }
     };
