@@ -1,5 +1,6 @@
 // The bound on what the toolkit's arrays hold at once: growth past it fails with the
-// array error and leaves the array as it was; blocks given back make room again.
+// array error and leaves the array as it was; blocks given back make room again; each call
+// is bounded from where the count stood when it began.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -103,4 +104,58 @@ TEST(ArrayMemoryTest, NoLimitAndRoomGivenBack)
         EXPECT_EQ(block.size(), 3 * MB);
     }
     EXPECT_GT(ArrayMemory::limit(), 0);
+}
+
+TEST(ArrayMemoryTest, EachCallIsBoundedFromItsOwnStart)
+{
+    ScopedArrayMemoryLimit limit(4 * MB);
+    // What an earlier call (or row) left reserved, three quarters of the bound.
+    ArrayMemory::CallScope statement;
+    Array<char> kept;
+    kept.reserve(3 * MB);
+
+    struct Case
+    {
+        const char* name;
+        int megabytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a call may take the whole bound beyond what was kept", 3, false},
+        {"but not more", 5, true},
+    };
+    for (const Case& c : cases)
+    {
+        ArrayMemory::CallScope call;
+        EXPECT_EQ(ArrayMemory::taken(), 0) << c.name;
+        Array<char> block;
+        const std::string message = refusal([&] { block.reserve(c.megabytes * MB); });
+        EXPECT_EQ(message.find("past its limit of 4 MB") != std::string::npos, c.refused) << c.name << ": " << message;
+        EXPECT_EQ(ArrayMemory::taken(), c.refused ? 0 : c.megabytes * MB) << c.name;
+    }
+    // Back in the enclosing call, which holds the kept block: a second one does not fit.
+    EXPECT_EQ(ArrayMemory::taken(), 3 * MB);
+    Array<char> second;
+    EXPECT_NE(refusal([&] { second.reserve(2 * MB); }).find("past its limit"), std::string::npos);
+}
+
+TEST(ArrayMemoryTest, CallThatFailsEndsItsAccount)
+{
+    ScopedArrayMemoryLimit limit(4 * MB);
+    ArrayMemory::CallScope statement;
+    Array<char> kept;
+    kept.reserve(3 * MB);
+    try
+    {
+        ArrayMemory::CallScope call;
+        Array<char> block;
+        block.reserve(3 * MB);
+        throw ArrayError("stopped");
+    }
+    catch (const ArrayError&)
+    {
+    }
+    EXPECT_EQ(ArrayMemory::taken(), 3 * MB);
+    Array<char> second;
+    EXPECT_NE(refusal([&] { second.reserve(2 * MB); }).find("past its limit"), std::string::npos);
 }

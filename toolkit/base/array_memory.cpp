@@ -6,6 +6,7 @@ namespace velmor
 {
     std::atomic<int64_t> ArrayMemory::_held{0};
     std::atomic<int64_t> ArrayMemory::_limit{0};
+    std::atomic<int64_t> ArrayMemory::_callStart{0};
 
     void ArrayMemory::_refuse(size_t wanted, int64_t bound)
     {

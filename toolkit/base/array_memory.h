@@ -1,9 +1,12 @@
-// The bound on what the toolkit's arrays may hold at once in this process. Every Array
-// block is counted when it grows and when it is given back; a growth that would take the
-// count past the limit fails with ArrayError before the block is asked for, so one call
-// over a hostile structure ends with an error instead of taking the host's memory.
-// The limit is process-wide: a server backend runs one call at a time and sets it from
-// the call's configuration; 0 means no limit.
+// The bound on what one call may take of the toolkit's memory. Every Array block (and the
+// few other blocks that grow with the input, such as query tree nodes) is counted when it
+// grows and when it is given back; a growth that would take what the current call holds
+// past the limit fails with ArrayError before the block is asked for, so one call over a
+// hostile structure ends with an error instead of taking the host's memory.
+// What a call holds is counted from where the count stood when the call began (CallScope),
+// so memory that earlier calls or rows left reserved does not count against the next one.
+// The limit and the call's start are process-wide: a server backend runs one call at a time
+// and sets the limit from the call's configuration; 0 means no limit.
 #pragma once
 
 #include <atomic>
@@ -26,6 +29,13 @@ namespace velmor
             return _limit.load(std::memory_order_relaxed);
         }
 
+        // Bytes held now beyond what was held when the current call began; negative when
+        // the call gave back more than it took.
+        static int64_t taken() noexcept
+        {
+            return held() - _callStart.load(std::memory_order_relaxed);
+        }
+
         // 0 or less: no limit.
         static void setLimit(int64_t bytes) noexcept
         {
@@ -39,7 +49,7 @@ namespace velmor
             const int64_t delta = static_cast<int64_t>(to) - static_cast<int64_t>(from);
             const int64_t now = _held.fetch_add(delta, std::memory_order_relaxed) + delta;
             const int64_t bound = _limit.load(std::memory_order_relaxed);
-            if (bound > 0 && delta > 0 && now > bound)
+            if (bound > 0 && delta > 0 && now - _callStart.load(std::memory_order_relaxed) > bound)
             {
                 _held.fetch_sub(delta, std::memory_order_relaxed);
                 _refuse(to, bound);
@@ -51,11 +61,32 @@ namespace velmor
             _held.fetch_sub(static_cast<int64_t>(bytes), std::memory_order_relaxed);
         }
 
+        // One call (or one row of a statement): what it holds is counted from where the
+        // count stands at construction; the enclosing call's start comes back at the end,
+        // whether the call returns or throws.
+        class CallScope
+        {
+        public:
+            CallScope() noexcept : _previous(_callStart.exchange(held(), std::memory_order_relaxed))
+            {
+            }
+            ~CallScope()
+            {
+                _callStart.store(_previous, std::memory_order_relaxed);
+            }
+            CallScope(const CallScope&) = delete;
+            CallScope& operator=(const CallScope&) = delete;
+
+        private:
+            int64_t _previous;
+        };
+
     private:
         [[noreturn, gnu::cold, gnu::noinline]] static void _refuse(size_t wanted, int64_t bound);
 
         static std::atomic<int64_t> _held;
         static std::atomic<int64_t> _limit;
+        static std::atomic<int64_t> _callStart;
     };
 
     // Sets a limit for its lifetime and puts the previous one back.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "base/array_memory.h"
+
 using namespace velmor;
 
 namespace
@@ -70,14 +72,24 @@ namespace
 
 // ---------------------------------------------------------------- Node
 
+namespace
+{
+    // Every node is a heap block of its own: a query read from a structure of millions of
+    // atoms holds several per atom, outside any Array, so each counts against the call's
+    // memory bound as the largest node with the allocator's header would.
+    constexpr size_t COUNTED_NODE_BYTES = sizeof(QueryMolecule::Atom) + 2 * sizeof(void*);
+}
+
 Node::Node(int type_) : type(type_)
 {
+    ArrayMemory::grow(0, COUNTED_NODE_BYTES);
 }
 
 // Children are taken apart with an explicit work list: a degenerate tree many thousands of
 // levels deep must not be destroyed by recursion.
 Node::~Node()
 {
+    ArrayMemory::release(COUNTED_NODE_BYTES);
     if (children.size() == 0)
         return;
     std::vector<std::unique_ptr<Node>> pending;

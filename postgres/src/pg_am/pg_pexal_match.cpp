@@ -155,16 +155,27 @@ namespace
         });
     }
 
-    // Matches the target with the call site's prepared matcher.
+    // Matches the target with the call site's prepared matcher; then(handler, rc) reads
+    // what else the caller needs of the session, which may be given back afterwards.
+    template <typename Then>
     int matchInternal(FunctionCallInfo fcinfo, int type, uintptr_t queryDatum, uintptr_t targetDatum,
-                      uintptr_t optionsDatum)
+                      uintptr_t optionsDatum, Then then)
     {
         return zolta::zoltaPgKeptMatch<zolta::_PexalContextHandler>(fcinfo, [&](PreparedMatch& prepared) {
             ZoltaPgText query(queryDatum);
             ZoltaPgText options(optionsDatum);
             zolta::_PexalContextHandler& handler = preparedHandler(fcinfo, prepared, type, query, options);
-            return matchTarget(handler, prepared.needCoords, targetDatum);
+            const int rc = matchTarget(handler, prepared.needCoords, targetDatum);
+            then(handler, rc);
+            return rc;
         });
+    }
+
+    int matchInternal(FunctionCallInfo fcinfo, int type, uintptr_t queryDatum, uintptr_t targetDatum,
+                      uintptr_t optionsDatum)
+    {
+        return matchInternal(fcinfo, type, queryDatum, targetDatum, optionsDatum,
+                             [](zolta::_PexalContextHandler&, int) {});
     }
 
     // The boolean match functions: query, target and options in the given argument slots.
@@ -204,19 +215,19 @@ namespace
     {
         float score = 0;
         zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            const int rc = matchInternal(fcinfo, zolta::ZoltaPgMoleculeStrategy::SIM, query, target, options);
-            zolta::_PexalContextHandler& handler =
-                *static_cast<PreparedMatch*>(fcinfo->flinfo->fn_extra)->handler;
-            isNull = rc < 0;
-            skipped = rc == SKIPPED;
-            if (rc > 0)
-                handler.core.pexalSimilarityGetScore(score);
-            const char* bytes = nullptr;
-            int length = 0;
-            handler.core.pexalGetQueryFingerprint(bytes, length);
-            emptyQuery = true;
-            for (int i = 0; i < length && emptyQuery; i++)
-                emptyQuery = bytes[i] == 0;
+            matchInternal(fcinfo, zolta::ZoltaPgMoleculeStrategy::SIM, query, target, options,
+                          [&](zolta::_PexalContextHandler& handler, int rc) {
+                isNull = rc < 0;
+                skipped = rc == SKIPPED;
+                if (rc > 0)
+                    handler.core.pexalSimilarityGetScore(score);
+                const char* bytes = nullptr;
+                int length = 0;
+                handler.core.pexalGetQueryFingerprint(bytes, length);
+                emptyQuery = true;
+                for (int i = 0; i < length && emptyQuery; i++)
+                    emptyQuery = bytes[i] == 0;
+            });
             return 0;
         });
         return score;
@@ -228,12 +239,14 @@ namespace
     {
         std::unique_ptr<zolta::ZoltaPgCommon::ZoltaSessionHandler> handler;
         zolta::ZoltaPgConfigCache::Version version;
+        int64_t heldBefore = 0;
 
         zolta::ZoltaPgCommon::ZoltaSessionHandler& session(unsigned int function, const char* name)
         {
             if (handler && version == zolta::ZoltaPgConfigCache::current(function))
                 return *handler;
             handler.reset();
+            heldBefore = velmor::ArrayMemory::held();
             auto made = std::make_unique<zolta::ZoltaPgCommon::ZoltaSessionHandler>(function);
             made->setFunctionName(name);
             version = zolta::ZoltaPgConfigCache::current(function);
@@ -253,6 +266,8 @@ namespace
             try
             {
                 result = compareKeptMass(fcinfo, kept.session(fcinfo->flinfo->fn_oid, name), less);
+                if (zolta::zoltaPgHoldsTooMuchToKeep(kept.heldBefore))
+                    kept.handler.reset();
             }
             catch (...)
             {

@@ -4,10 +4,12 @@
 // and the reading of an operator's right operand (a record) into the query's fields.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "base/array_memory.h"
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_config_cache.h"
 #include "pg_common/zolta_pg_error.h"
@@ -15,6 +17,16 @@
 
 namespace zolta
 {
+    // Whether a session kept between rows, made when the toolkit held heldBefore bytes,
+    // now holds more than its share of the bound on a call's memory: an eighth. Its buffers
+    // are reused by the next row, which has the whole bound beyond them, so a backend holds
+    // at most that share more than the bound.
+    inline bool zoltaPgHoldsTooMuchToKeep(int64_t heldBefore)
+    {
+        const int64_t bound = velmor::ArrayMemory::limit();
+        return bound > 0 && velmor::ArrayMemory::held() - heldBefore > bound / 8;
+    }
+
     // Frees kept (by release) when the function's memory goes; fn_extra then holds kept.
     void zoltaPgKeepAtCallSite(FmgrInfo* info, void (*release)(void*), void* kept);
 
@@ -50,6 +62,8 @@ namespace zolta
         ZoltaPgConfigCache::Version version;
         // A molecule query that needs the target's coordinates.
         bool needCoords = false;
+        // The toolkit's memory held before the kept session was made.
+        int64_t heldBefore = 0;
 
         // The kept session when it was set up with these texts and the configuration is
         // still the kept one, else a new one that setup(handler) prepares for them.
@@ -61,6 +75,7 @@ namespace zolta
                 version == ZoltaPgConfigCache::current(function))
                 return *handler;
             handler.reset();
+            heldBefore = velmor::ArrayMemory::held();
             auto made = std::make_unique<Handler>(type, function);
             setup(*made);
             queryNull = queryText == nullptr;
@@ -77,17 +92,28 @@ namespace zolta
         {
             return text == nullptr ? null : !null && kept == text;
         }
+
+        // At the end of a row: a session that holds more than its share of the bound (a
+        // large target's buffers) is given back rather than kept for the next row.
+        void giveBackLarge()
+        {
+            if (zoltaPgHoldsTooMuchToKeep(heldBefore))
+                handler.reset();
+        }
     };
 
-    // match(prepared) with the call site's prepared match. A call that fails leaves nothing
-    // kept: the core may have stopped anywhere.
+    // match(prepared) with the call site's prepared match, which must read all it needs of
+    // the session before it returns. A call that fails leaves nothing kept: the core may
+    // have stopped anywhere; nor does one that left the session holding much memory.
     template <typename Handler, typename Match>
     int zoltaPgKeptMatch(FunctionCallInfo fcinfo, Match match)
     {
         ZoltaPgPreparedMatch<Handler>& prepared = zoltaPgCallSiteCache<ZoltaPgPreparedMatch<Handler>>(fcinfo->flinfo);
         try
         {
-            return match(prepared);
+            const int rc = match(prepared);
+            prepared.giveBackLarge();
+            return rc;
         }
         catch (...)
         {
@@ -135,7 +161,16 @@ namespace zolta
         if (rc == 0)
             return 0;
         const std::string matchWarning(core.warning.size() > 0 ? core.warning.ptr() : "");
-        if (!check(true))
+        bool prepared = false;
+        {
+            // The index prepares a target (with its fingerprint) in one call and matches it
+            // in another, each under the whole bound; here the matcher's buffers for the
+            // target are still held. The second preparation reads the same target into the
+            // buffers of the first and adds the fingerprint's, so it is counted on its own.
+            velmor::ArrayMemory::CallScope fingerprintStep;
+            prepared = check(true);
+        }
+        if (!prepared)
             return ZOLTA_PG_SKIPPED;
         if (rc < 0)
         {

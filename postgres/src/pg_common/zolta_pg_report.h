@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "base/array_memory.h"
 #include "zolta_pg_error.h"
 #include "zolta_pg_interrupt.h"
 
@@ -57,6 +58,9 @@ namespace zolta
         try
         {
             ZoltaPgInterruptScope interrupts;
+            // Each call of the server (each row of a statement) has the whole bound on
+            // memory, whatever earlier calls left reserved.
+            velmor::ArrayMemory::CallScope memory;
             result = body();
         }
         catch (const ZoltaPgCanceled& e)
