@@ -6,7 +6,7 @@
 set -euo pipefail
 # The module is installed into directories shared by every checkout on the machine.
 if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
-  exec env ZOLTA_PG_LOCKED=1 flock /tmp/zolta-pg-install.lock "$0" "$@"
+  exec env ZOLTA_PG_LOCKED=1 flock -o /tmp/zolta-pg-install.lock "$0" "$@"
 fi
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 module_dir="$(cd "${1:-$root/build/postgres}" && pwd)"

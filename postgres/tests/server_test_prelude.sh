@@ -4,7 +4,7 @@
 # Then it sets root (the checkout) and module_dir (the test's BUILD_DIR argument, default
 # build/postgres) and sources pg_cluster.sh.
 if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
-  exec env ZOLTA_PG_LOCKED=1 flock /tmp/zolta-pg-install.lock "$0" "$@"
+  exec env ZOLTA_PG_LOCKED=1 flock -o /tmp/zolta-pg-install.lock "$0" "$@"
 fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 module_dir="$(cd "${1:-$root/build/postgres}" && pwd)"

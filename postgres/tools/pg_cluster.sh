@@ -31,6 +31,8 @@ zolta_pg_as_postgres() {
 }
 
 zolta_pg_install_lock() {
+  # The lock's descriptor is 9; servers are started with it closed (9>&-), so that one left
+  # running cannot hold the lock for every later test of the machine.
   if [ -z "${ZOLTA_PG_LOCKED:-}" ] && command -v flock >/dev/null; then
     exec 9>>/tmp/zolta-pg-install.lock
     flock 9
@@ -75,7 +77,7 @@ zolta_pg_start() {
   zolta_pg_as_postgres "$ZOLTA_PG_BIN/initdb" -D "$ZOLTA_PG_WORK/data" -A trust -U postgres --no-sync \
     >"$ZOLTA_PG_WORK/initdb.log" 2>&1 || { cat "$ZOLTA_PG_WORK/initdb.log"; return 1; }
   zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/data" -w -l "$ZOLTA_PG_WORK/server.log" \
-    -o "-p $ZOLTA_PG_PORT -k $ZOLTA_PG_WORK -c listen_addresses='' -c unix_socket_permissions=0700 -c fsync=off ${ZOLTA_PG_OPTIONS:-}" start >/dev/null \
+    -o "-p $ZOLTA_PG_PORT -k $ZOLTA_PG_WORK -c listen_addresses='' -c unix_socket_permissions=0700 -c fsync=off ${ZOLTA_PG_OPTIONS:-}" start >/dev/null 9>&- \
     || { cat "$ZOLTA_PG_WORK/server.log"; return 1; }
 }
 
