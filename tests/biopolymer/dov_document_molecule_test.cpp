@@ -271,6 +271,23 @@ TEST(DovDocumentMoleculeTest, LibraryTemplatesChangedAfterAReadBuildAsChanged)
         }
 }
 
+// A document read through a library of the caller's outlives it and its groups: it then
+// builds its templates by reading them.
+TEST(DovDocumentMoleculeTest, DocumentsBuildAfterTheirLibraryIsGone)
+{
+    DovDocument document;
+    {
+        MonomerTemplateLibrary library;
+        addBuiltinTemplates(library);
+        BufferScanner scanner("PEPTIDE1{A.C.D.E}$$$$V2.0");
+        SequenceLoader loader(scanner, library);
+        loader.loadHELM(document);
+        Molecule mol;
+        ASSERT_TRUE(DovDocumentMolecule::build(document, LoaderOptions(), mol));
+    }
+    expectSameAsJsonRoad(document, LoaderOptions(), "library gone");
+}
+
 // The parts only the editor JSON road builds, and what its writer refuses, are left to it.
 TEST(DovDocumentMoleculeTest, LeavesOtherDocumentsToTheJsonRoad)
 {
