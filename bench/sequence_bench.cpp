@@ -4,7 +4,9 @@
 // 1,000 and 4,000 residues (the time should grow in proportion); and sequences to full
 // atoms as the server reads them: the text with its prefix through the format-detecting
 // loader (built-in templates) into a molecule, then expanded. FASTA has no prefix there
-// and is read by the FASTA reader into the molecule instead.
+// and is read by the FASTA reader into the molecule instead. HELM peptides are also read
+// into template atoms alone, and through the same loader with a library of the caller's
+// (the built-in templates copied into it), which the built-in groups do not serve.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -81,7 +83,8 @@ namespace
         return "RNA1{" + body + "}$$$$V2.0";
     }
 
-    void serverToAtoms(benchmark::State& state, const std::string& text, int residues)
+    void serverRead(benchmark::State& state, const std::string& text, int residues,
+                    MonomerTemplateLibrary* callerLibrary, bool expand)
     {
         static const bool installed = [] {
             SequenceLoader::installAutoLoaderReader();
@@ -92,11 +95,17 @@ namespace
         {
             Molecule mol;
             MoleculeAutoLoader loader(text.c_str());
-            loader.loadMolecule(mol);
-            mol.transformSCSRtoFullCTAB();
+            loader.loadMolecule(mol, callerLibrary);
+            if (expand)
+                mol.transformSCSRtoFullCTAB();
             benchmark::DoNotOptimize(mol.vertexCount());
         }
         state.SetItemsProcessed(state.iterations() * residues);
+    }
+
+    void serverToAtoms(benchmark::State& state, const std::string& text, int residues)
+    {
+        serverRead(state, text, residues, nullptr, true);
     }
 
     void BM_PeptideOneLetter(benchmark::State& state)
@@ -156,6 +165,24 @@ namespace
         serverToAtoms(state, "HELM:" + helmPeptide(residues), residues);
     }
 
+    void BM_PeptideHelmToMonomers(benchmark::State& state)
+    {
+        const int residues = static_cast<int>(state.range(0));
+        serverRead(state, "HELM:" + helmPeptide(residues), residues, nullptr, false);
+    }
+
+    void BM_PeptideHelmOwnLibraryToMonomers(benchmark::State& state)
+    {
+        const int residues = static_cast<int>(state.range(0));
+        serverRead(state, "HELM:" + helmPeptide(residues), residues, &library(), false);
+    }
+
+    void BM_PeptideHelmOwnLibraryToAtoms(benchmark::State& state)
+    {
+        const int residues = static_cast<int>(state.range(0));
+        serverRead(state, "HELM:" + helmPeptide(residues), residues, &library(), true);
+    }
+
     void BM_RnaHelmToAtoms(benchmark::State& state)
     {
         serverToAtoms(state, "HELM:" + helmRna(kResidues), kResidues);
@@ -191,3 +218,6 @@ BENCHMARK(BM_PeptideFastaToAtoms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RnaOneLetterToAtoms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeptideHelmToAtoms)->Arg(20)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RnaHelmToAtoms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeptideHelmToMonomers)->Arg(20)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeptideHelmOwnLibraryToMonomers)->Arg(20)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeptideHelmOwnLibraryToAtoms)->Arg(20)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/array.h"
+#include "base/json_writer.h"
 #include "base/rapidjson_config.h"
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
 
 #include "base/string_output.h"
 #include "biopolymer/dov_document.h"
@@ -499,4 +506,38 @@ TEST(DovDocumentJsonTest, StopsLongDocumentsWhenCancelled)
     const std::string text = R"({"root":{"nodes":[)" + nodes + "]}}";
     ScopedCancellationHandler guard(std::make_shared<AlwaysCancelled>("stopped"));
     EXPECT_EQ("molecule json loader: loading has been cancelled: stopped", readError(text));
+}
+
+// Numbers are written as "%f" prints them, the exact value rounded half to even at the sixth
+// decimal, with the sign of negative zero and of negatives that round to zero.
+TEST(DovDocumentJsonTest, WriterPrintsNumbersAsPrintfDoes)
+{
+    auto printed = [](float value) {
+        rapidjson::StringBuffer buffer;
+        std::unique_ptr<JsonWriter> writer = JsonWriter::createJsonWriter(false);
+        writer->Reset(buffer);
+        writer->StartArray();
+        DovDocumentJsonSaver::writeFloat(*writer, value);
+        writer->EndArray();
+        const std::string text(buffer.GetString(), buffer.GetSize());
+        return text.substr(1, text.size() - 2);
+    };
+    auto expected = [](float value) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));
+        return std::string(text);
+    };
+    std::vector<float> values = {0.0f, -0.0f, 1.5f, -1.5f, 0.0078125f, 0.0234375f, -0.0078125f, 2.5e-7f,
+                                 4.76837158203125e-7f, 1e-7f, -1e-9f, 123456.789f, 0.987654f, -0.3333333f,
+                                 2147483520.0f, 2147483648.0f, 1e30f, -3.4e38f, 1.4e-45f, 1.17549435e-38f};
+    // Every exponent, a spread of mantissas.
+    for (uint32_t bits = 0; bits < 0x7f800000u; bits += 7919u)
+    {
+        float value;
+        std::memcpy(&value, &bits, sizeof(value));
+        values.push_back(value);
+        values.push_back(-value);
+    }
+    for (float value : values)
+        ASSERT_EQ(expected(value), printed(value)) << std::hexfloat << value;
 }

@@ -16,6 +16,7 @@
 #include "biopolymer/dov_document_json_loader.h"
 #include "biopolymer/dov_document_json_saver.h"
 #include "biopolymer/dov_document_molecule.h"
+#include "biopolymer/monomer_template_library.h"
 #include "biopolymer/sequence_builtin_library.h"
 #include "biopolymer/sequence_loader.h"
 #include "document/molecule_json_loader.h"
@@ -95,7 +96,8 @@ namespace
         Molecule throughJson;
         readThroughJson(document, options, throughJson);
         const std::string expected = written(throughJson);
-        // The second build takes the built-in templates' groups from what the first read.
+        // The second build takes the templates' groups from what the first read, the
+        // built-in ones' or the library's.
         for (int pass = 0; pass < 2; pass++)
         {
             Molecule direct;
@@ -137,15 +139,19 @@ TEST(DovDocumentMoleculeTest, SequenceDocumentsBuildAsThroughJson)
     };
     LoaderOptions bidirectional;
     bidirectional.stereocenters_options.bidirectional_mode = true;
-    for (const Case& c : cases)
-        for (const LoaderOptions& options : {LoaderOptions(), bidirectional})
-        {
-            BufferScanner scanner(c.text);
-            SequenceLoader loader(scanner, builtinTemplateLibrary());
-            DovDocument document;
-            c.read(loader, document);
-            expectSameAsJsonRoad(document, options, c.text);
-        }
+    // A library of the caller's keeps its own groups, across the documents of every case.
+    MonomerTemplateLibrary own;
+    addBuiltinTemplates(own);
+    for (MonomerTemplateLibrary* library : {&builtinTemplateLibrary(), &own})
+        for (const Case& c : cases)
+            for (const LoaderOptions& options : {LoaderOptions(), bidirectional})
+            {
+                BufferScanner scanner(c.text);
+                SequenceLoader loader(scanner, *library);
+                DovDocument document;
+                c.read(loader, document);
+                expectSameAsJsonRoad(document, options, c.text);
+            }
 }
 
 namespace
@@ -208,6 +214,78 @@ TEST(DovDocumentMoleculeTest, ReadDocumentsBuildAsThroughJson)
         DovDocumentJsonLoader().parseJson(text + templates + "}", document);
         expectSameAsJsonRoad(document, LoaderOptions(), text);
     }
+}
+
+// A template of a library changed after a document was read builds as it now is in the
+// documents read after, and in the earlier ones where they share what was changed.
+TEST(DovDocumentMoleculeTest, LibraryTemplatesChangedAfterAReadBuildAsChanged)
+{
+    struct Case
+    {
+        const char* change;
+        std::function<void(MonomerTemplate&)> apply;
+    };
+    const Case cases[] = {
+        {"an atom and a bond added",
+         [](MonomerTemplate& t) {
+             t.AddAtom("C", Vec3f(1, 1.5f, 0));
+             t.AddBond(1, 1, 6);
+         }},
+        {"an atom the document's copy shares charged",
+         [](MonomerTemplate& t) {
+             DovBaseAtomType& atom = *t.getAtom(3);
+             atom.setIntProp(atom.getIntPropIdx("charge").second, -1);
+         }},
+        {"the full name set", [](MonomerTemplate& t) { t.setStringProp(MonomerTemplate::FULL_NAME, "alanine"); }},
+    };
+    rapidjson::Document json;
+    json.Parse((std::string("{") + templates + "}").c_str());
+    ASSERT_FALSE(json.HasParseError());
+    LoaderOptions bidirectional;
+    bidirectional.stereocenters_options.bidirectional_mode = true;
+    for (const Case& c : cases)
+        for (const LoaderOptions& options : {LoaderOptions(), bidirectional})
+        {
+            MonomerTemplateLibrary library;
+            MonomerTemplate& alanine = DovDocumentJsonLoader::parseMonomerTemplate(json["monomerTemplate-A"], library);
+            DovDocumentJsonLoader::parseMonomerTemplate(json["monomerTemplate-G"], library);
+            auto read = [&](DovDocument& document) {
+                BufferScanner scanner("PEPTIDE1{A.G.A}$$$$V2.0");
+                SequenceLoader loader(scanner, library);
+                loader.loadHELM(document);
+            };
+            DovDocument before;
+            read(before);
+            expectSameAsJsonRoad(before, options, c.change);
+            Molecule first;
+            ASSERT_TRUE(DovDocumentMolecule::build(before, options, first));
+
+            c.apply(alanine);
+            DovDocument after;
+            read(after);
+            expectSameAsJsonRoad(after, options, c.change);
+            expectSameAsJsonRoad(before, options, c.change);
+            Molecule changed;
+            ASSERT_TRUE(DovDocumentMolecule::build(after, options, changed));
+            EXPECT_NE(written(first), written(changed)) << c.change;
+        }
+}
+
+// A document read through a library of the caller's outlives it and its groups: it then
+// builds its templates by reading them.
+TEST(DovDocumentMoleculeTest, DocumentsBuildAfterTheirLibraryIsGone)
+{
+    DovDocument document;
+    {
+        MonomerTemplateLibrary library;
+        addBuiltinTemplates(library);
+        BufferScanner scanner("PEPTIDE1{A.C.D.E}$$$$V2.0");
+        SequenceLoader loader(scanner, library);
+        loader.loadHELM(document);
+        Molecule mol;
+        ASSERT_TRUE(DovDocumentMolecule::build(document, LoaderOptions(), mol));
+    }
+    expectSameAsJsonRoad(document, LoaderOptions(), "library gone");
 }
 
 // The parts only the editor JSON road builds, and what its writer refuses, are left to it.

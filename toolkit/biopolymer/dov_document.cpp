@@ -276,6 +276,19 @@ namespace velmor
         _templateSources.emplace(id, &monomerTemplate);
     }
 
+    void DovDocument::addMonomerTemplate(const MonomerTemplate& monomerTemplate,
+                                         const std::shared_ptr<MonomerTemplateGroupCache>& groups)
+    {
+        addMonomerTemplate(monomerTemplate);
+        _templateGroupCaches.emplace(monomerTemplate.id(), groups);
+    }
+
+    std::shared_ptr<MonomerTemplateGroupCache> DovDocument::templateGroupCache(const std::string& id) const
+    {
+        auto found = _templateGroupCaches.find(id);
+        return found == _templateGroupCaches.end() ? nullptr : found->second.lock();
+    }
+
     const MonomerTemplate* DovDocument::templateSource(const std::string& id) const
     {
         auto found = _templateSources.find(id);

@@ -90,6 +90,9 @@ namespace velmor
         MonomerTemplate& addMonomerTemplate(const std::string& id, const std::string& className,
                                             const IdtAlias& idtAlias, bool unresolved);
         void addMonomerTemplate(const MonomerTemplate& monomerTemplate);
+        // A template of a library, with the library's template groups for the molecule.
+        void addMonomerTemplate(const MonomerTemplate& monomerTemplate,
+                                const std::shared_ptr<MonomerTemplateGroupCache>& groups);
         DovAmbiguousMonomerTemplate& addAmbiguousMonomerTemplate(const std::string& subtype, const std::string& id,
                                                                  const std::string& alias, const IdtAlias& idtAlias,
                                                                  const std::vector<DovAmbiguousMonomerOption>& options);
@@ -97,6 +100,9 @@ namespace velmor
         // The template a plain template was copied from by addMonomerTemplate, or null. Only
         // compared, never read: the source may be gone.
         const MonomerTemplate* templateSource(const std::string& id) const;
+        // The template groups of the library the template was copied from, while that
+        // library lives; else null.
+        std::shared_ptr<MonomerTemplateGroupCache> templateGroupCache(const std::string& id) const;
         bool hasAmbiguousMonomerTemplate(const std::string& id) const;
         bool hasAmbiguousMonomerTemplateWithId(const std::string& id) const;
         // The class and attachment points of each ambiguous template from its options: the
@@ -192,6 +198,7 @@ namespace velmor
         Templates _templates;
         std::vector<std::string> _templatesIds;
         std::unordered_map<std::string, const MonomerTemplate*> _templateSources;
+        std::unordered_map<std::string, std::weak_ptr<MonomerTemplateGroupCache>> _templateGroupCaches;
         AmbiguousTemplates _ambiguousTemplates;
         std::vector<std::string> _ambiguousTemplatesIds;
         std::vector<DovConnection> _connections;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -104,13 +105,65 @@ namespace velmor
         }
     }
 
+    namespace
+    {
+        // The text "%f" prints for a finite float below 2^31 in magnitude, without the
+        // general formatter: the float is m * 2^e exactly (m below 2^24), so m * 10^6 fits
+        // 64 bits and its shift by e, rounded half to even as printf rounds the exact value,
+        // is the value in millionths. The sign is printed whenever it is set, as printf
+        // does for -0 and for negatives that round to zero. Returns the length.
+        int printMillionths(float value, char* text)
+        {
+            const double magnitude = std::fabs(static_cast<double>(value));
+            int exponent = 0;
+            const double fraction = std::frexp(magnitude, &exponent);
+            const uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, 24));
+            const int shift = 24 - exponent;
+            uint64_t millionths = mantissa * 1000000u;
+            if (shift <= 0)
+                millionths <<= -shift;
+            else if (shift >= 64)
+                millionths = 0;
+            else
+            {
+                const uint64_t rest = millionths & ((uint64_t(1) << shift) - 1);
+                const uint64_t half = uint64_t(1) << (shift - 1);
+                millionths >>= shift;
+                if (rest > half || (rest == half && (millionths & 1) != 0))
+                    millionths++;
+            }
+            char digits[32];
+            int count = 0;
+            uint64_t whole = millionths / 1000000u;
+            uint64_t part = millionths % 1000000u;
+            for (int i = 0; i < 6; i++, part /= 10)
+                digits[count++] = static_cast<char>('0' + part % 10);
+            digits[count++] = '.';
+            do
+            {
+                digits[count++] = static_cast<char>('0' + whole % 10);
+                whole /= 10;
+            } while (whole != 0);
+            int length = 0;
+            if (std::signbit(value))
+                text[length++] = '-';
+            while (count > 0)
+                text[length++] = digits[--count];
+            text[length] = 0;
+            return length;
+        }
+    }
+
     void DovDocumentJsonSaver::writeFloat(JsonWriter& writer, float value)
     {
         // "%f" gives "inf" and "nan", which are no JSON.
         if (!std::isfinite(value))
             throw Error("a number is not finite");
         char text[64];
-        const int length = std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));
+        // Templates write three numbers an atom: the general formatter is most of their text.
+        const int length = std::fabs(value) < 2147483648.0f
+                               ? printMillionths(value, text)
+                               : std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));
         writer.RawNumber(text, static_cast<unsigned>(length), true);
     }
 

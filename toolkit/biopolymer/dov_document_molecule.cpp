@@ -30,6 +30,7 @@
 #include "biopolymer/dov_document.h"
 #include "biopolymer/dov_document_json_saver.h"
 #include "biopolymer/dov_written_names.h"
+#include "biopolymer/monomer_template_group_cache.h"
 #include "biopolymer/sequence_builtin_library.h"
 #include "document/molecule_json_loader.h"
 #include "formats/loader_options.h"
@@ -139,9 +140,8 @@ namespace velmor
                 throw MoleculeJsonLoader::Error("loading has been cancelled: %s", poll.message());
         }
 
-        // The template group the reader makes of the template as the writer writes it.
-        std::unique_ptr<TGroup> readTemplateGroup(const MonomerTemplate& monomerTemplate,
-                                                  const StereocentersOptions& options)
+        // The template as the writer writes it: one object holding it under its ref.
+        std::string writtenTemplate(const MonomerTemplate& monomerTemplate)
         {
             rapidjson::StringBuffer buffer;
             std::unique_ptr<JsonWriter> writer = JsonWriter::createJsonWriter(false);
@@ -149,9 +149,15 @@ namespace velmor
             writer->StartObject();
             DovDocumentJsonSaver::saveMonomerTemplate(*writer, monomerTemplate, false);
             writer->EndObject();
+            return std::string(buffer.GetString(), buffer.GetSize());
+        }
 
+        // The template group the reader makes of the template's written text.
+        std::unique_ptr<TGroup> readTemplateGroup(const MonomerTemplate& monomerTemplate, const std::string& text,
+                                                  const StereocentersOptions& options)
+        {
             rapidjson::Document json;
-            json.Parse(buffer.GetString(), buffer.GetSize());
+            json.Parse(text.data(), text.size());
             const std::string& ref = monomerTemplate.ref();
             auto found = json.FindMember(rapidjson::StringRef(ref.data(), ref.size()));
             if (json.HasParseError() || found == json.MemberEnd())
@@ -188,7 +194,9 @@ namespace velmor
                 std::lock_guard<std::mutex> lock(_mutex);
                 auto found = _groups.find(key);
                 if (found == _groups.end())
-                    found = _groups.emplace(key, readTemplateGroup(monomerTemplate, options)).first;
+                    found =
+                        _groups.emplace(key, readTemplateGroup(monomerTemplate, writtenTemplate(monomerTemplate), options))
+                            .first;
                 target.copy(*found->second);
                 return true;
             }
@@ -462,9 +470,9 @@ namespace velmor
                     const MonomerTemplate& monomerTemplate = d.templates().at(id);
                     const int added = _mol.tgroups.addTGroup();
                     TGroup& group = _mol.tgroups.getTGroup(added);
-                    if (!BuiltinTemplateGroups::instance().copyGroup(d.templateSource(id), monomerTemplate, stereo,
-                                                                     group))
-                        group.copy(*readTemplateGroup(monomerTemplate, stereo));
+                    const MonomerTemplate* source = d.templateSource(id);
+                    if (!BuiltinTemplateGroups::instance().copyGroup(source, monomerTemplate, stereo, group))
+                        _addTemplateGroup(monomerTemplate, source, d.templateGroupCache(id), group);
                     group.template_id = added + 1;
                 }
                 for (const std::string& id : d.ambiguousTemplatesIds())
@@ -472,6 +480,21 @@ namespace velmor
                     pollCancellation(poll);
                     _addAmbiguousTemplate(d.ambiguousTemplates().at(id));
                 }
+            }
+
+            // A template copied from a library is read once for the library while it writes
+            // the same text: the text is all the reader sees of the template.
+            void _addTemplateGroup(const MonomerTemplate& monomerTemplate, const MonomerTemplate* source,
+                                   const std::shared_ptr<MonomerTemplateGroupCache>& cache, TGroup& group)
+            {
+                const StereocentersOptions& stereo = _options.stereocenters_options;
+                std::string text = writtenTemplate(monomerTemplate);
+                if (cache && cache->copyGroup(source, stereo, text, group))
+                    return;
+                std::unique_ptr<TGroup> read = readTemplateGroup(monomerTemplate, text, stereo);
+                group.copy(*read);
+                if (cache)
+                    cache->keep(source, stereo, std::move(text), std::move(read));
             }
 
             void _addAmbiguousTemplate(const DovAmbiguousMonomerTemplate& ambiguous)

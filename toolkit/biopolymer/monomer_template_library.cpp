@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "biopolymer/monomer_template_group_cache.h"
+
 namespace velmor
 {
     namespace
@@ -39,7 +41,11 @@ namespace velmor
         }
     }
 
-    MonomerTemplateLibrary::MonomerTemplateLibrary() = default;
+    MonomerTemplateLibrary::MonomerTemplateLibrary()
+        : _templateGroupCache(std::make_shared<MonomerTemplateGroupCache>())
+    {
+    }
+
     MonomerTemplateLibrary::~MonomerTemplateLibrary() = default;
 
     MonomerTemplate& MonomerTemplateLibrary::addMonomerTemplate(const std::string& id, const std::string& className,
@@ -210,5 +216,10 @@ namespace velmor
     const MonomerTemplateLibrary::GroupTemplates& MonomerTemplateLibrary::monomerGroupTemplates() const
     {
         return _groupTemplates;
+    }
+
+    const std::shared_ptr<MonomerTemplateGroupCache>& MonomerTemplateLibrary::templateGroupCache() const
+    {
+        return _templateGroupCache;
     }
 }

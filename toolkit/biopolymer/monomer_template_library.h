@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -17,6 +18,7 @@
 namespace velmor
 {
     class Molecule;
+    class MonomerTemplateGroupCache;
     class PropertiesMap;
     class TGroup;
 
@@ -72,6 +74,10 @@ namespace velmor
         const Templates& monomerTemplates() const;
         const GroupTemplates& monomerGroupTemplates() const;
 
+        // The template groups read of this library's templates for the molecules of the
+        // documents that copy them. A document holds it weakly: it goes with the library.
+        const std::shared_ptr<MonomerTemplateGroupCache>& templateGroupCache() const;
+
     private:
         bool _matchesComponents(const MonomerGroupTemplate& group, const std::string& sugarId,
                                 const std::string& baseId, const std::string& phosphateId, bool checkPhosphate) const;
@@ -83,5 +89,6 @@ namespace velmor
         std::map<std::string, std::pair<std::reference_wrapper<const MonomerTemplate>, IdtModification>> _idtIndex;
         std::map<std::string, std::pair<std::reference_wrapper<const MonomerGroupTemplate>, IdtModification>>
             _groupIdtIndex;
+        std::shared_ptr<MonomerTemplateGroupCache> _templateGroupCache;
     };
 }

@@ -306,7 +306,7 @@ namespace velmor
                         MonomerTemplate::MonomerClassToStr(monomerClass).c_str(), alias.c_str());
         // One template may be asked for under several keys; the document holds it once.
         if (_added_templates.emplace(monomerClass, alias).second && document.templates().count(id) == 0)
-            document.addMonomerTemplate(_library.getMonomerTemplateById(id));
+            document.addMonomerTemplate(_library.getMonomerTemplateById(id), _library.templateGroupCache());
         return id;
     }
 
@@ -315,8 +315,15 @@ namespace velmor
         const std::string alias = monomerTemplate.hasStringProp(MonomerTemplate::ALIAS)
                                       ? monomerTemplate.getStringProp(MonomerTemplate::ALIAS)
                                       : std::string();
-        if (_added_templates.emplace(monomerTemplate.monomerClass(), alias).second &&
-            document.templates().count(monomerTemplate.id()) == 0)
+        if (!_added_templates.emplace(monomerTemplate.monomerClass(), alias).second ||
+            document.templates().count(monomerTemplate.id()) != 0)
+            return;
+        // Only the library's own templates share its groups: a template made for one input
+        // (an unknown monomer) is not kept.
+        auto own = _library.monomerTemplates().find(monomerTemplate.id());
+        if (own != _library.monomerTemplates().end() && &own->second == &monomerTemplate)
+            document.addMonomerTemplate(monomerTemplate, _library.templateGroupCache());
+        else
             document.addMonomerTemplate(monomerTemplate);
     }
 }

@@ -123,13 +123,14 @@ namespace velmor
             return {true, it->second};
         }
 
-        // index -> key; where keys share an index, the first in key order stays.
-        std::map<int, std::string> invert(const DovObjWithProps::KeyTable& table)
+        // The key of index, or null; where keys share an index, the first in key order. A
+        // class has a handful of keys, and a node holds fewer options still.
+        const std::string* keyOf(const DovObjWithProps::KeyTable& table, int index)
         {
-            std::map<int, std::string> inverse;
             for (const auto& entry : table)
-                inverse.emplace(entry.second, entry.first);
-            return inverse;
+                if (entry.second == index)
+                    return &entry.first;
+            return nullptr;
         }
     }
 
@@ -180,29 +181,30 @@ namespace velmor
 
     void DovObjWithProps::saveOptsToDov(JsonWriter& writer) const
     {
-        for (const auto& entry : invert(getBoolPropStrToIdx()))
-        {
-            const bool* value = _boolProps.find(entry.first);
-            if (value == nullptr)
-                continue;
-            writer.Key(entry.second);
-            writer.Bool(*value);
-        }
-        for (const auto& entry : invert(getIntPropStrToIdx()))
-        {
-            const int* value = _intProps.find(entry.first);
-            if (value == nullptr)
-                continue;
-            writer.Key(entry.second);
-            writer.Int(*value);
-        }
-        for (const auto& entry : invert(getStringPropStrToIdx()))
-        {
-            const std::string* value = _stringProps.find(entry.first);
-            if (value == nullptr)
-                continue;
-            writer.Key(entry.second);
-            writer.String(*value);
-        }
+        // Options without a key of the class are not written.
+        const KeyTable& boolKeys = getBoolPropStrToIdx();
+        _boolProps.forEach([&](int index, bool value) {
+            if (const std::string* key = keyOf(boolKeys, index))
+            {
+                writer.Key(*key);
+                writer.Bool(value);
+            }
+        });
+        const KeyTable& intKeys = getIntPropStrToIdx();
+        _intProps.forEach([&](int index, int value) {
+            if (const std::string* key = keyOf(intKeys, index))
+            {
+                writer.Key(*key);
+                writer.Int(value);
+            }
+        });
+        const KeyTable& stringKeys = getStringPropStrToIdx();
+        _stringProps.forEach([&](int index, const std::string& value) {
+            if (const std::string* key = keyOf(stringKeys, index))
+            {
+                writer.Key(*key);
+                writer.String(value);
+            }
+        });
     }
 }

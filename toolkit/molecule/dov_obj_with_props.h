@@ -112,6 +112,14 @@ namespace velmor
                 return it != _items->end() && it->first == index ? &it->second : nullptr;
             }
 
+            // visit(index, value) for each option, by ascending index.
+            template <typename Visit> void forEach(Visit visit) const
+            {
+                if (_items)
+                    for (const auto& item : *_items)
+                        visit(item.first, item.second);
+            }
+
             // The value of index, made default first when unset.
             T& operator[](int index)
             {
