@@ -355,9 +355,9 @@ void MoleculeLayoutMacrocyclesLattice::updateTouchingPoints(Array<local_pair_id>
             int near = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(d, low), _mm_cmplt_ps(d, high)));
             if (count - k < 4)
                 near &= (1 << (count - k)) - 1;
-            for (int b = 0; b < 4; b++)
-                if (near & (1 << b))
-                    take(c, k + b);
+            // Lowest lane first: the samples' order.
+            for (; near != 0; near &= near - 1)
+                take(c, k + __builtin_ctz((unsigned)near));
         }
 #else
         for (int k = 0; k < count; k++)
