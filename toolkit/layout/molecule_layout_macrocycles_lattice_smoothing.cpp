@@ -172,8 +172,12 @@ namespace
     public:
         FourRuns(SmoothingRun* const* runs, int lanes) : _lanes(lanes)
         {
+            // The smoothing only moves points: the point arrays stay where they are.
             for (int b = 0; b < 4; b++)
+            {
                 _runs[b] = runs[b < lanes ? b : 0];
+                _points[b] = _runs[b]->_layout->point.ptr();
+            }
             const int L = (int)_runs[0]->_corners.size();
             _corners.resize(L);
             for (int i = 0; i < L; i++)
@@ -197,7 +201,7 @@ namespace
             const LaneCorner& c = _corners[i];
             const Vec2f* points[4];
             for (int b = 0; b < 4; b++)
-                points[b] = _runs[b]->_layout->point.ptr();
+                points[b] = _points[b];
             __m128 Px, Py, Nx, Ny, Hx, Hy;
             gather(points, c.prev, Px, Py);
             gather(points, c.next, Nx, Ny);
@@ -236,17 +240,26 @@ namespace
             const __m128 kt = select(turn, _mm_sub_ps(_mm_div_ps(h, dt), one), _mm_set1_ps(-1.0f));
             const __m128 kn = _mm_sub_ps(_mm_div_ps(Ln, dn), one);
             const __m128 kp = _mm_sub_ps(_mm_div_ps(Lp, dp), one);
-            alignas(16) float fx[4], fy[4];
-            _mm_store_ps(fx, _mm_add_ps(_mm_add_ps(_mm_mul_ps(to_target_x, kt), _mm_mul_ps(to_next_x, kn)),
-                                        _mm_mul_ps(to_prev_x, kp)));
-            _mm_store_ps(fy, _mm_add_ps(_mm_add_ps(_mm_mul_ps(to_target_y, kt), _mm_mul_ps(to_next_y, kn)),
-                                        _mm_mul_ps(to_prev_y, kp)));
+            const __m128 Fx =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(to_target_x, kt), _mm_mul_ps(to_next_x, kn)), _mm_mul_ps(to_prev_x, kp));
+            const __m128 Fy =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(to_target_y, kt), _mm_mul_ps(to_next_y, kn)), _mm_mul_ps(to_prev_y, kp));
+            // The move of a corner without touching pairs, as _addPairs makes it.
+            const __m128 f = _mm_set1_ps(factor);
+            alignas(16) float fx[4], fy[4], moved_x[4], moved_y[4];
+            _mm_store_ps(fx, Fx);
+            _mm_store_ps(fy, Fy);
+            _mm_store_ps(moved_x, _mm_add_ps(Hx, _mm_mul_ps(Fx, f)));
+            _mm_store_ps(moved_y, _mm_add_ps(Hy, _mm_mul_ps(Fy, f)));
 
             for (int b = 0; b < _lanes; b++)
             {
-                Vec2f* point = _runs[b]->_layout->point.ptr();
+                Vec2f* point = _points[b];
+                const int* first_pair = _runs[b]->_first_pair.data();
                 if (degenerate & (1 << b))
                     point[i] = (point[c.prev] + point[c.next]) * 0.5f;
+                else if (first_pair[i] == first_pair[i + 1])
+                    point[i] = Vec2f(moved_x[b], moved_y[b]);
                 else
                     _runs[b]->_addPairs(i, point[i], Vec2f(fx[b], fy[b]), factor);
             }
@@ -266,6 +279,7 @@ namespace
         };
 
         SmoothingRun* _runs[4];
+        Vec2f* _points[4];
         int _lanes;
         std::vector<LaneCorner> _corners;
     };
