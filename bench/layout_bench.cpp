@@ -4,7 +4,7 @@
 // nci-5k and znp.50k reported as counters (shares of molecules with atoms closer than 0.4
 // bonds, with crossing bonds, with a bond length outside 0.95-1.05), for the simple and
 // the smart layout; the smart quality is also reported for the molecules with a ring of
-// ten or more atoms.
+// ten or more atoms, and the smart layout's speed for those with a ring of twelve or more.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -67,12 +67,17 @@ namespace
         return set;
     }
 
-    bool hasMacrocycle(Molecule& mol)
+    bool hasRingOf(Molecule& mol, int atoms)
     {
         for (int i = 0; i < mol.sssrCount(); i++)
-            if (mol.sssrVertices(i).size() >= 10)
+            if (mol.sssrVertices(i).size() >= atoms)
                 return true;
         return false;
+    }
+
+    bool hasMacrocycle(Molecule& mol)
+    {
+        return hasRingOf(mol, 10);
     }
 
     std::vector<Molecule*> macrocycles(const std::vector<std::unique_ptr<Molecule>>& set)
@@ -175,6 +180,25 @@ static void BM_SmartLayoutZnp50k(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.size()));
 }
 BENCHMARK(BM_SmartLayoutZnp50k)->Unit(benchmark::kMillisecond);
+
+// The molecules of znp.50k whose largest ring has twelve or more atoms: about half a
+// percent of the set, whose lattice drawings take a large share of the smart layout's
+// time. Each pass keeps its own memo, so every pass draws their rings anew.
+static void BM_SmartLayoutZnp50kLargeRings(benchmark::State& state)
+{
+    std::vector<Molecule*> set;
+    for (const auto& m : drugLike())
+        if (hasRingOf(*m, 12))
+            set.push_back(m.get());
+    for (auto _ : state)
+    {
+        RingDrawingMemo drawings;
+        for (Molecule* m : set)
+            layOut(*m, true, drawings);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.size()));
+}
+BENCHMARK(BM_SmartLayoutZnp50kLargeRings)->Unit(benchmark::kMillisecond);
 
 static void BM_SmartLayoutQualityNci5k(benchmark::State& state)
 {

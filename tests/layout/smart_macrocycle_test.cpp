@@ -354,9 +354,10 @@ TEST(CycleLayout, TouchingPairsSkipTheCornersOwnEdges)
 
 TEST(CycleLayout, PolygonsSmoothedSideBySideEndAsSmoothedAlone)
 {
-    // Ten corners, one straight position (9, so corner 9 spans two bonds), drawn three ways:
-    // a regular polygon, a squashed one and one folded onto itself (which has touching
-    // pairs); every drawing must come out bit for bit as smoothing alone leaves it.
+    // Ten corners, one straight position (9, so corner 9 spans two bonds), drawn as a regular
+    // polygon, squashed, folded onto itself (which has touching pairs) or both; five
+    // drawings are more than one group of four side by side. Every drawing must come out
+    // bit for bit as smoothing alone leaves it.
     MoleculeLayoutMacrocyclesLattice ring = turningRing(11);
     ring.setVertexEdgeParallel(10, true);
     struct Case
@@ -364,9 +365,10 @@ TEST(CycleLayout, PolygonsSmoothedSideBySideEndAsSmoothedAlone)
         float squash;
         float fold;
     };
-    const Case cases[] = {{1.0f, 0.0f}, {0.55f, 0.0f}, {1.0f, 0.9f}};
-    std::vector<CycleLayout> alone(3), together(3), stepwise(3);
-    for (int c = 0; c < 3; c++)
+    const Case cases[] = {{1.0f, 0.0f}, {0.55f, 0.0f}, {1.0f, 0.9f}, {0.8f, 0.4f}, {0.7f, 0.95f}};
+    const int count = (int)(sizeof(cases) / sizeof(cases[0]));
+    std::vector<CycleLayout> alone(count), together(count), stepwise(count);
+    for (int c = 0; c < count; c++)
         for (CycleLayout* layout : {&alone[c], &together[c], &stepwise[c]})
         {
             ring.initCycleLayout(*layout);
@@ -383,16 +385,16 @@ TEST(CycleLayout, PolygonsSmoothedSideBySideEndAsSmoothedAlone)
             }
         }
     std::vector<CycleLayout*> all;
-    for (int c = 0; c < 3; c++)
+    for (int c = 0; c < count; c++)
     {
         ring.smoothing(alone[c]);
         ring.closing(together[c]);
         all.push_back(&together[c]);
     }
-    ring.smoothClosed(all.data(), 3);
+    ring.smoothClosed(all.data(), count);
     // The plain loop of the public steps: the smoothing's seed, 2000 steps (50 per ring
     // position for larger rings), the touching pairs renewed at steps 0, 1, 2, 4, 8, ...
-    for (int c = 0; c < 3; c++)
+    for (int c = 0; c < count; c++)
     {
         ring.closing(stepwise[c]);
         LayoutRandom rand(931170240);
@@ -404,7 +406,7 @@ TEST(CycleLayout, PolygonsSmoothedSideBySideEndAsSmoothedAlone)
             ring.smoothingStep(stepwise[c], rand.next(10), 0.2f, pairs);
         }
     }
-    for (int c = 0; c < 3; c++)
+    for (int c = 0; c < count; c++)
         for (int i = 0; i <= 10; i++)
         {
             EXPECT_EQ(together[c].point[i].x, alone[c].point[i].x) << c << " " << i;

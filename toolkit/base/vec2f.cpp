@@ -10,6 +10,26 @@ namespace velmor
     {
         const double PI = 3.14159265358979323846;
 
+        // The factors of the arc sine series, term k: (2k - 1) / 2k for the power and
+        // 1 / (2k + 1) for the sum, each the one correctly rounded double of its quotient
+        // (folded at compile time instead of divided out on every call).
+        struct AsinSeries
+        {
+            static constexpr int TERMS = 11;
+            double ratio[TERMS + 1];
+            double inverse[TERMS + 1];
+
+            constexpr AsinSeries() : ratio(), inverse()
+            {
+                for (int k = 1; k <= TERMS; k++)
+                {
+                    ratio[k] = (2.0 * k - 1) / (2.0 * k);
+                    inverse[k] = 1.0 / (2.0 * k + 1);
+                }
+            }
+        };
+        constexpr AsinSeries ASIN_SERIES;
+
         // The hypotenuse of (dx, dy): squares and sum in double (the squares of floats are
         // exact there), one correctly rounded square root, then rounding to float.
         float _hypot(float dx, float dy)
@@ -194,11 +214,10 @@ namespace velmor
         const double x2 = xd * xd;
         double power = xd;
         double sum = xd;
-        for (int k = 1; k <= 11; k++)
+        for (int k = 1; k <= AsinSeries::TERMS; k++)
         {
-            const double ratio = (2.0 * k - 1) / (2.0 * k);
-            power = (x2 * ratio) * power;
-            sum += power * (1.0 / (2.0 * k + 1));
+            power = (x2 * ASIN_SERIES.ratio[k]) * power;
+            sum += power * ASIN_SERIES.inverse[k];
         }
         return static_cast<float>(sum);
     }

@@ -130,8 +130,7 @@ void AnswerField::fill()
         return;
     for (TriangleLattice& lattice : _lattices)
         for (int x = lattice.getFirstValidX(); lattice.isIncreaseForValidX(x); x++)
-            for (int y = lattice.getFirstValidY(x); lattice.isIncreaseForValidY(y); lattice.switchNextY(y))
-                lattice.getCell(x, y) = TriangleLattice::UNREACHABLE;
+            std::fill_n(lattice.column(x), lattice.columnLength(x), TriangleLattice::UNREACHABLE);
     getLattice(0, 0, 0).getCell(0, 0) = 0;
 
     const int n = _length;
@@ -167,20 +166,30 @@ void AnswerField::fill()
                     const int d = mod6(r + t);
                     const int p = _penalty(g, next_state);
                     const rectangle& tb = target.bounds();
+                    // Column by column: a column's cells step y by 3, so its targets all lie in
+                    // one target column and are all valid there or all not (a write to an
+                    // invalid point would only reach the sink).
                     for (int x = source.getFirstValidX(); source.isIncreaseForValidX(x); x++)
                     {
                         const int tx = x + DX[d];
                         if (tx < tb.min_x || tx > tb.max_x)
                             continue;
-                        for (int y = source.getFirstValidY(x); source.isIncreaseForValidY(y); source.switchNextY(y))
+                        const int y0 = source.getFirstValidY(x);
+                        if (!target.isValid(tx, y0 + DY[d]))
+                            continue;
+                        const uint16_t* cells = source.column(x);
+                        const int count = source.columnLength(x);
+                        uint16_t* target_cells = target.column(tx);
+                        const int target_y0 = target.getFirstValidY(tx);
+                        for (int k = 0; k < count; k++)
                         {
-                            const int v = source.getCell(x, y);
+                            const int v = cells[k];
                             if (v >= TriangleLattice::UNREACHABLE)
                                 continue;
-                            const int ty = y + DY[d];
+                            const int ty = y0 + 3 * k + DY[d];
                             if (ty < tb.min_y || ty > tb.max_y)
                                 continue;
-                            uint16_t& cell = target.getCell(tx, ty);
+                            uint16_t& cell = target_cells[(ty - target_y0) / 3];
                             const int candidate = std::min(v + p, (int)TriangleLattice::UNREACHABLE);
                             if (candidate < cell)
                                 cell = (uint16_t)candidate;
@@ -241,6 +250,23 @@ void AnswerField::_restore_path(answer_point* path, const answer_point& end)
             continue;
 
         const int p = _penalty(h, path[h + 1].state);
+        const int after = get_field(h + 1, path[h + 1]);
+        bool fits[2];
+        for (int k = 0; k < 2; k++)
+        {
+            answer_point tried = path[h];
+            tried.state = k;
+            const int before = get_field(h, tried);
+            fits[k] = before < TriangleLattice::UNREACHABLE && after == before + p;
+        }
+        if (!fits[0] && !fits[1])
+            throw Error("%s", "Cannot find path");
+        // The guess below only decides between two states that both fit.
+        if (fits[0] != fits[1])
+        {
+            path[h].state = fits[1] ? 1 : 0;
+            continue;
+        }
         Vec2f v((float)path[h].y, 0.0f);
         rotateSixthTurn(v);
         v.x += (float)path[h].x;
@@ -264,21 +290,6 @@ void AnswerField::_restore_path(answer_point* path, const answer_point& end)
             }
             a = v.tiltAngle2() + hi * 0.5f;
         }
-        const int guess = ((double)a <= path[h].rot * M_PI / 3.0) ? 1 : 0;
-        const int after = get_field(h + 1, path[h + 1]);
-        bool found = false;
-        for (int k = 0; k < 2 && !found; k++)
-        {
-            answer_point tried = path[h];
-            tried.state = k == 0 ? guess : 1 - guess;
-            const int before = get_field(h, tried);
-            if (before < TriangleLattice::UNREACHABLE && after == before + p)
-            {
-                path[h].state = tried.state;
-                found = true;
-            }
-        }
-        if (!found)
-            throw Error("%s", "Cannot find path");
+        path[h].state = ((double)a <= path[h].rot * M_PI / 3.0) ? 1 : 0;
     }
 }

@@ -178,8 +178,15 @@ void MoleculeLayoutMacrocyclesLattice::_drawOnLattice()
     std::vector<int> order(ends.size());
     for (size_t i = 0; i < order.size(); i++)
         order[i] = (int)i;
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return AnswerField::endPointBefore(field, ends[a], ends[b]); });
+    // The scores are read once; the comparison of equal scores goes on to the tie order.
+    std::vector<int> scores(ends.size());
+    for (size_t i = 0; i < ends.size(); i++)
+        scores[i] = AnswerField::score(field, ends[i]);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        if (scores[a] != scores[b])
+            return scores[a] < scores[b];
+        return AnswerField::endPointBefore(field, ends[a], ends[b]);
+    });
 
     std::vector<answer_point> path(n + 1);
     int best_index = -1;

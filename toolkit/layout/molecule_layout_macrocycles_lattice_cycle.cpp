@@ -1,5 +1,8 @@
 #include <cmath>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "layout/layout_geometry.h"
 #include "layout/layout_random.h"
@@ -295,13 +298,12 @@ void MoleculeLayoutMacrocyclesLattice::updateTouchingPoints(Array<local_pair_id>
 {
     pairs.clear();
     const int L = layout.vertex_count;
-    struct Sample
-    {
-        float position;
-        Vec2f point;
-    };
-    Array<Sample> samples;
-    samples.reserve(length);
+    // The samples' places and points, padded by three zeros so that they can be read four
+    // at a time.
+    std::vector<float> positions, xs, ys;
+    positions.reserve(length + 3);
+    xs.reserve(length + 3);
+    ys.reserve(length + 3);
     for (int i = 0; i < L; i++)
     {
         if (layout.external_vertex_number[(i + 1) % L] <= layout.external_vertex_number[i])
@@ -311,30 +313,61 @@ void MoleculeLayoutMacrocyclesLattice::updateTouchingPoints(Array<local_pair_id>
         float f = 0;
         for (int s = 0; s < len; s++, f += step)
         {
-            Sample sample;
-            sample.position = (float)i + f;
-            sample.point = layout.point[i] * (1 - f) + layout.point[i + 1] * f;
-            samples.push(sample);
+            const Vec2f point = layout.point[i] * (1 - f) + layout.point[i + 1] * f;
+            positions.push_back((float)i + f);
+            xs.push_back(point.x);
+            ys.push_back(point.y);
         }
     }
+    const int count = (int)positions.size();
+    positions.resize(count + 3, 0.0f);
+    xs.resize(count + 3, 0.0f);
+    ys.resize(count + 3, 0.0f);
     // The distance test is the cheap one and fails for most pairs: it goes first. The
     // reads below are unchecked: corners 0 .. L - 1 and the samples just made.
     if (layout.point.size() < L)
         throw Error("touching points: %d corners but %d points", L, layout.point.size());
     const Vec2f* corner = layout.point.ptr();
-    const Sample* sample = samples.ptr();
-    const int count = samples.size();
+    // The corner at which each sample's edge starts, as the test below reads it.
+    std::vector<int> bases(count);
+    for (int k = 0; k < count; k++)
+        bases[k] = (int)std::floor(positions[k]);
+    auto take = [&](int c, int k) {
+        // (c - base + L) mod L for a base in 0 .. L.
+        int m = c - bases[k];
+        if (m < 0)
+            m += L;
+        if (m != 0 && m != 1 && m != L - 1)
+            pairs.push(local_pair_id{c, positions[k]});
+    };
     for (int c = 0; c < L; c++)
+    {
+#if defined(__SSE2__)
+        // Four samples at a time, each lane the scalar test's float operations; the ones
+        // that pass are taken in sample order.
+        const __m128 cx = _mm_set1_ps(corner[c].x), cy = _mm_set1_ps(corner[c].y);
+        const __m128 low = _mm_set1_ps(1e-8f), high = _mm_set1_ps(1.0f);
+        for (int k = 0; k < count; k += 4)
+        {
+            const __m128 dx = _mm_sub_ps(cx, _mm_loadu_ps(xs.data() + k));
+            const __m128 dy = _mm_sub_ps(cy, _mm_loadu_ps(ys.data() + k));
+            const __m128 d = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+            int near = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(d, low), _mm_cmplt_ps(d, high)));
+            if (count - k < 4)
+                near &= (1 << (count - k)) - 1;
+            // Lowest lane first: the samples' order.
+            for (; near != 0; near &= near - 1)
+                take(c, k + __builtin_ctz((unsigned)near));
+        }
+#else
         for (int k = 0; k < count; k++)
         {
-            const float d = lengthSqr(corner[c] - sample[k].point);
-            if (!(d > 1e-8f && d < 1))
-                continue;
-            const int m = (c - (int)std::floor(sample[k].position) + L) % L;
-            if (m == 0 || m == 1 || m == L - 1)
-                continue;
-            pairs.push(local_pair_id{c, sample[k].position});
+            const float d = lengthSqr(corner[c] - Vec2f(xs[k], ys[k]));
+            if (d > 1e-8f && d < 1)
+                take(c, k);
         }
+#endif
+    }
 }
 
 void MoleculeLayoutMacrocyclesLattice::smoothingStep(CycleLayout& layout, int i, float factor,

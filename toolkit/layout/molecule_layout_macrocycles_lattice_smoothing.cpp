@@ -79,31 +79,6 @@ namespace
             }
             else
                 target = (next * c.lp + prev * c.ln) * c.inv_sum;
-#if defined(__SSE2__)
-            // The four roots and three of the quotients two and three at a time: each lane
-            // does exactly the scalar operations, so the values are the same bits.
-            const __m128d dx1 = _mm_set_pd((double)(here.x - next.x), (double)(here.x - prev.x));
-            const __m128d dy1 = _mm_set_pd((double)(here.y - next.y), (double)(here.y - prev.y));
-            const __m128d dx2 = _mm_set_pd((double)(here.x - target.x), (double)(next.x - prev.x));
-            const __m128d dy2 = _mm_set_pd((double)(here.y - target.y), (double)(next.y - prev.y));
-            const __m128 roots1 = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx1, dx1), _mm_mul_pd(dy1, dy1))));
-            const __m128 roots2 = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx2, dx2), _mm_mul_pd(dy2, dy2))));
-            alignas(16) float r1[4], r2[4];
-            _mm_store_ps(r1, roots1);
-            _mm_store_ps(r2, roots2);
-            const float dp = r1[0];
-            const float dn = r1[1];
-            const float dt = r2[1];
-            if (dp < 1e-4f || dn < 1e-4f || dt < 1e-4f)
-            {
-                point[i] = (prev + next) * 0.5f;
-                return;
-            }
-            alignas(16) float q[4];
-            _mm_store_ps(q, _mm_div_ps(_mm_set_ps(1.0f, c.lp, c.ln, r2[0]), _mm_set_ps(1.0f, dp, dn, root3)));
-            const float kt = c.rotate != 0 ? q[0] / dt - 1 : -1.0f;
-            Vec2f force = (here - target) * kt + (here - next) * (q[1] - 1) + (here - prev) * (q[2] - 1);
-#else
             const float dp = exactDist(prev, here);
             const float dn = exactDist(next, here);
             const float dt = exactDist(target, here);
@@ -114,7 +89,14 @@ namespace
             }
             const float kt = c.rotate != 0 ? exactDist(prev, next) / root3 / dt - 1 : -1.0f;
             Vec2f force = (here - target) * kt + (here - next) * (c.ln / dn - 1) + (here - prev) * (c.lp / dp - 1);
-#endif
+            _addPairs(i, here, force, factor);
+        }
+
+
+        // The springs of corner i's touching pairs, then the move by the force.
+        void _addPairs(int i, const Vec2f& here, Vec2f force, float factor)
+        {
+            Vec2f* point = _layout->point.ptr();
             for (int k = _first_pair[i]; k < _first_pair[i + 1]; k++)
             {
                 const Pair& pair = _fixed_pairs[k];
@@ -126,6 +108,8 @@ namespace
         }
 
     private:
+        friend class FourRuns;
+
         struct Corner
         {
             int prev;
@@ -151,6 +135,155 @@ namespace
         std::vector<Pair> _fixed_pairs;
         std::vector<int> _first_pair;
     };
+
+#if defined(__SSE2__)
+    __m128 select(__m128 mask, __m128 a, __m128 b)
+    {
+        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+    }
+
+    // Four lengths (x, y) as exactDist takes them: squares summed and rooted in double.
+    __m128 roots(__m128 x, __m128 y)
+    {
+        const __m128d x_low = _mm_cvtps_pd(x), x_high = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+        const __m128d y_low = _mm_cvtps_pd(y), y_high = _mm_cvtps_pd(_mm_movehl_ps(y, y));
+        const __m128d low = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(x_low, x_low), _mm_mul_pd(y_low, y_low)));
+        const __m128d high = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(x_high, x_high), _mm_mul_pd(y_high, y_high)));
+        return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+    }
+
+    // The points of four polygons, one per lane, as their x and y parts.
+    void gather(const Vec2f* const* points, int i, __m128& x, __m128& y)
+    {
+        auto pair = [&](int b) { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&points[b][i]))); };
+        const __m128 low = _mm_unpacklo_ps(pair(0), pair(1));
+        const __m128 high = _mm_unpacklo_ps(pair(2), pair(3));
+        x = _mm_movelh_ps(low, high);
+        y = _mm_movehl_ps(high, low);
+    }
+
+    // Up to four polygons of one ring smoothed side by side, one per lane: the steps of all
+    // four on the same corner are taken at once. Every lane does SmoothingRun::step's
+    // operations in its order, the roots in double as there, so each drawing comes out the
+    // same bits as when stepped alone. Lanes past the count repeat the first polygon and
+    // are not written.
+    class FourRuns
+    {
+    public:
+        FourRuns(SmoothingRun* const* runs, int lanes) : _lanes(lanes)
+        {
+            // The smoothing only moves points: the point arrays stay where they are.
+            for (int b = 0; b < 4; b++)
+            {
+                _runs[b] = runs[b < lanes ? b : 0];
+                _points[b] = _runs[b]->_layout->point.ptr();
+            }
+            const int L = (int)_runs[0]->_corners.size();
+            _corners.resize(L);
+            for (int i = 0; i < L; i++)
+                for (int b = 0; b < 4; b++)
+                {
+                    const SmoothingRun::Corner& c = _runs[b]->_corners[i];
+                    LaneCorner& lane = _corners[i];
+                    lane.prev = c.prev;
+                    lane.next = c.next;
+                    lane.lp[b] = c.lp;
+                    lane.ln[b] = c.ln;
+                    lane.inv_sum[b] = c.inv_sum;
+                    lane.sin[b] = c.sin;
+                    lane.cos[b] = c.cos;
+                    lane.turning[b] = c.rotate != 0 ? -1 : 0;
+                }
+        }
+
+        void step(int i, float factor)
+        {
+            const LaneCorner& c = _corners[i];
+            const Vec2f* points[4];
+            for (int b = 0; b < 4; b++)
+                points[b] = _points[b];
+            __m128 Px, Py, Nx, Ny, Hx, Hy;
+            gather(points, c.prev, Px, Py);
+            gather(points, c.next, Nx, Ny);
+            gather(points, i, Hx, Hy);
+            const __m128 turn = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(c.turning)));
+            const __m128 one = _mm_set1_ps(1.0f);
+
+            // The target: the turned apex for a turning corner, the weighted chord point else.
+            const __m128 side_scale = _mm_set1_ps((float)(1.0 / std::sqrt(12.0)));
+            const __m128 sx = _mm_mul_ps(_mm_sub_ps(Nx, Px), side_scale);
+            const __m128 sy = _mm_mul_ps(_mm_sub_ps(Ny, Py), side_scale);
+            const __m128 Sn = _mm_load_ps(c.sin), Cs = _mm_load_ps(c.cos);
+            const __m128 half = _mm_set1_ps(0.5f);
+            const __m128 apex_x =
+                _mm_add_ps(_mm_mul_ps(_mm_add_ps(Px, Nx), half), _mm_sub_ps(_mm_mul_ps(sx, Cs), _mm_mul_ps(sy, Sn)));
+            const __m128 apex_y =
+                _mm_add_ps(_mm_mul_ps(_mm_add_ps(Py, Ny), half), _mm_add_ps(_mm_mul_ps(sx, Sn), _mm_mul_ps(sy, Cs)));
+            const __m128 Lp = _mm_load_ps(c.lp), Ln = _mm_load_ps(c.ln), Inv = _mm_load_ps(c.inv_sum);
+            const __m128 chord_x = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(Nx, Lp), _mm_mul_ps(Px, Ln)), Inv);
+            const __m128 chord_y = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(Ny, Lp), _mm_mul_ps(Py, Ln)), Inv);
+            const __m128 Tx = select(turn, apex_x, chord_x);
+            const __m128 Ty = select(turn, apex_y, chord_y);
+
+            const __m128 to_prev_x = _mm_sub_ps(Hx, Px), to_prev_y = _mm_sub_ps(Hy, Py);
+            const __m128 to_next_x = _mm_sub_ps(Hx, Nx), to_next_y = _mm_sub_ps(Hy, Ny);
+            const __m128 to_target_x = _mm_sub_ps(Hx, Tx), to_target_y = _mm_sub_ps(Hy, Ty);
+            const __m128 dp = roots(to_prev_x, to_prev_y);
+            const __m128 dn = roots(to_next_x, to_next_y);
+            const __m128 dt = roots(to_target_x, to_target_y);
+            const __m128 chord = roots(_mm_sub_ps(Nx, Px), _mm_sub_ps(Ny, Py));
+            const __m128 small = _mm_set1_ps(1e-4f);
+            const int degenerate = _mm_movemask_ps(
+                _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(dp, small), _mm_cmplt_ps(dn, small)), _mm_cmplt_ps(dt, small)));
+
+            const __m128 h = _mm_div_ps(chord, _mm_set1_ps(std::sqrt(3.0f)));
+            const __m128 kt = select(turn, _mm_sub_ps(_mm_div_ps(h, dt), one), _mm_set1_ps(-1.0f));
+            const __m128 kn = _mm_sub_ps(_mm_div_ps(Ln, dn), one);
+            const __m128 kp = _mm_sub_ps(_mm_div_ps(Lp, dp), one);
+            const __m128 Fx =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(to_target_x, kt), _mm_mul_ps(to_next_x, kn)), _mm_mul_ps(to_prev_x, kp));
+            const __m128 Fy =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(to_target_y, kt), _mm_mul_ps(to_next_y, kn)), _mm_mul_ps(to_prev_y, kp));
+            // The move of a corner without touching pairs, as _addPairs makes it.
+            const __m128 f = _mm_set1_ps(factor);
+            alignas(16) float fx[4], fy[4], moved_x[4], moved_y[4];
+            _mm_store_ps(fx, Fx);
+            _mm_store_ps(fy, Fy);
+            _mm_store_ps(moved_x, _mm_add_ps(Hx, _mm_mul_ps(Fx, f)));
+            _mm_store_ps(moved_y, _mm_add_ps(Hy, _mm_mul_ps(Fy, f)));
+
+            for (int b = 0; b < _lanes; b++)
+            {
+                Vec2f* point = _points[b];
+                const int* first_pair = _runs[b]->_first_pair.data();
+                if (degenerate & (1 << b))
+                    point[i] = (point[c.prev] + point[c.next]) * 0.5f;
+                else if (first_pair[i] == first_pair[i + 1])
+                    point[i] = Vec2f(moved_x[b], moved_y[b]);
+                else
+                    _runs[b]->_addPairs(i, point[i], Vec2f(fx[b], fy[b]), factor);
+            }
+        }
+
+    private:
+        struct LaneCorner
+        {
+            alignas(16) float lp[4];
+            alignas(16) float ln[4];
+            alignas(16) float inv_sum[4];
+            alignas(16) float sin[4];
+            alignas(16) float cos[4];
+            alignas(16) int turning[4];
+            int prev;
+            int next;
+        };
+
+        SmoothingRun* _runs[4];
+        Vec2f* _points[4];
+        int _lanes;
+        std::vector<LaneCorner> _corners;
+    };
+#endif
 }
 
 void MoleculeLayoutMacrocyclesLattice::smoothing(CycleLayout& layout) const
@@ -177,6 +310,14 @@ void MoleculeLayoutMacrocyclesLattice::smoothClosed(CycleLayout* const* layouts,
     runs.reserve(count);
     for (int b = 0; b < count; b++)
         runs.emplace_back(*layouts[b]);
+#if defined(__SSE2__)
+    std::vector<SmoothingRun*> each(count);
+    for (int b = 0; b < count; b++)
+        each[b] = &runs[b];
+    std::vector<FourRuns> fours;
+    for (int b = 0; b < count; b += 4)
+        fours.emplace_back(each.data() + b, std::min(4, count - b));
+#endif
     LayoutRandom rand(SMOOTHING_SEED);
     const float factor = SMOOTHING_MULTIPLIER * CHANGE_FACTOR;
     const int iterations = std::max(2000, 50 * length);
@@ -186,7 +327,12 @@ void MoleculeLayoutMacrocyclesLattice::smoothClosed(CycleLayout* const* layouts,
             for (SmoothingRun& run : runs)
                 run.updatePairs(*this);
         const int i = rand.next(L);
+#if defined(__SSE2__)
+        for (FourRuns& four : fours)
+            four.step(i, factor);
+#else
         for (SmoothingRun& run : runs)
             run.step(i, factor);
+#endif
     }
 }

@@ -82,6 +82,23 @@ uint16_t* TriangleLattice::_cellPtr(int x, int y) const
     return row + (y - getFirstValidY(x)) / 3;
 }
 
+uint16_t* TriangleLattice::column(int x) const
+{
+    if (_bounds.empty || x < _bounds.min_x || x > _bounds.max_x)
+        return nullptr;
+    uint16_t* row;
+    std::memcpy(&row, _rows + 8 * (size_t)(x - _bounds.min_x), sizeof(row));
+    return row;
+}
+
+int TriangleLattice::columnLength(int x) const
+{
+    if (_bounds.empty || x < _bounds.min_x || x > _bounds.max_x)
+        return 0;
+    const int y0 = getFirstValidY(x);
+    return y0 <= _bounds.max_y ? (_bounds.max_y - y0) / 3 + 1 : 0;
+}
+
 uint16_t& TriangleLattice::getCell(int x, int y)
 {
     uint16_t* cell = _cellPtr(x, y);

@@ -48,6 +48,10 @@ namespace velmor
         int getFirstValidY(int x) const;
         bool isIncreaseForValidY(int y) const;
         void switchNextY(int& y) const;
+        // The cells of column x in the walk order (y from getFirstValidY(x) in steps of 3),
+        // for loops that run over whole columns; null and 0 outside the bounds.
+        uint16_t* column(int x) const;
+        int columnLength(int x) const;
 
         const rectangle& bounds() const
         {
