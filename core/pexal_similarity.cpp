@@ -119,16 +119,16 @@ namespace zolta
         return targetBits;
     }
 
-    float PexalSimilarity::_denominator(int targetBits) const
+    float PexalSimilarity::_denominator(float common, int targetBits) const
     {
         const float q = static_cast<float>(_queryBits);
         const float t = static_cast<float>(targetBits);
         switch (_metric)
         {
         case TANIMOTO:
-            return q + t - _common;
+            return q + t - common;
         case TVERSKY:
-            return _alpha * q + _beta * t + (1 - _alpha - _beta) * _common;
+            return _alpha * q + _beta * t + (1 - _alpha - _beta) * common;
         case EUCLID_SUB:
             return q;
         default:
@@ -142,12 +142,20 @@ namespace zolta
         loadMolecule(_context, scanner, target);
         target.aromatize(AromaticityOptions());
         const int targetBits = _compare(target);
-        if (_common < EPSILON)
+        const float score = scoreOf(_common, targetBits);
+        if (_common >= EPSILON)
+            _denominatorValue = _denominator(_common, targetBits);
+        return score;
+    }
+
+    float PexalSimilarity::scoreOf(float common, int targetBits) const
+    {
+        if (common < EPSILON)
             return 0;
-        _denominatorValue = _denominator(targetBits);
-        if (_denominatorValue < EPSILON)
+        const float denominator = _denominator(common, targetBits);
+        if (denominator < EPSILON)
             throw Error("attempt to divide by zero");
-        return _common / _denominatorValue;
+        return common / denominator;
     }
 
     bool PexalSimilarity::matchBinary(const CompactRecord& record)
@@ -161,7 +169,7 @@ namespace zolta
 
         const int targetBits = _compare(target);
         const float c = _common;
-        const float d = _denominatorValue = _denominator(targetBits);
+        const float d = _denominatorValue = _denominator(c, targetBits);
         if (d < EPSILON && c > EPSILON)
             throw Error("attempt to divide by zero");
 

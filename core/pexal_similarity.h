@@ -44,6 +44,9 @@ namespace zolta
         // Whether a stored target's score lies within the bounds.
         bool matchBinary(const CompactRecord& record);
         float getScore() const;
+        // The score of a target with targetBits set bits sharing common of them with the
+        // query, by calc's arithmetic: 0 without a common bit.
+        float scoreOf(float common, int targetBits) const;
 
         // Both bounds become inclusive.
         void setBounds(float bottom, float top);
@@ -77,7 +80,7 @@ namespace zolta
     private:
         // Common bits c and target bits t of a prepared target; sets _common.
         int _compare(velmor::Molecule& target);
-        float _denominator(int targetBits) const;
+        float _denominator(float common, int targetBits) const;
 
         ZoltaContext& _context;
         CompactRecordReader _records;

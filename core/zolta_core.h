@@ -112,6 +112,9 @@ namespace zolta
         void pexalSimilarityGetBitMinMaxBoundsArray(int count, const int* bitCounts, const int*& lower,
                                                     const int*& upper);
         void pexalSimilarityGetScore(float& score);
+        // The score of a target with targetBits set bits sharing common of them with the
+        // query, computed as a text target's score is.
+        void pexalSimilarityScoreOf(int common, int targetBits, float& score);
         void pexalSimilaritySetMinMaxBounds(float bottom, float top);
         void pexalSetHighlightingMode(int mode);
         const char* pexalGetHighlightedMolecule();

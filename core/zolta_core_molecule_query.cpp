@@ -133,6 +133,13 @@ namespace zolta
         score = pexalContext().similarity.getScore();
     }
 
+    void ZoltaCore::pexalSimilarityScoreOf(int common, int targetBits, float& score)
+    {
+        if (molecule_search_type != SIMILARITY)
+            throw ZoltaError("Undefined search type");
+        score = pexalContext().similarity.scoreOf(static_cast<float>(common), targetBits);
+    }
+
     void ZoltaCore::pexalSimilaritySetMinMaxBounds(float bottom, float top)
     {
         if (molecule_search_type != SIMILARITY)

@@ -317,6 +317,16 @@ CREATE TYPE zolta.rexact AS (query text, options text);
 CREATE TYPE zolta.rsmarts AS (query text, options text);
 CREATE TYPE zolta.formula AS (sign text, formula text);
 CREATE TYPE zolta.sim AS (min real, max real, query text, options text);
+-- What \dT+ shows for each search type: the search its operator runs.
+COMMENT ON TYPE zolta.sub IS 'substructure search: structure OPERATOR(zolta.@) (query, options)::zolta.sub';
+COMMENT ON TYPE zolta.exact IS 'exact search: structure OPERATOR(zolta.@) (query, options)::zolta.exact';
+COMMENT ON TYPE zolta.smarts IS 'SMARTS search: structure OPERATOR(zolta.@) (query, options)::zolta.smarts';
+COMMENT ON TYPE zolta.rsub IS 'reaction substructure search: reaction OPERATOR(zolta.@) (query, options)::zolta.rsub';
+COMMENT ON TYPE zolta.rexact IS 'reaction exact search: reaction OPERATOR(zolta.@) (query, options)::zolta.rexact';
+COMMENT ON TYPE zolta.rsmarts IS 'reaction SMARTS search: reaction OPERATOR(zolta.@) (query, options)::zolta.rsmarts';
+COMMENT ON TYPE zolta.formula IS 'gross formula search: structure OPERATOR(zolta.@) (sign, formula)::zolta.formula, sign =, >= or <=';
+COMMENT ON TYPE zolta.sim IS 'similarity search, score within [min, max]: structure OPERATOR(zolta.@) (min, max, query, metric)::zolta.sim';
+COMMENT ON TYPE zolta.mass IS 'molecular weight bound: structure OPERATOR(zolta.<) ''200''::zolta.mass, or OPERATOR(zolta.>)';
 
 -- The operators' functions; the first of each class names the kind of index it builds.
 -- Those in C read a NULL text field of the operand as the empty text, as the others do;

@@ -7,7 +7,8 @@
 # The cluster lives in build/demo-cluster when the server's user can reach it there, else
 # (a checkout under a private directory such as /root or a mktemp -d directory) in
 # /var/tmp/zolta-demo-<hash of the checkout's path>; the last line printed is the psql
-# command that connects to it.
+# command that connects to it (through sudo -u postgres for an account that ran the demo
+# with sudo). A rerun keeps what the database zolta_demo holds.
 # ZOLTA_DEMO_MODULE_DIR=dir takes zolta.so from an existing build (no build at all);
 # ZOLTA_DEMO_NO_BUILD=1 the same with build/postgres.
 # Stop the server with:  bash scripts/demo.sh stop
@@ -38,21 +39,35 @@ reachable_by_others() {
 
 # The server runs as the postgres user when we are root, and a socket path is limited to
 # about 100 bytes: the cluster goes where both hold.
-cluster="$root/build/demo-cluster"
+in_checkout="$root/build/demo-cluster"
+outside="/var/tmp/zolta-demo-$(printf '%s' "$root" | md5sum | cut -c1-12)"
+cluster="$in_checkout"
 if { [ "$(id -u)" -eq 0 ] && ! reachable_by_others "$root"; } || [ ${#cluster} -gt 80 ]; then
-  cluster="/var/tmp/zolta-demo-$(printf '%s' "$root" | md5sum | cut -c1-12)"
-fi
-
-if [ "${1:-}" = stop ]; then
-  cd /
-  as_postgres "$(pg_config --bindir)/pg_ctl" -D "$cluster/data" stop
-  exit 0
+  cluster="$outside"
 fi
 
 fail() {
   echo "demo: $*" >&2
   exit 1
 }
+
+# The cluster was made by whoever ran the demo, root or not, so it is looked for in both
+# places; one made by root belongs to the postgres user, whom only root may stop.
+if [ "${1:-}" = stop ]; then
+  cd /
+  for candidate in "$cluster" "$in_checkout" "$outside"; do
+    if [ -d "$candidate/data" ]; then
+      cluster="$candidate"
+      break
+    fi
+  done
+  [ -d "$cluster/data" ] || fail "no demo cluster in $in_checkout or $outside"
+  if [ "$(id -u)" -ne 0 ] && [ "$(stat -c %u "$cluster/data")" != "$(id -u)" ]; then
+    fail "the demo server in $cluster runs as the $(stat -c %U "$cluster/data") user; stop it with: sudo bash scripts/demo.sh stop"
+  fi
+  as_postgres "$(pg_config --bindir)/pg_ctl" -D "$cluster/data" stop
+  exit 0
+fi
 
 # What can fail without the build fails before it.
 if [ "$(id -u)" -ne 0 ]; then
@@ -107,11 +122,16 @@ cp "$smiles" "$cluster/nci-5k.smi"
 [ "$(id -u)" -ne 0 ] || chown postgres: "$cluster/nci-5k.smi"
 
 psql=("$bindir/psql" -X -v ON_ERROR_STOP=1 -h "$cluster" -p "$port" -U postgres)
+# A rerun keeps what is in zolta_demo: the user's tables, indexes, views and configuration
+# live beside the demo's own, and they depend on the extension, so it is made only where
+# it is missing, and the table nci is filled only when it is new.
 "${psql[@]}" -c "CREATE DATABASE zolta_demo" 2>/dev/null || true
-# Made again, so that a rerun after a rebuild has every function of the new install script.
-"${psql[@]}" -d zolta_demo -q -c "DROP EXTENSION IF EXISTS zolta CASCADE" -c "CREATE EXTENSION zolta" \
-  -c "DROP TABLE IF EXISTS nci" -c "CREATE TABLE nci (smiles text, id text)"
-"${psql[@]}" -d zolta_demo -c "SELECT zolta.importsmiles('nci', 'smiles', 'id', '$cluster/nci-5k.smi')"
+existing="$("${psql[@]}" -d zolta_demo -Atq -c "SELECT count(*) FROM pg_extension WHERE extname = 'zolta'")"
+"${psql[@]}" -d zolta_demo -q -c "SET client_min_messages = warning" -c "CREATE EXTENSION IF NOT EXISTS zolta" \
+  -c "CREATE TABLE IF NOT EXISTS nci (smiles text, id text)"
+if [ "$("${psql[@]}" -d zolta_demo -Atq -c "SELECT count(*) FROM (SELECT FROM nci LIMIT 1) r")" = 0 ]; then
+  "${psql[@]}" -d zolta_demo -c "SELECT zolta.importsmiles('nci', 'smiles', 'id', '$cluster/nci-5k.smi')"
+fi
 "${psql[@]}" -d zolta_demo <<'SQL'
 SELECT count(*) AS molecules FROM nci;
 SELECT id, zolta.cansmiles(smiles) AS canonical, zolta.gross(smiles) AS formula,
@@ -119,10 +139,28 @@ SELECT id, zolta.cansmiles(smiles) AS canonical, zolta.gross(smiles) AS formula,
 FROM nci ORDER BY id::int LIMIT 5;
 SELECT count(*) AS with_benzene_ring FROM nci WHERE smiles OPERATOR(zolta.@) ('c1ccccc1', '')::zolta.sub;
 -- An SD file holds Molfiles: the first hundred structures, converted.
-CREATE VIEW nci_first AS SELECT zolta.molfile(smiles) AS molfile, id FROM nci ORDER BY id::int LIMIT 100;
+DO $$
+BEGIN
+    IF pg_catalog.to_regclass('public.nci_first') IS NULL THEN
+        CREATE VIEW public.nci_first AS
+            SELECT zolta.molfile(smiles) AS molfile, id FROM public.nci ORDER BY id::int LIMIT 100;
+    END IF;
+END
+$$;
 SELECT zolta.exportsdf('nci_first', 'molfile', 'id', 'nci-first.sdf');
 SELECT pg_catalog.left(zolta.filetotext('nci-first.sdf'), 120) AS exported_start;
 SQL
+if [ "$existing" = 1 ]; then
+  echo "zolta_demo is kept as it was, with the extension as it was first made; for a fresh one drop the database (DROP DATABASE zolta_demo) and run the demo again."
+fi
+# The socket is open to the server's user alone: an account that ran the demo through
+# sudo connects as that user.
+connect="psql -h $cluster -p $port -U postgres zolta_demo"
+stop="bash scripts/demo.sh stop"
+if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+  connect="sudo -u postgres $connect"
+  stop="sudo $stop"
+fi
 # The command alone on the last line, to be pasted as it is.
-echo "Server running; stop it with: bash scripts/demo.sh stop. Connect with:"
-echo "psql -h $cluster -p $port -U postgres zolta_demo"
+echo "Server running; stop it with: $stop. Connect with:"
+echo "$connect"

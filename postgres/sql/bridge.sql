@@ -6,7 +6,7 @@ RESET client_min_messages;
 \set VERBOSITY default
 
 -- A failed cursor opening: the server's message inside the cursor's.
-SELECT zolta.exportsdf('no_such_table', 'm', NULL, 'bridge_missing.sdf');
+SELECT zolta.exportsdf('pg_catalog.pg_class', 'no_such_column', NULL, 'bridge_missing.sdf');
 
 -- A cancel during a guarded fetch reaches the client as a cancel (57014) with its text.
 CREATE TEMP TABLE slow_rows AS SELECT E'methane\n  test\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n' ||

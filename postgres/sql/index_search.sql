@@ -321,6 +321,7 @@ SELECT pg_catalog.count(*) FROM mols WHERE smiles OPERATOR(zolta.@) ROW('c1ccccc
 SELECT pg_catalog.count(*) FROM mols WHERE smiles OPERATOR(zolta.@) ROW('c1ccccc1', 'FOO;')::zolta.sub;
 SELECT pg_catalog.count(*) FROM mols WHERE smiles OPERATOR(zolta.@) ROW('c1ccccc1', '')::zolta.sub
                                    AND smiles OPERATOR(zolta.@) ROW('Cl', '')::zolta.sub;
+-- An empty similarity range is no refusal: no score lies within it.
 SELECT pg_catalog.count(*) FROM mols WHERE smiles OPERATOR(zolta.@) ROW(0.9, 0.8, 'c1ccccc1', '')::zolta.sim;
 SELECT pg_catalog.count(*) FROM reacts WHERE rsmiles OPERATOR(zolta.@) ROW('not a query', '')::zolta.rsub;
 SELECT pg_catalog.count(*) FROM reacts WHERE rsmiles OPERATOR(zolta.@) ROW('CC>>CC', '')::zolta.rexact

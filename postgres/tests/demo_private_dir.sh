@@ -29,7 +29,8 @@ cd "$checkout"
 port="$(zolta_pg_free_port)"
 log="$private/demo.log"
 status=0
-ZOLTA_DEMO_PORT="$port" ZOLTA_DEMO_MODULE_DIR="$module_dir" bash scripts/demo.sh >"$log" 2>&1 || status=$?
+# As root itself, not through sudo: the last line is psql alone.
+SUDO_USER= ZOLTA_DEMO_PORT="$port" ZOLTA_DEMO_MODULE_DIR="$module_dir" bash scripts/demo.sh >"$log" 2>&1 || status=$?
 # The last line is the psql command alone, to be pasted as it is.
 last="$(tail -n 1 "$log")"
 cluster="$(sed -n 's/^psql -h \([^ ]*\) -p [0-9]* -U postgres zolta_demo$/\1/p' <<<"$last")"

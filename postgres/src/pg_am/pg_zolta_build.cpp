@@ -34,6 +34,9 @@ extern "C"
 #include "access/xloginsert.h"
 #include "catalog/index.h"
 #include "catalog/pg_class.h"
+#include "commands/progress.h"
+#include "optimizer/plancat.h"
+#include "pgstat.h"
 #include "storage/bufmgr.h"
 #include "utils/rel.h"
 #include "utils/guc.h"
@@ -111,18 +114,29 @@ namespace
             elog(ERROR, "index \"%s\" already contains data", RelationGetRelationName(index));
     }
 
+    // What the build scan's callback works with: the driver, and the rows handed to it so
+    // far, which pg_stat_progress_create_index shows as tuples done.
+    struct BuildScanState
+    {
+        ZoltaPgBuild* build;
+        int64 rows;
+    };
+
     void zoltaIndexCallbackImpl(Relation, ItemPointer heapTid, Datum* values, bool* isnull, bool, void* state)
     {
-        if (isnull[0])
-            return;
-        ZoltaPgBuild* build = static_cast<ZoltaPgBuild*>(state);
-        const uint32_t block = ItemPointerGetBlockNumber(heapTid);
-        const uint16_t offset = ItemPointerGetOffsetNumber(heapTid);
-        const uintptr_t datum = static_cast<uintptr_t>(values[0]);
-        zolta::zoltaPgErrorForm([&]() -> uintptr_t {
-            build->insertStructure(block, offset, datum);
-            return 0;
-        });
+        BuildScanState* scan = static_cast<BuildScanState*>(state);
+        if (!isnull[0])
+        {
+            ZoltaPgBuild* build = scan->build;
+            const uint32_t block = ItemPointerGetBlockNumber(heapTid);
+            const uint16_t offset = ItemPointerGetOffsetNumber(heapTid);
+            const uintptr_t datum = static_cast<uintptr_t>(values[0]);
+            zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+                build->insertStructure(block, offset, datum);
+                return 0;
+            });
+        }
+        pgstat_progress_update_param(PROGRESS_CREATEIDX_TUPLES_DONE, ++scan->rows);
     }
 
     void zoltaIndexCallback(Relation index, ItemPointer heapTid, Datum* values, bool* isnull, bool tupleIsAlive,
@@ -138,9 +152,18 @@ namespace
     {
         MemoryContext caller = CurrentMemoryContext;
         ErrorData* volatile error = nullptr;
+        BuildScanState scan = {build, 0};
         PG_TRY();
         {
-            *tuples = table_index_build_scan(heap, index, indexInfo, true, true, zoltaIndexCallback, build, NULL);
+            // The table's estimated rows until the scan has counted them, as a hash
+            // index's build reports them.
+            BlockNumber pages = 0;
+            double estimate = 0;
+            double visible = 0;
+            estimate_rel_size(heap, nullptr, &pages, &estimate, &visible);
+            pgstat_progress_update_param(PROGRESS_CREATEIDX_TUPLES_TOTAL, static_cast<int64>(estimate));
+            *tuples = table_index_build_scan(heap, index, indexInfo, true, true, zoltaIndexCallback, &scan, NULL);
+            pgstat_progress_update_param(PROGRESS_CREATEIDX_TUPLES_TOTAL, scan.rows);
         }
         PG_CATCH();
         {

@@ -1,6 +1,9 @@
 // SQL functions that need no chemistry session beyond a name lookup: getname, and the
 // file functions: exportsdf, exportrdf, filetotext, filetoblob.
+#include <sys/stat.h>
+
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/file_output.h"
@@ -12,6 +15,7 @@
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_export_query.h"
 #include "pg_common/zolta_pg_file_access.h"
+#include "pg_common/zolta_pg_identifier.h"
 #include "pg_common/zolta_pg_report.h"
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_text.h"
@@ -58,6 +62,24 @@ namespace
             "Export a view that converts the column, such as SELECT zolta.rxnfile(structure) AS rxnfile, ...");
     }
 
+    // Made as COPY TO makes its file: readable by every account (0644), whatever the
+    // server's own umask, which keeps the data directory private.
+    std::unique_ptr<velmor::FileOutput> createExportFile(const char* file)
+    {
+        const mode_t previous = umask(S_IWGRP | S_IWOTH);
+        try
+        {
+            auto output = std::make_unique<velmor::FileOutput>(file);
+            umask(previous);
+            return output;
+        }
+        catch (...)
+        {
+            umask(previous);
+            throw;
+        }
+    }
+
     void exportStructures(FunctionCallInfo fcinfo, ExportFormat format)
     {
         ZoltaPgText table(argument(fcinfo, 0));
@@ -71,11 +93,20 @@ namespace
         // Every argument is checked, and the query prepared, before the file is created,
         // so a failed export never truncates an existing file.
         zolta::ZoltaPgExportQuery query(table.getString(), column.getString(), further.getString());
+        if (!zolta::ZoltaPgIdentifier::relationExists(table.getString()))
+            throw ZoltaPgError("can not export structures: relation \"%s\" does not exist", table.getString());
         zolta::ZoltaPgCursor cursor("%s", query.sql());
 
-        velmor::FileOutput output(file);
-        if (format == ExportFormat::RDF)
-            output.printf("$RDFILE 1\n");
+        // The file is made once the first row is known to be one of its records (or at the
+        // end, for an empty table): an export refused on its first row leaves no file.
+        std::unique_ptr<velmor::FileOutput> output;
+        const auto open = [&] {
+            if (output)
+                return;
+            output = createExportFile(file);
+            if (format == ExportFormat::RDF)
+                output->printf("$RDFILE 1\n");
+        };
         int row = 0;
         while (cursor.fetch())
         {
@@ -83,28 +114,30 @@ namespace
             ZoltaPgText structure;
             cursor.getText(1, structure);
             requireConnectionTable(format, row, structure);
+            open();
             if (format == ExportFormat::RDF)
-                output.printf("$MFMT $MIREG %d\n", row);
-            output.writeStringCR(structure.getString());
+                output->printf("$MFMT $MIREG %d\n", row);
+            output->writeStringCR(structure.getString());
             for (const zolta::ZoltaPgExportQuery::Field& field : query.fields())
             {
                 ZoltaPgText value;
                 cursor.getText(field.column, value);
                 if (format == ExportFormat::SDF)
                 {
-                    output.printf(">  <%s>\n", field.name.c_str());
-                    output.printf("%s\n\n", value.getString());
+                    output->printf(">  <%s>\n", field.name.c_str());
+                    output->printf("%s\n\n", value.getString());
                 }
                 else
                 {
-                    output.printf("$DTYPE %s\n", field.name.c_str());
-                    output.printf("$DATUM %s\n", value.getString());
+                    output->printf("$DTYPE %s\n", field.name.c_str());
+                    output->printf("$DATUM %s\n", value.getString());
                 }
             }
             if (format == ExportFormat::SDF)
-                output.printf("\n$$$$\n");
+                output->printf("\n$$$$\n");
         }
-        output.close();
+        open();
+        output->close();
     }
 
     // As text, the file's bytes that are not valid in the database encoding are escaped.

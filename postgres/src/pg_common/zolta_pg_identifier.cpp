@@ -45,4 +45,20 @@ namespace zolta
             first = false;
         }
     }
+
+    bool ZoltaPgIdentifier::relationExists(const char* name)
+    {
+        volatile bool exists = false;
+        ZOLTA_GUARD_BEGIN
+        {
+#if PG_VERSION_NUM >= 160000
+            List* parts = stringToQualifiedNameList(name, nullptr);
+#else
+            List* parts = stringToQualifiedNameList(name);
+#endif
+            exists = OidIsValid(RangeVarGetRelid(makeRangeVarFromNameList(parts), NoLock, true));
+        }
+        ZOLTA_GUARD_END(ZoltaPgError, "%s");
+        return exists;
+    }
 }

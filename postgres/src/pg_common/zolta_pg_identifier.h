@@ -16,5 +16,8 @@ namespace zolta
         // maxParts is 1 for a column, 3 for a table (database.schema.table). A text that
         // is not such a name fails with the server's own message.
         static void append(velmor::Output& out, const char* name, int maxParts);
+        // Whether a table or view of that name (read as append reads it) is visible on the
+        // search path, or in the schema it names.
+        static bool relationExists(const char* name);
     };
 }

@@ -1,5 +1,6 @@
 #include "pexal_pg_search_engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -405,11 +406,18 @@ namespace zolta
                                     });
                    });
         _requireSameResults(ZoltaPgConfigCheck::SIMILARITY);
-        if (lower > upper)
-            throw Error("min bound %f can not be greater then max bound %f", static_cast<double>(lower),
-                        static_cast<double>(upper));
-        labelledCall("molecule search engine: can not get similarity min max bounds",
-                     [&] { _core.pexalSimilaritySetMinMaxBounds(lower, upper); });
+        // The rows are those the operator keeps row by row: lower <= score <= upper, both
+        // inclusive, so that an empty range or a NaN bound keeps none. Every score lies in
+        // [0, 1]; the core's bit-count formulas see the bounds cut to that range (they are
+        // undefined beyond it), and each count's range is then made exact by the score.
+        _similarLower = lower;
+        _similarUpper = upper;
+        _similarNone = !(lower <= upper);
+        const float screenLower = std::min(std::max(lower, 0.0f), 1.0f);
+        const float screenUpper = std::min(std::max(upper, 0.0f), 1.0f);
+        if (!_similarNone)
+            labelledCall("molecule search engine: can not get similarity min max bounds",
+                         [&] { _core.pexalSimilaritySetMinMaxBounds(screenLower, screenUpper); });
         const char* bytes = nullptr;
         int length = 0;
         labelledCall("molecule search engine: can not get query fingerprint",
@@ -430,7 +438,7 @@ namespace zolta
             _currentSection = _firstSection;
         const int queryBits = _queryBitCount();
         // A query without similarity bits is similar to nothing.
-        if (queryBits == 0)
+        if (queryBits == 0 || _similarNone)
             return false;
         while (_currentSection < _endSection)
         {
@@ -456,6 +464,8 @@ namespace zolta
                                                                      upper);
                         _lowerBounds.copy(lower, _boundCounts.size());
                         _upperBounds.copy(upper, _boundCounts.size());
+                        for (int t = 0; t <= largest; t++)
+                            _exactBounds(t, queryBits);
                     });
                 }
                 // The fewest common bits that any structure may have and still be similar: a
@@ -494,6 +504,32 @@ namespace zolta
             }
         }
         return false;
+    }
+
+    void PexalPgSearchEngine::_exactBounds(int targetBits, int queryBits)
+    {
+        // The formulas' bounds are rounded with some slack and may admit a count or two
+        // whose score lies just outside; the score decides, as it does row by row. A
+        // structure shares at most min(t, q) bits with the query; scores grow with the
+        // common bits, so the counts within the bounds are one range.
+        const int most = std::min(targetBits, queryBits);
+        const auto within = [&](int common) {
+            float score = 0;
+            _core.pexalSimilarityScoreOf(common, targetBits, score);
+            return _similarLower <= score && score <= _similarUpper;
+        };
+        int low = std::min(std::max(_lowerBounds[targetBits], 0), most + 1);
+        while (low > 0 && within(low - 1))
+            low--;
+        while (low <= most && !within(low))
+            low++;
+        int high = std::min(std::max(_upperBounds[targetBits], low - 1), most);
+        while (high < most && within(high + 1))
+            high++;
+        while (high >= low && !within(high))
+            high--;
+        _lowerBounds[targetBits] = low;
+        _upperBounds[targetBits] = high;
     }
 
     bool PexalPgSearchEngine::matchTarget(int section, int structure)

@@ -41,6 +41,9 @@ namespace zolta
         std::string _hashQuery();
         std::string _tautomerQuery();
         bool _nextSimilar(ZoltaPgItemPointer& heapTid);
+        // Narrows the common-bit range of a bit count to the counts whose score is within
+        // the similarity bounds.
+        void _exactBounds(int targetBits, int queryBits);
         bool _matchBinary(int section, int structure);
         bool _matchGross();
 
@@ -57,6 +60,10 @@ namespace zolta
         velmor::Array<int> _boundCounts;
         velmor::Array<int> _lowerBounds;
         velmor::Array<int> _upperBounds;
+        // The similarity bounds as the query gave them; none when no score can lie within.
+        float _similarLower = 0;
+        float _similarUpper = 0;
+        bool _similarNone = false;
         // The heap rows of the similar structures of the section searched last, and the
         // next of them to give.
         velmor::Array<ZoltaPgItemPointer> _similarRows;
