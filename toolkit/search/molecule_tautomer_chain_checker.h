@@ -69,6 +69,9 @@ namespace velmor
         bool _checkNeighbourBonds();
         bool _finalCheck();
         bool _ruleAllows(int endQuery, int endTarget);
+        void _addDifference(int atom, int partner);
+        bool _mayTake(int targetAtom, int previous, bool closing) const;
+        bool _forcedNext(int& next) const;
 
         TautomerSearchContext& _context;
         int _length;
@@ -91,5 +94,14 @@ namespace velmor
         int _startTarget;
         // The target bond this checker's pair fixed in the Kekule matcher (-1 none).
         int _fixedBond;
+        // Every query bond between mapped atoms has a target bond, so the bonds counted as
+        // unexplained are exactly those a chain step can explain (else the pruning by
+        // differing bonds is off).
+        bool _coverageKnown;
+        // A target atom carries three or more differing bonds.
+        bool _uncoverable;
+        // Open chain, sign of the hydrogen difference not yet known: bit (step index % 2)
+        // is set for each step over a single target bond that the query does not draw.
+        int _pendingSingles;
     };
 }

@@ -79,6 +79,9 @@ namespace velmor
         Array<int> stepTargetBondOrder;
         Array<int> stepQueryAtom;
         Array<int> stepTargetAtom;
+        // Two entries per target atom slot for the chain checker's embedding: the target
+        // atoms joined to it by a bond whose order differs from the query's (-1 none).
+        Array<int> differingPartners;
         std::unique_ptr<Dearomatizer> dearomatizer;
         std::unique_ptr<DearomatizationMatcher> dearomatizationMatcher;
         // Levels of chain search now on the native stack.
