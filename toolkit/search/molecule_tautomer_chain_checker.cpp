@@ -235,19 +235,12 @@ namespace velmor
         }
     }
 
-    void TautomerChainChecker::_nextPairs(std::vector<int>& targets)
+    bool TautomerChainChecker::_isNextPair(int targetAtom) const
     {
-        const Vertex& vertex = _context.target.getVertex(_prevTarget);
-        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
-        {
-            const int t = vertex.neiVertex(i);
-            const int q = _context.core2[t];
-            if (_context.chainNumbers[t] != 0 || q == EmbeddingEnumerator::IGNORED)
-                continue;
-            if (_context.inner && q < 0)
-                continue;
-            targets.push_back(t);
-        }
+        const int q = _context.core2[targetAtom];
+        if (_context.chainNumbers[targetAtom] != 0 || q == EmbeddingEnumerator::IGNORED)
+            return false;
+        return !_context.inner || q >= 0;
     }
 
     bool TautomerChainChecker::_checkNeighbourBonds()
@@ -567,19 +560,22 @@ namespace velmor
         int forced = -1;
         if (!_forcedNext(forced))
             return false;
-        std::vector<int> targets;
-        _nextPairs(targets);
-        for (int t : targets)
+        // The neighbours are read as the loop goes, without a list: every branch below
+        // puts back the chain numbers and maps it changed before the next one is read.
+        const Vertex& vertex = _context.target.getVertex(_prevTarget);
+        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
         {
-            if (forced != -1 && t != forced)
+            const int t = vertex.neiVertex(i);
+            if ((forced != -1 && t != forced) || !_isNextPair(t))
+                continue;
+            // Closing leaves less open than continuing, so neither is possible here.
+            if (!_mayTake(t, _prevTarget, false))
                 continue;
             const int mapped = _context.core2[t];
             const int q = mapped >= 0 ? mapped : -1;
             TautomerChainChecker continuation(*this);
             TautomerChainChecker closing(*this);
             int flags = _checkPair(q, t, continuation, closing);
-            if ((flags & MAY_CONTINUE) != 0 && !_mayTake(t, _prevTarget, false))
-                flags &= ~MAY_CONTINUE;
             if ((flags & MAY_CLOSE) != 0 && !_mayTake(t, _prevTarget, true))
                 flags &= ~MAY_CLOSE;
 

@@ -65,7 +65,7 @@ namespace velmor
         int _checkPair(int queryAtom, int targetAtom, TautomerChainChecker& continuation,
                        TautomerChainChecker& closing);
         void _nextStarts(std::vector<int>& targets);
-        void _nextPairs(std::vector<int>& targets);
+        bool _isNextPair(int targetAtom) const;
         bool _checkNeighbourBonds();
         bool _finalCheck();
         bool _ruleAllows(int endQuery, int endTarget);
