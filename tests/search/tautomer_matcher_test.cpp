@@ -741,8 +741,8 @@ TEST(TautomerMatcherTest, KekuleQueryOnRingsNoChainCanExplainStopsEarly)
     // them can be explained by chains, and the search has to find that out without walking
     // every path of the molecule for every chain it could close elsewhere.
     const Case cases[] = {
-        {"C1=CC=C(C=C1)C1=CC=CC=C1", "CCCOc1ccccc1N1C(=O)C2C(C1=O)C1c3ccccc3C2c2ccc(C)cc21", 5000},
-        {"C1=CC=C(C=C1)C1=CC=CC=C1", "COc1cc(C2c3cc4c(cc3C(OC3OC5COC(C)OC5C(O)C3O)C3COC(=O)C23)OCO4)cc(OC)c1O", 4000},
+        {"C1=CC=C(C=C1)C1=CC=CC=C1", "CCCOc1ccccc1N1C(=O)C2C(C1=O)C1c3ccccc3C2c2ccc(C)cc21", 500},
+        {"C1=CC=C(C=C1)C1=CC=CC=C1", "COc1cc(C2c3cc4c(cc3C(OC3OC5COC(C)OC5C(O)C3O)C3COC(=O)C23)OCO4)cc(OC)c1O", 500},
         {"OC1=CC=CC=C1", "CCOC(=O)C1C(=O)c2c3c(ccc2N1C(C)=O)C(=O)c1ccccc1C3=O", 1500},
     };
     for (const Case& c : cases)

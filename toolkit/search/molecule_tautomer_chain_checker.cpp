@@ -80,7 +80,8 @@ namespace velmor
           _bondRequired(!context.ringChain), _querySeen(false), _nonAromaticSeen(false),
           _nextChainNumber(numberingBase + 2), _core1(core1), _core2(core2), _unexplained(0), _prevQuery(-1),
           _prevTarget(-1), _lastQueryBond(-1), _lastTargetBond(-1), _lastOrder(0), _startQuery(-1),
-          _startTarget(-1), _fixedBond(-1), _coverageKnown(true), _uncoverable(false), _pendingSingles(0)
+          _startTarget(-1), _fixedBond(-1), _coverageKnown(true), _uncoverable(false), _pendingSingles(0),
+          _embeddingRoot(true), _probe(nullptr)
     {
         BaseMolecule& query = context.query;
         BaseMolecule& target = context.target;
@@ -127,7 +128,7 @@ namespace velmor
           _unexplained(parent._unexplained), _prevQuery(-1), _prevTarget(-1), _lastQueryBond(-1),
           _lastTargetBond(-1), _lastOrder(0), _startQuery(parent._startQuery), _startTarget(parent._startTarget),
           _fixedBond(-1), _coverageKnown(parent._coverageKnown), _uncoverable(false),
-          _pendingSingles(parent._pendingSingles)
+          _pendingSingles(parent._pendingSingles), _embeddingRoot(false), _probe(parent._probe)
     {
     }
 
@@ -165,6 +166,84 @@ namespace velmor
             open++;
         }
         return open <= (closing ? 0 : 1);
+    }
+
+    // A group of differing bonds joined through shared atoms is explained by one chain or
+    // not at all (see above). Whatever other chains close first only takes atoms away,
+    // fixes more aromatic bonds (the Kekule matcher answers from the fixed bonds alone, and
+    // more of them leave fewer structures) and adds query atoms and bonds among its own
+    // atoms, which no later step reads. So a chain that explains a group later would pass
+    // every test in the embedding's own state too, and a group that no single chain can
+    // explain and close there makes the embedding fail. Without R-C only: the steps over
+    // absent and added bonds are not covered by this.
+    int TautomerChainChecker::_labelDifferenceGroups()
+    {
+        Array<int>& groups = _context.differingGroups;
+        const Array<int>& partners = _context.differingPartners;
+        groups.clear();
+        groups.expandFill(partners.size() / 2, -1);
+        int count = 0;
+        std::vector<int> stack;
+        for (int v = 0; v < groups.size(); v++)
+        {
+            if (partners[2 * v] == -1 || groups[v] != -1)
+                continue;
+            groups[v] = count;
+            stack.push_back(v);
+            while (!stack.empty())
+            {
+                const int x = stack.back();
+                stack.pop_back();
+                for (int i = 0; i < 2; i++)
+                {
+                    const int y = partners[2 * x + i];
+                    if (y != -1 && groups[y] == -1)
+                    {
+                        groups[y] = count;
+                        stack.push_back(y);
+                    }
+                }
+            }
+            count++;
+        }
+        return count;
+    }
+
+    bool TautomerChainChecker::_everyGroupCoverable()
+    {
+        CoverageProbe probe;
+        probe.left = _labelDifferenceGroups();
+        probe.covered.expandFill(probe.left, 0);
+        TautomerChainChecker prober(*this);
+        prober._probe = &probe;
+        // The probe's chains sit at the nesting depth of the search's own first chains.
+        _context.nesting--;
+        try
+        {
+            prober.check();
+        }
+        catch (...)
+        {
+            _context.nesting++;
+            throw;
+        }
+        _context.nesting++;
+        return probe.left == 0;
+    }
+
+    void TautomerChainChecker::_markCovered()
+    {
+        const int last = _nextChainNumber - 1;
+        const int first = _nextChainNumber - _closedLength;
+        for (int k = first; k <= last; k++)
+        {
+            const int group = _context.differingGroups[_context.stepTargetAtom[k]];
+            if (group != -1 && _probe->covered[group] == 0)
+            {
+                _probe->covered[group] = 1;
+                _probe->left--;
+            }
+        }
     }
 
     bool TautomerChainChecker::_forcedNext(int& next) const
@@ -513,12 +592,20 @@ namespace velmor
         if (!_checkNeighbourBonds())
             return false;
 
-        if (_unexplained == 0 && _length == 0 && _finalCheck())
+        if (_probe != nullptr)
+        {
+            if (_probe->left == 0)
+                return false;
+        }
+        else if (_unexplained == 0 && _length == 0 && _finalCheck())
         {
             _context.core1.copy(_core1);
             _context.core2.copy(_core2);
             return true;
         }
+
+        if (_embeddingRoot && _unexplained > 0 && _coverageKnown && !_context.ringChain && !_everyGroupCoverable())
+            return false;
 
         BaseMolecule& query = _context.query;
         if (_length == 0)
@@ -586,7 +673,18 @@ namespace velmor
                     return true;
                 continuation._releasePair(t);
             }
-            if ((flags & MAY_CLOSE) != 0)
+            if ((flags & MAY_CLOSE) != 0 && _probe != nullptr)
+            {
+                closing._addPair(q, t);
+                {
+                    QueryExtension extension(closing);
+                    if (extension.apply())
+                        closing._markCovered();
+                    extension.restore();
+                }
+                closing._releasePair(t);
+            }
+            else if ((flags & MAY_CLOSE) != 0)
             {
                 closing._addPair(q, t);
                 bool found = false;

@@ -60,6 +60,14 @@ namespace velmor
             MAY_CLOSE = 2
         };
 
+        // Which groups of differing bonds (joined through shared atoms) some single chain
+        // can explain and close from the embedding's own state.
+        struct CoverageProbe
+        {
+            Array<char> covered;
+            int left;
+        };
+
         void _addPair(int queryAtom, int targetAtom);
         void _releasePair(int targetAtom);
         int _checkPair(int queryAtom, int targetAtom, TautomerChainChecker& continuation,
@@ -72,6 +80,9 @@ namespace velmor
         void _addDifference(int atom, int partner);
         bool _mayTake(int targetAtom, int previous, bool closing) const;
         bool _forcedNext(int& next) const;
+        int _labelDifferenceGroups();
+        bool _everyGroupCoverable();
+        void _markCovered();
 
         TautomerSearchContext& _context;
         int _length;
@@ -103,5 +114,10 @@ namespace velmor
         // Open chain, sign of the hydrogen difference not yet known: bit (step index % 2)
         // is set for each step over a single target bond that the query does not draw.
         int _pendingSingles;
+        // Set on the checker an embedding starts with: it probes the groups of differing
+        // bonds before its chain search.
+        bool _embeddingRoot;
+        // Non-null while probing: closed chains are recorded there instead of searched on.
+        CoverageProbe* _probe;
     };
 }
