@@ -1,6 +1,7 @@
 // MoleculeTautomerMatcher: the option words, the rule test of chain ends, and exact and
 // substructure tautomer searches (keto/enol, amide/imidic acid, salts with and without HYD,
-// the chain limit by target size, ring-chain tautomerism).
+// the chain limit by target size, ring-chain tautomerism), queries drawn in Kekule and in
+// aromatic form, and the work a search does to find that nothing matches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
