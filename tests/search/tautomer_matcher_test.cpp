@@ -1,6 +1,7 @@
 // MoleculeTautomerMatcher: the option words, the rule test of chain ends, and exact and
 // substructure tautomer searches (keto/enol, amide/imidic acid, salts with and without HYD,
-// the chain limit by target size, ring-chain tautomerism).
+// the chain limit by target size, ring-chain tautomerism), queries drawn in Kekule and in
+// aromatic form, and the work a search does to find that nothing matches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -658,5 +659,98 @@ TEST(TautomerMatcherTest, ChainsDeeperThanTheNestingLimitAreNotFollowed)
                 substructure ? substructureTautomer(query, target, "TAU") : exactTautomer(query, target, "TAU");
             EXPECT_EQ(found, c.expected);
         }
+    }
+}
+
+namespace
+{
+    // Counts the polls of a search and never cancels: the amount of work a search does.
+    class PollCounter : public CancellationHandler
+    {
+    public:
+        bool isCancelled() override
+        {
+            polls++;
+            return false;
+        }
+        const char* cancelledRequestMessage() override
+        {
+            return "";
+        }
+        long polls = 0;
+    };
+
+    // As the cartridge searches: the query as drawn, the target aromatized.
+    bool drawnQueryMatches(const std::string& query, const std::string& target, long* polls = nullptr)
+    {
+        auto t = molecule(target);
+        t->aromatize(AromaticityOptions());
+        auto counter = std::make_shared<PollCounter>();
+        ScopedCancellationHandler guard(counter);
+        MoleculeTautomerMatcher matcher(*t, true);
+        matcher.setQuery(*querySmiles(query));
+        const bool found = matcher.find();
+        if (polls != nullptr)
+            *polls = counter->polls;
+        return found;
+    }
+}
+
+TEST(TautomerMatcherTest, SubstructureModeAnswersKekuleAndAromaticQueries)
+{
+    struct Case
+    {
+        const char* query;
+        const char* target;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"C1=CC=CC=C1", "C1CCCCC1", false},
+        {"C1=CC=CC=C1", "C1=CCCCC1", false},
+        {"C1=CC=CC=C1", "c1ccccc1", true},
+        {"c1ccccc1", "C1=CC=CC=C1", true},
+        {"OC1=CC=CC=C1", "Oc1ccccc1", true},
+        {"OC1=CC=CC=C1", "O=C1CC=CC=C1", true},
+        {"OC1=CC=CC=C1", "OC1CCCCC1", false},
+        {"C1=CC=C(C=C1)C1=CC=CC=C1", "c1ccc(cc1)-c1ccccc1", true},
+        {"C1=CC=C(C=C1)C1=CC=CC=C1", "CCCOc1ccccc1N1C(=O)C2C(C1=O)C1c3ccccc3C2c2ccc(C)cc21", false},
+        {"c1ccc(cc1)-c1ccccc1", "CCCOc1ccccc1N1C(=O)C2C(C1=O)C1c3ccccc3C2c2ccc(C)cc21", false},
+        // chains through target atoms outside the query: along alternating bonds only
+        {"C=O", "CC(O)=CC(O)=C", true},
+        {"C=O", "OCC=C", false},
+        {"C=O", "OC=CC", true},
+        {"CC=O", "OC=CC=CC", true},
+        {"CC=O", "OCC=CC", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.query) + " / " + c.target);
+        EXPECT_EQ(drawnQueryMatches(c.query, c.target), c.expected);
+    }
+}
+
+TEST(TautomerMatcherTest, KekuleQueryOnRingsNoChainCanExplainStopsEarly)
+{
+    struct Case
+    {
+        const char* query;
+        const char* target;
+        // The work allowed, in polls of the cancellation handler.
+        long maxPolls;
+    };
+    // The Kekule rings land on partly saturated rings of the target in many ways; none of
+    // them can be explained by chains, and the search has to find that out without walking
+    // every path of the molecule for every chain it could close elsewhere.
+    const Case cases[] = {
+        {"C1=CC=C(C=C1)C1=CC=CC=C1", "CCCOc1ccccc1N1C(=O)C2C(C1=O)C1c3ccccc3C2c2ccc(C)cc21", 500},
+        {"C1=CC=C(C=C1)C1=CC=CC=C1", "COc1cc(C2c3cc4c(cc3C(OC3OC5COC(C)OC5C(O)C3O)C3COC(=O)C23)OCO4)cc(OC)c1O", 500},
+        {"OC1=CC=CC=C1", "CCOC(=O)C1C(=O)c2c3c(ccc2N1C(C)=O)C(=O)c1ccccc1C3=O", 1500},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.query) + " / " + c.target);
+        long polls = 0;
+        EXPECT_FALSE(drawnQueryMatches(c.query, c.target, &polls));
+        EXPECT_LE(polls, c.maxPolls);
     }
 }

@@ -80,10 +80,13 @@ namespace velmor
           _bondRequired(!context.ringChain), _querySeen(false), _nonAromaticSeen(false),
           _nextChainNumber(numberingBase + 2), _core1(core1), _core2(core2), _unexplained(0), _prevQuery(-1),
           _prevTarget(-1), _lastQueryBond(-1), _lastTargetBond(-1), _lastOrder(0), _startQuery(-1),
-          _startTarget(-1), _fixedBond(-1)
+          _startTarget(-1), _fixedBond(-1), _coverageKnown(true), _uncoverable(false), _pendingSingles(0),
+          _embeddingRoot(true), _probe(nullptr)
     {
         BaseMolecule& query = context.query;
         BaseMolecule& target = context.target;
+        context.differingPartners.clear();
+        context.differingPartners.expandFill(2 * target.vertexEnd(), -1);
         for (int e = query.edgeBegin(); e != query.edgeEnd(); e = query.edgeNext(e))
         {
             const Edge& edge = query.getEdge(e);
@@ -100,11 +103,18 @@ namespace velmor
                 continue;
             const int targetBond = target.findEdgeIndex(a, b);
             if (targetBond == -1)
+            {
+                _coverageKnown = false;
                 continue;
+            }
             const int targetOrder = target.getBondOrder(targetBond);
             if (targetOrder != queryOrder && queryOrder != Molecule::BOND_AROMATIC &&
                 targetOrder != Molecule::BOND_AROMATIC)
+            {
                 _unexplained++;
+                _addDifference(a, b);
+                _addDifference(b, a);
+            }
         }
         context.core1.copy(core1);
         context.core2.copy(core2);
@@ -117,8 +127,140 @@ namespace velmor
           _nextChainNumber(parent._nextChainNumber), _core1(parent._core1), _core2(parent._core2),
           _unexplained(parent._unexplained), _prevQuery(-1), _prevTarget(-1), _lastQueryBond(-1),
           _lastTargetBond(-1), _lastOrder(0), _startQuery(parent._startQuery), _startTarget(parent._startTarget),
-          _fixedBond(-1)
+          _fixedBond(-1), _coverageKnown(parent._coverageKnown), _uncoverable(false),
+          _pendingSingles(parent._pendingSingles), _embeddingRoot(false), _probe(parent._probe)
     {
+    }
+
+    // A chain step explains exactly one differing bond, the one it walks, and a chain
+    // atom walks at most two bonds of its chain (the one in and the one out); a target atom
+    // only ever enters one chain, and only as the step's new end. So a differing bond is
+    // explained only if its two atoms are consecutive in one chain, an atom with three of
+    // them can never be cleared, and once one end of an open difference is in a chain the
+    // other must be the very next step from it. The checks below cut the branches that can
+    // no longer bring the count of unexplained bonds to zero, which is the only way a check
+    // succeeds.
+    void TautomerChainChecker::_addDifference(int atom, int partner)
+    {
+        Array<int>& partners = _context.differingPartners;
+        if (partners[2 * atom] == -1)
+            partners[2 * atom] = partner;
+        else if (partners[2 * atom + 1] == -1)
+            partners[2 * atom + 1] = partner;
+        else
+            _uncoverable = true;
+    }
+
+    bool TautomerChainChecker::_mayTake(int targetAtom, int previous, bool closing) const
+    {
+        if (!_coverageKnown)
+            return true;
+        int open = 0;
+        for (int i = 0; i < 2; i++)
+        {
+            const int partner = _context.differingPartners[2 * targetAtom + i];
+            if (partner == -1 || partner == previous)
+                continue;
+            if (_context.chainNumbers[partner] != 0)
+                return false;
+            open++;
+        }
+        return open <= (closing ? 0 : 1);
+    }
+
+    // A group of differing bonds joined through shared atoms is explained by one chain or
+    // not at all (see above). Whatever other chains close first only takes atoms away,
+    // fixes more aromatic bonds (the Kekule matcher answers from the fixed bonds alone, and
+    // more of them leave fewer structures) and adds query atoms and bonds among its own
+    // atoms, which no later step reads. So a chain that explains a group later would pass
+    // every test in the embedding's own state too, and a group that no single chain can
+    // explain and close there makes the embedding fail. Without R-C only: the steps over
+    // absent and added bonds are not covered by this.
+    int TautomerChainChecker::_labelDifferenceGroups()
+    {
+        Array<int>& groups = _context.differingGroups;
+        const Array<int>& partners = _context.differingPartners;
+        groups.clear();
+        groups.expandFill(partners.size() / 2, -1);
+        int count = 0;
+        std::vector<int> stack;
+        for (int v = 0; v < groups.size(); v++)
+        {
+            if (partners[2 * v] == -1 || groups[v] != -1)
+                continue;
+            groups[v] = count;
+            stack.push_back(v);
+            while (!stack.empty())
+            {
+                const int x = stack.back();
+                stack.pop_back();
+                for (int i = 0; i < 2; i++)
+                {
+                    const int y = partners[2 * x + i];
+                    if (y != -1 && groups[y] == -1)
+                    {
+                        groups[y] = count;
+                        stack.push_back(y);
+                    }
+                }
+            }
+            count++;
+        }
+        return count;
+    }
+
+    bool TautomerChainChecker::_everyGroupCoverable()
+    {
+        CoverageProbe probe;
+        probe.left = _labelDifferenceGroups();
+        probe.covered.expandFill(probe.left, 0);
+        TautomerChainChecker prober(*this);
+        prober._probe = &probe;
+        // The probe's chains sit at the nesting depth of the search's own first chains.
+        _context.nesting--;
+        try
+        {
+            prober.check();
+        }
+        catch (...)
+        {
+            _context.nesting++;
+            throw;
+        }
+        _context.nesting++;
+        return probe.left == 0;
+    }
+
+    void TautomerChainChecker::_markCovered()
+    {
+        const int last = _nextChainNumber - 1;
+        const int first = _nextChainNumber - _closedLength;
+        for (int k = first; k <= last; k++)
+        {
+            const int group = _context.differingGroups[_context.stepTargetAtom[k]];
+            if (group != -1 && _probe->covered[group] == 0)
+            {
+                _probe->covered[group] = 1;
+                _probe->left--;
+            }
+        }
+    }
+
+    bool TautomerChainChecker::_forcedNext(int& next) const
+    {
+        next = -1;
+        if (!_coverageKnown)
+            return true;
+        for (int i = 0; i < 2; i++)
+        {
+            const int partner = _context.differingPartners[2 * _prevTarget + i];
+            if (partner == -1 || _context.chainNeighbours(_prevTarget, partner))
+                continue;
+            if (_context.chainNumbers[partner] != 0 || next != -1)
+                return false;
+            next = partner;
+        }
+        return true;
     }
 
     TautomerChainChecker::~TautomerChainChecker() = default;
@@ -172,19 +314,12 @@ namespace velmor
         }
     }
 
-    void TautomerChainChecker::_nextPairs(std::vector<int>& targets)
+    bool TautomerChainChecker::_isNextPair(int targetAtom) const
     {
-        const Vertex& vertex = _context.target.getVertex(_prevTarget);
-        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
-        {
-            const int t = vertex.neiVertex(i);
-            const int q = _context.core2[t];
-            if (_context.chainNumbers[t] != 0 || q == EmbeddingEnumerator::IGNORED)
-                continue;
-            if (_context.inner && q < 0)
-                continue;
-            targets.push_back(t);
-        }
+        const int q = _context.core2[targetAtom];
+        if (_context.chainNumbers[targetAtom] != 0 || q == EmbeddingEnumerator::IGNORED)
+            return false;
+        return !_context.inner || q >= 0;
     }
 
     bool TautomerChainChecker::_checkNeighbourBonds()
@@ -353,6 +488,39 @@ namespace velmor
             }
         }
 
+        // Without R-C, a closed chain is refused where a step over a single target bond
+        // that the query does not draw falls on the side that loses a bond (see apply).
+        // Which side a step falls on is the sign of the chain's hydrogen difference there,
+        // which alternates along the chain once it is known: such a step is dead at once
+        // when the sign is known, and while it is not, its parity is kept until it is.
+        // Singles of both parities before the sign is known can never all be kept.
+        int pendingSingles = _pendingSingles;
+        if (!_context.ringChain)
+        {
+            if (qb == -1 && g == 1)
+            {
+                if (c == 0)
+                    pendingSingles |= 1 << (_length % 2);
+                else if (c == 1)
+                    return 0;
+            }
+            if (c != 0 && _h == 0 && pendingSingles != 0)
+            {
+                for (int parity = 0; parity < 2; parity++)
+                {
+                    if ((pendingSingles & (1 << parity)) == 0)
+                        continue;
+                    const bool sameParity = (_length - parity) % 2 == 0;
+                    if ((sameParity && c == 1) || (!sameParity && c == -1))
+                        return 0;
+                }
+            }
+            if (c != 0)
+                pendingSingles = 0;
+            else if (pendingSingles == 3)
+                return 0;
+        }
+
         // 9. What the pair allows.
         int flags = 0;
         const bool evenLength = _length % 2 == 0;
@@ -392,6 +560,7 @@ namespace velmor
             continuation._lastQueryBond = qb;
             continuation._lastTargetBond = tb;
             continuation._lastOrder = order;
+            continuation._pendingSingles = pendingSingles;
         }
         if ((flags & MAY_CLOSE) != 0)
         {
@@ -406,6 +575,7 @@ namespace velmor
             closing._lastQueryBond = qb;
             closing._lastTargetBond = tb;
             closing._lastOrder = order;
+            closing._pendingSingles = 0;
         }
         return flags;
     }
@@ -416,16 +586,26 @@ namespace velmor
         if (nesting.tooDeep())
             return false;
         _context.pollCancellation();
+        if (_coverageKnown && _uncoverable)
+            return false;
 
         if (!_checkNeighbourBonds())
             return false;
 
-        if (_unexplained == 0 && _length == 0 && _finalCheck())
+        if (_probe != nullptr)
+        {
+            if (_probe->left == 0)
+                return false;
+        }
+        else if (_unexplained == 0 && _length == 0 && _finalCheck())
         {
             _context.core1.copy(_core1);
             _context.core2.copy(_core2);
             return true;
         }
+
+        if (_embeddingRoot && _unexplained > 0 && _coverageKnown && !_context.ringChain && !_everyGroupCoverable())
+            return false;
 
         BaseMolecule& query = _context.query;
         if (_length == 0)
@@ -434,6 +614,8 @@ namespace velmor
             _nextStarts(starts);
             for (int t : starts)
             {
+                if (!_mayTake(t, -1, false))
+                    continue;
                 const int mapped = _context.core2[t];
                 const int q = mapped >= 0 ? mapped : -1;
                 int h0 = 0;
@@ -462,15 +644,27 @@ namespace velmor
             return false;
         }
 
-        std::vector<int> targets;
-        _nextPairs(targets);
-        for (int t : targets)
+        int forced = -1;
+        if (!_forcedNext(forced))
+            return false;
+        // The neighbours are read as the loop goes, without a list: every branch below
+        // puts back the chain numbers and maps it changed before the next one is read.
+        const Vertex& vertex = _context.target.getVertex(_prevTarget);
+        for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
         {
+            const int t = vertex.neiVertex(i);
+            if ((forced != -1 && t != forced) || !_isNextPair(t))
+                continue;
+            // Closing leaves less open than continuing, so neither is possible here.
+            if (!_mayTake(t, _prevTarget, false))
+                continue;
             const int mapped = _context.core2[t];
             const int q = mapped >= 0 ? mapped : -1;
             TautomerChainChecker continuation(*this);
             TautomerChainChecker closing(*this);
-            const int flags = _checkPair(q, t, continuation, closing);
+            int flags = _checkPair(q, t, continuation, closing);
+            if ((flags & MAY_CLOSE) != 0 && !_mayTake(t, _prevTarget, true))
+                flags &= ~MAY_CLOSE;
 
             if ((flags & MAY_CONTINUE) != 0)
             {
@@ -479,7 +673,18 @@ namespace velmor
                     return true;
                 continuation._releasePair(t);
             }
-            if ((flags & MAY_CLOSE) != 0)
+            if ((flags & MAY_CLOSE) != 0 && _probe != nullptr)
+            {
+                closing._addPair(q, t);
+                {
+                    QueryExtension extension(closing);
+                    if (extension.apply())
+                        closing._markCovered();
+                    extension.restore();
+                }
+                closing._releasePair(t);
+            }
+            else if ((flags & MAY_CLOSE) != 0)
             {
                 closing._addPair(q, t);
                 bool found = false;

@@ -60,15 +60,29 @@ namespace velmor
             MAY_CLOSE = 2
         };
 
+        // Which groups of differing bonds (joined through shared atoms) some single chain
+        // can explain and close from the embedding's own state.
+        struct CoverageProbe
+        {
+            Array<char> covered;
+            int left;
+        };
+
         void _addPair(int queryAtom, int targetAtom);
         void _releasePair(int targetAtom);
         int _checkPair(int queryAtom, int targetAtom, TautomerChainChecker& continuation,
                        TautomerChainChecker& closing);
         void _nextStarts(std::vector<int>& targets);
-        void _nextPairs(std::vector<int>& targets);
+        bool _isNextPair(int targetAtom) const;
         bool _checkNeighbourBonds();
         bool _finalCheck();
         bool _ruleAllows(int endQuery, int endTarget);
+        void _addDifference(int atom, int partner);
+        bool _mayTake(int targetAtom, int previous, bool closing) const;
+        bool _forcedNext(int& next) const;
+        int _labelDifferenceGroups();
+        bool _everyGroupCoverable();
+        void _markCovered();
 
         TautomerSearchContext& _context;
         int _length;
@@ -91,5 +105,19 @@ namespace velmor
         int _startTarget;
         // The target bond this checker's pair fixed in the Kekule matcher (-1 none).
         int _fixedBond;
+        // Every query bond between mapped atoms has a target bond, so the bonds counted as
+        // unexplained are exactly those a chain step can explain (else the pruning by
+        // differing bonds is off).
+        bool _coverageKnown;
+        // A target atom carries three or more differing bonds.
+        bool _uncoverable;
+        // Open chain, sign of the hydrogen difference not yet known: bit (step index % 2)
+        // is set for each step over a single target bond that the query does not draw.
+        int _pendingSingles;
+        // Set on the checker an embedding starts with: it probes the groups of differing
+        // bonds before its chain search.
+        bool _embeddingRoot;
+        // Non-null while probing: closed chains are recorded there instead of searched on.
+        CoverageProbe* _probe;
     };
 }

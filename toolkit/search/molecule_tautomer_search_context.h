@@ -79,6 +79,11 @@ namespace velmor
         Array<int> stepTargetBondOrder;
         Array<int> stepQueryAtom;
         Array<int> stepTargetAtom;
+        // Two entries per target atom slot for the chain checker's embedding: the target
+        // atoms joined to it by a bond whose order differs from the query's (-1 none).
+        Array<int> differingPartners;
+        // Per target atom slot: the group of differing bonds it belongs to (-1 none).
+        Array<int> differingGroups;
         std::unique_ptr<Dearomatizer> dearomatizer;
         std::unique_ptr<DearomatizationMatcher> dearomatizationMatcher;
         // Levels of chain search now on the native stack.
