@@ -100,7 +100,7 @@ sequential="$(sed -n 's/^sequential=//p' <<<"$output")"
 echo "$statements statements in $elapsed ms; resident ${rss_kb[*]:-?} kB; answers ${answers[*]:-?}, sequential ${sequential:-?}"
 
 if [ "${#rss_kb[@]}" -ne 2 ] || [ "${#answers[@]}" -ne 2 ] || [ -z "$sequential" ]; then
-  fail "the backend did not answer to the end: $(grep -v 'ERROR\|CONTEXT\|^psql:\|^[0-9]*$' <<<"$output" | head -c 600)"
+  fail "the backend did not answer to the end: $(tail -n 3 <<<"$output" | head -c 600)"
 else
   [ "${rss_kb[1]}" -le $((rss_kb[0] * 11 / 10)) ] ||
     fail "the backend grew from ${rss_kb[0]} kB to ${rss_kb[1]} kB"
