@@ -6,8 +6,8 @@
 # fetched in a rolled-back savepoint, an index build, an insert into an index, an import
 # and an export ended part-way, and functions ended by the rest of their query. After a
 # warm-up of every case, the backend's resident memory must stay within 10% of where it
-# was, its indexed searches must still answer as a sequential scan does, and the server
-# must not have warned about anything left behind.
+# was and its open files as many, its indexed searches must still answer as a sequential
+# scan does, and the server must not have warned about anything left behind.
 #   bash postgres/tests/backend_lifetime.sh [BUILD_DIR]     (default build/postgres)
 set -euo pipefail
 source "$(dirname "$0")/server_test_prelude.sh" "$@"
@@ -69,7 +69,8 @@ warmup_rounds=20
 soak_rounds=80
 
 script="$ZOLTA_PG_WORK/soak.sql"
-rss="SELECT 'rss=' || substring(pg_read_file('/proc/self/status') from 'VmRSS:\\s*([0-9]+)');"
+rss="SELECT 'rss=' || substring(pg_read_file('/proc/self/status') from 'VmRSS:\\s*([0-9]+)');
+SELECT 'files=' || count(*) FROM pg_ls_dir('/proc/self/fd');"
 search="SELECT 'answer=' || count(*) FROM mols WHERE line OPERATOR(zolta.@) ('c1ccccc1', '')::zolta.sub;"
 {
   echo "SET enable_seqscan = off;"
@@ -96,14 +97,16 @@ elapsed=$(($(now_ms) - start))
 statements=$(((warmup_rounds + soak_rounds) * ${#cases[@]}))
 mapfile -t rss_kb < <(sed -n 's/^rss=//p' <<<"$output")
 mapfile -t answers < <(sed -n 's/^answer=//p' <<<"$output")
+mapfile -t files < <(sed -n 's/^files=//p' <<<"$output")
 sequential="$(sed -n 's/^sequential=//p' <<<"$output")"
-echo "$statements statements in $elapsed ms; resident ${rss_kb[*]:-?} kB; answers ${answers[*]:-?}, sequential ${sequential:-?}"
+echo "$statements statements in $elapsed ms; resident ${rss_kb[*]:-?} kB; open files ${files[*]:-?}; answers ${answers[*]:-?}, sequential ${sequential:-?}"
 
 if [ "${#rss_kb[@]}" -ne 2 ] || [ "${#answers[@]}" -ne 2 ] || [ -z "$sequential" ]; then
   fail "the backend did not answer to the end: $(tail -n 3 <<<"$output" | head -c 600)"
 else
   [ "${rss_kb[1]}" -le $((rss_kb[0] * 11 / 10)) ] ||
     fail "the backend grew from ${rss_kb[0]} kB to ${rss_kb[1]} kB"
+  [ "${files[1]}" -le "${files[0]}" ] || fail "the backend's open files went from ${files[0]} to ${files[1]}"
   [ "${answers[1]}" = "$sequential" ] && [ "${answers[0]}" = "$sequential" ] ||
     fail "the indexed search answered ${answers[*]}, a sequential scan $sequential"
 fi
