@@ -5,6 +5,7 @@
 #include "pg_common/zolta_pg_server.h"
 #include "zolta_pg_buffer_call.h"
 #include "zolta_pg_page_log.h"
+#include "zolta_pg_released_scope.h"
 
 extern "C"
 {
@@ -57,6 +58,13 @@ namespace zolta
 
     ZoltaPgBuffer::~ZoltaPgBuffer()
     {
+        // The server has let go of the pin and the lock, and a write state lived in the
+        // statement's memory.
+        if (ZoltaPgReleasedScope::active())
+        {
+            _forget();
+            return;
+        }
         try
         {
             if (_access == BUFFER_ACCESS_WRITE)
@@ -309,6 +317,11 @@ namespace zolta
     {
         if (_buffer == 0)
             return;
+        if (ZoltaPgReleasedScope::active())
+        {
+            _forget();
+            return;
+        }
         _finishWrite();
         const Buffer buffer = _buffer;
         const bool locked = _access != BUFFER_ACCESS_NONE;

@@ -7,6 +7,7 @@
 
 #include "base/array_output.h"
 #include "zolta_pg_guard.h"
+#include "zolta_pg_released_scope.h"
 #include "zolta_pg_server.h"
 #include "zolta_pg_text.h"
 
@@ -146,6 +147,10 @@ namespace zolta
 
     ZoltaPgCursor::~ZoltaPgCursor()
     {
+        // The portal goes with the statement the server ended, and the SPI connection
+        // with its transaction; neither may be touched while the server cleans up.
+        if (ZoltaPgReleasedScope::active())
+            return;
         const char* name = _name.ptr();
         if (_detached)
         {
