@@ -7,24 +7,11 @@
 #   bash postgres/tests/demo_private_dir.sh [BUILD_DIR]     (default build/postgres)
 set -euo pipefail
 source "$(dirname "$0")/server_test_prelude.sh" "$@"
+source "$root/postgres/tests/demo_checkout_lib.sh"
 
 private="$(mktemp -d /tmp/zolta-demo-test.XXXXXX)"
 chmod 700 "$private"
-checkout="$private/zolta"
-cluster=""
-cleanup() {
-  if [ -n "$cluster" ] && [ -f "$cluster/data/postmaster.pid" ]; then
-    (cd / && zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$cluster/data" -m immediate stop >/dev/null 2>&1) || true
-  fi
-  [ -z "$cluster" ] || [ "$cluster" = / ] || rm -rf "$cluster"
-  rm -rf "$private"
-}
-trap cleanup EXIT
-
-# The files the demo needs, as a clone has them (no build directories).
-mkdir -p "$checkout"
-(cd "$root" && tar -cf - scripts postgres/zolta.control postgres/zolta--1.0.sql tests/data/nci-5k.smi) \
-  | (cd "$checkout" && tar -xf -)
+demo_private_checkout "$private"
 cd "$checkout"
 port="$(zolta_pg_free_port)"
 log="$private/demo.log"

@@ -9,6 +9,7 @@
 #   bash postgres/tests/demo_rerun.sh [BUILD_DIR]     (default build/postgres)
 set -euo pipefail
 source "$(dirname "$0")/server_test_prelude.sh" "$@"
+source "$root/postgres/tests/demo_checkout_lib.sh"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "demo rerun: skipped, it runs the demo as root on behalf of another account"
@@ -16,20 +17,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 account=nobody
 private="$(mktemp -d /tmp/zolta-demo-rerun.XXXXXX)"
-checkout="$private/zolta"
-cluster=""
-cleanup() {
-  if [ -n "$cluster" ] && [ -f "$cluster/data/postmaster.pid" ]; then
-    (cd / && zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$cluster/data" -m immediate stop >/dev/null 2>&1) || true
-  fi
-  [ -z "$cluster" ] || [ "$cluster" = / ] || rm -rf "$cluster"
-  rm -rf "$private"
-}
-trap cleanup EXIT
-
-mkdir -p "$checkout"
-(cd "$root" && tar -cf - scripts postgres/zolta.control postgres/zolta--1.0.sql tests/data/nci-5k.smi) \
-  | (cd "$checkout" && tar -xf -)
+demo_private_checkout "$private"
 chown -R "$account": "$private"
 chmod 700 "$private"
 cd "$checkout"
