@@ -1,5 +1,6 @@
 #include "zolta_index.h"
 
+#include "base/container_errors.h"
 #include "formats/cmf_saver.h"
 #include "formats/crf_saver.h"
 #include "read_errors.h"
@@ -31,6 +32,13 @@ namespace zolta
             std::rethrow_exception(failure);
         }
         catch (const CmfSaver::Error& e)
+        {
+            message.readString(e.message(), true);
+            return true;
+        }
+        // A structure that needs more than a call may hold is refused like one that cannot
+        // be read, wherever its preparation reaches the bound.
+        catch (const ArrayMemoryError& e)
         {
             message.readString(e.message(), true);
             return true;

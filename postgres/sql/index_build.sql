@@ -283,7 +283,10 @@ CREATE INDEX ib_temporary_idx ON ib_temporary USING zolta (s);
 CREATE INDEX ib_opt_1 ON ib_empty USING zolta (s) WITH (nthreads = -1);
 CREATE INDEX ib_opt_2 ON ib_empty USING zolta (s) WITH (fp_ord_size = 20, ignore_bad_valence = 1);
 SELECT relname, reloptions FROM pg_class WHERE relname LIKE 'ib_opt_%' AND relkind = 'i' ORDER BY 1;
+-- The top of the range of nthreads depends on the machine's hardware threads.
+\set VERBOSITY terse
 CREATE INDEX ib_opt_3 ON ib_empty USING zolta (s) WITH (nthreads = -2);
+\set VERBOSITY default
 CREATE INDEX ib_opt_3 ON ib_empty USING zolta (s) WITH (fp_ord_size = -1);
 CREATE INDEX ib_opt_3 ON ib_empty USING zolta (s) WITH (ignore_bad_valence = 2);
 CREATE INDEX ib_opt_3 ON ib_empty USING zolta (s) WITH (fillfactor = 50);

@@ -108,6 +108,51 @@ TEST(SdfLoaderTest, SplitsRecordsAndDataItems)
     }
 }
 
+// A record refused for its size is passed over whole: what is left of it, a long line's
+// tail included, never comes out as records of its own, and the next record reads as it is.
+TEST(SdfLoaderTest, RecordRefusedForItsSizeIsPassedOverWhole)
+{
+    const std::string lineError = "scanner: Line length is too long. Probably the file format is not correct.";
+    const std::string sizeError =
+        "SDF loader: data size exceeded the acceptable size 10485760 bytes, Please check for correct file format";
+    const std::string longLine(5 * Scanner::MAX_LINE_LENGTH + 7, 'x');
+    std::string bigValue;
+    for (int i = 0; i < SdfLoader::MAX_DATA_SIZE / 1024 + 2; i++)
+        bigValue += std::string(1023, 'v') + "\n";
+    const std::string next = "next\nM  END\n> <B>\nb\n\n$$$$\n";
+    struct SizeCase
+    {
+        const char* behaviour;
+        std::string input;
+        std::string error;
+    } sizeCases[] = {
+        {"data line of several line limits", "M  END\n> <A>\n" + longLine + "\n\n$$$$\n" + next, lineError},
+        {"Molfile line of several line limits", "A\n" + longLine + "\nM  END\n$$$$\n" + next, lineError},
+        {"long line right before the closing line", "M  END\n> <A>\n" + longLine + "\n$$$$\n" + next, lineError},
+        {"value lines beyond the record's limit", "M  END\n> <A>\n" + bigValue + "\n$$$$\n" + next, sizeError},
+    };
+    for (const SizeCase& c : sizeCases)
+    {
+        SCOPED_TRACE(c.behaviour);
+        BufferScanner scanner(c.input.data(), static_cast<int>(c.input.size()));
+        SdfLoader loader(scanner);
+        ASSERT_FALSE(loader.isEOF());
+        try
+        {
+            loader.readNext();
+            ADD_FAILURE() << "the record was read";
+        }
+        catch (const Exception& e)
+        {
+            EXPECT_EQ(std::string(e.message()), c.error);
+        }
+        ASSERT_FALSE(loader.isEOF());
+        loader.readNext();
+        EXPECT_EQ(std::string(loader.data.ptr(), static_cast<size_t>(loader.data.size())), "next\nM  END\n> <B>\nb\n\n");
+        EXPECT_TRUE(loader.isEOF());
+    }
+}
+
 TEST(SdfLoaderTest, ReadsGzipInputAsTheUncompressedFile)
 {
     for (const Case& c : cases)

@@ -11,7 +11,7 @@ namespace velmor
     void ArrayMemory::_refuse(size_t wanted, int64_t bound)
     {
         const long long megabytes = static_cast<long long>(bound >> 20);
-        throw ArrayError("a block of %llu bytes would take the memory of this call past its limit of %lld MB",
-                         static_cast<unsigned long long>(wanted), megabytes);
+        throw ArrayMemoryError("a block of %llu bytes would take the memory of this call past its limit of %lld MB",
+                              static_cast<unsigned long long>(wanted), megabytes);
     }
 }

@@ -7,6 +7,20 @@
 namespace velmor
 {
     VELMOR_DECLARE_ERROR(ArrayError, "array: ");
+    // An array growth that the bound on a call's memory refuses (ArrayMemory): the input
+    // asks for more than a call may hold, which a caller may treat as a refused input
+    // rather than a fault of the code.
+    class ArrayMemoryError : public ArrayError
+    {
+    public:
+        explicit ArrayMemoryError(const char* format, ...) VELMOR_PRINTF(2, 3) : ArrayError("%s", "")
+        {
+            va_list args;
+            va_start(args, format);
+            _appendV(format, args);
+            va_end(args);
+        }
+    };
     VELMOR_DECLARE_ERROR(CyclicArrayError, "cyclic array: ");
     VELMOR_DECLARE_ERROR(QueueError, "queue: ");
     VELMOR_DECLARE_ERROR(NullableError, "Nullable: ");

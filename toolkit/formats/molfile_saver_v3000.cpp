@@ -1,5 +1,6 @@
 // MolfileSaver: the V3000 connection table (counts, atom, bond and collection blocks,
 // haptic bonds) with its logical-line continuation and coordinate format.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -283,12 +284,17 @@ namespace velmor
             if (mol.templateAttachmentPoints.count() > 0 && points > 0)
             {
                 line.printf(" ATTCHORD=(%d", points * 2);
-                for (int p = mol.templateAttachmentPoints.begin(); p != mol.templateAttachmentPoints.end();
-                     p = mol.templateAttachmentPoints.next(p))
+                // The atom's own points, in the order of the molecule's list of points: a
+                // scan of the whole list for every template atom would make a long
+                // sequence's Molfile quadratic in its length.
+                std::vector<int> slots;
+                ObjPool<int>& set = mol.templateAttachmentIndex[i];
+                for (int j = set.begin(); j != set.end(); j = set.next(j))
+                    slots.push_back(set.at(j));
+                std::sort(slots.begin(), slots.end());
+                for (int p : slots)
                 {
                     const BaseMolecule::TemplateAttPoint& point = mol.templateAttachmentPoints.at(p);
-                    if (point.templateAtom != i)
-                        continue;
                     line.printf(" %d ", atom_numbers[point.destination]);
                     if (point.id.size() > 0)
                     {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/cancellation_poll.h"
 #include "base/gzip_scanner.h"
 #include "base/scanner.h"
 
@@ -44,7 +45,17 @@ void SdfLoader::_readLine()
 {
     if (_pending.empty())
     {
-        _scanner->readLine(_line, true);
+        try
+        {
+            _scanner->readLine(_line, true);
+        }
+        catch (const Scanner::Error&)
+        {
+            // An over-long line: the scanner stopped a character past its limit, in the
+            // middle of the line.
+            _cutShort = CUT_IN_LINE;
+            throw;
+        }
         return;
     }
     const std::string& text = _pending.front();
@@ -125,8 +136,11 @@ bool SdfLoader::_lineIsBlank() const
 void SdfLoader::_checkSize()
 {
     if (data.size() > MAX_DATA_SIZE)
+    {
+        _cutShort = CUT_AT_LINE_END;
         throw Error("data size exceeded the acceptable size %d bytes, Please check for correct file format",
                     MAX_DATA_SIZE);
+    }
 }
 
 // The line text (up to its terminator, embedded NULs included) and a line feed.
@@ -153,6 +167,55 @@ bool SdfLoader::_itemName(std::string& name) const
 }
 
 void SdfLoader::readNext()
+{
+    _cutShort = NOT_CUT;
+    try
+    {
+        _readRecord();
+    }
+    catch (const Exception&)
+    {
+        // A record refused for its size leaves its rest behind, which must not come out as
+        // records of its own: the next record starts after its "$$$$" line.
+        if (_cutShort != NOT_CUT)
+            _skipRecordRest(_cutShort == CUT_IN_LINE);
+        throw;
+    }
+}
+
+void SdfLoader::_skipRecordRest(bool inLine)
+{
+    while (!_pending.empty())
+    {
+        const bool closing = _pending.front().compare(0, 4, "$$$$") == 0;
+        _pending.pop_front();
+        if (closing)
+            return;
+    }
+    // Line by line, so that no more than one line's limit is held; an over-long line
+    // fails its read a limit's length at a time and is passed over in such pieces.
+    CancellationPoll cancellation(1);
+    while (!_scanner->isEOF())
+    {
+        if (cancellation.cancelled())
+            throw Error("reading has been cancelled: %s", cancellation.message());
+        try
+        {
+            _scanner->readLine(_line, true);
+        }
+        catch (const Scanner::Error&)
+        {
+            inLine = true;
+            continue;
+        }
+        // The rest of a long line is no line of its own.
+        if (!inLine && _lineIsEnd())
+            return;
+        inLine = false;
+    }
+}
+
+void SdfLoader::_readRecord()
 {
     data.clear();
     data.copy(_preread);

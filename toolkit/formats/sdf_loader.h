@@ -42,6 +42,19 @@ namespace velmor
         PropertiesMap properties;
 
     private:
+        // Where a read refused for its size stopped: nowhere, in an over-long line, or
+        // after a whole line that took the record past its limit.
+        enum CutShort
+        {
+            NOT_CUT,
+            CUT_IN_LINE,
+            CUT_AT_LINE_END
+        };
+
+        void _readRecord();
+        // Drops what is left of the current record, up to and with its "$$$$" line;
+        // inLine: the source stands in the middle of a line.
+        void _skipRecordRest(bool inLine);
         // The next line into _line: the lines that a look-ahead gave back come first.
         void _readLine();
         bool _atEnd();
@@ -66,5 +79,6 @@ namespace velmor
         std::deque<std::string> _pending;
         Array<char> _line; // NUL-terminated
         std::string _value;
+        CutShort _cutShort = NOT_CUT;
     };
 }

@@ -1,5 +1,7 @@
 #include "search/tautomer_super_structure.h"
 
+#include <algorithm>
+
 #include "base/exception.h"
 
 using namespace velmor;
@@ -237,24 +239,32 @@ TautomerSuperStructure::TautomerSuperStructure(Molecule& source) : _building(tru
 
     _collectAtomProperties();
 
-    const int carbons = _carbons.size();
-    const int heteroatoms = _heteroatoms.size();
-    // Every entry is written by the searches.
-    Array<int> distances;
-    distances.resize(carbons * heteroatoms);
-    for (int i = 0; i < carbons; i++)
-        _findMinDistance(_carbons[i], 6, _heteroatoms, distances.ptr() + i * heteroatoms);
-
-    Array<int> added;
-    for (int i = 0; i < carbons; i++)
+    // Only heteroatoms within the bounded search of a carbon can pair with it, so each
+    // search lists its own partners: a table of every carbon against every heteroatom
+    // would grow with the square of a long chain's length. All pairs are found before
+    // any bond is added, carbons in list order and each carbon's partners in the order
+    // of the heteroatom list (ascending atom index).
+    fillArray(_isHeteroatom, vertexEnd(), static_cast<char>(0));
+    for (int j = 0; j < _heteroatoms.size(); j++)
+        _isHeteroatom[_heteroatoms[j]] = 1;
+    Array<int> pairCarbons;
+    Array<int> pairHeteroatoms;
+    Array<int> partners;
+    for (int i = 0; i < _carbons.size(); i++)
     {
-        for (int j = 0; j < heteroatoms; j++)
+        _findPartners(_carbons[i], 6, partners);
+        std::sort(partners.ptr(), partners.ptr() + partners.size());
+        for (int k = 0; k < partners.size(); k++)
         {
-            const int distance = distances[i * heteroatoms + j];
-            if ((distance == 4 || distance == 5) && findEdgeIndex(_carbons[i], _heteroatoms[j]) == -1)
-                added.push(addEdge(_carbons[i], _heteroatoms[j]));
+            pairCarbons.push(_carbons[i]);
+            pairHeteroatoms.push(partners[k]);
         }
     }
+
+    Array<int> added;
+    for (int k = 0; k < pairCarbons.size(); k++)
+        if (findEdgeIndex(pairCarbons[k], pairHeteroatoms[k]) == -1)
+            added.push(addEdge(pairCarbons[k], pairHeteroatoms[k]));
 
     fillArray(_addedBonds, edgeEnd(), static_cast<char>(0));
     for (int i = 0; i < added.size(); i++)
@@ -423,8 +433,9 @@ void TautomerSuperStructure::_collectAtomProperties()
     setIgnoreBadValenceFlag(ignoreBadValence);
 }
 
-void TautomerSuperStructure::_findMinDistance(int source, int maxDistance, const Array<int>& targets, int* out)
+void TautomerSuperStructure::_findPartners(int source, int maxDistance, Array<int>& partners)
 {
+    partners.clear();
     // The search tables live across calls; only the atoms a search reached are reset.
     const int slots = vertexEnd();
     if (_distance.size() != slots)
@@ -459,34 +470,33 @@ void TautomerSuperStructure::_findMinDistance(int source, int maxDistance, const
         }
     }
 
-    for (int k = 0; k < targets.size(); k++)
+    for (int k = 0; k < tail; k++)
     {
-        const int target = targets[k];
-        int result = distance[target];
-        // Only the distances that make a candidate bond need their path checked; the
-        // check asks for ring bonds, which costs a topology pass over the molecule.
-        if (result >= 4 && result <= 5)
+        const int target = queue[k];
+        const int result = distance[target];
+        // Only these distances make a candidate bond, and only they need their path
+        // checked; the check asks for ring bonds, which costs a topology pass over the
+        // molecule.
+        if (result < 4 || result > 5 || !_isHeteroatom[target])
+            continue;
+        int ringBonds = 0;
+        int doubleBonds = 0;
+        int tripleBonds = 0;
+        for (int atom = target; atom != source;)
         {
-            int ringBonds = 0;
-            int doubleBonds = 0;
-            int tripleBonds = 0;
-            for (int atom = target; atom != source;)
-            {
-                const int edge = parentEdge[atom];
-                if (Molecule::getBondTopology(edge) == TOPOLOGY_RING)
-                    ringBonds++;
-                const int order = Molecule::getBondOrder(edge);
-                if (order == 2)
-                    doubleBonds++;
-                else if (order == 3)
-                    tripleBonds++;
-                const Edge& link = getEdge(edge);
-                atom = link.beg == atom ? link.end : link.beg;
-            }
-            if (ringBonds > 1 || (ringBonds == 0 && (doubleBonds > 1 || tripleBonds > 0)))
-                result = REFUSED;
+            const int edge = parentEdge[atom];
+            if (Molecule::getBondTopology(edge) == TOPOLOGY_RING)
+                ringBonds++;
+            const int order = Molecule::getBondOrder(edge);
+            if (order == 2)
+                doubleBonds++;
+            else if (order == 3)
+                tripleBonds++;
+            const Edge& link = getEdge(edge);
+            atom = link.beg == atom ? link.end : link.beg;
         }
-        out[k] = result;
+        if (!(ringBonds > 1 || (ringBonds == 0 && (doubleBonds > 1 || tripleBonds > 0))))
+            partners.push(target);
     }
 
     for (int i = 0; i < tail; i++)

@@ -46,9 +46,10 @@ namespace velmor
 
     protected:
         void _collectAtomProperties();
-        // Per target its bond distance from source; a distance of 4 or 5 whose path cannot
-        // carry the hydrogen shift reads as refused instead.
-        void _findMinDistance(int source, int maxDistance, const Array<int>& targets, int* out);
+        // The heteroatoms of the list 4 or 5 bonds from source (a breadth-first search
+        // that stops at maxDistance) whose path can carry the hydrogen shift, in the
+        // order the search reached them.
+        void _findPartners(int source, int maxDistance, Array<int>& partners);
         void _getDoubleBondsCount(int atom, int& doubleCount, int& aromaticCount);
         int _hetroatomsCount(int atom);
         bool _isAcceptingHeteroatom(int atom);
@@ -58,6 +59,8 @@ namespace velmor
         bool _building;
         Array<int> _carbons;
         Array<int> _heteroatoms;
+        // Per atom: 1 when it is in _heteroatoms.
+        Array<char> _isHeteroatom;
         Array<char> _addedBonds;
         Array<int> _mapping;
         Array<int> _invMapping;

@@ -1,6 +1,9 @@
 #include "pg_zolta_context_handler.h"
 
+#include <cstring>
+
 #include "base/array_output.h"
+#include "pg_common/zolta_pg_encoding.h"
 #include "pg_common/zolta_pg_error.h"
 
 namespace zolta
@@ -21,8 +24,14 @@ namespace zolta
     {
         try
         {
+            // As much of the name as a value's DETAIL line quotes of the value: a name
+            // line runs to the end of its input, and a warning per row with all of it
+            // would flood the client and the log.
+            constexpr int QUOTED_NAME_BYTES = 60;
             const char* found = core.getNameCore(bytes, size);
-            return found != nullptr ? found : "";
+            if (found == nullptr)
+                return "";
+            return zoltaPgTextHead(found, static_cast<int>(std::strlen(found)), QUOTED_NAME_BYTES);
         }
         catch (const ZoltaPgCanceled&)
         {

@@ -74,6 +74,28 @@ namespace zolta
         return head + quoted + "...'.";
     }
 
+    std::string zoltaPgTextHead(const char* data, int length, int maxBytes)
+    {
+        if (data == nullptr || length <= 0)
+            return std::string();
+        if (length <= maxBytes)
+            return std::string(data, static_cast<size_t>(length));
+        const int database = GetDatabaseEncoding();
+        const int encoding = database == PG_SQL_ASCII ? PG_UTF8 : database;
+        int taken = 0;
+        while (taken < length)
+        {
+            // A byte that is no valid character is one byte of the head; the report
+            // escapes it.
+            const int character = characterLength(encoding, data + taken, length - taken);
+            const int step = character > 0 ? character : 1;
+            if (taken + step > maxBytes)
+                break;
+            taken += step;
+        }
+        return std::string(data, static_cast<size_t>(taken)) + "...";
+    }
+
     std::string zoltaPgQueryDetail(const char* query, const char* options)
     {
         const char* q = query != nullptr ? query : "";

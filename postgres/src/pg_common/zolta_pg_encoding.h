@@ -23,6 +23,11 @@ namespace zolta
     // stays on one line.
     std::string zoltaPgValueDetail(const char* what, const char* data, int length, bool plural = false);
 
+    // The text cut to at most maxBytes bytes at a character boundary, with "..." behind
+    // when it was cut: what a message quotes of a text of the input (a name line, say),
+    // which may be as long as the input itself.
+    std::string zoltaPgTextHead(const char* data, int length, int maxBytes);
+
     // The DETAIL line of a query that could not be set up: the query and, when not
     // empty, the options, each quoted as zoltaPgValueDetail quotes (nulls count as empty).
     std::string zoltaPgQueryDetail(const char* query, const char* options);

@@ -1,5 +1,8 @@
 #include "zolta_pg_relation_options.h"
 
+#include "base/os_thread.h"
+#include "zolta_pg_section_layout.h"
+
 namespace zolta
 {
     namespace
@@ -25,6 +28,13 @@ namespace zolta
             "nthreads",
         };
         constexpr int FLAG_COUNT = 10;
+        // The four fingerprint sizes, in 64-bit words, follow the flags.
+        constexpr int FIRST_SIZE = FLAG_COUNT;
+        constexpr int SIZE_COUNT = 4;
+        // One size alone may fill a section's fingerprint (64 bits a word, beside the
+        // 24 bits of the extra part); a larger one could never be built, and four sizes
+        // at this bound still count their bits within an int.
+        constexpr int MAX_FINGERPRINT_WORDS = (ZoltaPgSectionLayout::MAX_FINGERPRINT_BITS - 24) / 64;
     }
 
     const char* ZoltaPgRelationOptions::name(int option)
@@ -39,7 +49,16 @@ namespace zolta
 
     int ZoltaPgRelationOptions::maximum(int option)
     {
-        return option < FLAG_COUNT ? 1 : 2000000000;
+        if (option < FLAG_COUNT)
+            return 1;
+        if (option >= FIRST_SIZE && option < FIRST_SIZE + SIZE_COUNT)
+            return MAX_FINGERPRINT_WORDS;
+        // A build starts one thread per worker, and the server's threads share one limit
+        // with every backend: at most as many as -1 (one per hardware thread, and half
+        // again) would start.
+        if (option == NTHREADS)
+            return velmor::osWorkerThreadCount(-1, velmor::osHardwareThreadCount());
+        return 2000000000;
     }
 
     std::vector<std::pair<const char*, int>> ZoltaPgRelationOptions::given(const void* rdOptions)

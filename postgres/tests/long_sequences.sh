@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Sequences of a hundred thousand residues on a server whose backends may map at most
+# 3 GB: under statement_timeout = 1s each conversion ends within 2.5 s of wall time (the
+# session's start included), with its result, the cancel (57014) or an error of its own,
+# and its backend's peak resident memory stays under 1.2 GB. An index build over such a
+# row and an insert of one into an index end with the index: the row indexed, or skipped
+# with a WARNING.
+#   bash postgres/tests/long_sequences.sh [BUILD_DIR]     (default build/postgres)
+set -euo pipefail
+source "$(dirname "$0")/server_test_prelude.sh" "$@"
+
+zolta_pg_install "$module_dir"
+# The address-space bound is inherited by the postmaster and so by every backend.
+ulimit -v $((3 * 1024 * 1024))
+zolta_pg_start
+port="$ZOLTA_PG_PORT"
+failures=0
+
+limit_ms=2500
+limit_kb=$((1228 * 1024))
+
+run_psql -v ON_ERROR_STOP=1 >/dev/null <<'SQL'
+CREATE EXTENSION zolta;
+CREATE TABLE big (name text PRIMARY KEY, v text);
+INSERT INTO big VALUES
+  ('rna', 'RNA:' || repeat('ACGU', 25000)),
+  ('dna', 'DNA:' || repeat('ACGT', 25000)),
+  ('peptide', 'PEPTIDE:' || repeat('ACDEFGHIKLMNPQRSTVWY', 5000));
+SQL
+
+calls=("molfile(v)" "smiles(v)" "cml(v)" "checkmolecule(v)" "gross(v)" "fingerprint(v, 'sim')")
+# name | statement
+cases=()
+for input in rna dna peptide; do
+  for call in "${calls[@]}"; do
+    cases+=("${call%%(*} of the $input|SELECT length(zolta.$call::text) FROM big WHERE name = '$input'")
+  done
+done
+
+for entry in "${cases[@]}"; do
+  name="${entry%%|*}"
+  statement="${entry#*|}"
+  start="$(now_ms)"
+  output="$(min_messages=warning run_psql 2>&1 <<SQL || true
+SET statement_timeout = '1s';
+$statement;
+\echo sqlstate=:LAST_ERROR_SQLSTATE
+SET statement_timeout = 0;
+SELECT 'peak=' || substring(pg_read_file('/proc/self/status') FROM 'VmHWM:\s*(\d+)');
+SQL
+)"
+  elapsed=$(($(now_ms) - start))
+  peak="$(sed -n 's/^peak=//p' <<<"$output")"
+  state="$(sed -n 's/^sqlstate=//p' <<<"$output")"
+  if [ -z "$peak" ]; then
+    fail "$name: the session did not answer: $(head -c 300 <<<"$output")"
+  elif grep -qi "unknown\|out of memory\|std::" <<<"$output"; then
+    fail "$name: an error that is not the module's own: $(head -c 300 <<<"$output")"
+  elif [ "$elapsed" -ge "$limit_ms" ]; then
+    fail "$name: took $elapsed ms (sqlstate $state)"
+  elif [ "$peak" -ge "$limit_kb" ]; then
+    fail "$name: the backend's peak was $peak kB"
+  else
+    echo "ok: $name ($elapsed ms, sqlstate $state, peak $((peak / 1024)) MB)"
+  fi
+done
+
+# The build and the insert: the statement ends with the index, whatever becomes of the row.
+for input in rna dna peptide; do
+  output="$(min_messages=warning run_psql 2>&1 <<SQL || true
+\set ON_ERROR_STOP 1
+CREATE TABLE built AS SELECT v FROM big WHERE name = '$input';
+INSERT INTO built VALUES ('CCO');
+CREATE INDEX built_idx ON built USING zolta (v) WITH (nthreads = 0);
+CREATE TABLE inserted (v text);
+CREATE INDEX inserted_idx ON inserted USING zolta (v) WITH (nthreads = 1);
+INSERT INTO inserted SELECT v FROM big WHERE name = '$input';
+INSERT INTO inserted VALUES ('CCO');
+SET enable_seqscan = off;
+SELECT 'found=' || count(*) FROM built WHERE v OPERATOR(zolta.@) ROW('CCO', '')::zolta.sub;
+SELECT 'found=' || count(*) FROM inserted WHERE v OPERATOR(zolta.@) ROW('CCO', '')::zolta.sub;
+DROP TABLE built, inserted;
+SQL
+)"
+  if grep -q "ERROR" <<<"$output" || [ "$(grep -c '^found=[12]$' <<<"$output")" -ne 2 ]; then
+    fail "index of the $input: $(head -c 600 <<<"$output")"
+  else
+    echo "ok: index of the $input: $(grep -c WARNING <<<"$output") row(s) skipped"
+  fi
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures case(s) failed" >&2
+  exit 1
+fi
+echo "long sequences: every call ended in time and memory, every index was built"
