@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Inputs of many small parts stop when the server cancels them: reactions of 10,000 and
-# 100,000 one-atom components on each side (mapped, written, compacted and matched) and
+# 100,000 one-atom components on each side (mapped, written, compacted and matched), a
+# V3000 Rxnfile of 150,000 one-atom molecules on each side (read, copied and written) and
 # SMARTS queries of 400,000 recursive pieces in one atom or of a million atoms, each under
 # statement_timeout = 2s, end with SQLSTATE 57014 within two seconds of the time-out
 # (timed by the server), after which the same session answers. Then a recursive SMARTS
@@ -17,8 +18,15 @@ failures=0
 
 run_psql -v ON_ERROR_STOP=1 >/dev/null <<'SQL'
 CREATE EXTENSION zolta;
+INSERT INTO zolta.zolta_config VALUES ('max_structure_size', '67108864');
 CREATE TABLE parts (name text PRIMARY KEY, v text);
 INSERT INTO parts VALUES
+  ('v3000', E'$RXN V3000\n\n  zolta\n\nM  V30 COUNTS 150000 150000\n'
+            || E'M  V30 BEGIN REACTANT\n' || repeat(E'M  V30 BEGIN CTAB\nM  V30 COUNTS 1 0 0 0 0\n'
+            || E'M  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 END ATOM\nM  V30 END CTAB\n', 150000)
+            || E'M  V30 END REACTANT\nM  V30 BEGIN PRODUCT\n' || repeat(E'M  V30 BEGIN CTAB\n'
+            || E'M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 END ATOM\n'
+            || E'M  V30 END CTAB\n', 150000) || E'M  V30 END PRODUCT\nM  END\n'),
   ('rxn10k', repeat('C.', 9999) || 'C>>' || repeat('C.', 9999) || 'C'),
   ('rxn100k', repeat('C.', 99999) || 'C>>' || repeat('C.', 99999) || 'C'),
   ('recursive', '[$(C)' || repeat('&$(C)', 400000) || ']'),
@@ -33,6 +41,8 @@ cases=(
   "rxnfile of 100K + 100K components|SELECT length(zolta.rxnfile(v)) FROM parts WHERE name = 'rxn100k'"
   "compact form of 100K + 100K components|SELECT length(zolta.compactreaction(v, false)) FROM parts WHERE name = 'rxn100k'"
   "rsub on 100K + 100K components|SELECT zolta._rsub_internal(v, v, '') FROM parts WHERE name = 'rxn100k'"
+  "rsmiles of a V3000 Rxnfile of 150K + 150K molecules|SELECT length(zolta.rsmiles(v)) FROM parts WHERE name = 'v3000'"
+  "compact form of a V3000 Rxnfile of 150K + 150K molecules|SELECT length(zolta.compactreaction(v, false)) FROM parts WHERE name = 'v3000'"
   "smarts of 400K recursive pieces in one atom|SELECT zolta._smarts_internal(v, 'CCO', '') FROM parts WHERE name = 'recursive'"
   "smarts of a 1M-atom plain text|SELECT zolta._smarts_internal(v, 'CCO', '') FROM parts WHERE name = 'chain1m'"
 )

@@ -1,9 +1,9 @@
-// Inputs made of many small parts: a reaction of hundreds of one-atom components and a
-// bracket atom of thousands of recursive SMARTS. Each part is too small for the poll of
-// its own reader, so the loops over the parts poll the thread's cancellation handler and
-// end with their own "cancelled" error; and every molecule object the parts make counts
-// against the memory bound of the call. Without a handler or a bound the same work runs
-// through.
+// Inputs made of many small parts: reactions of hundreds or thousands of one-atom
+// molecules and a bracket atom of thousands of recursive SMARTS. Each part is too small
+// for the poll of its own reader or writer, so the loops over the parts (reading, mapping,
+// copying, writing) poll the thread's cancellation handler and end with their own
+// "cancelled" error; and every molecule object the parts make counts against the memory
+// bound of the call. Without a handler or a bound the same work runs through.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,10 +11,18 @@
 #include <string>
 
 #include "base/array_memory.h"
+#include "base/array_output.h"
 #include "base/buffer_scanner.h"
 #include "base/cancellation_handler.h"
+#include "formats/cml_reaction_saver.h"
+#include "formats/crf_loader.h"
+#include "formats/crf_saver.h"
 #include "formats/reaction_smiles_loader.h"
+#include "formats/reaction_smiles_saver.h"
+#include "formats/rxnfile_loader.h"
+#include "formats/rxnfile_saver.h"
 #include "formats/smiles_loader.h"
+#include "molecule/molecule.h"
 #include "reaction/reaction.h"
 #include "reaction/reaction_automapper.h"
 #include "search/molecule_substructure_matcher.h"
@@ -29,6 +37,8 @@ namespace
     // Below the poll interval of the molecule readers, so that only the loops over the
     // parts can see the handler.
     const int PARTS = 300;
+    // Past the interval of the loops that ask once per molecule.
+    const int MOLECULES = 1100;
 
     std::string repeated(const std::string& text, int times)
     {
@@ -63,6 +73,25 @@ namespace
             return e.message();
         }
         return "";
+    }
+
+    // MOLECULES one-carbon molecules on each side, made without a reader.
+    void oneAtomMolecules(Reaction& rxn)
+    {
+        rxn.clear();
+        for (int i = 0; i < 2 * MOLECULES; i++)
+        {
+            const int index = i < MOLECULES ? rxn.addReactant() : rxn.addProduct();
+            rxn.getMolecule(index).addAtom(6);
+        }
+    }
+
+    template <typename Write> std::string written(Write write)
+    {
+        Array<char> text;
+        ArrayOutput output(text);
+        write(output);
+        return std::string(text.ptr(), text.size());
     }
 
     struct Case
@@ -123,6 +152,53 @@ TEST(ManyPartInputTest, LoopsOverThePartsStopWithTheirOwnError)
 
         if (c.prepare)
             c.prepare();
+        resetCancellationHandler(std::make_shared<test_support::AlwaysCancelled>("stop now"));
+        const std::string error = errorOf(c.work);
+        resetCancellationHandler(nullptr);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(ManyPartInputTest, LoopsOverTheMoleculesOfAReactionStopWithTheirOwnError)
+{
+    Reaction source;
+    oneAtomMolecules(source);
+    // V3000: the count fields of a V2000 header hold three digits.
+    const std::string rxnfile = written([&](Output& output) {
+        RxnfileSaver saver(output);
+        saver.mode = 2;
+        saver.saveReaction(source);
+    });
+    const std::string compact = written([&](Output& output) { CrfSaver(output).saveReaction(source); });
+    Reaction rxn;
+    const Case cases[] = {
+        {"Rxnfile reader", "RXN loader: loading has been cancelled: stop now", nullptr,
+         [&] {
+             BufferScanner scanner(rxnfile.c_str());
+             RxnfileLoader(scanner).loadReaction(rxn);
+         }},
+        {"compact reader", "CRF loader: loading has been cancelled: stop now", nullptr,
+         [&] {
+             BufferScanner scanner(compact.data(), static_cast<int>(compact.size()));
+             CrfLoader(scanner).loadReaction(rxn);
+         }},
+        {"reaction copy", "reaction: copying has been cancelled: stop now", nullptr,
+         [&] { rxn.clone(source, nullptr, nullptr, nullptr); }},
+        {"Rxnfile writer", "Rxnfile saver: writing has been cancelled: stop now", nullptr,
+         [&] { written([&](Output& output) { RxnfileSaver(output).saveReaction(source); }); }},
+        {"reaction SMILES writer", "reaction SMILES saver: writing has been cancelled: stop now", nullptr,
+         [&] { written([&](Output& output) { RSmilesSaver(output).saveReaction(source); }); }},
+        {"compact writer", "CRF saver: writing has been cancelled: stop now", nullptr,
+         [&] { written([&](Output& output) { CrfSaver(output).saveReaction(source); }); }},
+        {"CML writer", "reaction CML saver: writing has been cancelled: stop now", nullptr,
+         [&] { written([&](Output& output) { ReactionCmlSaver(output).saveReaction(source); }); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.behaviour);
+        resetCancellationHandler(nullptr);
+        EXPECT_EQ(errorOf(c.work), "");
+
         resetCancellationHandler(std::make_shared<test_support::AlwaysCancelled>("stop now"));
         const std::string error = errorOf(c.work);
         resetCancellationHandler(nullptr);
