@@ -4,7 +4,8 @@
 # V3000 Rxnfile of 150,000 one-atom molecules on each side (read, copied and written) and
 # SMARTS queries of 400,000 recursive pieces in one atom or of a million atoms, each under
 # statement_timeout = 2s, end with SQLSTATE 57014 within two seconds of the time-out
-# (timed by the server), after which the same session answers. Then a recursive SMARTS
+# (timed by the server), after which the same session answers; cancelled over and over in
+# one backend they leave its resident size where it was. Then a recursive SMARTS
 # of 100,000 pieces under a small max_call_memory ends with the memory error instead of
 # growing the backend.
 #   bash postgres/tests/many_parts_cancellation.sh [BUILD_DIR]     (default build/postgres)
@@ -71,6 +72,36 @@ SQL
     echo "ok: $name ($elapsed ms)"
   fi
 done
+
+# In one backend, the calls of the table cancelled over and over give back what they took:
+# after a first round (the heap's own high-water mark) the backend's resident size stays
+# within 10% of where it stood, and an indexed search still answers.
+soak_sql="$ZOLTA_PG_WORK/soak.sql"
+{
+  echo "CREATE TABLE soak_indexed AS SELECT 'CC' || repeat('O', i % 5) || 'c1ccccc1' AS v FROM generate_series(1, 100) i;"
+  echo "CREATE INDEX soak_idx ON soak_indexed USING zolta (v);"
+  echo "SET statement_timeout = '100ms';"
+  for entry in "${cases[@]}"; do echo "${entry#*|};"; done
+  echo "SELECT (regexp_match(pg_read_file('/proc/self/status'), 'VmRSS:\s+(\d+)'))[1]::bigint AS rss_before \gset"
+  for _ in $(seq 1 20); do
+    for entry in "${cases[@]}"; do echo "${entry#*|};"; done
+  done
+  echo "SET statement_timeout = 0;"
+  echo "SELECT 'rss=' || :rss_before || ' ' || (regexp_match(pg_read_file('/proc/self/status'), 'VmRSS:\s+(\d+)'))[1];"
+  echo "SELECT 'indexed=' || count(*) FROM soak_indexed WHERE v OPERATOR(zolta.@) ('c1ccccc1', '')::zolta.sub;"
+} >"$soak_sql"
+[ "$(id -u)" -ne 0 ] || chown postgres: "$soak_sql"
+soak_output="$(run_psql -f "$soak_sql" 2>&1 || true)"
+read -r rss_before rss_after <<<"$(sed -n 's/^rss=//p' <<<"$soak_output")"
+if [ -z "${rss_after:-}" ]; then
+  fail "soak: no resident sizes: $(grep -v 'canceling statement' <<<"$soak_output" | head -c 300)"
+elif [ "$rss_after" -gt $((rss_before + rss_before / 10)) ]; then
+  fail "soak: the backend grew from $rss_before kB to $rss_after kB"
+elif ! grep -q '^indexed=100$' <<<"$soak_output"; then
+  fail "soak: the indexed search did not answer: $(grep -v 'canceling statement' <<<"$soak_output" | head -c 300)"
+else
+  echo "ok: soak ($rss_before kB before, $rss_after kB after)"
+fi
 
 # Each recursive piece is a query molecule of its own: a text of 500 KB would take some
 # hundreds of megabytes, so it meets a bound of 50 MB.
