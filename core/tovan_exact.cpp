@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "base/buffer_scanner.h"
+#include "base/cancellation_poll.h"
 #include "formats/crf_loader.h"
 #include "formats/reaction_auto_loader.h"
 #include "graph/subgraph_hash.h"
@@ -169,8 +170,12 @@ namespace zolta
     int TovanExact::calculateHash(Reaction& reaction)
     {
         unsigned int hash = 0;
+        // Asked once per molecule: the subgraph hash of a small one never polls.
+        CancellationPoll cancellation;
         for (int i = reaction.begin(); i < reaction.end(); i = reaction.next(i))
         {
+            if (cancellation.cancelled())
+                throw Error("hash calculation has been cancelled: %s", cancellation.message());
             Molecule& molecule = reaction.getMolecule(i);
             Array<int> heavyAtoms;
             for (int atom = molecule.vertexBegin(); atom < molecule.vertexEnd(); atom = molecule.vertexNext(atom))

@@ -4,6 +4,7 @@
 
 #include <tinyxml2.h>
 
+#include "base/cancellation_poll.h"
 #include "base/output.h"
 #include "formats/cml_saver.h"
 #include "molecule/molecule.h"
@@ -52,13 +53,20 @@ void ReactionCmlSaver::saveReaction(BaseReaction& rxn)
     } lists[] = {{BaseReaction::REACTANT, "reactantList"},
                  {BaseReaction::PRODUCT, "productList"},
                  {BaseReaction::CATALYST, "spectatorList"}};
+    // Asked once per molecule: a reaction of many small ones never reaches the poll of the
+    // molecule writer.
+    CancellationPoll cancellation;
     for (const auto& list : lists)
     {
         if (rxn.sideBegin(list.side) == rxn.sideEnd())
             continue;
         _output.printf("<%s>\n", list.list);
         for (int i = rxn.sideBegin(list.side); i != rxn.sideEnd(); i = rxn.sideNext(list.side, i))
+        {
+            if (cancellation.cancelled())
+                throw Error("writing has been cancelled: %s", cancellation.message());
             saver.saveMolecule(rxn.getBaseMolecule(i).asMolecule());
+        }
         _output.printf("</%s>\n", list.list);
     }
 

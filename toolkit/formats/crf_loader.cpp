@@ -1,5 +1,6 @@
 #include "formats/crf_loader.h"
 
+#include "base/cancellation_poll.h"
 #include "base/scanner.h"
 #include "formats/cmf_loader.h"
 #include "formats/crf_flags.h"
@@ -44,12 +45,20 @@ void CrfLoader::loadReaction(Reaction& rxn)
 
     rxn.clear();
     const bool haveAam = flags != 0;
+    // Asked once per molecule: a reaction of many small ones never reaches the poll of the
+    // molecule reader.
+    CancellationPoll cancellation;
+    auto load = [&](auto add) {
+        if (cancellation.cancelled())
+            throw Error("loading has been cancelled: %s", cancellation.message());
+        _loadReactionMolecule(rxn, add(), haveAam);
+    };
     for (unsigned int i = 0; i < reactants; i++)
-        _loadReactionMolecule(rxn, rxn.addReactant(), haveAam);
+        load([&] { return rxn.addReactant(); });
     for (unsigned int i = 0; i < products; i++)
-        _loadReactionMolecule(rxn, rxn.addProduct(), haveAam);
+        load([&] { return rxn.addProduct(); });
     for (unsigned int i = 0; i < catalysts; i++)
-        _loadReactionMolecule(rxn, rxn.addCatalyst(), haveAam);
+        load([&] { return rxn.addCatalyst(); });
 }
 
 void CrfLoader::_loadReactionMolecule(Reaction& rxn, int index, bool haveAam)

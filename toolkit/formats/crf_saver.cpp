@@ -1,5 +1,6 @@
 #include "formats/crf_saver.h"
 
+#include "base/cancellation_poll.h"
 #include "base/output.h"
 #include "formats/cmf_saver.h"
 #include "formats/crf_flags.h"
@@ -36,13 +37,21 @@ void CrfSaver::saveReaction(Reaction& rxn)
     _writeReactionInfo(rxn);
     if (_encoder != nullptr)
         _encoder->start();
+    // Asked once per molecule: a reaction of many small ones never reaches the poll of the
+    // molecule writer.
+    CancellationPoll cancellation;
+    auto write = [&](int i) {
+        if (cancellation.cancelled())
+            throw Error("writing has been cancelled: %s", cancellation.message());
+        _writeReactionMolecule(rxn, i);
+    };
     for (int i = rxn.reactantBegin(); i < rxn.reactantEnd(); i = rxn.reactantNext(i))
-        _writeReactionMolecule(rxn, i);
+        write(i);
     for (int i = rxn.productBegin(); i < rxn.productEnd(); i = rxn.productNext(i))
-        _writeReactionMolecule(rxn, i);
+        write(i);
     if (rxn.catalystCount() > 0)
         for (int i = rxn.catalystBegin(); i < rxn.catalystEnd(); i = rxn.catalystNext(i))
-            _writeReactionMolecule(rxn, i);
+            write(i);
     if (_encoder != nullptr)
         _encoder->finish();
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/buffer_scanner.h"
+#include "base/cancellation_poll.h"
 #include "base/container_errors.h"
 #include "base/scanner.h"
 #include "formats/smiles_extended_block_reader.h"
@@ -460,6 +461,8 @@ namespace velmor
         Array<int> ignorable;
         Array<int> atomFlags;
         Array<int> bondFlags;
+        // Each fragment walks the whole part: the poll counts that walk.
+        CancellationPoll cancellation;
 
         for (int p = 0; p < 3; p++)
         {
@@ -489,6 +492,8 @@ namespace velmor
                 const int group = part.fragmentGroup[c];
                 if (group == -1)
                     continue;
+                if (cancellation.cancelled(source.vertexEnd() + part.fragments))
+                    throw Error("loading has been cancelled: %s", cancellation.message());
                 std::unique_ptr<BaseMolecule> acc = source.neu();
                 aam.clear();
                 ignorable.clear();

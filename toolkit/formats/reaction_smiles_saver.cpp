@@ -111,6 +111,8 @@ namespace velmor
 
     void RSmilesSaver::_writeMolecule(int index)
     {
+        if (_cancellation.cancelled())
+            throw Error("writing has been cancelled: %s", _cancellation.message());
         SmilesSaver& saver = _addMoleculeSaver();
         if (_rxn != nullptr)
             saver.saveMolecule(_rxn->getMolecule(index));

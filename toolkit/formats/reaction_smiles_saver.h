@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/array.h"
+#include "base/cancellation_poll.h"
 #include "base/exception.h"
 
 namespace velmor
@@ -73,5 +74,8 @@ namespace velmor
         bool _comma = false;
         // Per saver: bonds whose cis-trans goes to the block (the writer's marks).
         std::vector<std::unique_ptr<Array<int>>> _cisTransMarks;
+        // Asked once per molecule: a reaction of many small ones never reaches the poll of
+        // the molecule writer.
+        CancellationPoll _cancellation;
     };
 }

@@ -1,6 +1,7 @@
 #include "formats/rxnfile_loader.h"
 
 #include "base/buffer_scanner.h"
+#include "base/cancellation_poll.h"
 #include "base/properties_map.h"
 #include "base/scanner.h"
 #include "formats/molfile_loader.h"
@@ -163,8 +164,13 @@ namespace velmor
 
     void RxnfileLoader::_readSide(int count, int side, MonomerTemplateLibrary* library)
     {
+        // Asked once per molecule: a side of many small ones never reaches the poll of the
+        // molecule reader.
+        CancellationPoll cancellation;
         for (int k = 0; k < count; k++)
         {
+            if (cancellation.cancelled())
+                throw Error("loading has been cancelled: %s", cancellation.message());
             int index;
             if (side == BaseReaction::REACTANT)
                 index = _brxn->addReactant();

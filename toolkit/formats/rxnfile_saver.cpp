@@ -49,6 +49,8 @@ namespace velmor
 
     void RxnfileSaver::_writeMolecule(MolfileSaver& saver, int index, bool v3000)
     {
+        if (_cancellation.cancelled())
+            throw Error("writing has been cancelled: %s", _cancellation.message());
         if (!v3000)
             _output.writeStringCR("$MOL");
         saver.omit_date = omit_date;

@@ -3,6 +3,7 @@
 // molecule written by a MolfileSaver. Used for the rxnfile output and the mapping result.
 #pragma once
 
+#include "base/cancellation_poll.h"
 #include "base/exception.h"
 
 namespace velmor
@@ -45,5 +46,8 @@ namespace velmor
         BaseReaction* _brxn = nullptr;
         Reaction* _rxn = nullptr;
         QueryReaction* _qrxn = nullptr;
+        // Asked once per molecule: a reaction of many small ones never reaches the poll of
+        // the molecule writer.
+        CancellationPoll _cancellation;
     };
 }

@@ -173,6 +173,7 @@ bool SmilesLoader::_readAtomLogic(const char* text, int length, bool first_in_br
 
     _ReadContext piece_context = context;
     piece_context.a_means_any_non_hydrogen = false;
+    CancellationPoll cancellation;
     bool first_piece = true;
     int start = 0;
     for (int i = 0; i <= length; i++)
@@ -190,6 +191,10 @@ bool SmilesLoader::_readAtomLogic(const char* text, int length, bool first_in_br
             continue;
         if (i == start)
             throw Error("empty atom?");
+        // One bracket atom may hold any number of pieces, each maybe a recursive SMARTS
+        // read by a loader of its own.
+        if (cancellation.cancelled())
+            throw Error("loading has been cancelled: %s", cancellation.message());
         std::unique_ptr<QAtom> piece = std::make_unique<QAtom>();
         _readAtom(text + start, i - start, first_piece && first_in_brackets, desc, &piece, piece_context);
         first_piece = false;

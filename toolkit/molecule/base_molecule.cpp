@@ -94,9 +94,16 @@ BaseMolecule::BaseMolecule()
       scsrSkipChemAndLinkers(false), scsr_exact_pass_only(false), scsr_revert_attached_monomers(false),
       scsr_skip_small_templates(false), chiralFlag(-1), editRevision(0)
 {
+    // The object itself counts against the call's memory like the arrays it holds: a
+    // structure made of many small molecules (the fragments of a recursive SMARTS, the
+    // components of a reaction) is otherwise mostly invisible to the bound.
+    ArrayMemory::grow(0, sizeof(BaseMolecule));
 }
 
-BaseMolecule::~BaseMolecule() = default;
+BaseMolecule::~BaseMolecule()
+{
+    ArrayMemory::release(sizeof(BaseMolecule));
+}
 
 void BaseMolecule::reuse()
 {

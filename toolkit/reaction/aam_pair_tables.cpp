@@ -4,11 +4,18 @@
 
 #include "molecule/base_molecule.h"
 #include "reaction/base_reaction.h"
+#include "reaction/reaction_automapper.h"
 
 namespace velmor
 {
     AamPairTables::AamPairTables(BaseReaction& reaction) : _reaction(reaction)
     {
+    }
+
+    void AamPairTables::_pollCancellation(unsigned steps)
+    {
+        if (_poll.cancelled(steps))
+            throw ReactionAutomapper::Error("mapping has been cancelled: %s", _poll.message());
     }
 
     void AamPairTables::buildAtomPairs()
@@ -33,6 +40,8 @@ namespace velmor
                 const int number = a < aam.size() ? aam[a] : 0;
                 if (number < 1)
                     continue;
+                // A numbered atom looks at every product atom.
+                _pollCancellation(total);
                 for (int j = r.productBegin(); j != r.productEnd(); j = r.productNext(j))
                 {
                     BaseMolecule& product = r.getBaseMolecule(j);
@@ -71,6 +80,7 @@ namespace velmor
             for (int e = reactant.edgeBegin(); e != reactant.edgeEnd(); e = reactant.edgeNext(e))
             {
                 const Edge& edge = reactant.getEdge(e);
+                _pollCancellation(r.end());
                 for (int j = r.productBegin(); j != r.productEnd(); j = r.productNext(j))
                 {
                     if (!atomPartners(i, j, edge.beg, &partnersA) || !atomPartners(i, j, edge.end, &partnersB))

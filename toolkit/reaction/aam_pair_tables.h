@@ -1,11 +1,13 @@
 // AamPairTables: the atoms and bonds of the two sides of a reaction that its map numbers
 // link, in one numbering over all molecules. The mapping check and the automapper's start
-// pairs read them; they describe the numbers as they were when built.
+// pairs read them; they describe the numbers as they were when built. Building polls the
+// thread's cancellation handler (taken at construction) and ends with the automapper's error.
 #pragma once
 
 #include <vector>
 
 #include "base/array.h"
+#include "base/cancellation_poll.h"
 
 namespace velmor
 {
@@ -32,7 +34,10 @@ namespace velmor
         static bool _partners(const std::vector<std::vector<int>>& table, const std::vector<int>& offsets, int m,
                               int n, int index, Array<int>* list);
 
+        void _pollCancellation(unsigned steps);
+
         BaseReaction& _reaction;
+        CancellationPoll _poll;
         std::vector<int> _atomOffsets; // per molecule slot, -1 for unused slots
         std::vector<int> _bondOffsets;
         std::vector<std::vector<int>> _atoms;

@@ -1,5 +1,6 @@
 #include "reaction/base_reaction.h"
 
+#include "base/cancellation_poll.h"
 #include "base/container_errors.h"
 #include "molecule/base_molecule.h"
 #include "molecule/meta_object.h"
@@ -414,9 +415,12 @@ namespace velmor
             inv_mappings->clear();
 
         Array<int> inverse;
+        CancellationPoll cancellation;
         for (int i = other.begin(); i < other.end(); i = other.next(i))
         {
             BaseMolecule& source = other.getBaseMolecule(i);
+            if (cancellation.cancelled(1 + source.vertexEnd()))
+                throw Error("copying has been cancelled: %s", cancellation.message());
             const int index = _addCopy(other.getSideType(i), source, &maps.at(i), &inverse);
 
             if (inv_mappings != nullptr)

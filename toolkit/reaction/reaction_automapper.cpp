@@ -35,17 +35,27 @@ namespace velmor
         return _cancellation && _cancellation->isCancelled();
     }
 
+    void ReactionAutomapper::_pollCancellation(unsigned steps)
+    {
+        if (_poll.cancelled(steps))
+            throw Error("mapping has been cancelled: %s", _poll.message());
+    }
+
     void ReactionAutomapper::automap(int mode)
     {
         _mode = mode;
         _cancellation = getCancellationHandler();
+        _poll = CancellationPoll();
         if (_mode == AAM_REGEN_KEEP || _mode == AAM_REGEN_ALTER)
             checkMapping(true, false, false);
 
         _working = _reaction.neu();
         _cutIntoWorkingCopy();
         for (int i = _working->begin(); i != _working->end(); i = _working->next(i))
+        {
+            _pollCancellation(_working->getBaseMolecule(i).vertexEnd());
             _working->getBaseMolecule(i).aromatize(aromaticity_options);
+        }
 
         _mapProducts();
         _writeBack();
@@ -65,6 +75,7 @@ namespace velmor
 
         for (int c = 0; c < components; c++)
         {
+            _pollCancellation(mol.vertexEnd());
             Array<int> atoms;
             for (int a = mol.vertexBegin(); a != mol.vertexEnd(); a = mol.vertexNext(a))
                 if (decomposition[a] == c)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/array.h"
+#include "base/cancellation_poll.h"
 #include "base/exception.h"
 #include "base/ptr_array.h"
 #include "molecule/aromaticity_options.h"
@@ -70,10 +71,15 @@ namespace velmor
         void _mapLeftovers();
         void _reduceMolecule(BaseMolecule& mol, bool keepNumbered);
         bool _cancelled() const;
+        // Ends the run with "mapping has been cancelled" once the thread's handler says so;
+        // steps is the work the caller is about to do, for loops whose single steps are cheap.
+        void _pollCancellation(unsigned steps);
 
         BaseReaction& _reaction;
         std::unique_ptr<BaseReaction> _working;
         std::shared_ptr<CancellationHandler> _cancellation;
+        // The same handler, polled by every loop whose length the reaction decides.
+        CancellationPoll _poll;
         // Indexed by map number: non-zero once a product atom got it. Entry 0 counts the
         // numbers the current trial used first.
         Array<int> _usage;

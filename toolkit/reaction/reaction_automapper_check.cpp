@@ -52,15 +52,22 @@ namespace velmor
         PtrArray<Array<int>> atomMaps;
         copy->clone(reaction, &moleculeMap, &atomMaps, nullptr);
         for (int i = copy->begin(); i != copy->end(); i = copy->next(i))
+        {
+            _pollCancellation(copy->getBaseMolecule(i).vertexEnd());
             copy->getBaseMolecule(i).aromatize(aromaticity_options);
+        }
 
         for (int m = reaction.begin(); m != reaction.end(); m = reaction.next(m))
         {
             BaseMolecule& mol = reaction.getBaseMolecule(m);
             Array<int>& aam = mol.getAAMArray();
             for (int a = mol.vertexBegin(); a != mol.vertexEnd(); a = mol.vertexNext(a))
+            {
+                // The partner search walks the molecules of the other side.
+                _pollCancellation(reaction.end());
                 if (a < aam.size() && aam[a] > 0 && pairs.findPartnerMolecule(m, -1, a) == reaction.end())
                     aam[a] = 0;
+            }
         }
 
         const int conditions = atomConditions();
@@ -80,6 +87,7 @@ namespace velmor
             BaseMolecule& mol = reaction.getBaseMolecule(m);
             for (int e = mol.edgeBegin(); e != mol.edgeEnd(); e = mol.edgeNext(e))
             {
+                _pollCancellation(reaction.end());
                 int& change = changes[m][e];
                 for (int n = reaction.begin(); n != reaction.end(); n = reaction.next(n))
                 {

@@ -38,6 +38,7 @@ namespace velmor
         for (int m = _reaction.begin(); m != _reaction.end(); m = _reaction.next(m))
         {
             BaseMolecule& mol = _reaction.getBaseMolecule(m);
+            _pollCancellation(mol.vertexEnd());
             const int k = mol.vertexCount() - unnumberedAtoms(mol);
             if (unnumberedAtoms(mol) < k || k <= 3)
                 continue;
@@ -55,6 +56,7 @@ namespace velmor
 
             while (true)
             {
+                _pollCancellation(mol.vertexEnd());
                 std::unique_ptr<BaseMolecule> unmapped = mol.neu();
                 unmapped->clone_KeepIndices(mol);
                 unmapped->aromatize(aromaticity_options);
@@ -132,7 +134,10 @@ namespace velmor
         copy->clone(_reaction, &moleculeMap, &atomMaps, nullptr);
 
         for (int r = copy->reactantBegin(); r != copy->reactantEnd(); r = copy->reactantNext(r))
+        {
+            _pollCancellation(copy->getBaseMolecule(r).vertexEnd());
             _reduceMolecule(copy->getBaseMolecule(r), true);
+        }
 
         bool given = false;
         for (int p = copy->productBegin(); p != copy->productEnd(); p = copy->productNext(p))
@@ -143,6 +148,7 @@ namespace velmor
             productAam.expandFill(product.vertexEnd(), 0);
             while (true)
             {
+                _pollCancellation(product.vertexEnd());
                 _reduceMolecule(product, false);
                 if (product.vertexCount() < 3)
                     break;
@@ -152,6 +158,7 @@ namespace velmor
                 for (int r = copy->reactantBegin(); r != copy->reactantEnd(); r = copy->reactantNext(r))
                 {
                     BaseMolecule& reactant = copy->getBaseMolecule(r);
+                    _pollCancellation(1);
                     if (reactant.vertexCount() < 3)
                         continue;
                     RSubstructureMcs matcher(*copy, r, p, *this);

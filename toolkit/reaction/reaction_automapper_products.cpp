@@ -151,6 +151,7 @@ namespace velmor
             {
                 const int r = order[k];
                 BaseMolecule& scratchReactant = scratch.getBaseMolecule(r);
+                _pollCancellation(scratchReactant.vertexEnd() + scratchProduct.vertexEnd());
 
                 const Array<int>* startPairsGiven = nullptr;
                 if (_mode != AAM_REGEN_DISCARD)
@@ -274,6 +275,8 @@ namespace velmor
         Array<int> result;
         for (int p = w.productBegin(); p != w.productEnd(); p = w.productNext(p))
         {
+            // Each product clones the working copy and marks the numbers of the products so far.
+            _pollCancellation(w.end());
             _bestCount = 0;
             _bestUsed = 0;
             _bestScore = 0;

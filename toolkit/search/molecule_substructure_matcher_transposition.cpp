@@ -1,5 +1,6 @@
 // The atom order in which SMARTS queries are best offered to the embedding search.
 
+#include "base/cancellation_poll.h"
 #include "molecule/base_molecule.h"
 #include "search/molecule_substructure_matcher.h"
 
@@ -94,10 +95,15 @@ namespace velmor
         buffer.resize(n);
         int* from = order.ptr();
         int* to = buffer.ptr();
+        // Each comparison reads the constraint trees of two atoms: a large query takes a
+        // while, and the poll counts the comparisons of each merge.
+        CancellationPoll cancellation;
         for (int width = 1; width < n; width *= 2)
         {
             for (int lo = 0; lo < n; lo += 2 * width)
             {
+                if (cancellation.cancelled(2 * width))
+                    throw Error("ordering the query atoms has been cancelled: %s", cancellation.message());
                 const int mid = lo + width < n ? lo + width : n;
                 const int hi = lo + 2 * width < n ? lo + 2 * width : n;
                 int i = lo;
