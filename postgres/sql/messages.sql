@@ -6,7 +6,7 @@ SET client_min_messages = warning;
 CREATE EXTENSION IF NOT EXISTS zolta;
 RESET client_min_messages;
 
--- A WARNING longer than a kilobyte keeps its end (the reason after the long name).
+-- A long name is quoted by a bounded prefix, and the WARNING keeps its end (the reason after the name).
 SELECT zolta.matchsub('C1CC ' || pg_catalog.repeat('n', 1100), ('C', '')::zolta.sub) AS long_name;
 
 -- Conversions quote their input: the whole of a short one, the start of a long one, with
