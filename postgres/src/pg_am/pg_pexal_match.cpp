@@ -129,17 +129,18 @@ namespace
     }
 
     using PreparedMatch = zolta::ZoltaPgPreparedMatch<zolta::_PexalContextHandler>;
+    using PreparedQuery = PreparedMatch::Prepared;
 
-    // The session of the call with its matcher set up for the query and the options: the
+    // The session of the call with its matcher set up for the query and the options: a
     // kept one when it was set up with the same texts and the configuration is still the
     // kept one, else a new one.
-    zolta::_PexalContextHandler& preparedHandler(FunctionCallInfo fcinfo, PreparedMatch& prepared, int type,
-                                                 ZoltaPgText& query, ZoltaPgText& options)
+    PreparedQuery& preparedQuery(FunctionCallInfo fcinfo, PreparedMatch& kept, int type, ZoltaPgText& query,
+                                 ZoltaPgText& options)
     {
         const char* queryText = query.getString();
         const char* optionsText = options.getString();
-        return prepared.session(type, fcinfo->flinfo->fn_oid, queryText, optionsText,
-                                [&](zolta::_PexalContextHandler& handler) {
+        return kept.session(type, fcinfo->flinfo->fn_oid, queryText, optionsText, [&](PreparedQuery& prepared) {
+            zolta::_PexalContextHandler& handler = *prepared.handler;
             zolta::ZoltaCore& core = handler.core;
             zolta::withDetail([&] { return queryDetail(handler, queryText, optionsText); },
                               [&] {
@@ -161,10 +162,11 @@ namespace
     int matchInternal(FunctionCallInfo fcinfo, int type, uintptr_t queryDatum, uintptr_t targetDatum,
                       uintptr_t optionsDatum, Then then)
     {
-        return zolta::zoltaPgKeptMatch<zolta::_PexalContextHandler>(fcinfo, [&](PreparedMatch& prepared) {
+        return zolta::zoltaPgKeptMatch<zolta::_PexalContextHandler>(fcinfo, [&](PreparedMatch& kept) {
             ZoltaPgText query(queryDatum);
             ZoltaPgText options(optionsDatum);
-            zolta::_PexalContextHandler& handler = preparedHandler(fcinfo, prepared, type, query, options);
+            PreparedQuery& prepared = preparedQuery(fcinfo, kept, type, query, options);
+            zolta::_PexalContextHandler& handler = *prepared.handler;
             const int rc = matchTarget(handler, prepared.needCoords, targetDatum);
             then(handler, rc);
             return rc;

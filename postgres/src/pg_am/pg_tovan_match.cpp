@@ -47,17 +47,19 @@ namespace
 
     // 1 match, 0 no match, ZOLTA_PG_SKIPPED for a target the index would skip, -1 when the
     // matcher could not evaluate the target; both negative answers have been warned about.
-    // The call site's matcher is set up for the query and the options first, or kept.
+    // A matcher of the call site set up for the query and the options is kept, or one is set
+    // up first.
     int matchInternal(FunctionCallInfo fcinfo, int type, uintptr_t queryDatum, uintptr_t targetDatum,
                       uintptr_t optionsDatum)
     {
-        return zolta::zoltaPgKeptMatch<zolta::_TovanContextHandler>(fcinfo, [&](PreparedMatch& prepared) {
+        return zolta::zoltaPgKeptMatch<zolta::_TovanContextHandler>(fcinfo, [&](PreparedMatch& kept) {
             ZoltaPgText query(queryDatum);
             ZoltaPgText options(optionsDatum);
             const char* queryText = query.getString();
             const char* optionsText = options.getString();
-            zolta::_TovanContextHandler& handler = prepared.session(
-                type, fcinfo->flinfo->fn_oid, queryText, optionsText, [&](zolta::_TovanContextHandler& made) {
+            PreparedMatch::Prepared& prepared = kept.session(
+                type, fcinfo->flinfo->fn_oid, queryText, optionsText, [&](PreparedMatch::Prepared& setUp) {
+                    zolta::_TovanContextHandler& made = *setUp.handler;
                     zolta::withDetail([&] { return zolta::zoltaPgQueryDetail(queryText, optionsText); },
                                       [&] {
                                           zolta::labelledCall(made.errorPrefix.ptr(), [&] {
@@ -66,6 +68,7 @@ namespace
                                           });
                                       });
                 });
+            zolta::_TovanContextHandler& handler = *prepared.handler;
             ZoltaPgText target(targetDatum);
             zolta::ZoltaCore& core = handler.core;
             int size = 0;

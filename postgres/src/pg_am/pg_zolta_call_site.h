@@ -1,15 +1,18 @@
 // What a row-by-row match function keeps at its call site (the function's cache,
-// fn_extra) for the rows of a statement: the session with its matcher set up for a query
-// and options, kept while the texts and the configuration it was set up with stay the same,
-// and the reading of an operator's right operand (a record) into the query's fields.
+// fn_extra) for the rows of a statement: the sessions with their matchers set up for the
+// last few queries and options, each kept while the configuration it was set up with stays
+// the same, and the reading of an operator's right operand (a record) into the query's fields.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/array_memory.h"
+#include "base/profiling_system.h"
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_config_cache.h"
 #include "pg_common/zolta_pg_error.h"
@@ -49,10 +52,10 @@ namespace zolta
         return *static_cast<Kept*>(info->fn_extra);
     }
 
-    // The session and prepared matcher of one call site, with the texts and the
-    // configuration version it was set up with.
+    // One query prepared at a call site: the session with its matcher set up for the texts
+    // and the configuration version it was set up with.
     template <typename Handler>
-    struct ZoltaPgPreparedMatch
+    struct ZoltaPgPreparedQuery
     {
         std::unique_ptr<Handler> handler;
         bool queryNull = true;
@@ -62,49 +65,119 @@ namespace zolta
         ZoltaPgConfigCache::Version version;
         // A molecule query that needs the target's coordinates.
         bool needCoords = false;
-        // The toolkit's memory held before the kept session was made.
-        int64_t heldBefore = 0;
+        // What the toolkit's memory grew by while the session was made and matched its rows.
+        int64_t held = 0;
 
-        // The kept session when it was set up with these texts and the configuration is
-        // still the kept one, else a new one that setup(handler) prepares for them.
-        template <typename Setup>
-        Handler& session(int type, unsigned int function, const char* queryText, const char* optionsText,
-                         Setup setup)
+        bool preparedFor(const char* queryText, const char* optionsText) const
         {
-            if (handler && sameText(queryNull, query, queryText) && sameText(optionsNull, options, optionsText) &&
-                version == ZoltaPgConfigCache::current(function))
-                return *handler;
-            handler.reset();
-            heldBefore = velmor::ArrayMemory::held();
-            auto made = std::make_unique<Handler>(type, function);
-            setup(*made);
-            queryNull = queryText == nullptr;
-            query = queryText != nullptr ? queryText : "";
-            optionsNull = optionsText == nullptr;
-            options = optionsText != nullptr ? optionsText : "";
-            // What the session was just set up with, when that is kept.
-            version = ZoltaPgConfigCache::current(function);
-            handler = std::move(made);
-            return *handler;
+            return sameText(queryNull, query, queryText) && sameText(optionsNull, options, optionsText);
         }
 
         static bool sameText(bool null, const std::string& kept, const char* text)
         {
             return text == nullptr ? null : !null && kept == text;
         }
-
-        // At the end of a row: a session that holds more than its share of the bound (a
-        // large target's buffers) is given back rather than kept for the next row.
-        void giveBackLarge()
-        {
-            if (zoltaPgHoldsTooMuchToKeep(heldBefore))
-                handler.reset();
-        }
     };
 
-    // match(prepared) with the call site's prepared match, which must read all it needs of
-    // the session before it returns. A call that fails leaves nothing kept: the core may
-    // have stopped anywhere; nor does one that left the session holding much memory.
+    // The queries prepared at one call site, the most recently used first. A join whose
+    // queries come from another table changes the query from row to row; keeping the last
+    // few prepares each of them once, not once a row.
+    template <typename Handler>
+    class ZoltaPgPreparedMatch
+    {
+    public:
+        using Prepared = ZoltaPgPreparedQuery<Handler>;
+
+        static constexpr size_t KEPT = 8;
+
+        // The kept session set up with these texts when the configuration is still the one
+        // it was set up with, else a new one that setup(prepared) prepares for them, with
+        // its handler made. Sessions of an older configuration are given back.
+        template <typename Setup>
+        Prepared& session(int type, unsigned int function, const char* queryText, const char* optionsText,
+                          Setup setup)
+        {
+            _current = false;
+            const ZoltaPgConfigCache::Version version = ZoltaPgConfigCache::current(function);
+            _kept.erase(std::remove_if(_kept.begin(), _kept.end(),
+                                       [&](const Prepared& kept) { return !(kept.version == version); }),
+                        _kept.end());
+            const auto found = std::find_if(_kept.begin(), _kept.end(), [&](const Prepared& kept) {
+                return kept.preparedFor(queryText, optionsText);
+            });
+            if (found != _kept.end())
+            {
+                std::rotate(_kept.begin(), found, found + 1);
+                _rowStart = velmor::ArrayMemory::held();
+                _current = true;
+                return _kept.front();
+            }
+            // The least recently used goes first, so that what this row holds is its own.
+            if (_kept.size() >= KEPT)
+                _kept.pop_back();
+            _rowStart = velmor::ArrayMemory::held();
+            Prepared made;
+            {
+                VELMOR_PROFILING_TIMER(timer, "match.setup_match");
+                made.handler = std::make_unique<Handler>(type, function);
+                setup(made);
+            }
+            made.queryNull = queryText == nullptr;
+            made.query = queryText != nullptr ? queryText : "";
+            made.optionsNull = optionsText == nullptr;
+            made.options = optionsText != nullptr ? optionsText : "";
+            // What the session was just set up with, when that is kept.
+            made.version = ZoltaPgConfigCache::current(function);
+            _kept.insert(_kept.begin(), std::move(made));
+            _current = true;
+            return _kept.front();
+        }
+
+        // At the end of a row: the sessions kept hold together at most their share of the
+        // bound (zoltaPgHoldsTooMuchToKeep). The one of this row goes first when they hold
+        // more (a large target's buffers), then the least recently used.
+        void giveBackLarge()
+        {
+            if (!_current)
+                return;
+            _kept.front().held = std::max<int64_t>(0, _kept.front().held + velmor::ArrayMemory::held() - _rowStart);
+            _current = false;
+            const int64_t bound = velmor::ArrayMemory::limit();
+            if (bound <= 0 || _held() <= bound / 8)
+                return;
+            _kept.erase(_kept.begin());
+            while (!_kept.empty() && _held() > bound / 8)
+                _kept.pop_back();
+        }
+
+        // After a call that failed: its session is not kept, as the core may have stopped
+        // anywhere.
+        void giveBackCurrent()
+        {
+            if (_current)
+                _kept.erase(_kept.begin());
+            _current = false;
+        }
+
+    private:
+        int64_t _held() const
+        {
+            int64_t held = 0;
+            for (const Prepared& kept : _kept)
+                held += kept.held;
+            return held;
+        }
+
+        std::vector<Prepared> _kept;
+        // The front session is the one of the row under way.
+        bool _current = false;
+        // The toolkit's memory held when the row's session was found or began to be made.
+        int64_t _rowStart = 0;
+    };
+
+    // match(kept) with the call site's prepared queries, which must read all it needs of
+    // the row's session before it returns. A call that fails does not keep its session: the
+    // core may have stopped anywhere; nor does one that left the sessions holding much memory.
     template <typename Handler, typename Match>
     int zoltaPgKeptMatch(FunctionCallInfo fcinfo, Match match)
     {
@@ -117,7 +190,7 @@ namespace zolta
         }
         catch (...)
         {
-            prepared.handler.reset();
+            prepared.giveBackCurrent();
             throw;
         }
     }
