@@ -50,7 +50,7 @@ namespace
         catch (Exception& e)
         {
             const std::string message = e.message();
-            if (zolta_fuzz::internalMessage(message) || message.find("map::at") != std::string::npos)
+            if (zolta_fuzz::internalMessage(message, input) || message.find("map::at") != std::string::npos)
                 finding("the reader let an unchecked failure out", input, e.message());
             return;
         }

@@ -108,7 +108,7 @@ namespace
         }
         catch (Exception& e)
         {
-            if (zolta_fuzz::internalMessage(e.message()))
+            if (zolta_fuzz::internalMessage(e.message(), std::string(reinterpret_cast<const char*>(data), size)))
             {
                 std::fprintf(stderr, "editor JSON: an internal error reached the caller: %s\n", e.message());
                 std::abort();

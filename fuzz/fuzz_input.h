@@ -19,13 +19,14 @@ namespace zolta_fuzz
 
     // A message of a container or a number parser, in the system's words before any quoted
     // input (a value or an element name may spell anything): a reader that lets one out
-    // did not check its input.
-    inline bool internalMessage(const std::string& message)
+    // did not check its input. Some messages quote a value unquoted ("Unknown attachment
+    // point type %s"), so a text that the input itself holds is no proof either.
+    inline bool internalMessage(const std::string& message, const std::string& input = std::string())
     {
         const std::string own = message.substr(0, message.find_first_of("'\"="));
         for (const char* internal : {"internal error", "invalid index", "invalid unordered_map", "invalid sto",
                                      "argument out of range", "ptr reusable pool", "Unknown exception"})
-            if (own.find(internal) != std::string::npos)
+            if (own.find(internal) != std::string::npos && input.find(internal) == std::string::npos)
                 return true;
         return false;
     }
