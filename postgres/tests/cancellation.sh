@@ -124,17 +124,7 @@ helm_cases=(
 for entry in "${helm_cases[@]}"; do
   name="${entry%%|*}"
   statement="${entry#*|}"
-  output="$(min_messages=warning run_psql 2>&1 <<SQL || true
-SET statement_timeout = '2s';
-SELECT extract(epoch FROM clock_timestamp()) AS started \gset
-BEGIN;
-$statement;
-ROLLBACK;
-\echo sqlstate=:LAST_ERROR_SQLSTATE
-SET statement_timeout = 0;
-SELECT 'elapsed=' || round((extract(epoch FROM clock_timestamp()) - :started) * 1000);
-SQL
-)"
+  output="$(min_messages=warning timed_rolled_back 2s "$statement")"
   elapsed="$(sed -n 's/^elapsed=//p' <<<"$output")"
   if [ -z "$elapsed" ]; then
     fail "$name: the session did not answer: $(head -c 300 <<<"$output")"

@@ -37,33 +37,7 @@ for input in rna dna peptide; do
   done
 done
 
-for entry in "${cases[@]}"; do
-  name="${entry%%|*}"
-  statement="${entry#*|}"
-  start="$(now_ms)"
-  output="$(min_messages=warning run_psql 2>&1 <<SQL || true
-SET statement_timeout = '1s';
-$statement;
-\echo sqlstate=:LAST_ERROR_SQLSTATE
-SET statement_timeout = 0;
-SELECT 'peak=' || substring(pg_read_file('/proc/self/status') FROM 'VmHWM:\s*(\d+)');
-SQL
-)"
-  elapsed=$(($(now_ms) - start))
-  peak="$(sed -n 's/^peak=//p' <<<"$output")"
-  state="$(sed -n 's/^sqlstate=//p' <<<"$output")"
-  if [ -z "$peak" ]; then
-    fail "$name: the session did not answer: $(head -c 300 <<<"$output")"
-  elif grep -qi "unknown\|out of memory\|std::" <<<"$output"; then
-    fail "$name: an error that is not the module's own: $(head -c 300 <<<"$output")"
-  elif [ "$elapsed" -ge "$limit_ms" ]; then
-    fail "$name: took $elapsed ms (sqlstate $state)"
-  elif [ "$peak" -ge "$limit_kb" ]; then
-    fail "$name: the backend's peak was $peak kB"
-  else
-    echo "ok: $name ($elapsed ms, sqlstate $state, peak $((peak / 1024)) MB)"
-  fi
-done
+bounded_calls 1s "$limit_ms" "$limit_kb" "${cases[@]}"
 
 # The build and the insert: the statement ends with the index, whatever becomes of the row.
 for input in rna dna peptide; do
