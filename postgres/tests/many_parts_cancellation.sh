@@ -50,17 +50,7 @@ cases=(
 for entry in "${cases[@]}"; do
   name="${entry%%|*}"
   statement="${entry#*|}"
-  output="$(run_psql 2>&1 <<SQL || true
-SET statement_timeout = '2s';
-SELECT extract(epoch FROM clock_timestamp()) AS started \gset
-BEGIN;
-$statement;
-ROLLBACK;
-\echo sqlstate=:LAST_ERROR_SQLSTATE
-SET statement_timeout = 0;
-SELECT 'elapsed=' || round((extract(epoch FROM clock_timestamp()) - :started) * 1000);
-SQL
-)"
+  output="$(timed_rolled_back 2s "$statement")"
   elapsed="$(sed -n 's/^elapsed=//p' <<<"$output")"
   if ! grep -q '^sqlstate=57014$' <<<"$output"; then
     fail "$name: expected the cancel (57014), got: $(head -c 300 <<<"$output")"
@@ -81,7 +71,11 @@ soak_sql="$ZOLTA_PG_WORK/soak.sql"
   echo "CREATE TABLE soak_indexed AS SELECT 'CC' || repeat('O', i % 5) || 'c1ccccc1' AS v FROM generate_series(1, 100) i;"
   echo "CREATE INDEX soak_idx ON soak_indexed USING zolta (v);"
   echo "SET statement_timeout = '100ms';"
-  for entry in "${cases[@]}"; do echo "${entry#*|};"; done
+  # Warm-up rounds first: where a cancel lands decides how far the allocator's heap grows
+  # before it is reused, so the measured rounds start from its settled size.
+  for _ in $(seq 1 5); do
+    for entry in "${cases[@]}"; do echo "${entry#*|};"; done
+  done
   echo "SELECT (regexp_match(pg_read_file('/proc/self/status'), 'VmRSS:\s+(\d+)'))[1]::bigint AS rss_before \gset"
   for _ in $(seq 1 20); do
     for entry in "${cases[@]}"; do echo "${entry#*|};"; done
