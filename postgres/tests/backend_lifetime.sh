@@ -18,12 +18,14 @@ ulimit -v $((3 * 1024 * 1024))
 zolta_pg_start
 port="$ZOLTA_PG_PORT"
 failures=0
-data="$root/tests/data"
+# The server reads the file itself, and a clone may lie where its user cannot look.
+cp "$root/tests/data/nci-5k.smi" "$ZOLTA_PG_WORK/nci-5k.smi"
+chmod 644 "$ZOLTA_PG_WORK/nci-5k.smi"
 
 run_psql -v ON_ERROR_STOP=1 >/dev/null <<SQL
 CREATE EXTENSION zolta;
 CREATE TABLE mols (line text, id integer);
-SELECT zolta.importsmiles('mols', 'line', 'id', '$data/nci-5k.smi');
+SELECT zolta.importsmiles('mols', 'line', 'id', '$ZOLTA_PG_WORK/nci-5k.smi');
 UPDATE mols SET line = split_part(line, E'\t', 1);
 CREATE INDEX mols_idx ON mols USING zolta (line);
 CREATE TABLE rxns AS SELECT line || '>>' || line AS line, id FROM mols WHERE id <= 2000;
@@ -34,8 +36,6 @@ CREATE TABLE built AS SELECT * FROM mols WHERE id <= 300;
 CREATE TABLE checked (line text, id integer CHECK (id <> 77));
 CREATE VIEW exported AS SELECT zolta.molfile(line) AS mol, 1 / (id - 150) AS ratio FROM mols WHERE id <= 200;
 SQL
-cp "$data/nci-5k.smi" "$ZOLTA_PG_WORK/nci-5k.smi"
-chmod 644 "$ZOLTA_PG_WORK/nci-5k.smi"
 
 # name | statement ending by an error or a cancel; %K% becomes a number that changes each
 # time (the row whose division fails), so that the statements end at other rows.
