@@ -141,15 +141,8 @@ MoleculeAutoLoader::~MoleculeAutoLoader() = default;
 
 void MoleculeAutoLoader::_init()
 {
-    stereocenters_options.reset();
     ignore_cistrans_errors = false;
     ignore_closing_bond_direction_mismatch = false;
-    tolerate_query_features = false;
-    treat_x_as_pseudoatom = false;
-    skip_3d_stereocenters = false;
-    assume_chiral_flag = false;
-    ignore_bad_valence = false;
-    valence_mode = ValenceMode::DEFAULT;
     strict_smarts_aliphatic = false;
     abs_stereo_override = 0;
     dearomatize_on_load = false;
@@ -175,12 +168,12 @@ void MoleculeAutoLoader::loadQueryMolecule(QueryMolecule& mol, MonomerTemplateLi
 
 LoaderOptions MoleculeAutoLoader::getOptions() const
 {
-    return LoaderOptions::readFrom(*this);
+    return *this;
 }
 
 void MoleculeAutoLoader::setOptions(const LoaderOptions& options)
 {
-    options.copyTo(*this);
+    LoaderOptions::operator=(options);
 }
 
 // Every reader downstream would turn a blank input into an empty molecule without a word;

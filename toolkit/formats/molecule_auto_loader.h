@@ -22,7 +22,9 @@ namespace velmor
     class QueryMolecule;
     class MonomerTemplateLibrary;
 
-    class MoleculeAutoLoader
+    // The LoaderOptions members are option fields of the loader, handed to the reader it
+    // chooses.
+    class MoleculeAutoLoader : public LoaderOptions
     {
     public:
         VELMOR_DECLARE_ERROR(Error, "molecule auto loader: ");
@@ -95,16 +97,9 @@ namespace velmor
         // last one or two places. The reaction detector shares it.
         static bool isBase64(const Array<char>& text);
 
-        // Options, set between construction and loading.
-        StereocentersOptions stereocenters_options;
+        // Options, set between construction and loading, beside those of the record.
         bool ignore_cistrans_errors;
         bool ignore_closing_bond_direction_mismatch;
-        bool tolerate_query_features;
-        bool treat_x_as_pseudoatom;
-        bool skip_3d_stereocenters;
-        bool assume_chiral_flag;
-        bool ignore_bad_valence;
-        ValenceMode valence_mode;
         bool strict_smarts_aliphatic;
         int abs_stereo_override;
         bool dearomatize_on_load;

@@ -81,39 +81,20 @@ ReactionAutoLoader::~ReactionAutoLoader() = default;
 
 void ReactionAutoLoader::_init()
 {
-    treat_x_as_pseudoatom = false;
     ignore_closing_bond_direction_mismatch = false;
-    stereocenters_options.reset();
     ignore_cistrans_errors = false;
-    tolerate_query_features = false;
-    assume_chiral_flag = false;
-    ignore_bad_valence = false;
     max_input_size = 0;
-    valence_mode = ValenceMode::DEFAULT;
     dearomatize_on_load = false;
 }
 
 LoaderOptions ReactionAutoLoader::getOptions() const
 {
-    LoaderOptions options;
-    options.stereocenters_options = stereocenters_options;
-    options.valence_mode = valence_mode;
-    options.ignore_bad_valence = ignore_bad_valence;
-    options.assume_chiral_flag = assume_chiral_flag;
-    options.tolerate_query_features = tolerate_query_features;
-    options.skip_3d_stereocenters = false;
-    options.treat_x_as_pseudoatom = treat_x_as_pseudoatom;
-    return options;
+    return *this;
 }
 
 void ReactionAutoLoader::setOptions(const LoaderOptions& options)
 {
-    stereocenters_options = options.stereocenters_options;
-    valence_mode = options.valence_mode;
-    ignore_bad_valence = options.ignore_bad_valence;
-    assume_chiral_flag = options.assume_chiral_flag;
-    tolerate_query_features = options.tolerate_query_features;
-    treat_x_as_pseudoatom = options.treat_x_as_pseudoatom;
+    LoaderOptions::operator=(options.only(OPTION_MEMBERS));
 }
 
 std::unique_ptr<BaseReaction> ReactionAutoLoader::loadReaction(bool query, MonomerTemplateLibrary* library)
