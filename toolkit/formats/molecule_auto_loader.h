@@ -96,6 +96,11 @@ namespace velmor
         // RFC 4648 alphabet, a length that is a non-zero multiple of four, "=" only in the
         // last one or two places. The reaction detector shares it.
         static bool isBase64(const Array<char>& text);
+        // When the input from the scanner's position on is at least 8 bytes long and, after a
+        // "base64::" prefix and with its line breaks dropped, is base64 text: a scanner over
+        // the decoded bytes, which reads from text (so text must outlive it). Null otherwise.
+        // The scanner stays in place. The reaction detector shares it.
+        static std::unique_ptr<Scanner> decodeBase64(Scanner& scanner, Array<char>& text);
 
         // Options, set between construction and loading, beside those of the record.
         bool ignore_cistrans_errors;
