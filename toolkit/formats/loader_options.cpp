@@ -20,20 +20,23 @@ void LoaderOptions::reset()
 
 LoaderOptions LoaderOptions::only(int members) const
 {
+    static const struct
+    {
+        int member;
+        bool LoaderOptions::*flag;
+    } flags[] = {{IGNORE_BAD_VALENCE, &LoaderOptions::ignore_bad_valence},
+                 {ASSUME_CHIRAL_FLAG, &LoaderOptions::assume_chiral_flag},
+                 {TOLERATE_QUERY_FEATURES, &LoaderOptions::tolerate_query_features},
+                 {SKIP_3D_STEREOCENTERS, &LoaderOptions::skip_3d_stereocenters},
+                 {TREAT_X_AS_PSEUDOATOM, &LoaderOptions::treat_x_as_pseudoatom}};
+
     LoaderOptions options;
     if (members & STEREOCENTERS_OPTIONS)
         options.stereocenters_options = stereocenters_options;
     if (members & VALENCE_MODE)
         options.valence_mode = valence_mode;
-    if (members & IGNORE_BAD_VALENCE)
-        options.ignore_bad_valence = ignore_bad_valence;
-    if (members & ASSUME_CHIRAL_FLAG)
-        options.assume_chiral_flag = assume_chiral_flag;
-    if (members & TOLERATE_QUERY_FEATURES)
-        options.tolerate_query_features = tolerate_query_features;
-    if (members & SKIP_3D_STEREOCENTERS)
-        options.skip_3d_stereocenters = skip_3d_stereocenters;
-    if (members & TREAT_X_AS_PSEUDOATOM)
-        options.treat_x_as_pseudoatom = treat_x_as_pseudoatom;
+    for (const auto& flag : flags)
+        if (members & flag.member)
+            options.*flag.flag = this->*flag.flag;
     return options;
 }
