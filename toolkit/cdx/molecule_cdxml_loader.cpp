@@ -15,6 +15,7 @@
 #include "cdx/cdx_value_text.h"
 #include "cdx/cdxml_loader_walk.h"
 #include "cdx/cdxml_reader.h"
+#include "formats/cml_loader.h"
 #include "molecule/base_molecule.h"
 #include "molecule/embedded_image_object.h"
 #include "molecule/meta_object.h"
@@ -46,8 +47,7 @@ namespace
 }
 
 MoleculeCdxmlLoader::MoleculeCdxmlLoader(Scanner& scanner, bool binary, bool rootOnly)
-    : ignore_bad_valence(false), valence_mode(ValenceMode()), _scanner(scanner), _is_binary(binary),
-      _root_only(rootOnly), _cancellation(std::make_unique<CancellationPoll>(64))
+    : _scanner(scanner), _is_binary(binary), _root_only(rootOnly), _cancellation(std::make_unique<CancellationPoll>(64))
 {
 }
 
@@ -318,9 +318,7 @@ void MoleculeCdxmlLoader::_loadAlternativeGroup(BaseCDXElement& element)
     BaseMolecule& target = rgroup.addFragment(BaseMolecule::poolFactoryLike(*_target));
 
     MoleculeCdxmlLoader nested(_scanner, _is_binary, false);
-    nested.stereocenters_options = stereocenters_options;
-    nested.ignore_bad_valence = ignore_bad_valence;
-    nested.valence_mode = valence_mode;
+    copyStereocentersOptions(nested, *this);
     nested._depth = _depth;
     nested._resetState(target);
     nested._dispatchElements(*fragment, true, NO_HOLDER);

@@ -15,6 +15,7 @@
 #include "base/rect2f.h"
 #include "cdx/cdx_record_list.h"
 #include "cdx/cdxml_loader_records.h"
+#include "formats/loader_options.h"
 #include "molecule/simple_text_object.h"
 #include "molecule/stereocenters_options.h"
 #include "molecule/valence_mode.h"
@@ -29,7 +30,8 @@ namespace velmor
     class QueryMolecule;
     class Scanner;
 
-    class MoleculeCdxmlLoader
+    // Of the LoaderOptions members it takes those that copyStereocentersOptions copies.
+    class MoleculeCdxmlLoader : private LoaderOptions
     {
     public:
         VELMOR_DECLARE_ERROR(Error, "CDXML loader: ");
@@ -74,9 +76,9 @@ namespace velmor
         static void installAutoLoaderReaders();
 
         // Options, set between construction and loading (copyStereocentersOptions).
-        StereocentersOptions stereocenters_options;
-        bool ignore_bad_valence;
-        ValenceMode valence_mode;
+        using LoaderOptions::ignore_bad_valence;
+        using LoaderOptions::stereocenters_options;
+        using LoaderOptions::valence_mode;
 
     private:
         // Walks an element sequence: single stops after the first element; holder is the

@@ -9,6 +9,7 @@
 #include "cdx/cdxml_loader_walk.h"
 #include "cdx/cdxml_reader.h"
 #include "cdx/molecule_cdxml_loader.h"
+#include "formats/cml_loader.h"
 #include "molecule/meta_object.h"
 #include "molecule/molecule.h"
 #include "molecule/simple_text_object.h"
@@ -49,7 +50,7 @@ namespace
 }
 
 ReactionCdxmlLoader::ReactionCdxmlLoader(Scanner& scanner, bool binary)
-    : ignore_bad_valence(false), valence_mode(ValenceMode()), _molecule(std::make_unique<Molecule>()),
+    : _molecule(std::make_unique<Molecule>()),
       _scanner(scanner), _is_binary(binary), _cancellation(std::make_unique<CancellationPoll>(64))
 {
 }
@@ -80,9 +81,7 @@ void ReactionCdxmlLoader::loadReaction(BaseReaction& reaction)
     reader->parse();
 
     MoleculeCdxmlLoader inner(_scanner, _is_binary, false);
-    inner.stereocenters_options = stereocenters_options;
-    inner.ignore_bad_valence = ignore_bad_valence;
-    inner.valence_mode = valence_mode;
+    copyStereocentersOptions(inner, *this);
 
     std::unique_ptr<BaseCDXElement> root = reader->rootElement();
     if (root->isValid())

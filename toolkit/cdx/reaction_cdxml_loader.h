@@ -13,6 +13,7 @@
 
 #include "base/exception.h"
 #include "cdx/cdxml_loader_records.h"
+#include "formats/loader_options.h"
 #include "molecule/stereocenters_options.h"
 #include "molecule/valence_mode.h"
 
@@ -25,7 +26,9 @@ namespace velmor
     class MoleculeCdxmlLoader;
     class Scanner;
 
-    class ReactionCdxmlLoader
+    // Of the LoaderOptions members it takes those that copyStereocentersOptions copies,
+    // and hands them to the molecule reader of each element.
+    class ReactionCdxmlLoader : private LoaderOptions
     {
     public:
         VELMOR_DECLARE_ERROR(Error, "reaction CDXML loader: ");
@@ -41,9 +44,9 @@ namespace velmor
         void loadReaction(BaseReaction& reaction);
 
         // Options, set between construction and loading (copyStereocentersOptions).
-        StereocentersOptions stereocenters_options;
-        bool ignore_bad_valence;
-        ValenceMode valence_mode;
+        using LoaderOptions::ignore_bad_valence;
+        using LoaderOptions::stereocenters_options;
+        using LoaderOptions::valence_mode;
 
     private:
         using IdMap = std::unordered_map<CdxId, int>;

@@ -22,7 +22,8 @@ namespace velmor
     class QueryMolecule;
     class Scanner;
 
-    class CmlLoader
+    // Of the LoaderOptions members it takes those that copyStereocentersOptions copies.
+    class CmlLoader : private LoaderOptions
     {
     public:
         VELMOR_DECLARE_ERROR(Error, "CML loader: ");
@@ -42,9 +43,9 @@ namespace velmor
         void loadMolecule(Molecule& mol);
         void loadQueryMolecule(QueryMolecule& mol);
 
-        StereocentersOptions stereocenters_options;
-        bool ignore_bad_valence = false;
-        ValenceMode valence_mode = ValenceMode::DEFAULT;
+        using LoaderOptions::ignore_bad_valence;
+        using LoaderOptions::stereocenters_options;
+        using LoaderOptions::valence_mode;
 
     private:
         void _loadMolecule(BaseMolecule& mol);

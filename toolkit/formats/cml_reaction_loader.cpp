@@ -56,9 +56,7 @@ void ReactionCmlLoader::loadReaction(BaseReaction& rxn)
             if (strcasecmp(child->Name(), "molecule") != 0)
                 continue;
             CmlLoader loader(*child);
-            loader.stereocenters_options = stereocenters_options;
-            loader.ignore_bad_valence = ignore_bad_valence;
-            loader.valence_mode = valence_mode;
+            copyStereocentersOptions(loader, *this);
             loader.loadMolecule(component);
             (rxn.*list.add)(component, nullptr, nullptr);
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/exception.h"
+#include "formats/loader_options.h"
 #include "molecule/stereocenters_options.h"
 #include "molecule/valence_mode.h"
 
@@ -12,7 +13,9 @@ namespace velmor
     class BaseReaction;
     class Scanner;
 
-    class ReactionCmlLoader
+    // Of the LoaderOptions members it takes those that copyStereocentersOptions copies,
+    // and hands them to the reader of each component.
+    class ReactionCmlLoader : private LoaderOptions
     {
     public:
         VELMOR_DECLARE_ERROR(Error, "reaction CML loader: ");
@@ -25,9 +28,9 @@ namespace velmor
         // Components read before a failing one stay in the reaction.
         void loadReaction(BaseReaction& rxn);
 
-        StereocentersOptions stereocenters_options;
-        bool ignore_bad_valence = false;
-        ValenceMode valence_mode = ValenceMode::DEFAULT;
+        using LoaderOptions::ignore_bad_valence;
+        using LoaderOptions::stereocenters_options;
+        using LoaderOptions::valence_mode;
 
     private:
         Scanner& _scanner;

@@ -1,5 +1,7 @@
-// LoaderOptions: the options record that every structure reader accepts through
-// setOptions; each reader copies the members it understands into fields of its own.
+// LoaderOptions: the options record that every structure reader takes through setOptions
+// and gives back through getOptions. The readers derive from it, so that its members are
+// their option fields under the same names; a reader that takes only some members derives
+// privately and makes those public, the others staying at their defaults.
 #pragma once
 
 #include "molecule/stereocenters_options.h"
@@ -9,37 +11,26 @@ namespace velmor
 {
     struct LoaderOptions
     {
+        // The members as bits, for naming those that a reader takes.
+        enum Member
+        {
+            STEREOCENTERS_OPTIONS = 1 << 0,
+            VALENCE_MODE = 1 << 1,
+            IGNORE_BAD_VALENCE = 1 << 2,
+            ASSUME_CHIRAL_FLAG = 1 << 3,
+            TOLERATE_QUERY_FEATURES = 1 << 4,
+            SKIP_3D_STEREOCENTERS = 1 << 5,
+            TREAT_X_AS_PSEUDOATOM = 1 << 6,
+            ALL_MEMBERS = (1 << 7) - 1
+        };
+
         LoaderOptions();
 
         // Every flag false and the default valence rules.
         void reset();
 
-        // For a reader with a field of the same name for every member here.
-        template <typename Reader>
-        static LoaderOptions readFrom(const Reader& reader)
-        {
-            LoaderOptions options;
-            options.stereocenters_options = reader.stereocenters_options;
-            options.valence_mode = reader.valence_mode;
-            options.ignore_bad_valence = reader.ignore_bad_valence;
-            options.assume_chiral_flag = reader.assume_chiral_flag;
-            options.tolerate_query_features = reader.tolerate_query_features;
-            options.skip_3d_stereocenters = reader.skip_3d_stereocenters;
-            options.treat_x_as_pseudoatom = reader.treat_x_as_pseudoatom;
-            return options;
-        }
-
-        template <typename Reader>
-        void copyTo(Reader& reader) const
-        {
-            reader.stereocenters_options = stereocenters_options;
-            reader.valence_mode = valence_mode;
-            reader.ignore_bad_valence = ignore_bad_valence;
-            reader.assume_chiral_flag = assume_chiral_flag;
-            reader.tolerate_query_features = tolerate_query_features;
-            reader.skip_3d_stereocenters = skip_3d_stereocenters;
-            reader.treat_x_as_pseudoatom = treat_x_as_pseudoatom;
-        }
+        // This record with the members outside members (Member bits) at their defaults.
+        LoaderOptions only(int members) const;
 
         StereocentersOptions stereocenters_options;
         ValenceMode valence_mode;

@@ -1,7 +1,6 @@
 #include "formats/molecule_auto_loader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "base/cancellation_poll.h"
 #include "base/reader_failures.h"
 #include "base/scanner.h"
+#include "formats/auto_loader_readers.h"
 #include "formats/cml_loader.h"
 #include "formats/molfile_loader.h"
 #include "formats/sdf_loader.h"
@@ -141,15 +141,9 @@ MoleculeAutoLoader::~MoleculeAutoLoader() = default;
 
 void MoleculeAutoLoader::_init()
 {
-    stereocenters_options.reset();
+    LoaderOptions::reset();
     ignore_cistrans_errors = false;
     ignore_closing_bond_direction_mismatch = false;
-    tolerate_query_features = false;
-    treat_x_as_pseudoatom = false;
-    skip_3d_stereocenters = false;
-    assume_chiral_flag = false;
-    ignore_bad_valence = false;
-    valence_mode = ValenceMode::DEFAULT;
     strict_smarts_aliphatic = false;
     abs_stereo_override = 0;
     dearomatize_on_load = false;
@@ -175,12 +169,12 @@ void MoleculeAutoLoader::loadQueryMolecule(QueryMolecule& mol, MonomerTemplateLi
 
 LoaderOptions MoleculeAutoLoader::getOptions() const
 {
-    return LoaderOptions::readFrom(*this);
+    return *this;
 }
 
 void MoleculeAutoLoader::setOptions(const LoaderOptions& options)
 {
-    options.copyTo(*this);
+    LoaderOptions::operator=(options);
 }
 
 // Every reader downstream would turn a blank input into an empty molecule without a word;
@@ -210,7 +204,6 @@ void MoleculeAutoLoader::_loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary
     const bool autoMode = hint == "auto";
     const bool query = mol.isQueryMolecule();
     Scanner& in = *_scanner;
-    const long long start = in.tell();
 
     checkInputSize(in, max_input_size);
     _failOnBlankInput();
@@ -218,27 +211,8 @@ void MoleculeAutoLoader::_loadMolecule(BaseMolecule& mol, MonomerTemplateLibrary
     // Base64: the decoded bytes serve only the gzip and binary CDX tests; the later steps
     // read the input itself, the "base64::" prefix included.
     Array<char> base64Text;
-    std::unique_ptr<BufferScanner> decoded;
-    Scanner* probe = &in;
-    if (_remaining(in) >= 8)
-    {
-        char head[8];
-        in.read(8, head);
-        if (std::memcmp(head, "base64::", 8) != 0)
-            in.seek(start, SEEK_SET);
-        Array<char> rest;
-        in.readAll(rest);
-        for (int i = 0; i < rest.size(); i++)
-            if (rest[i] != '\r' && rest[i] != '\n')
-                base64Text.push(rest[i]);
-        if (isBase64(base64Text))
-        {
-            decoded = std::make_unique<BufferScanner>(base64Text, true);
-            probe = decoded.get();
-        }
-        in.seek(start, SEEK_SET);
-        probe->seek(probe == &in ? start : 0, SEEK_SET);
-    }
+    const std::unique_ptr<Scanner> decoded = decodeBase64(in, base64Text);
+    Scanner* probe = decoded ? decoded.get() : &in;
 
     if (_startsWithBytes(*probe, "\x1F\x8B"))
     {
@@ -505,29 +479,15 @@ void MoleculeAutoLoader::_loadSdf(BaseMolecule& mol, MonomerTemplateLibrary* lib
     }
 }
 
-namespace
-{
-    std::atomic<MoleculeAutoLoader::CdxReader>& cdxReaderSlot()
-    {
-        static std::atomic<MoleculeAutoLoader::CdxReader> reader{nullptr};
-        return reader;
-    }
-}
-
 void MoleculeAutoLoader::setCdxReader(CdxReader reader)
 {
-    cdxReaderSlot().store(reader);
+    AutoLoaderReaders::instance().moleculeCdx.store(reader);
 }
 
 void MoleculeAutoLoader::_loadCdx(Scanner& input, BaseMolecule& mol, bool binary)
 {
-    const CdxReader reader = cdxReaderSlot().load();
-    if (reader == nullptr)
-    {
-        if (binary)
-            throw Error("CDX input is not supported");
-        throw Error("CDXML input is not supported");
-    }
+    const CdxReader reader =
+        AutoLoaderReaders::installed<Error>(AutoLoaderReaders::instance().moleculeCdx, binary ? "CDX" : "CDXML");
     reader(input, mol, getOptions(), binary);
 }
 
@@ -550,90 +510,47 @@ void MoleculeAutoLoader::_loadCml(BaseMolecule& mol, long long start)
         loader.loadMolecule(mol.asMolecule());
 }
 
-namespace
-{
-    std::atomic<MoleculeAutoLoader::EditorJsonReader>& editorJsonReaderSlot()
-    {
-        static std::atomic<MoleculeAutoLoader::EditorJsonReader> reader{nullptr};
-        return reader;
-    }
-}
-
 void MoleculeAutoLoader::setEditorJsonReader(EditorJsonReader reader)
 {
-    editorJsonReaderSlot().store(reader);
+    AutoLoaderReaders::instance().moleculeEditorJson.store(reader);
 }
 
 void MoleculeAutoLoader::_loadEditorJson(BaseMolecule& mol)
 {
-    const EditorJsonReader reader = editorJsonReaderSlot().load();
-    if (reader == nullptr)
-        throw Error("DOV JSON input is not supported");
+    const EditorJsonReader reader =
+        AutoLoaderReaders::installed<Error>(AutoLoaderReaders::instance().moleculeEditorJson, "DOV JSON");
     reader(*_scanner, mol, getOptions(), abs_stereo_override);
-}
-
-namespace
-{
-    std::atomic<MoleculeAutoLoader::SequenceReader>& sequenceReaderSlot()
-    {
-        static std::atomic<MoleculeAutoLoader::SequenceReader> reader{nullptr};
-        return reader;
-    }
 }
 
 void MoleculeAutoLoader::setSequenceReader(SequenceReader reader)
 {
-    sequenceReaderSlot().store(reader);
+    AutoLoaderReaders::instance().sequence.store(reader);
 }
 
 void MoleculeAutoLoader::_loadSequence(BaseMolecule& mol, const char* kind, MonomerTemplateLibrary* library)
 {
-    const SequenceReader reader = sequenceReaderSlot().load();
-    if (reader == nullptr)
-        throw Error("%s sequence input is not supported", kind);
+    const std::string format = std::string(kind) + " sequence";
+    const SequenceReader reader =
+        AutoLoaderReaders::installed<Error>(AutoLoaderReaders::instance().sequence, format.c_str());
     reader(*_scanner, mol, kind, library, getOptions());
-}
-
-namespace
-{
-    std::atomic<MoleculeAutoLoader::InchiReader>& inchiReaderSlot()
-    {
-        static std::atomic<MoleculeAutoLoader::InchiReader> reader{nullptr};
-        return reader;
-    }
 }
 
 void MoleculeAutoLoader::setInchiReader(InchiReader reader)
 {
-    inchiReaderSlot().store(reader);
+    AutoLoaderReaders::instance().inchi.store(reader);
 }
 
 void MoleculeAutoLoader::_loadInchi(BaseMolecule& mol, const Array<char>& inchi)
 {
-    const InchiReader reader = inchiReaderSlot().load();
-    if (reader == nullptr)
-        throw Error("InChI input is not supported");
-    reader(inchi.ptr(), mol);
-}
-
-namespace
-{
-    std::atomic<MoleculeAutoLoader::ChemicalNameReader>& chemicalNameReaderSlot()
-    {
-        static std::atomic<MoleculeAutoLoader::ChemicalNameReader> reader{nullptr};
-        return reader;
-    }
+    AutoLoaderReaders::installed<Error>(AutoLoaderReaders::instance().inchi, "InChI")(inchi.ptr(), mol);
 }
 
 void MoleculeAutoLoader::setChemicalNameReader(ChemicalNameReader reader)
 {
-    chemicalNameReaderSlot().store(reader);
+    AutoLoaderReaders::instance().chemicalName.store(reader);
 }
 
 void MoleculeAutoLoader::_loadChemicalName(BaseMolecule& mol, const Array<char>& name)
 {
-    const ChemicalNameReader reader = chemicalNameReaderSlot().load();
-    if (reader == nullptr)
-        throw Error("chemical name input is not supported");
-    reader(name.ptr(), mol);
+    AutoLoaderReaders::installed<Error>(AutoLoaderReaders::instance().chemicalName, "chemical name")(name.ptr(), mol);
 }

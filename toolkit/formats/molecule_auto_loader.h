@@ -22,7 +22,9 @@ namespace velmor
     class QueryMolecule;
     class MonomerTemplateLibrary;
 
-    class MoleculeAutoLoader
+    // The LoaderOptions members are option fields of the loader, handed to the reader it
+    // chooses.
+    class MoleculeAutoLoader : public LoaderOptions
     {
     public:
         VELMOR_DECLARE_ERROR(Error, "molecule auto loader: ");
@@ -94,17 +96,15 @@ namespace velmor
         // RFC 4648 alphabet, a length that is a non-zero multiple of four, "=" only in the
         // last one or two places. The reaction detector shares it.
         static bool isBase64(const Array<char>& text);
+        // When the input from the scanner's position on is at least 8 bytes long and, after a
+        // "base64::" prefix and with its line breaks dropped, is base64 text: a scanner over
+        // the decoded bytes, which reads from text (so text must outlive it). Null otherwise.
+        // The scanner stays in place. The reaction detector shares it.
+        static std::unique_ptr<Scanner> decodeBase64(Scanner& scanner, Array<char>& text);
 
-        // Options, set between construction and loading.
-        StereocentersOptions stereocenters_options;
+        // Options, set between construction and loading, beside those of the record.
         bool ignore_cistrans_errors;
         bool ignore_closing_bond_direction_mismatch;
-        bool tolerate_query_features;
-        bool treat_x_as_pseudoatom;
-        bool skip_3d_stereocenters;
-        bool assume_chiral_flag;
-        bool ignore_bad_valence;
-        ValenceMode valence_mode;
         bool strict_smarts_aliphatic;
         int abs_stereo_override;
         bool dearomatize_on_load;

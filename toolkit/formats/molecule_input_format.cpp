@@ -1,9 +1,11 @@
 // The input-format helpers of MoleculeAutoLoader that the reaction detector shares: hint
-// normalisation, the line-packed Molfile form, whole-input reading with gzip inflation.
+// normalisation, the line-packed Molfile form, whole-input reading with gzip inflation,
+// base64 input.
 #include <cstdio>
 #include <cstring>
 #include <map>
 
+#include "base/buffer_scanner.h"
 #include "base/gzip_scanner.h"
 #include "base/scanner.h"
 #include "formats/molecule_auto_loader.h"
@@ -109,4 +111,25 @@ bool MoleculeAutoLoader::isBase64(const Array<char>& text)
         return false;
     }
     return true;
+}
+
+std::unique_ptr<Scanner> MoleculeAutoLoader::decodeBase64(Scanner& scanner, Array<char>& text)
+{
+    text.clear();
+    const long long start = scanner.tell();
+    if (scanner.length() - start < 8)
+        return nullptr;
+    char head[8];
+    scanner.read(8, head);
+    if (std::memcmp(head, "base64::", 8) != 0)
+        scanner.seek(start, SEEK_SET);
+    Array<char> rest;
+    scanner.readAll(rest);
+    for (int i = 0; i < rest.size(); i++)
+        if (rest[i] != '\r' && rest[i] != '\n')
+            text.push(rest[i]);
+    scanner.seek(start, SEEK_SET);
+    if (!isBase64(text))
+        return nullptr;
+    return std::make_unique<BufferScanner>(text, true);
 }

@@ -39,9 +39,7 @@ namespace velmor
     }
 
     MolfileLoader::MolfileLoader(Scanner& scanner, MonomerTemplateLibrary* library)
-        : treat_x_as_pseudoatom(false), skip_3d_stereocenters(false), assume_chiral_flag(false),
-          ignore_bad_valence(false), valence_mode(ValenceMode::DEFAULT), tolerate_query_features(false),
-          abs_stereo_override(0), _scanner(scanner), _monomer_library(library), _rgfile(false), _v2000(true),
+        : abs_stereo_override(0), _scanner(scanner), _monomer_library(library), _rgfile(false), _v2000(true),
           _atoms_num(0), _bonds_num(0), _chiral(false), _max_template_id(0), _disable_sgroups_conversion(false),
           _bmol(nullptr), _mol(nullptr), _qmol(nullptr)
     {
@@ -51,7 +49,7 @@ namespace velmor
 
     LoaderOptions MolfileLoader::getOptions() const
     {
-        return LoaderOptions::readFrom(*this);
+        return *this;
     }
 
     void MolfileLoader::_pollCancellation()
@@ -62,7 +60,7 @@ namespace velmor
 
     void MolfileLoader::setOptions(const LoaderOptions& options)
     {
-        options.copyTo(*this);
+        LoaderOptions::operator=(options);
     }
 
     void MolfileLoader::copyProperties(const MolfileLoader& other)

@@ -34,7 +34,8 @@ namespace velmor
     class MonomerTemplateLibrary;
     class TGroup;
 
-    class MolfileLoader
+    // The option fields, set by setOptions or directly, are the LoaderOptions members.
+    class MolfileLoader : public LoaderOptions
     {
     public:
         VELMOR_DECLARE_ERROR(Error, "molfile loader: ");
@@ -80,13 +81,6 @@ namespace velmor
         // The seven option fields, abs_stereo_override and the template library.
         void copyProperties(const MolfileLoader& other);
 
-        StereocentersOptions stereocenters_options;
-        bool treat_x_as_pseudoatom;
-        bool skip_3d_stereocenters;
-        bool assume_chiral_flag;
-        bool ignore_bad_valence;
-        ValenceMode valence_mode;
-        bool tolerate_query_features;
         // Not 0: every absolute stereocentre gets this type in group 1 after the load.
         int abs_stereo_override;
 

@@ -1,7 +1,6 @@
 #include "formats/reaction_auto_loader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "base/gzip_scanner.h"
 #include "base/reader_failures.h"
 #include "base/scanner.h"
+#include "formats/auto_loader_readers.h"
 #include "formats/cml_loader.h"
 #include "formats/cml_reaction_loader.h"
 #include "formats/molecule_auto_loader.h"
@@ -81,39 +81,21 @@ ReactionAutoLoader::~ReactionAutoLoader() = default;
 
 void ReactionAutoLoader::_init()
 {
-    treat_x_as_pseudoatom = false;
+    LoaderOptions::reset();
     ignore_closing_bond_direction_mismatch = false;
-    stereocenters_options.reset();
     ignore_cistrans_errors = false;
-    tolerate_query_features = false;
-    assume_chiral_flag = false;
-    ignore_bad_valence = false;
     max_input_size = 0;
-    valence_mode = ValenceMode::DEFAULT;
     dearomatize_on_load = false;
 }
 
 LoaderOptions ReactionAutoLoader::getOptions() const
 {
-    LoaderOptions options;
-    options.stereocenters_options = stereocenters_options;
-    options.valence_mode = valence_mode;
-    options.ignore_bad_valence = ignore_bad_valence;
-    options.assume_chiral_flag = assume_chiral_flag;
-    options.tolerate_query_features = tolerate_query_features;
-    options.skip_3d_stereocenters = false;
-    options.treat_x_as_pseudoatom = treat_x_as_pseudoatom;
-    return options;
+    return *this;
 }
 
 void ReactionAutoLoader::setOptions(const LoaderOptions& options)
 {
-    stereocenters_options = options.stereocenters_options;
-    valence_mode = options.valence_mode;
-    ignore_bad_valence = options.ignore_bad_valence;
-    assume_chiral_flag = options.assume_chiral_flag;
-    tolerate_query_features = options.tolerate_query_features;
-    treat_x_as_pseudoatom = options.treat_x_as_pseudoatom;
+    LoaderOptions::operator=(options.only(OPTION_MEMBERS));
 }
 
 std::unique_ptr<BaseReaction> ReactionAutoLoader::loadReaction(bool query, MonomerTemplateLibrary* library)
@@ -160,26 +142,9 @@ std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadReaction(bool query, Mono
 
     // 1. Base64, with or without its "base64::" prefix.
     Array<char> base64Text;
-    std::unique_ptr<BufferScanner> decoded;
-    if (_remaining(in) >= 8)
-    {
-        const long long start = in.tell();
-        char head[8];
-        in.read(8, head);
-        if (std::memcmp(head, "base64::", 8) != 0)
-            in.seek(start, SEEK_SET);
-        Array<char> rest;
-        in.readAll(rest);
-        for (int i = 0; i < rest.size(); i++)
-            if (rest[i] != '\r' && rest[i] != '\n')
-                base64Text.push(rest[i]);
-        if (MoleculeAutoLoader::isBase64(base64Text))
-        {
-            decoded = std::make_unique<BufferScanner>(base64Text, true);
-            current = decoded.get();
-        }
-        in.seek(start, SEEK_SET);
-    }
+    const std::unique_ptr<Scanner> decoded = MoleculeAutoLoader::decodeBase64(in, base64Text);
+    if (decoded)
+        current = decoded.get();
 
     // 2. Gzip: the inflated bytes are detected again from scratch.
     if (_remaining(*current) >= 2 && GZipScanner::startsWithMagic(*current))
@@ -287,58 +252,26 @@ std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadReaction(bool query, Mono
     return _loadRxnfile(in, query, library);
 }
 
-namespace
-{
-    std::atomic<ReactionAutoLoader::PathwayBuilder>& pathwayBuilderSlot()
-    {
-        static std::atomic<ReactionAutoLoader::PathwayBuilder> builder{nullptr};
-        return builder;
-    }
-}
-
-namespace
-{
-    std::atomic<ReactionAutoLoader::CdxReactionReader>& cdxReactionReaderSlot()
-    {
-        static std::atomic<ReactionAutoLoader::CdxReactionReader> reader{nullptr};
-        return reader;
-    }
-}
-
 void ReactionAutoLoader::setCdxReactionReader(CdxReactionReader reader)
 {
-    cdxReactionReaderSlot().store(reader);
+    AutoLoaderReaders::instance().reactionCdx.store(reader);
 }
 
 std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadCdx(Scanner& in, bool binary)
 {
-    const CdxReactionReader reader = cdxReactionReaderSlot().load();
-    if (reader == nullptr)
-    {
-        if (binary)
-            throw Error("CDX input is not supported");
-        throw Error("CDXML input is not supported");
-    }
+    const CdxReactionReader reader =
+        AutoLoaderReaders::installed<Error>(AutoLoaderReaders::instance().reactionCdx, binary ? "CDX" : "CDXML");
     return reader(in, getOptions(), binary);
 }
 
 void ReactionAutoLoader::setPathwayBuilder(PathwayBuilder builder)
 {
-    pathwayBuilderSlot().store(builder);
-}
-
-namespace
-{
-    std::atomic<ReactionAutoLoader::EditorJsonReader>& editorJsonReaderSlot()
-    {
-        static std::atomic<ReactionAutoLoader::EditorJsonReader> reader{nullptr};
-        return reader;
-    }
+    AutoLoaderReaders::instance().pathwayBuilder.store(builder);
 }
 
 void ReactionAutoLoader::setEditorJsonReader(EditorJsonReader reader)
 {
-    editorJsonReaderSlot().store(reader);
+    AutoLoaderReaders::instance().reactionEditorJson.store(reader);
 }
 
 std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadEditorJson(Scanner& in, bool query, bool required)
@@ -356,9 +289,8 @@ std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadEditorJson(Scanner& in, b
             throw Error("Input is not a valid JSON object expected for dov format");
         return nullptr;
     }
-    const EditorJsonReader reader = editorJsonReaderSlot().load();
-    if (reader == nullptr)
-        throw Error("DOV JSON input is not supported");
+    const EditorJsonReader reader =
+        AutoLoaderReaders::installed<Error>(AutoLoaderReaders::instance().reactionEditorJson, "DOV JSON");
     const bool pathway = in.findWord("multi-tailed-arrow");
     in.seek(start, SEEK_SET);
     std::string text;
@@ -376,9 +308,8 @@ std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadEditorJson(Scanner& in, b
 // records are linked into one pathway reaction.
 std::unique_ptr<BaseReaction> ReactionAutoLoader::_loadRdf(Scanner& in, MonomerTemplateLibrary* library)
 {
-    const PathwayBuilder builder = pathwayBuilderSlot().load();
-    if (builder == nullptr)
-        throw Error("RDF input is not supported");
+    const PathwayBuilder builder =
+        AutoLoaderReaders::installed<Error>(AutoLoaderReaders::instance().pathwayBuilder, "RDF");
     const std::shared_ptr<CancellationHandler> cancellation = getCancellationHandler();
     std::deque<Reaction> reactions;
     RdfLoader records(in);

@@ -23,7 +23,7 @@ namespace velmor
     class Reaction;
     class Scanner;
 
-    class ReactionAutoLoader
+    class ReactionAutoLoader : private LoaderOptions
     {
     public:
         VELMOR_DECLARE_ERROR(Error, "reaction auto loader: ");
@@ -66,22 +66,25 @@ namespace velmor
                                                                     const LoaderOptions& options);
         static void setEditorJsonReader(EditorJsonReader reader);
 
-        // skip_3d_stereocenters is not kept: false in, ignored out.
+        // Every member except skip_3d_stereocenters, which is not kept: ignored in, false out.
+        static constexpr int OPTION_MEMBERS = ALL_MEMBERS & ~SKIP_3D_STEREOCENTERS;
         LoaderOptions getOptions() const;
         void setOptions(const LoaderOptions& options);
 
-        bool treat_x_as_pseudoatom;
+        // Option fields, handed to the reader that the loader chooses.
+        using LoaderOptions::assume_chiral_flag;
+        using LoaderOptions::ignore_bad_valence;
+        using LoaderOptions::stereocenters_options;
+        using LoaderOptions::tolerate_query_features;
+        using LoaderOptions::treat_x_as_pseudoatom;
+        using LoaderOptions::valence_mode;
+
         bool ignore_closing_bond_direction_mismatch;
-        StereocentersOptions stereocenters_options;
         bool ignore_cistrans_errors;
-        bool tolerate_query_features;
-        bool assume_chiral_flag;
-        bool ignore_bad_valence;
         // Input longer than this many bytes is refused before it is read, and gzip input
         // once it inflates past it; 0 (the default) leaves only the molecule loader's
         // MAX_INFLATED_SIZE.
         int max_input_size;
-        ValenceMode valence_mode;
         bool dearomatize_on_load;
         AromaticityOptions arom_options;
         // The format hint: a short name ("rxn", "smi", "cml"...), a MIME type or empty.

@@ -36,18 +36,12 @@ namespace velmor
 
     LoaderOptions RSmilesLoader::getOptions() const
     {
-        LoaderOptions options;
-        options.stereocenters_options = stereocenters_options;
-        options.valence_mode = valence_mode;
-        options.ignore_bad_valence = ignore_bad_valence;
-        return options;
+        return *this;
     }
 
     void RSmilesLoader::setOptions(const LoaderOptions& options)
     {
-        stereocenters_options = options.stereocenters_options;
-        valence_mode = options.valence_mode;
-        ignore_bad_valence = options.ignore_bad_valence;
+        LoaderOptions::operator=(options.only(OPTION_MEMBERS));
     }
 
     void RSmilesLoader::loadReaction(Reaction& reaction)
@@ -191,11 +185,7 @@ namespace velmor
         loader.smarts_mode = smarts_mode;
         loader.ignore_closing_bond_direction_mismatch = ignore_closing_bond_direction_mismatch;
         loader.ignore_cistrans_errors = ignore_cistrans_errors;
-        LoaderOptions options = loader.getOptions();
-        options.stereocenters_options = stereocenters_options;
-        options.valence_mode = valence_mode;
-        options.ignore_bad_valence = ignore_bad_valence;
-        loader.setOptions(options);
+        loader.setOptions(getOptions());
 
         // Parts are read into recycled molecules of the reaction: a part of one fragment
         // then becomes its reaction molecule without a copy.

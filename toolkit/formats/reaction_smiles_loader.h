@@ -22,7 +22,7 @@ namespace velmor
     class Reaction;
     class Scanner;
 
-    class RSmilesLoader
+    class RSmilesLoader : private LoaderOptions
     {
     public:
         VELMOR_DECLARE_ERROR(Error, "reaction SMILES loader: ");
@@ -36,16 +36,18 @@ namespace velmor
         void loadReaction(Reaction& reaction);
         void loadQueryReaction(QueryReaction& reaction);
 
-        // Only stereocenters_options, valence_mode and ignore_bad_valence are exchanged.
+        // The record's members that reaction SMILES takes; the others stay at their defaults.
+        static constexpr int OPTION_MEMBERS = STEREOCENTERS_OPTIONS | VALENCE_MODE | IGNORE_BAD_VALENCE;
         LoaderOptions getOptions() const;
         void setOptions(const LoaderOptions& options);
+
+        using LoaderOptions::ignore_bad_valence;
+        using LoaderOptions::stereocenters_options;
+        using LoaderOptions::valence_mode;
 
         bool ignore_closing_bond_direction_mismatch = false;
         bool smarts_mode = false;
         bool ignore_cistrans_errors = false;
-        bool ignore_bad_valence = false;
-        ValenceMode valence_mode;
-        StereocentersOptions stereocenters_options;
 
     protected:
         // Turns a reaction-level number into (part, number within the part).

@@ -14,22 +14,18 @@ namespace velmor
 {
     RxnfileLoader::RxnfileLoader(Scanner& scanner) : _scanner(scanner)
     {
-        _options.skip_3d_stereocenters = false;
     }
 
     RxnfileLoader::~RxnfileLoader() = default;
 
     LoaderOptions RxnfileLoader::getOptions() const
     {
-        LoaderOptions options = _options;
-        options.skip_3d_stereocenters = false;
-        return options;
+        return _options;
     }
 
     void RxnfileLoader::setOptions(const LoaderOptions& options)
     {
-        _options = options;
-        _options.skip_3d_stereocenters = false;
+        _options = options.only(OPTION_MEMBERS);
     }
 
     void RxnfileLoader::loadReaction(Reaction& rxn, MonomerTemplateLibrary* library)

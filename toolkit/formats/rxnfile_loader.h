@@ -38,7 +38,8 @@ namespace velmor
         void loadQueryReaction(QueryReaction& rxn, PropertiesMap& properties,
                                MonomerTemplateLibrary* library = nullptr);
 
-        // Every option except skip_3d_stereocenters, which is not kept (returned false).
+        // Every member except skip_3d_stereocenters, which is not kept (returned false).
+        static constexpr int OPTION_MEMBERS = LoaderOptions::ALL_MEMBERS & ~LoaderOptions::SKIP_3D_STEREOCENTERS;
         LoaderOptions getOptions() const;
         void setOptions(const LoaderOptions& options);
 

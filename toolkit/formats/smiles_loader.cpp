@@ -50,8 +50,7 @@ void SmilesLoader::_AtomDesc::reset()
 
 SmilesLoader::SmilesLoader(Scanner& scanner)
     : ignorable_aam(nullptr), inside_reaction(false), smarts_mode(false),
-      ignore_closing_bond_direction_mismatch(false), ignore_cistrans_errors(false), ignore_bad_valence(false),
-      valence_mode(ValenceMode::DEFAULT), assume_chiral_flag(false), a_means_any_non_hydrogen(false),
+      ignore_closing_bond_direction_mismatch(false), ignore_cistrans_errors(false), a_means_any_non_hydrogen(false),
       coordinates_read(false), wedge_read(false), _scanner(scanner), _bmol(nullptr), _mol(nullptr),
       _qmol(nullptr), _recursion_depth(0), _balance(0), _current_compno(0), _inside_smarts_component(false)
 {
@@ -61,20 +60,12 @@ SmilesLoader::~SmilesLoader() = default;
 
 LoaderOptions SmilesLoader::getOptions() const
 {
-    LoaderOptions options;
-    options.stereocenters_options = stereocenters_options;
-    options.valence_mode = valence_mode;
-    options.ignore_bad_valence = ignore_bad_valence;
-    options.assume_chiral_flag = assume_chiral_flag;
-    return options;
+    return *this;
 }
 
 void SmilesLoader::setOptions(const LoaderOptions& options)
 {
-    stereocenters_options = options.stereocenters_options;
-    valence_mode = options.valence_mode;
-    ignore_bad_valence = options.ignore_bad_valence;
-    assume_chiral_flag = options.assume_chiral_flag;
+    LoaderOptions::operator=(options.only(OPTION_MEMBERS));
 }
 
 void SmilesLoader::_start(BaseMolecule& mol)

@@ -21,7 +21,7 @@ namespace velmor
     class BaseMolecule;
     class Molecule;
 
-    class SmilesLoader
+    class SmilesLoader : private LoaderOptions
     {
     public:
         VELMOR_DECLARE_ERROR(Error, "SMILES loader: ");
@@ -59,18 +59,22 @@ namespace velmor
         static void readSmartsAtomStr(const std::string& text, std::unique_ptr<QueryMolecule::Atom>& tree);
         static void readSmartsBondStr(const std::string& text, std::unique_ptr<QueryMolecule::Bond>& tree);
 
+        // The record's members that SMILES takes; the others stay at their defaults.
+        static constexpr int OPTION_MEMBERS = STEREOCENTERS_OPTIONS | VALENCE_MODE | IGNORE_BAD_VALENCE |
+                                              ASSUME_CHIRAL_FLAG;
         LoaderOptions getOptions() const;
         void setOptions(const LoaderOptions& options);
+
+        using LoaderOptions::assume_chiral_flag;
+        using LoaderOptions::ignore_bad_valence;
+        using LoaderOptions::stereocenters_options;
+        using LoaderOptions::valence_mode;
 
         Array<int>* ignorable_aam;
         bool inside_reaction;
         bool smarts_mode;
         bool ignore_closing_bond_direction_mismatch;
-        StereocentersOptions stereocenters_options;
         bool ignore_cistrans_errors;
-        bool ignore_bad_valence;
-        ValenceMode valence_mode;
-        bool assume_chiral_flag;
         bool a_means_any_non_hydrogen;
 
         // Set by the extended-block reader.
