@@ -187,6 +187,45 @@ TEST(RxnfileSaverTest, IntermediatesCountAsProductsAndUndefinedIsLeftOut)
     }
 }
 
+// In auto mode, what V2000's three-character counts cannot hold is written as V3000.
+TEST(RxnfileSaverTest, AutoModeWritesV3000WhereV2000CountsOverflow)
+{
+    std::string manyReactants;
+    for (int i = 0; i < 1000; i++)
+        manyReactants += i == 0 ? "C" : ".C";
+    struct Case
+    {
+        std::string rsmiles;
+        bool v3000;
+    };
+    const Case cases[] = {
+        {"CC>>CC", false},
+        {manyReactants + ">>C", true},
+        {"C>>" + manyReactants, true},
+        {"C>" + manyReactants + ">C", true},
+        {std::string(999, 'C') + ">>C", false},
+        {std::string(1000, 'C') + ">>C", true},
+    };
+    for (const Case& c : cases)
+    {
+        Reaction rxn;
+        loadRsmiles(c.rsmiles.c_str(), rxn);
+        const std::string file = rxnfileOf(rxn, 0);
+        EXPECT_EQ(lines(file)[0].rfind("$RXN V3000", 0) == 0, c.v3000) << c.rsmiles.size();
+        Reaction back;
+        ASSERT_NO_THROW(loadRxnfile(file, back)) << c.rsmiles.size();
+        EXPECT_EQ(back.reactantsCount(), rxn.reactantsCount());
+        EXPECT_EQ(back.productsCount(), rxn.productsCount());
+        EXPECT_EQ(back.catalystCount(), rxn.catalystCount());
+        int atoms = 0, backAtoms = 0;
+        for (int i = rxn.begin(); i < rxn.end(); i = rxn.next(i))
+            atoms += rxn.getBaseMolecule(i).vertexCount();
+        for (int i = back.begin(); i < back.end(); i = back.next(i))
+            backAtoms += back.getBaseMolecule(i).vertexCount();
+        EXPECT_EQ(backAtoms, atoms) << c.rsmiles.size();
+    }
+}
+
 TEST(RxnfileSaverTest, NamesLoseLineBreaksAndOutputIsStableWithoutDate)
 {
     Reaction rxn;

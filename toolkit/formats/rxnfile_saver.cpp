@@ -35,13 +35,22 @@ namespace velmor
         _saveReaction();
     }
 
-    // Highlighting and enhanced stereo have no place in a V2000 connection table.
+    // Highlighting and enhanced stereo have no place in a V2000 connection table, and its
+    // three-character counts hold neither a side of more than 999 molecules nor a molecule
+    // of more than 999 atoms or bonds: such a file would not read back.
     bool RxnfileSaver::_needsV3000()
     {
+        const int sideCounts[] = {_brxn->reactantsCount(), _brxn->productsCount() + _brxn->intermediateCount(),
+                                  _brxn->catalystCount()};
+        for (int count : sideCounts)
+            if (count > 999)
+                return true;
         for (int i = _brxn->begin(); i < _brxn->end(); i = _brxn->next(i))
         {
             BaseMolecule& mol = _brxn->getBaseMolecule(i);
             if (mol.hasHighlighting() || mol.stereocenters.haveEnhancedStereocenter())
+                return true;
+            if (mol.vertexCount() > 999 || mol.edgeCount() > 999)
                 return true;
         }
         return false;
