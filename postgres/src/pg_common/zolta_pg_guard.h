@@ -88,8 +88,9 @@ namespace zolta
             try                                                                                                        \
             {
 
-// ErrorClass is thrown with format (a literal with one %s for the server's message).
-#define ZOLTA_GUARD_END(ErrorClass, format)                                                                            \
+// Closes the block: an exception of our own goes on, the jump target runs atJump, and the
+// server's exception stack and error-context stack are as on entry.
+#define ZOLTA_GUARD_CLOSE(atJump)                                                                                      \
             }                                                                                                          \
             catch (...)                                                                                                \
             {                                                                                                          \
@@ -98,8 +99,12 @@ namespace zolta
             }                                                                                                          \
         }                                                                                                              \
         else                                                                                                           \
-            _zoltaGuard.capture(false);                                                                                \
-        _zoltaGuard.leave();                                                                                           \
+            atJump;                                                                                                    \
+        _zoltaGuard.leave();
+
+// ErrorClass is thrown with format (a literal with one %s for the server's message).
+#define ZOLTA_GUARD_END(ErrorClass, format)                                                                            \
+    ZOLTA_GUARD_CLOSE(_zoltaGuard.capture(false))                                                                      \
         if (_zoltaGuard.failed())                                                                                      \
             throw ErrorClass(format, _zoltaGuard.message());                                                           \
     }
@@ -123,16 +128,7 @@ namespace zolta
 // The server's error, a cancel too, is stored whole in kept (an ErrorData*) and nothing is
 // thrown.
 #define ZOLTA_GUARD_END_KEEPING(kept)                                                                                  \
-            }                                                                                                          \
-            catch (...)                                                                                                \
-            {                                                                                                          \
-                _zoltaGuard.leaveOnException();                                                                        \
-                throw;                                                                                                 \
-            }                                                                                                          \
-        }                                                                                                              \
-        else                                                                                                           \
-            kept = _zoltaGuard.keep();                                                                                 \
-        _zoltaGuard.leave();                                                                                           \
+    ZOLTA_GUARD_CLOSE(kept = _zoltaGuard.keep())                                                                       \
     }
 
 namespace zolta
