@@ -9,6 +9,11 @@ may catch only to clean up: a "catch (...)" whose block is empty (a quiet destru
 call) or ends with "throw;". A catch clause naming an exception class, or a catch block
 that reports to the server itself, is a second bridge and fails this check.
 
+Inward, every server call is guarded one way: zoltaPgGuardedCall, zoltaPgGuardedCallOrWarn
+or zoltaPgGuardedCallKeepingError (postgres/src/pg_common/zolta_pg_guard.h). Any other
+form anywhere under postgres/src -- PG_TRY, PG_CATCH, PG_FINALLY, PG_END_TRY, a
+hand-written setjmp, the ZOLTA_GUARD_* macros outside the guard's header -- fails it too.
+
     python3 tests/source/error_bridge_check.py [SOURCE_DIR]
 """
 import re
@@ -16,6 +21,9 @@ import sys
 from pathlib import Path
 
 BRIDGE = {"zolta_pg_report.h", "zolta_pg_report.cpp", "zolta_pg_error.h", "zolta_pg_guard.h", "zolta_pg_guard.cpp"}
+# The one header that may spell out the guarded block.
+GUARD = {"zolta_pg_guard.h"}
+HAND_GUARD = re.compile(r"\b(PG_TRY|PG_CATCH|PG_FINALLY|PG_END_TRY|sigsetjmp|setjmp|ZOLTA_GUARD_\w+|zoltaPgServerCall)\b")
 REPORTING = re.compile(r"\b(ereport|elog|ZoltaPgReport|raiseError|setFailure|errmsg)\b")
 
 
@@ -80,6 +88,17 @@ def catch_faults(text):
     return faults
 
 
+def guard_faults(sources):
+    """(path, line, form) for each server call guarded other than through the guard's header."""
+    faults = []
+    for path, text in sorted(sources.items()):
+        if path.name in GUARD:
+            continue
+        for m in HAND_GUARD.finditer(text):
+            faults.append((path, text.count("\n", 0, m.start()) + 1, m.group(1)))
+    return faults
+
+
 def check(source_dir):
     root = Path(source_dir) / "postgres" / "src"
     sources = {p: strip_comments(p.read_text(encoding="utf-8")) for p in sorted(root.rglob("*.[ch]*"))}
@@ -94,6 +113,10 @@ def check(source_dir):
             failures.append("%s:%d: a catch block in a file of SQL entry points (%s) %s; "
                             "use zoltaPgErrorForm, zoltaPgWarningForm or labelledCall"
                             % (path.relative_to(source_dir), line, ", ".join(sorted(names)[:3]), reason))
+    for path, line, form in guard_faults(sources):
+        failures.append("%s:%d: %s guards a server call by hand; use zoltaPgGuardedCall, "
+                        "zoltaPgGuardedCallOrWarn or zoltaPgGuardedCallKeepingError"
+                        % (path.relative_to(source_dir), line, form))
     return failures
 
 
@@ -113,6 +136,26 @@ def self_test():
         found = len(catch_faults(strip_comments(text)))
         if found != expected:
             failures.append("rule self-test: %r gives %d faults, expected %d" % (text, found, expected))
+    # (file, text, whether the guard rule refuses it)
+    guard_cases = [
+        ("a.cpp", "zoltaPgGuardedCall<ZoltaPgError>(\"x: %s\", [&] { f(); });", False),
+        ("a.cpp", "zoltaPgGuardedCallOrWarn(\"x: %s\", [&] { f(); });", False),
+        ("a.cpp", "return zoltaPgGuardedCallKeepingError([&] { f(); });", False),
+        ("zolta_pg_guard.h", "ZOLTA_GUARD_BEGIN { call(); } ZOLTA_GUARD_END(E, format); sigsetjmp(j, 0);", False),
+        ("a.cpp", "// no PG_TRY here\nf(\"PG_TRY\");", False),
+        ("a.cpp", "PG_TRY(); { f(); } PG_CATCH(); { g(); } PG_END_TRY();", True),
+        ("a.cpp", "PG_TRY(); { f(); } PG_FINALLY(); { g(); } PG_END_TRY();", True),
+        ("a.cpp", "ZOLTA_GUARD_BEGIN { f(); } ZOLTA_GUARD_END(ZoltaPgError, \"x: %s\");", True),
+        ("a.cpp", "ZOLTA_GUARD_BEGIN { f(); } ZOLTA_GUARD_END_WARNING(\"x: %s\");", True),
+        ("a.cpp", "zoltaPgServerCall([&] { f(); });", True),
+        ("a.cpp", "if (sigsetjmp(jump, 0) == 0) { PG_exception_stack = &jump; f(); }", True),
+        ("zolta_pg_guard.cpp", "ZOLTA_GUARD_BEGIN { f(); } ZOLTA_GUARD_END(ZoltaPgError, \"%s\");", True),
+    ]
+    for name, text, refused in guard_cases:
+        found = guard_faults({Path("postgres/src/pg_common") / name: strip_comments(text)})
+        if bool(found) != refused:
+            failures.append("guard self-test: %r in %s is %s, expected %s"
+                            % (text, name, "refused" if found else "allowed", "refused" if refused else "allowed"))
     return failures
 
 

@@ -43,21 +43,17 @@ namespace
     MemoryContextCallback* cacheCallback(FmgrInfo* info)
     {
         void* volatile callback = nullptr;
-        ZOLTA_GUARD_BEGIN
-        {
+        zolta::zoltaPgGuardedCall<zolta::ZoltaPgError>("internal error: can not cache the session: %s", [&] {
             callback = MemoryContextAllocZero(info->fn_mcxt, sizeof(MemoryContextCallback));
-        }
-        ZOLTA_GUARD_END(zolta::ZoltaPgError, "internal error: can not cache the session: %s");
+        });
         return static_cast<MemoryContextCallback*>(callback);
     }
 
     void registerCallback(FmgrInfo* info, MemoryContextCallback* callback)
     {
-        ZOLTA_GUARD_BEGIN
-        {
+        zolta::zoltaPgGuardedCall<zolta::ZoltaPgError>("internal error: can not cache the session: %s", [&] {
             MemoryContextRegisterResetCallback(info->fn_mcxt, callback);
-        }
-        ZOLTA_GUARD_END(zolta::ZoltaPgError, "internal error: can not cache the session: %s");
+        });
     }
 
     // checkmolecule keeps its session in the call site's cache; this frees it with the cache.

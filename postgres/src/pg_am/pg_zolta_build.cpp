@@ -14,6 +14,7 @@
 #endif
 
 #include "base/array_memory.h"
+#include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_relation_options.h"
 #include "pg_common/zolta_pg_report.h"
 #include "pg_common/zolta_pg_server.h"
@@ -150,11 +151,8 @@ namespace
     ErrorData* runBuildScan(Relation heap, Relation index, IndexInfo* indexInfo, ZoltaPgBuild* build,
                             double* tuples)
     {
-        MemoryContext caller = CurrentMemoryContext;
-        ErrorData* volatile error = nullptr;
         BuildScanState scan = {build, 0};
-        PG_TRY();
-        {
+        return zolta::zoltaPgGuardedCallKeepingError([&] {
             // The table's estimated rows until the scan has counted them, as a hash
             // index's build reports them.
             BlockNumber pages = 0;
@@ -164,15 +162,7 @@ namespace
             pgstat_progress_update_param(PROGRESS_CREATEIDX_TUPLES_TOTAL, static_cast<int64>(estimate));
             *tuples = table_index_build_scan(heap, index, indexInfo, true, true, zoltaIndexCallback, &scan, NULL);
             pgstat_progress_update_param(PROGRESS_CREATEIDX_TUPLES_TOTAL, scan.rows);
-        }
-        PG_CATCH();
-        {
-            MemoryContextSwitchTo(caller);
-            error = CopyErrorData();
-            FlushErrorState();
-        }
-        PG_END_TRY();
-        return error;
+        });
     }
 
     // Block 0 as a whole non-standard image (its fields lie over the line pointers), the

@@ -13,16 +13,14 @@ namespace zolta
 {
     void zoltaPgKeepAtCallSite(FmgrInfo* info, void (*release)(void*), void* kept)
     {
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("internal error: can not cache the session: %s", [&] {
             MemoryContextCallback* callback = static_cast<MemoryContextCallback*>(
                 MemoryContextAllocZero(info->fn_mcxt, sizeof(MemoryContextCallback)));
             callback->func = release;
             callback->arg = kept;
             MemoryContextRegisterResetCallback(info->fn_mcxt, callback);
             info->fn_extra = kept;
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not cache the session: %s");
+        });
     }
 
     uintptr_t zoltaPgEmptyText()
@@ -30,24 +28,20 @@ namespace zolta
         static Datum empty = 0;
         if (empty != 0)
             return empty;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("internal error: can not read the query operand: %s", [&] {
             const MemoryContext previous = MemoryContextSwitchTo(TopMemoryContext);
             empty = PointerGetDatum(cstring_to_text(""));
             MemoryContextSwitchTo(previous);
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not read the query operand: %s");
+        });
         return empty;
     }
 
     void zoltaPgReadFields(FunctionCallInfo fcinfo, int argument, int count, Datum* values, bool* nulls)
     {
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("internal error: can not read the query operand: %s", [&] {
             HeapTupleHeader header = PG_GETARG_HEAPTUPLEHEADER(argument);
             for (int i = 0; i < count; i++)
                 values[i] = GetAttributeByNum(header, static_cast<AttrNumber>(i + 1), &nulls[i]);
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not read the query operand: %s");
+        });
     }
 }

@@ -24,11 +24,9 @@ namespace zolta
         int insertRow(const char* sql, int count, Oid* types, Datum* values, const char* nulls)
         {
             volatile int result = 0;
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("can not import all the structures: SQL error: %s", [&] {
                 result = SPI_execute_with_args(sql, count, types, values, nulls, false, 1);
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "can not import all the structures: SQL error: %s");
+            });
             return result;
         }
 
@@ -88,11 +86,9 @@ namespace zolta
         if (text == nullptr)
             return;
         volatile int value = 0;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("error while converting to int32: %s", [&] {
             value = pg_strtoint32(text);
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "error while converting to int32: %s");
+        });
         _value = value;
         _present = true;
     }
@@ -109,11 +105,9 @@ namespace zolta
         if (text == nullptr)
             return;
         volatile long long value = 0;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("error while converting to int64: %s", [&] {
             value = pg_strtoint64(text);
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "error while converting to int64: %s");
+        });
         _value = value;
         _present = true;
     }
@@ -122,22 +116,18 @@ namespace zolta
         : ZoltaSessionHandler(functionOid), _parseFieldList(parseFieldList)
     {
         setFunctionName(functionName);
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("internal error: can not connect to SPI: %s", [&] {
             SPI_connect();
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not connect to SPI: %s");
+        });
     }
 
     // The values live in SPI's memory, so they go before the connection is finished.
     ZoltaImportHandler::~ZoltaImportHandler()
     {
         _values.clear();
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCallOrWarn("internal error: can not finish SPI: %s", [&] {
             SPI_finish();
-        }
-        ZOLTA_GUARD_END_WARNING("internal error: can not finish SPI: %s");
+        });
     }
 
     void ZoltaImportHandler::init(const char* table, const char* column, const char* fieldList)

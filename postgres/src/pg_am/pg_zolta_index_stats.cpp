@@ -6,7 +6,6 @@
 
 #include "base/array.h"
 #include "pg_common/zolta_pg_buffer.h"
-#include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_config.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_ext_bitset.h"
@@ -84,7 +83,9 @@ namespace
             try
             {
                 Relation index = _index;
-                zolta::zoltaPgServerCall([&] { index_close(index, AccessShareLock); });
+                zolta::zoltaPgGuardedCall<zolta::ZoltaPgServerFailure>("%s", [&] {
+                    index_close(index, AccessShareLock);
+                });
             }
             catch (...)
             {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_ext_bitset.h"
+#include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_interrupt.h"
 #include "pg_common/zolta_pg_report.h"
 #include "pg_core/zolta_pg_build.h"
@@ -210,7 +210,9 @@ namespace
             opened.openForUpdate();
             opened.setPendingStructures({});
             uint64_t safeXid = 0;
-            zolta::zoltaPgServerCall([&] { safeXid = U64FromFullTransactionId(ReadNextFullTransactionId()); });
+            zolta::zoltaPgGuardedCall<zolta::ZoltaPgServerFailure>("%s", [&] {
+                safeXid = U64FromFullTransactionId(ReadNextFullTransactionId());
+            });
             zolta::ZoltaPgExternalBitset used(zolta::ZoltaPgIndexLayout::STRUCTURES_PER_SECTION);
             zolta::ZoltaPgExternalBitset dead(zolta::ZoltaPgIndexLayout::STRUCTURES_PER_SECTION);
             velmor::Array<zolta::ZoltaPgItemPointer> tids;
@@ -229,7 +231,9 @@ namespace
                     ItemPointerData heapTid;
                     ItemPointerSet(&heapTid, tids[k].block(), tids[k].offset);
                     bool gone = false;
-                    zolta::zoltaPgServerCall([&] { gone = callback(&heapTid, callbackState); });
+                    zolta::zoltaPgGuardedCall<zolta::ZoltaPgServerFailure>("%s", [&] {
+                        gone = callback(&heapTid, callbackState);
+                    });
                     if (gone)
                     {
                         dead.set(slot, true);

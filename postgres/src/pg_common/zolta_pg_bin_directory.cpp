@@ -4,7 +4,7 @@
 
 #include "zolta_pg_block_write.h"
 #include "zolta_pg_buffer_bytes.h"
-#include "zolta_pg_buffer_call.h"
+#include "zolta_pg_guard.h"
 #include "zolta_pg_server.h"
 
 extern "C"
@@ -130,7 +130,9 @@ namespace zolta
                 continue;
             bool removable = false;
             const uint64_t xid = e.safeXid;
-            zoltaPgServerCall([&] { removable = GlobalVisCheckRemovableFullXid(NULL, FullTransactionIdFromU64(xid)); });
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
+                removable = GlobalVisCheckRemovableFullXid(NULL, FullTransactionIdFromU64(xid));
+            });
             if (removable)
                 return i;
         }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "pg_common/zolta_pg_server.h"
-#include "zolta_pg_buffer_call.h"
+#include "zolta_pg_guard.h"
 #include "zolta_pg_page_log.h"
 #include "zolta_pg_released_scope.h"
 
@@ -39,7 +39,7 @@ namespace zolta
 
         void reportCleanupWarning(const char* text)
         {
-            zoltaPgServerCall([&] {
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                 if (errstart(WARNING, TEXTDOMAIN))
                 {
                     errmsg("%s", text);
@@ -108,7 +108,9 @@ namespace zolta
         Buffer buffer = InvalidBuffer;
         try
         {
-            zoltaPgServerCall([&] { buffer = ReadBufferExtended(index, forkOf(index), block, RBM_NORMAL, NULL); });
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
+                buffer = ReadBufferExtended(index, forkOf(index), block, RBM_NORMAL, NULL);
+            });
         }
         catch (const ZoltaPgServerFailure& e)
         {
@@ -152,7 +154,7 @@ namespace zolta
         const int mode = serverLockMode(access);
         try
         {
-            zoltaPgServerCall([&] { LockBuffer(buffer, mode); });
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] { LockBuffer(buffer, mode); });
         }
         catch (const ZoltaPgServerFailure& e)
         {
@@ -168,7 +170,7 @@ namespace zolta
         const bool locked = _access != BUFFER_ACCESS_NONE;
         try
         {
-            zoltaPgServerCall([&] {
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                 if (locked)
                     UnlockReleaseBuffer(buffer);
                 else
@@ -209,7 +211,7 @@ namespace zolta
         {
             try
             {
-                zoltaPgServerCall([&] {
+                zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
 #if PG_VERSION_NUM >= 160000
                     buffer = ExtendBufferedRel(BMR_REL(index), forkOf(index), NULL, 0);
 #else
@@ -233,7 +235,9 @@ namespace zolta
         {
             try
             {
-                zoltaPgServerCall([&] { buffer = ReadBufferExtended(index, forkOf(index), block, RBM_NORMAL, NULL); });
+                zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
+                    buffer = ReadBufferExtended(index, forkOf(index), block, RBM_NORMAL, NULL);
+                });
             }
             catch (const ZoltaPgServerFailure& e)
             {
@@ -246,7 +250,7 @@ namespace zolta
         _access = BUFFER_ACCESS_NONE;
         try
         {
-            zoltaPgServerCall([&] { LockBuffer(buffer, BUFFER_LOCK_EXCLUSIVE); });
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] { LockBuffer(buffer, BUFFER_LOCK_EXCLUSIVE); });
         }
         catch (const ZoltaPgServerFailure& e)
         {
@@ -275,7 +279,7 @@ namespace zolta
         char* page = _page;
         try
         {
-            zoltaPgServerCall([&] { PageInit(page, BLCKSZ, 0); });
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] { PageInit(page, BLCKSZ, 0); });
         }
         catch (const ZoltaPgServerFailure& e)
         {
@@ -299,7 +303,7 @@ namespace zolta
         {
             try
             {
-                zoltaPgServerCall([&] { LockBuffer(buffer, BUFFER_LOCK_UNLOCK); });
+                zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] { LockBuffer(buffer, BUFFER_LOCK_UNLOCK); });
             }
             catch (const ZoltaPgServerFailure& e)
             {
@@ -327,7 +331,7 @@ namespace zolta
         const bool locked = _access != BUFFER_ACCESS_NONE;
         try
         {
-            zoltaPgServerCall([&] {
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                 if (locked)
                     UnlockReleaseBuffer(buffer);
                 else
@@ -365,7 +369,7 @@ namespace zolta
         const int flags = GENERIC_XLOG_FULL_IMAGE;
         try
         {
-            zoltaPgServerCall([&] {
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                 state = GenericXLogStart(index);
                 page = GenericXLogRegisterBuffer(state, buffer, flags);
             });
@@ -376,7 +380,7 @@ namespace zolta
             {
                 try
                 {
-                    zoltaPgServerCall([&] { GenericXLogAbort(state); });
+                    zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] { GenericXLogAbort(state); });
                 }
                 catch (...)
                 {
@@ -422,7 +426,7 @@ namespace zolta
             _page = nullptr;
             try
             {
-                zoltaPgServerCall([&] { GenericXLogFinish(state); });
+                zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] { GenericXLogFinish(state); });
             }
             catch (const ZoltaPgServerFailure& e)
             {
@@ -438,7 +442,7 @@ namespace zolta
             // take the hole between lower and upper, so the whole image is logged.
             try
             {
-                zoltaPgServerCall([&] {
+                zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                     if (RelationNeedsWAL(index))
                     {
                         START_CRIT_SECTION();
@@ -458,7 +462,7 @@ namespace zolta
         }
         try
         {
-            zoltaPgServerCall([&] { MarkBufferDirty(buffer); });
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] { MarkBufferDirty(buffer); });
         }
         catch (const ZoltaPgServerFailure& e)
         {
@@ -483,7 +487,7 @@ namespace zolta
             _aborted = true;
             try
             {
-                zoltaPgServerCall([&] { GenericXLogAbort(state); });
+                zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] { GenericXLogAbort(state); });
             }
             catch (const ZoltaPgServerFailure& e)
             {
@@ -517,7 +521,7 @@ namespace zolta
         OffsetNumber added = InvalidOffsetNumber;
         try
         {
-            zoltaPgServerCall([&] {
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                 TupleDesc desc = CreateTemplateTupleDesc(1);
                 Form_pg_attribute attr = TupleDescAttr(desc, 0);
                 std::memset(attr, 0, ATTRIBUTE_FIXED_PART_SIZE);
@@ -553,7 +557,9 @@ namespace zolta
     {
         // A zeroed payload as large as any block's: the caller's length is at most 8150.
         char* zeros = nullptr;
-        zoltaPgServerCall([&] { zeros = static_cast<char*>(palloc0(length > 0 ? length : 1)); });
+        zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
+            zeros = static_cast<char*>(palloc0(length > 0 ? length : 1));
+        });
         try
         {
             formIndexTuple(zeros, length);
@@ -606,7 +612,9 @@ namespace zolta
         BlockNumber blocks = 0;
         try
         {
-            zoltaPgServerCall([&] { blocks = RelationGetNumberOfBlocksInFork(index, forkOf(index)); });
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
+                blocks = RelationGetNumberOfBlocksInFork(index, forkOf(index));
+            });
         }
         catch (const ZoltaPgServerFailure& e)
         {

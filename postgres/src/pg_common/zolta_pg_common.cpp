@@ -78,16 +78,14 @@ namespace zolta
     int ZoltaPgCommon::executeQuery(const char* sql)
     {
         volatile int processed = 0;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("internal error: can not execute query: %s", [&] {
             SPI_connect();
             const int result = SPI_exec(sql, 1);
             processed = static_cast<int>(SPI_processed);
             SPI_finish();
             if (result < 0)
                 elog(ERROR, "error (%d) while executing query: %s res", result, sql);
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not execute query: %s");
+        });
         return processed;
     }
 
@@ -108,22 +106,18 @@ namespace zolta
     void ZoltaPgCommon::quoteIdentifier(const char* name, velmor::Array<char>& result)
     {
         const char* volatile quoted = nullptr;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("internal error: can not quote a name: %s", [&] {
             quoted = quote_identifier(name);
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not quote a name: %s");
+        });
         copyText(quoted, result);
     }
 
     void ZoltaPgCommon::quoteLiteral(const char* text, velmor::Array<char>& result)
     {
         char* volatile quoted = nullptr;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("internal error: can not quote a text: %s", [&] {
             quoted = quote_literal_cstr(text);
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not quote a text: %s");
+        });
         copyText(quoted, result);
         pfree(quoted);
     }
@@ -174,11 +168,9 @@ namespace zolta
             return nullptr;
         const size_t length = std::strlen(text);
         char* volatile copy = nullptr;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("internal error: can not allocate memory: %s", [&] {
             copy = static_cast<char*>(palloc(length + 1));
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not allocate memory: %s");
+        });
         std::memcpy(copy, text, length + 1);
         return copy;
     }

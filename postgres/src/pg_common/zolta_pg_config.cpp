@@ -26,11 +26,9 @@ namespace zolta
         std::string quotedSchema(const char* schema)
         {
             const char* volatile quoted = nullptr;
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgConfig::Error>("internal error: can not quote a name: %s", [&] {
                 quoted = quote_identifier(schema);
-            }
-            ZOLTA_GUARD_END(ZoltaPgConfig::Error, "internal error: can not quote a name: %s");
+            });
             return quoted;
         }
 

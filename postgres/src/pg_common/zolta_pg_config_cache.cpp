@@ -78,13 +78,11 @@ namespace zolta
         bool isChangeFunction(Oid function)
         {
             volatile bool same = false;
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not look up a trigger function: %s", [&] {
                 FmgrInfo info;
                 fmgr_info(function, &info);
                 same = info.fn_addr == zolta_config_changed;
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not look up a trigger function: %s");
+            });
             return same;
         }
 
@@ -95,8 +93,8 @@ namespace zolta
             constexpr int MAX_TRIGGERS = 16;
             Oid functions[MAX_TRIGGERS];
             volatile int count = 0;
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>(
+                "internal error: can not read the triggers of a configuration table: %s", [&] {
                 Relation table = table_open(relation, AccessShareLock);
                 const TriggerDesc* triggers = table->trigdesc;
                 const int events = TRIGGER_TYPE_INSERT | TRIGGER_TYPE_UPDATE | TRIGGER_TYPE_DELETE |
@@ -112,8 +110,7 @@ namespace zolta
                     count = count + 1;
                 }
                 table_close(table, AccessShareLock);
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not read the triggers of a configuration table: %s");
+            });
             for (int i = 0; i < count; i++)
                 if (isChangeFunction(functions[i]))
                     return true;
@@ -130,11 +127,9 @@ namespace zolta
         // taken in: whatever a processed message announced is then visible.
         void readWithLatestSnapshot(ZoltaPgConfig& config, const char* schema)
         {
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not take a snapshot: %s", [&] {
                 PushActiveSnapshot(GetLatestSnapshot());
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not take a snapshot: %s");
+            });
             try
             {
                 config.readDefaultConfig(schema);
@@ -173,8 +168,7 @@ namespace zolta
             volatile bool transactionSnapshot = false;
             volatile bool parallel = false;
             volatile bool parallelWorker = false;
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgCommon::Error>("internal error while trying get namespace name: %s", [&] {
                 if (!state.callbackRegistered)
                 {
                     CacheRegisterRelcacheCallback(relationChanged, 0);
@@ -189,8 +183,7 @@ namespace zolta
                 transactionSnapshot = IsolationUsesXactSnapshot();
                 parallel = IsInParallelMode();
                 parallelWorker = IsParallelWorker();
-            }
-            ZOLTA_GUARD_END(ZoltaPgCommon::Error, "internal error while trying get namespace name: %s");
+            });
             CallKey key;
             key.schema = schemaId;
             key.role = role;
@@ -254,15 +247,13 @@ namespace zolta
 
         char* volatile schema = nullptr;
         TableIds ids;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgCommon::Error>("internal error while trying get namespace name: %s", [&] {
             schema = get_namespace_name(schemaId);
             if (schema == nullptr)
                 elog(ERROR, "no schema for function %u", functionOid);
             ids.parameters = get_relname_relid("zolta_config", schemaId);
             ids.rules = get_relname_relid("zolta_tau_config", schemaId);
-        }
-        ZOLTA_GUARD_END(ZoltaPgCommon::Error, "internal error while trying get namespace name: %s");
+        });
 
         bool keep = false;
         const uint64_t generation = state.generation;

@@ -22,11 +22,9 @@ namespace zolta
         // on the SPI stack of the caller, which may go on (a PL/pgSQL exception block).
         void finishQuietly()
         {
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCallOrWarn("internal error: can not finish SPI: %s", [&] {
                 SPI_finish();
-            }
-            ZOLTA_GUARD_END_WARNING("internal error: can not finish SPI: %s");
+            });
         }
 
         // Per backend: SPI connections whose finish waits for the end of the transaction.
@@ -98,8 +96,7 @@ namespace zolta
             volatile bool connected = false;
             try
             {
-                ZOLTA_GUARD_BEGIN
-                {
+                zoltaPgGuardedCall<Error>("internal error: can not prepare or open a cursor: %s", [&] {
                     if (SPI_connect() != SPI_OK_CONNECT)
                         elog(ERROR, "SPI_connect failed");
                     connected = true;
@@ -111,8 +108,7 @@ namespace zolta
                     portal = SPI_cursor_open(name, plan, nullptr, nullptr, true);
                     SPI_finish();
                     connected = false;
-                }
-                ZOLTA_GUARD_END(Error, "internal error: can not prepare or open a cursor: %s");
+                });
             }
             catch (...)
             {
@@ -123,8 +119,7 @@ namespace zolta
             _portal = portal;
             return;
         }
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<Error>("internal error: can not prepare or open a cursor: %s", [&] {
             SPI_connect();
             SPIPlanPtr plan = planSlot != nullptr ? static_cast<SPIPlanPtr>(*planSlot) : nullptr;
             if (plan == nullptr)
@@ -140,8 +135,7 @@ namespace zolta
                 }
             }
             portal = SPI_cursor_open(name, plan, nullptr, nullptr, true);
-        }
-        ZOLTA_GUARD_END(Error, "internal error: can not prepare or open a cursor: %s");
+        });
         _portal = portal;
     }
 
@@ -156,18 +150,15 @@ namespace zolta
         {
             // Closing a portal needs no SPI connection; one already dropped with its
             // transaction is simply not found.
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCallOrWarn("internal error: can not close the cursor: %s", [&] {
                 Portal portal = SPI_cursor_find(name);
                 if (portal != nullptr)
                     SPI_cursor_close(portal);
-            }
-            ZOLTA_GUARD_END_WARNING("internal error: can not close the cursor: %s");
+            });
             return;
         }
         const bool defer = deferSpiFinish;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCallOrWarn("internal error: can not close the cursor: %s", [&] {
             Portal portal = SPI_cursor_find(name);
             if (portal != nullptr)
                 SPI_cursor_close(portal);
@@ -182,8 +173,7 @@ namespace zolta
                 }
                 deferredFinishes++;
             }
-        }
-        ZOLTA_GUARD_END_WARNING("internal error: can not close the cursor: %s");
+        });
     }
 
     bool ZoltaPgCursor::fetch()
@@ -205,11 +195,9 @@ namespace zolta
             return true;
         }
         Portal portal = _portal;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<Error>("internal error: can not fetch the cursor: %s", [&] {
             SPI_cursor_fetch(portal, true, 1);
-        }
-        ZOLTA_GUARD_END(Error, "internal error: can not fetch the cursor: %s");
+        });
         return SPI_processed > 0 && SPI_tuptable != nullptr;
     }
 
@@ -219,8 +207,7 @@ namespace zolta
         volatile bool connected = false;
         try
         {
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<Error>("internal error: can not fetch the cursor: %s", [&] {
                 if (SPI_connect() != SPI_OK_CONNECT)
                     elog(ERROR, "SPI_connect failed");
                 connected = true;
@@ -231,8 +218,7 @@ namespace zolta
                 _copyBatch();
                 SPI_finish();
                 connected = false;
-            }
-            ZOLTA_GUARD_END(Error, "internal error: can not fetch the cursor: %s");
+            });
         }
         catch (...)
         {
@@ -343,14 +329,12 @@ namespace zolta
         if (SPI_tuptable == nullptr)
             throw Error("internal error: can not get null tuple");
         Oid type = InvalidOid;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<Error>("internal error: can not get datum from the tuple: %s", [&] {
             TupleDesc description = SPI_tuptable->tupdesc;
             if (column >= description->natts)
                 elog(ERROR, "internal error: can not get argument %d natts = %d", column, description->natts);
             type = SPI_gettypeid(description, column + 1);
-        }
-        ZOLTA_GUARD_END(Error, "internal error: can not get datum from the tuple: %s");
+        });
         return type;
     }
 
@@ -360,8 +344,7 @@ namespace zolta
             throw Error("internal error: a detached cursor keeps no server values");
         _checkFetched();
         Datum value = 0;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<Error>("internal error: can not get datum from the tuple: %s", [&] {
             TupleDesc description = SPI_tuptable->tupdesc;
             if (column > description->natts)
                 elog(ERROR, "internal error: can not get tuple was not in query %d > %d", column, description->natts);
@@ -369,8 +352,7 @@ namespace zolta
             value = SPI_getbinval(SPI_tuptable->vals[0], description, column, &isNull);
             if (isNull)
                 elog(ERROR, "internal error: can not get null tuple");
-        }
-        ZOLTA_GUARD_END(Error, "internal error: can not get datum from the tuple: %s");
+        });
         return value;
     }
 
@@ -388,14 +370,12 @@ namespace zolta
             std::memcpy(&tid, _cells.ptr() + offset, sizeof(ItemPointerData));
             return;
         }
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<Error>("internal error: can not get the id from the data: %s", [&] {
             const ItemPointerData* source = reinterpret_cast<const ItemPointerData*>(getDatum(column));
             tid.ip_blkid.bi_hi = source->ip_blkid.bi_hi;
             tid.ip_blkid.bi_lo = source->ip_blkid.bi_lo;
             tid.ip_posid = source->ip_posid;
-        }
-        ZOLTA_GUARD_END(Error, "internal error: can not get the id from the data: %s");
+        });
     }
 
     void ZoltaPgCursor::getText(int column, ZoltaPgText& text)
@@ -407,8 +387,7 @@ namespace zolta
         }
         _checkFetched();
         char* value = nullptr;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<Error>("internal error: can not get datum from the tuple: %s", [&] {
             TupleDesc description = SPI_tuptable->tupdesc;
             if (column > description->natts)
                 elog(ERROR, "internal error: can not get tuple was not in query %d > %d", column, description->natts);
@@ -420,8 +399,7 @@ namespace zolta
                 if (SPI_result == SPI_ERROR_NOOUTFUNC)
                     elog(ERROR, "internal error: no output function is available (SPI_getvalue)");
             }
-        }
-        ZOLTA_GUARD_END(Error, "internal error: can not get datum from the tuple: %s");
+        });
         if (value == nullptr)
         {
             text.initFromString("");

@@ -1,5 +1,6 @@
-// ZoltaPgError and ZoltaPgCanceled: the exceptions of the server-facing code. A cancel
-// keeps its own class so that it reaches the client as a cancel, not as a plain error.
+// ZoltaPgError, ZoltaPgCanceled and ZoltaPgServerFailure: the exceptions of the
+// server-facing code. A cancel keeps its own class so that it reaches the client as a
+// cancel, not as a plain error.
 #pragma once
 
 #include <string>
@@ -11,6 +12,20 @@ namespace zolta
 {
     VELMOR_DECLARE_ERROR(ZoltaPgError, "zolta-postgres: ");
     VELMOR_DECLARE_ERROR(ZoltaPgCanceled, "zolta-postgres: canceled: ");
+
+    // A server error carrying the server's message alone, so that the storage classes can
+    // rethrow it with their own message and numbers.
+    class ZoltaPgServerFailure : public velmor::Exception
+    {
+    public:
+        explicit ZoltaPgServerFailure(const char* format, ...) VELMOR_PRINTF(2, 3) : velmor::Exception("%s", "")
+        {
+            va_list args;
+            va_start(args, format);
+            _appendV(format, args);
+            va_end(args);
+        }
+    };
 
     // A failure told together with the value or row it concerns: the message of the
     // failing class, unchanged, a DETAIL line for the server's report (the start of the

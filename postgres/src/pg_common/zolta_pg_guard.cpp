@@ -48,6 +48,17 @@ namespace zolta
         _failed = true;
     }
 
+    ErrorData* ZoltaPgGuard::keep()
+    {
+        PG_exception_stack = _savedStack;
+        error_context_stack = static_cast<ErrorContextCallback*>(_savedContextStack);
+        // As in capture: CopyErrorData refuses to run in ErrorContext.
+        MemoryContextSwitchTo(static_cast<MemoryContext>(_savedMemory));
+        ErrorData* data = CopyErrorData();
+        FlushErrorState();
+        return data;
+    }
+
     void ZoltaPgGuard::leave()
     {
         PG_exception_stack = _savedStack;
@@ -80,11 +91,9 @@ namespace zolta
         {
             const char* volatile text = message;
             const char* volatile detailText = detail;
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("%s", [&] {
                 ereport(level, (errmsg("%s", text), detailText != nullptr ? errdetail("%s", detailText) : 0));
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "%s");
+            });
         }
 
         // Ends a variable argument list however the report ends, by an exception too.

@@ -12,11 +12,9 @@ namespace zolta
         const char* quotedPart(const char* part)
         {
             const char* volatile quoted = nullptr;
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("%s", [&] {
                 quoted = quote_identifier(part);
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "%s");
+            });
             return quoted;
         }
     }
@@ -24,8 +22,7 @@ namespace zolta
     void ZoltaPgIdentifier::append(velmor::Output& out, const char* name, int maxParts)
     {
         List* volatile parts = nullptr;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("%s", [&] {
 #if PG_VERSION_NUM >= 160000
             parts = stringToQualifiedNameList(name, nullptr);
 #else
@@ -33,8 +30,7 @@ namespace zolta
 #endif
             if (list_length(parts) > maxParts)
                 ereport(ERROR, (errcode(ERRCODE_INVALID_NAME), errmsg("improper qualified name: %s", name)));
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "%s");
+        });
         ListCell* cell = nullptr;
         bool first = true;
         foreach (cell, parts)
@@ -49,16 +45,14 @@ namespace zolta
     bool ZoltaPgIdentifier::relationExists(const char* name)
     {
         volatile bool exists = false;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("%s", [&] {
 #if PG_VERSION_NUM >= 160000
             List* parts = stringToQualifiedNameList(name, nullptr);
 #else
             List* parts = stringToQualifiedNameList(name);
 #endif
             exists = OidIsValid(RangeVarGetRelid(makeRangeVarFromNameList(parts), NoLock, true));
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "%s");
+        });
         return exists;
     }
 }

@@ -42,8 +42,7 @@ namespace zolta
             Oid types[3] = {INT4OID, TEXTOID, TEXTOID};
             const int count = second != nullptr ? 3 : 2;
             Datum values[3] = {Int32GetDatum(internalFuncKey), 0, 0};
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not execute query: %s", [&] {
                 values[1] = CStringGetTextDatum(first);
                 if (second != nullptr)
                     values[2] = CStringGetTextDatum(second);
@@ -52,8 +51,7 @@ namespace zolta
                 SPI_finish();
                 if (result < 0)
                     elog(ERROR, "error (%d) while executing query: %s res", result, sql);
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not execute query: %s");
+            });
         }
 
         // The key goes as $1 and the names as $2 and $3; the flag is up only meanwhile.

@@ -51,10 +51,8 @@ namespace zolta
     {
         if (!zoltaPgInterruptPending())
             return;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("%s", [&] {
             CHECK_FOR_INTERRUPTS();
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "%s");
+        });
     }
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pg_common/zolta_pg_server.h"
-#include "zolta_pg_buffer_call.h"
+#include "zolta_pg_guard.h"
 
 extern "C"
 {
@@ -175,7 +175,7 @@ namespace zolta
     void ZoltaPgPageLog::_finish(RelationData* index, int buffer, const char* image, char* delta)
     {
         const Buffer serverBuffer = buffer;
-        zoltaPgServerCall([&] {
+        zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
             Page page = BufferGetPage(serverBuffer);
             const int length = computeDelta(page, image, delta);
             if (length == 0)
@@ -236,7 +236,7 @@ namespace zolta
         const char* patch = _patch;
         const int patchLength = _patchLength;
         _patchLength = 0;
-        zoltaPgServerCall([&] {
+        zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
             Page page = BufferGetPage(serverBuffer);
             START_CRIT_SECTION();
             // Written as replay writes them.

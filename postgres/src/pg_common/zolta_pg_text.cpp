@@ -24,11 +24,9 @@ namespace zolta
         if (datum == 0)
             return;
         varlena* copy = nullptr;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<Error>("internal error: can not get text data copy: %s", [&] {
             copy = pg_detoast_datum_copy(reinterpret_cast<varlena*>(datum));
-        }
-        ZOLTA_GUARD_END(Error, "internal error: can not get text data copy: %s");
+        });
         _text = copy;
     }
 
@@ -41,11 +39,9 @@ namespace zolta
     {
         clear();
         text* made = nullptr;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<Error>("internal error: can not initialize text from a buffer: %s", [&] {
             made = cstring_to_text_with_len(length > 0 ? data : "", length > 0 ? length : 0);
-        }
-        ZOLTA_GUARD_END(Error, "internal error: can not initialize text from a buffer: %s");
+        });
         _text = made;
     }
 
@@ -53,11 +49,9 @@ namespace zolta
     {
         clear();
         text* made = nullptr;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<Error>("internal error: can not initialize text from a string: %s", [&] {
             made = cstring_to_text(string);
-        }
-        ZOLTA_GUARD_END(Error, "internal error: can not initialize text from a string: %s");
+        });
         _text = made;
     }
 
@@ -111,11 +105,9 @@ namespace zolta
         {
             varlena* text = _text;
             _text = nullptr;
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCallOrWarn("internal : can not free text from a buffer: %s", [&] {
                 pfree(text);
-            }
-            ZOLTA_GUARD_END_WARNING("internal : can not free text from a buffer: %s");
+            });
         }
         _string.clear();
     }

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_cursor.h"
 #include "pg_common/zolta_pg_encoding.h"

@@ -1,6 +1,5 @@
 #include "tovan_pg_search_engine.h"
 
-#include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_encoding.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"

@@ -30,11 +30,9 @@ namespace zolta
         unsigned int supportFunction(RelationData* index)
         {
             volatile Oid function = InvalidOid;
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not find the index build function: %s", [&] {
                 function = index_getprocid(index, 1, ZOLTA_PG_KIND_SUPPORT);
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not find the index build function: %s");
+            });
             return function;
         }
     }

@@ -5,7 +5,6 @@
 
 #include "pg_common/zolta_pg_block_write.h"
 #include "pg_common/zolta_pg_buffer_cache_bin.h"
-#include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_config.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_server.h"
@@ -34,7 +33,7 @@ namespace zolta
         {
             try
             {
-                zoltaPgServerCall([&] { LockPage(index, DICTIONARY_LOCK_BLOCK, mode); });
+                zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] { LockPage(index, DICTIONARY_LOCK_BLOCK, mode); });
             }
             catch (const ZoltaPgServerFailure& e)
             {
@@ -46,7 +45,7 @@ namespace zolta
         {
             try
             {
-                zoltaPgServerCall([&] { UnlockPage(index, DICTIONARY_LOCK_BLOCK, mode); });
+                zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] { UnlockPage(index, DICTIONARY_LOCK_BLOCK, mode); });
             }
             catch (const ZoltaPgServerFailure& e)
             {

@@ -26,8 +26,7 @@ namespace zolta
         char* rowKey(Relation heap, uint32_t block, uint16_t offset)
         {
             char* volatile key = nullptr;
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not read the key of a row: %s", [&] {
                 Oid keyIndex = RelationGetPrimaryKeyIndex(heap);
                 if (!OidIsValid(keyIndex))
                     keyIndex = RelationGetReplicaIndex(heap);
@@ -52,8 +51,7 @@ namespace zolta
                     }
                     index_close(index, AccessShareLock);
                 }
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not read the key of a row: %s");
+            });
             return key;
         }
     }

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_cursor.h"
 #include "pg_common/zolta_pg_error.h"
+#include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_server.h"
 #include "pg_common/zolta_pg_text.h"
 #include "zolta_pg_build_engine.h"
@@ -172,7 +172,7 @@ namespace zolta
         bool nulls[KeyRecord::MAX_COLUMNS] = {};
         Oid types[KeyRecord::MAX_COLUMNS] = {};
         const Datum source = argument;
-        zoltaPgServerCall([&] {
+        zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
             HeapTupleHeader header = DatumGetHeapTupleHeader(source);
             TupleDesc description =
                 lookup_rowtype_tupdesc(HeapTupleHeaderGetTypeId(header), HeapTupleHeaderGetTypMod(header));
@@ -321,7 +321,7 @@ namespace zolta
 
     void ZoltaPgSearchEngine::_checkInterrupts()
     {
-        zoltaPgServerCall([] { CHECK_FOR_INTERRUPTS(); });
+        zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [] { CHECK_FOR_INTERRUPTS(); });
     }
 
     bool ZoltaPgSearchEngine::_resumeSection(ZoltaPgItemPointer& heapTid)

@@ -94,8 +94,7 @@ namespace zolta
         if (!_direct)
             return;
         Direct* direct = _direct.get();
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCallOrWarn("internal error while releasing a shadow table: %s", [&] {
             for (TupleTableSlot* slot : direct->slots)
                 if (slot != nullptr)
                     ExecDropSingleTupleTableSlot(slot);
@@ -105,8 +104,7 @@ namespace zolta
                 MemoryContextDelete(direct->rows);
             if (direct->relation != nullptr)
                 table_close(direct->relation, NoLock);
-        }
-        ZOLTA_GUARD_END_WARNING("internal error while releasing a shadow table: %s");
+        });
     }
 
     void ZoltaPgShadowBatch::open(const char* qualified, const char* columns, const char* kinds, unsigned int owner,
@@ -147,8 +145,7 @@ namespace zolta
         _direct.reset(new Direct());
         Direct* state = _direct.get();
         volatile bool taken = false;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("internal error: can not open a shadow table: %s", [&] {
             state->relation = table_open(direct, RowExclusiveLock);
             if (takesDirectRows(state->relation, kinds))
             {
@@ -161,8 +158,7 @@ namespace zolta
                 table_close(state->relation, NoLock);
                 state->relation = nullptr;
             }
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not open a shadow table: %s");
+        });
         if (!taken)
             _direct.reset();
     }
@@ -174,8 +170,7 @@ namespace zolta
         {
             Direct* state = _direct.get();
             TupleTableSlot** slot = &state->slots[_rows];
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not prepare a shadow table row: %s", [&] {
                 if (*slot == nullptr)
                     *slot = MakeSingleTupleTableSlot(RelationGetDescr(state->relation),
                                                      table_slot_callbacks(state->relation));
@@ -185,8 +180,7 @@ namespace zolta
                     (*slot)->tts_values[i] = 0;
                     (*slot)->tts_isnull[i] = true;
                 }
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not prepare a shadow table row: %s");
+            });
             state->row = *slot;
             return;
         }
@@ -219,16 +213,14 @@ namespace zolta
         {
             Direct* state = _direct.get();
             const int column = _column;
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not form a shadow table row: %s", [&] {
                 if (offset > 0xFFFF)
                     elog(ERROR, "invalid tid offset %u", offset);
                 ItemPointer tid = static_cast<ItemPointer>(MemoryContextAlloc(state->rows, sizeof(ItemPointerData)));
                 ItemPointerSet(tid, block, static_cast<OffsetNumber>(offset));
                 state->row->tts_values[column] = PointerGetDatum(tid);
                 state->row->tts_isnull[column] = false;
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not form a shadow table row: %s");
+            });
         }
         _column++;
     }
@@ -273,14 +265,12 @@ namespace zolta
         {
             Direct* state = _direct.get();
             const int column = _column;
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not form a shadow table row: %s", [&] {
                 MemoryContext previous = MemoryContextSwitchTo(state->rows);
                 state->row->tts_values[column] = PointerGetDatum(cstring_to_text(value));
                 state->row->tts_isnull[column] = false;
                 MemoryContextSwitchTo(previous);
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not form a shadow table row: %s");
+            });
         }
         _column++;
     }
@@ -293,11 +283,9 @@ namespace zolta
         if (_direct)
         {
             TupleTableSlot* row = _direct->row;
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not form a shadow table row: %s", [&] {
                 ExecStoreVirtualTuple(row);
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not form a shadow table row: %s");
+            });
         }
         _rows++;
         if (_rows >= ROWS_PER_BATCH)
@@ -313,16 +301,14 @@ namespace zolta
         if (_direct)
         {
             Direct* state = _direct.get();
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not insert into a shadow table: %s", [&] {
                 MemoryContext previous = MemoryContextSwitchTo(state->rows);
                 table_multi_insert(state->relation, state->slots, rows, GetCurrentCommandId(true), 0, state->bulk);
                 MemoryContextSwitchTo(previous);
                 for (int i = 0; i < rows; i++)
                     ExecClearTuple(state->slots[i]);
                 MemoryContextReset(state->rows);
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not insert into a shadow table: %s");
+            });
             return;
         }
         _executePlan();
@@ -345,8 +331,7 @@ namespace zolta
         const int count = static_cast<int>(_values.size()) / listed;
         try
         {
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not execute query: %s", [&] {
                 Oid types[16];
                 Datum values[16];
                 ItemPointerData tids[16];
@@ -392,8 +377,7 @@ namespace zolta
                             pfree(DatumGetPointer(values[i]));
                 }
                 SPI_finish();
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not execute query: %s");
+            });
         }
         catch (...)
         {
@@ -413,11 +397,9 @@ namespace zolta
             return;
         void* plan = _plan;
         _plan = nullptr;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCallOrWarn("internal error while releasing a shadow table statement: %s", [&] {
             SPI_freeplan(static_cast<SPIPlanPtr>(plan));
-        }
-        ZOLTA_GUARD_END_WARNING("internal error while releasing a shadow table statement: %s");
+        });
     }
 
     void ZoltaPgShadowBatch::close()
@@ -426,8 +408,7 @@ namespace zolta
         if (!_direct)
             return;
         Direct* state = _direct.get();
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("internal error: can not close a shadow table: %s", [&] {
             for (TupleTableSlot*& slot : state->slots)
                 if (slot != nullptr)
                 {
@@ -442,8 +423,7 @@ namespace zolta
             state->relation = nullptr;
             // Later statements of the build (the tables' indexes) see the rows.
             CommandCounterIncrement();
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not close a shadow table: %s");
+        });
         _direct.reset();
     }
 }

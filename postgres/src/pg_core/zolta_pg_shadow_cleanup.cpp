@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "pg_common/zolta_pg_buffer_call.h"
+#include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_interrupt.h"
 #include "pg_common/zolta_pg_server.h"
 #include "zolta_pg_index.h"
@@ -26,7 +26,7 @@ namespace zolta
         {
             const std::string sql = std::string("SELECT ctid, b_id FROM ") + qualified;
             Portal portal = nullptr;
-            zoltaPgServerCall([&] {
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                 SPIPlanPtr plan = SPI_prepare(sql.c_str(), 0, NULL);
                 if (plan == NULL)
                     elog(ERROR, "could not prepare a scan of %s", qualified);
@@ -36,7 +36,7 @@ namespace zolta
             {
                 zoltaPgCheckInterrupts();
                 uint64 rows = 0;
-                zoltaPgServerCall([&] {
+                zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                     SPI_cursor_fetch(portal, true, FETCH_ROWS);
                     rows = SPI_processed;
                 });
@@ -48,7 +48,7 @@ namespace zolta
                     ItemPointerData name;
                     bool nullRow = true;
                     bool nullName = true;
-                    zoltaPgServerCall([&] {
+                    zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                         HeapTuple tuple = SPI_tuptable->vals[r];
                         const Datum ctid = SPI_getbinval(tuple, SPI_tuptable->tupdesc, 1, &nullRow);
                         const Datum bid = SPI_getbinval(tuple, SPI_tuptable->tupdesc, 2, &nullName);
@@ -66,9 +66,9 @@ namespace zolta
                     if (nullName || index.isStructureRemoved(structure))
                         stale.push_back(row);
                 }
-                zoltaPgServerCall([&] { SPI_freetuptable(SPI_tuptable); });
+                zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] { SPI_freetuptable(SPI_tuptable); });
             }
-            zoltaPgServerCall([&] { SPI_cursor_close(portal); });
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] { SPI_cursor_close(portal); });
         }
 
         void deleteRows(const char* qualified, const std::vector<ItemPointerData>& rows)
@@ -81,7 +81,7 @@ namespace zolta
                 const size_t count = rows.size() - first < static_cast<size_t>(FETCH_ROWS) ? rows.size() - first
                                                                                            : FETCH_ROWS;
                 const ItemPointerData* chunk = rows.data() + first;
-                zoltaPgServerCall([&] {
+                zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                     Datum* items = static_cast<Datum*>(palloc(sizeof(Datum) * count));
                     for (size_t i = 0; i < count; i++)
                         items[i] = PointerGetDatum(&chunk[i]);
@@ -112,7 +112,7 @@ namespace zolta
             bool connected = false;
             try
             {
-                zoltaPgServerCall([&] {
+                zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                     if (SPI_connect() != SPI_OK_CONNECT)
                         elog(ERROR, "could not connect to SPI");
                 });
@@ -121,7 +121,7 @@ namespace zolta
                 collectStale(index, qualified.ptr(), stale);
                 deleteRows(qualified.ptr(), stale);
                 connected = false;
-                zoltaPgServerCall([&] { SPI_finish(); });
+                zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] { SPI_finish(); });
             }
             catch (...)
             {
@@ -129,7 +129,7 @@ namespace zolta
                 {
                     try
                     {
-                        zoltaPgServerCall([&] { SPI_finish(); });
+                        zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] { SPI_finish(); });
                     }
                     catch (...)
                     {

@@ -38,13 +38,11 @@ namespace zolta
         {
             char* volatile relationName = nullptr;
             char* volatile schemaName = nullptr;
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not look up a shadow table: %s", [&] {
                 relationName = get_rel_name(relation);
                 if (relationName != nullptr)
                     schemaName = get_namespace_name(get_rel_namespace(relation));
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not look up a shadow table: %s");
+            });
             if (relationName == nullptr || schemaName == nullptr)
                 return false;
             copyServerText(schemaName, schema);
@@ -68,12 +66,10 @@ namespace zolta
         int64 createIndexCommand()
         {
             volatile int64 command = 0;
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not read the command in progress: %s", [&] {
                 if (MyBEEntry != nullptr && MyBEEntry->st_progress_command == PROGRESS_COMMAND_CREATE_INDEX)
                     command = MyBEEntry->st_progress_param[PROGRESS_CREATEIDX_COMMAND];
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not read the command in progress: %s");
+            });
             return command;
         }
 
@@ -88,8 +84,7 @@ namespace zolta
         int selectTwins(const char* text, Twins& twins)
         {
             volatile int count = 0;
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not execute query: %s", [&] {
                 SPI_connect();
                 const int result = SPI_execute(text, true, MAX_OWNED);
                 if (result < 0)
@@ -105,8 +100,7 @@ namespace zolta
                     count++;
                 }
                 SPI_finish();
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not execute query: %s");
+            });
             return count;
         }
 
@@ -127,8 +121,7 @@ namespace zolta
             }
             const char* text = sql.ptr();
             volatile int count = 0;
-            ZOLTA_GUARD_BEGIN
-            {
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not execute query: %s", [&] {
                 SPI_connect();
                 const int result = SPI_execute(text, true, MAX_OWNED);
                 if (result < 0)
@@ -141,8 +134,7 @@ namespace zolta
                         owned[count++] = DatumGetObjectId(value);
                 }
                 SPI_finish();
-            }
-            ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not execute query: %s");
+            });
             return count;
         }
     }
@@ -215,13 +207,11 @@ namespace zolta
         char* volatile chosen = nullptr;
         volatile bool unlogged = false;
         volatile Oid schemaOid = InvalidOid;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("internal error: can not name a shadow table: %s", [&] {
             schemaOid = get_rel_namespace(index);
             unlogged = get_rel_persistence(index) == RELPERSISTENCE_UNLOGGED;
             chosen = ChooseRelationName(indexText, name2, label, schemaOid, false);
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not name a shadow table: %s");
+        });
         velmor::Array<char> name;
         copyServerText(chosen, name);
         pfree(chosen);
@@ -233,8 +223,7 @@ namespace zolta
         const char* nameText = name.ptr();
         const Oid owner = _dependencyTarget(index);
         volatile Oid table = InvalidOid;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("internal error: can not attach a shadow table to its index: %s", [&] {
             table = get_relname_relid(nameText, schemaOid);
             if (!OidIsValid(table))
                 elog(ERROR, "table \"%s\" was not created", nameText);
@@ -244,8 +233,7 @@ namespace zolta
             ObjectAddressSet(referenced, RelationRelationId, owner);
             recordDependencyOn(&depender, &referenced, DEPENDENCY_AUTO);
             CommandCounterIncrement();
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not attach a shadow table to its index: %s");
+        });
 
         ZoltaPgCommon::callInternalFunc011(extensionSchema, schema.ptr(), name.ptr(), indexName.ptr());
         return table;
@@ -279,15 +267,13 @@ namespace zolta
     unsigned int ZoltaPgShadowTable::owner(unsigned int relation)
     {
         volatile Oid role = InvalidOid;
-        ZOLTA_GUARD_BEGIN
-        {
+        zoltaPgGuardedCall<ZoltaPgError>("internal error: can not look up a shadow table: %s", [&] {
             HeapTuple tuple = SearchSysCache1(RELOID, ObjectIdGetDatum(relation));
             if (!HeapTupleIsValid(tuple))
                 elog(ERROR, "cache lookup failed for relation %u", relation);
             role = reinterpret_cast<Form_pg_class>(GETSTRUCT(tuple))->relowner;
             ReleaseSysCache(tuple);
-        }
-        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not look up a shadow table: %s");
+        });
         return role;
     }
 
