@@ -92,6 +92,15 @@ namespace zolta
         {
             return *_fingerprints;
         }
+        // The metadata as opened, and the bin directory: what the structure check compares.
+        const ZoltaPgSectionMeta& meta() const
+        {
+            return _meta;
+        }
+        const ZoltaPgBinDirectory& binDirectory()
+        {
+            return _directory();
+        }
         ZoltaPgBufferCacheMap& getMapBufferCache(int map);
         // The record at the place (bin, offset), gathered from the following bins when it
         // is a spread one; empty when no record the section knows of is there.
