@@ -34,8 +34,6 @@ namespace zolta
 
     namespace
     {
-        constexpr int FETCH_ROWS = 10000;
-
         // A structure as the shadow tables name it.
         uint64_t shadowKey(uint32_t block, uint16_t offset)
         {
@@ -110,76 +108,43 @@ namespace zolta
         };
 
         // Visits (first column, second column) of every row of a query of tid columns (the
-        // second may be left out), under the statement's snapshot.
+        // second may be left out), under the statement's snapshot. The rows are held at once:
+        // the check keeps as much of them anyway.
+        // A failure on the way leaves the connection to the abort of the (sub)transaction
+        // that the failure causes, which closes it.
         template <typename Visit>
         void scanTids(const std::string& sql, Visit&& visit)
         {
-            bool connected = false;
-            try
+            uint64 rows = 0;
+            zoltaPgServerCall([&] {
+                if (SPI_connect() != SPI_OK_CONNECT)
+                    elog(ERROR, "could not connect to SPI");
+                if (SPI_execute(sql.c_str(), true, 0) != SPI_OK_SELECT)
+                    elog(ERROR, "could not run %s", sql.c_str());
+                rows = SPI_processed;
+            });
+            for (uint64 r = 0; r < rows; r++)
             {
+                zoltaPgCheckInterrupts();
+                ItemPointerData values[2];
+                bool nulls[2] = {true, true};
                 zoltaPgServerCall([&] {
-                    if (SPI_connect() != SPI_OK_CONNECT)
-                        elog(ERROR, "could not connect to SPI");
+                    HeapTuple tuple = SPI_tuptable->vals[r];
+                    for (int c = 0; c < SPI_tuptable->tupdesc->natts && c < 2; c++)
+                    {
+                        const Datum value = SPI_getbinval(tuple, SPI_tuptable->tupdesc, c + 1, &nulls[c]);
+                        if (!nulls[c])
+                            values[c] = *reinterpret_cast<ItemPointer>(DatumGetPointer(value));
+                    }
                 });
-                connected = true;
-                Portal portal = nullptr;
-                zoltaPgServerCall([&] {
-                    SPIPlanPtr plan = SPI_prepare(sql.c_str(), 0, NULL);
-                    if (plan == NULL)
-                        elog(ERROR, "could not prepare %s", sql.c_str());
-                    portal = SPI_cursor_open(NULL, plan, NULL, NULL, true);
-                });
-                for (;;)
-                {
-                    zoltaPgCheckInterrupts();
-                    uint64 rows = 0;
-                    zoltaPgServerCall([&] {
-                        SPI_cursor_fetch(portal, true, FETCH_ROWS);
-                        rows = SPI_processed;
-                    });
-                    if (rows == 0)
-                        break;
-                    for (uint64 r = 0; r < rows; r++)
-                    {
-                        ItemPointerData values[2];
-                        bool nulls[2] = {true, true};
-                        zoltaPgServerCall([&] {
-                            HeapTuple tuple = SPI_tuptable->vals[r];
-                            const int columns = SPI_tuptable->tupdesc->natts;
-                            for (int c = 0; c < columns && c < 2; c++)
-                            {
-                                const Datum value = SPI_getbinval(tuple, SPI_tuptable->tupdesc, c + 1, &nulls[c]);
-                                if (!nulls[c])
-                                    values[c] = *reinterpret_cast<ItemPointer>(DatumGetPointer(value));
-                            }
-                        });
-                        ZoltaPgItemPointer tids[2];
-                        for (int c = 0; c < 2; c++)
-                            if (!nulls[c])
-                                tids[c] = ZoltaPgItemPointer::make(ItemPointerGetBlockNumberNoCheck(&values[c]),
-                                                                   ItemPointerGetOffsetNumberNoCheck(&values[c]));
-                        visit(nulls[0], tids[0], nulls[1], tids[1]);
-                    }
-                    zoltaPgServerCall([&] { SPI_freetuptable(SPI_tuptable); });
-                }
-                zoltaPgServerCall([&] { SPI_cursor_close(portal); });
-                connected = false;
-                zoltaPgServerCall([&] { SPI_finish(); });
+                ZoltaPgItemPointer tids[2];
+                for (int c = 0; c < 2; c++)
+                    if (!nulls[c])
+                        tids[c] = ZoltaPgItemPointer::make(ItemPointerGetBlockNumberNoCheck(&values[c]),
+                                                           ItemPointerGetOffsetNumberNoCheck(&values[c]));
+                visit(nulls[0], tids[0], nulls[1], tids[1]);
             }
-            catch (...)
-            {
-                if (connected)
-                {
-                    try
-                    {
-                        zoltaPgServerCall([&] { SPI_finish(); });
-                    }
-                    catch (...)
-                    {
-                    }
-                }
-                throw;
-            }
+            zoltaPgServerCall([&] { SPI_finish(); });
         }
     }
 
