@@ -20,12 +20,15 @@ zolta_check_install "$port"
 
 # name|table|damage|what the check says. Damage: meta:<byte offset>:<added> adds to a
 # 32-bit field of section 0's metadata, slot:<slot> clears the slot's bit in section 0's
-# slot bitset, sql:<statement> changes the index's shadow table (%s).
+# slot bitset, directory: gives the second fingerprint bit with a slice in the first
+# stripe's slice directory the slice of the first, sql:<statement> changes the index's
+# shadow table (%s).
 cases="$(cat <<'EOF'
 count|mols_count|meta:0:-3|is present at or above the slot count
 free|mols_free|meta:4:2|section 0 counts 2 free slots, 0 are free
 slot|mols_slot|slot:5|section 0: structure 5 is present in a free slot
 slot_bits|mols_slot|slot:5|is set for 1 free slots, the first 5
+shared_slice|mols_directory|directory:|section 0 stripe 0: fingerprint bits
 deleted_shadow|mols_shadow|sql:DELETE FROM %s WHERE ctid = (SELECT min(ctid) FROM %s)|structure 0 (heap row (0,1)) has no shadow row
 hash_alone|mols_shadow|sql:|which has no shadow row
 heap_row|mols_heap_row|sql:UPDATE %s SET tid_map = '(0,999)' WHERE ctid = (SELECT min(ctid) FROM %s)|its shadow row names the heap row (0,999)
@@ -68,7 +71,7 @@ done <<<"$cases"
 files=""
 while IFS='|' read -r name table damage expected; do
   case "$damage" in
-    meta:* | slot:*)
+    meta:* | slot:* | directory:*)
       files+="$table|$ZOLTA_PG_WORK/data/$(zolta_eq_psql "$port" -Atc "SELECT pg_relation_filepath('${table}_zolta_idx')")|$damage"$'\n'
       ;;
   esac
@@ -97,6 +100,14 @@ with open(path, "r+b") as f:
     if damage[0] == "meta":
         at = meta + int(damage[1])
         write32(at, read32(at) + int(damage[2]))
+    elif damage[0] == "directory":
+        # The first stripe's first slice-directory block: a 16-bit slice per bit, 0xFFFF none.
+        at = payload(read32(meta + 48 + 16))
+        f.seek(at)
+        slices = struct.unpack("<4000H", f.read(8000))
+        first, second = [i for i, v in enumerate(slices) if v != 0xFFFF][:2]
+        f.seek(at + 2 * second)
+        f.write(struct.pack("<H", slices[first]))
     else:
         slot = int(damage[1])
         # A bitset image: bit count and words in use (8 bytes each), then the words.

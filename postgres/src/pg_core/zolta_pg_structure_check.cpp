@@ -326,9 +326,6 @@ namespace zolta
                 else
                     owner[static_cast<size_t>(slice)] = bit;
             }
-            if (static_cast<int>(table.pages.size()) != stripe.pagesUsed())
-                _report("section %d stripe %d lists %d slice pages for %d slices", number, s,
-                        static_cast<int>(table.pages.size()), stripe.sliceCount);
             std::set<uint32_t> pages(table.pages.begin(), table.pages.end());
             if (pages.size() != table.pages.size())
                 _report("section %d stripe %d lists a slice page twice", number, s);
