@@ -197,14 +197,21 @@ namespace zolta
     {
         ZoltaPgSection& section = index.getSection(number);
         const ZoltaPgSectionMeta& meta = section.meta();
-        const int count = meta.structureCount;
-
         // Read whole: the section's own readers leave out the slots at and above the count.
         ZoltaPgExternalBitset present(ZoltaPgExternalBitset::SECTION_BITS);
         ZoltaPgExternalBitset used(ZoltaPgExternalBitset::SECTION_BITS);
         ZoltaPgBufferCacheFp(meta.existBlock, _index, false, false, ZoltaPgBuffer::NO_REUSABLE_TAIL).getCopy(present);
         ZoltaPgBufferCacheFp(meta.slotBlock, _index, false, false, ZoltaPgBuffer::NO_REUSABLE_TAIL).getCopy(used);
+        _checkSlots(meta, number, present, used);
+        _checkStripes(section, number);
+        _checkFingerprints(section, number, used);
+        _checkMapEntries(section, number, present, used);
+    }
 
+    void ZoltaPgStructureCheck::_checkSlots(const ZoltaPgSectionMeta& meta, int number,
+                                            const ZoltaPgExternalBitset& present, const ZoltaPgExternalBitset& used)
+    {
+        const int count = meta.structureCount;
         // A structure is made present last and taken out first, and its slot is taken
         // before and freed after: present slots are taken slots below the count.
         for (int slot = present.nextSetBit(0); slot >= 0; slot = present.nextSetBit(slot + 1))
@@ -222,35 +229,41 @@ namespace zolta
         // are only taken later. More counted than free would fail the next insert.
         if (meta.freeCount > count - taken)
             _report("section %d counts %d free slots, %d are free", number, meta.freeCount, count - taken);
+    }
 
-        _checkStripes(section, number);
-
+    void ZoltaPgStructureCheck::_checkFingerprints(ZoltaPgSection& section, int number,
+                                                   const ZoltaPgExternalBitset& used)
+    {
         // Fingerprint bits are set after the slot is taken and cleared before it is freed.
+        const ZoltaPgSectionMeta& meta = section.meta();
         const int capacity = meta.capacity();
         ZoltaPgExternalBitset freeSlots(ZoltaPgExternalBitset::SECTION_BITS);
         for (int slot = 0; slot < capacity; slot++)
             if (!used.get(slot))
                 freeSlots.set(slot, true);
-        if (freeSlots.hasBits())
+        if (!freeSlots.hasBits())
+            return;
+        ZoltaPgExternalBitset target(ZoltaPgExternalBitset::SECTION_BITS);
+        for (int bit = 0; bit < meta.fingerprintBits; bit++)
         {
-            ZoltaPgExternalBitset target(ZoltaPgExternalBitset::SECTION_BITS);
-            for (int bit = 0; bit < meta.fingerprintBits; bit++)
-            {
-                zoltaPgCheckInterrupts();
-                target.copy(freeSlots);
-                const int left = section.fingerprints().andWith(bit, target);
-                if (left > 0)
-                    _report("section %d: fingerprint bit %d is set for %d free slots, the first %d", number, bit, left,
-                            target.nextSetBit(0));
-            }
+            zoltaPgCheckInterrupts();
+            target.copy(freeSlots);
+            const int left = section.fingerprints().andWith(bit, target);
+            if (left > 0)
+                _report("section %d: fingerprint bit %d is set for %d free slots, the first %d", number, bit, left,
+                        target.nextSetBit(0));
         }
+    }
 
-        // The map entries of the taken slots, one map block at a time.
-        const ZoltaPgBinDirectory& bins = section.binDirectory();
+    void ZoltaPgStructureCheck::_checkMapEntries(ZoltaPgSection& section, int number,
+                                                 const ZoltaPgExternalBitset& present, const ZoltaPgExternalBitset& used)
+    {
+        const ZoltaPgSectionMeta& meta = section.meta();
+        const int count = meta.structureCount;
+        // The entries of the taken slots, one map block at a time.
         int entries[layout::MAP_ENTRIES];
         int slots[layout::MAP_ENTRIES];
         ZoltaPgMapEntry values[layout::MAP_ENTRIES];
-        velmor::Array<char> record;
         for (int next = used.nextSetBit(0); next >= 0 && next < count;)
         {
             zoltaPgCheckInterrupts();
@@ -269,28 +282,8 @@ namespace zolta
                 if (meta.removed == 0 && entry.generation != 0)
                     _report("section %d: structure %d has generation %d in a section no vacuum freed a slot of", number,
                             slot, entry.generation);
-                const ZoltaPgItemPointer* places[2] = {&entry.cmf, &entry.xyz};
-                const char* kinds[2] = {"compact", "coordinate"};
-                for (int k = 0; k < 2; k++)
-                {
-                    const ZoltaPgItemPointer& place = *places[k];
-                    if (place.block() == layout::NO_RECORD_BLOCK)
-                        continue;
-                    const int bin = static_cast<int>(place.block());
-                    if (place.block() >= static_cast<uint32_t>(bins.size()))
-                        _report("section %d: structure %d has its %s record in bin %d of %d", number, slot, kinds[k], bin,
-                                bins.size());
-                    else if (bins.at(bin).state == ZoltaPgBinDirectory::FREED)
-                        _report("section %d: structure %d has its %s record in the freed bin %d", number, slot, kinds[k],
-                                bin);
-                    else
-                    {
-                        section.readRecord(bin, place.offset, record);
-                        if (record.size() == 0)
-                            _report("section %d: structure %d: no %s record at offset %d of bin %d", number, slot,
-                                    kinds[k], place.offset, bin);
-                    }
-                }
+                _checkPlace(section, number, slot, "compact", entry.cmf);
+                _checkPlace(section, number, slot, "coordinate", entry.xyz);
                 if (present.get(slot))
                 {
                     Present p;
@@ -301,6 +294,26 @@ namespace zolta
                     _present.push_back(p);
                 }
             }
+        }
+    }
+
+    void ZoltaPgStructureCheck::_checkPlace(ZoltaPgSection& section, int number, int slot, const char* kind,
+                                            const ZoltaPgItemPointer& place)
+    {
+        if (place.block() == layout::NO_RECORD_BLOCK)
+            return;
+        const ZoltaPgBinDirectory& bins = section.binDirectory();
+        const int bin = static_cast<int>(place.block());
+        if (place.block() >= static_cast<uint32_t>(bins.size()))
+            _report("section %d: structure %d has its %s record in bin %d of %d", number, slot, kind, bin, bins.size());
+        else if (bins.at(bin).state == ZoltaPgBinDirectory::FREED)
+            _report("section %d: structure %d has its %s record in the freed bin %d", number, slot, kind, bin);
+        else
+        {
+            section.readRecord(bin, place.offset, _record);
+            if (_record.size() == 0)
+                _report("section %d: structure %d: no %s record at offset %d of bin %d", number, slot, kind,
+                        place.offset, bin);
         }
     }
 

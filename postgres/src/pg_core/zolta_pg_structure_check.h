@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/array.h"
 #include "base/exception.h"
 #include "pg_common/zolta_pg_buffer_cache_layout.h"
 
@@ -15,8 +16,10 @@ struct RelationData;
 
 namespace zolta
 {
+    class ZoltaPgExternalBitset;
     class ZoltaPgIndex;
     class ZoltaPgSection;
+    struct ZoltaPgSectionMeta;
 
     class ZoltaPgStructureCheck
     {
@@ -38,6 +41,15 @@ namespace zolta
     private:
         void _report(const char* format, ...) VELMOR_PRINTF(2, 3);
         void _checkSection(ZoltaPgIndex& index, int number);
+        // The structure bitset against the slot bitset and the counts.
+        void _checkSlots(const ZoltaPgSectionMeta& meta, int number, const ZoltaPgExternalBitset& present,
+                         const ZoltaPgExternalBitset& used);
+        void _checkFingerprints(ZoltaPgSection& section, int number, const ZoltaPgExternalBitset& used);
+        // The map entries of the taken slots; those of present structures are kept.
+        void _checkMapEntries(ZoltaPgSection& section, int number, const ZoltaPgExternalBitset& present,
+                              const ZoltaPgExternalBitset& used);
+        void _checkPlace(ZoltaPgSection& section, int number, int slot, const char* kind,
+                         const ZoltaPgItemPointer& place);
         void _checkStripes(ZoltaPgSection& section, int number);
         void _checkShadowTables(ZoltaPgIndex& index);
 
@@ -54,5 +66,7 @@ namespace zolta
         std::vector<Present> _present;
         std::vector<std::string> _findings;
         int _dropped = 0;
+        // A record read back, kept for its memory.
+        velmor::Array<char> _record;
     };
 }
