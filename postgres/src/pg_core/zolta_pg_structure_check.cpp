@@ -175,8 +175,8 @@ namespace zolta
         ZoltaPgIndex index(_index);
         index.openForRead();
         const ZoltaPgIndexMeta meta = index.meta();
-        // Its entries are checked as they are read; a parked structure may name a slot a
-        // vacuum has freed since, which the insert that parked it skips.
+        // The pending area's entries are checked as it is read; a parked structure may name
+        // a slot a vacuum has freed since, which the insert that parked it skips.
         if (meta.pendingOffset != 0)
         {
             std::vector<ZoltaPgPendingStructure> parked;
