@@ -5,13 +5,14 @@
 # right after the commit of a many-row INSERT, whose screening bits the backend set in one
 # batch before the commit, and one between the PREPARE and the COMMIT PREPARED of such an
 # insert. After each recovery every search type through the indexes returns the rows of a
-# sequential scan. The cluster runs
+# sequential scan, and the structure check finds every index sound. The cluster runs
 # with wal_consistency_checking = generic, so crash recovery also compares every index page
 # it replays with the image the record carries.
 #   bash postgres/tests/crash_recovery.sh [BUILD_DIR]     (default build/postgres)
 set -euo pipefail
 source "$(dirname "$0")/server_test_prelude.sh" "$@"
 source "$root/postgres/tests/search_equality_lib.sh"
+source "$root/postgres/tests/structure_check_lib.sh"
 
 options="-c wal_consistency_checking=generic -c restart_after_crash=on -c max_prepared_transactions=2"
 zolta_pg_install "$module_dir"
@@ -27,6 +28,7 @@ zolta_eq_psql "$port" -c "CREATE TABLE late_mols AS SELECT * FROM mols WHERE id 
   -c "CREATE TABLE held_mols AS SELECT * FROM mols WHERE id > 1440" -c "DELETE FROM mols WHERE id > 1350" \
   -c "CREATE TABLE late_rxns AS SELECT * FROM rxns WHERE id > 240" -c "DELETE FROM rxns WHERE id > 240"
 zolta_eq_create_indexes "$port" mols rxns
+[ "$method" != zolta ] || zolta_check_install "$port"
 # One committed row at a time, molecules and reactions in turn, skipping what is in. With
 # the page images that the checking adds each insert writes megabytes of WAL, so the rows
 # are few.
@@ -94,6 +96,7 @@ check_equal() {
   ZOLTA_EQ_EXPECT_INDEX=$expect_index zolta_eq_digest "$port" index >"$ZOLTA_PG_WORK/index.txt"
   zolta_eq_digest "$port" seq >"$ZOLTA_PG_WORK/seq.txt"
   zolta_eq_compare "$what" "$ZOLTA_PG_WORK/index.txt" "$ZOLTA_PG_WORK/seq.txt"
+  [ "$method" != zolta ] || zolta_check_indexes "$port" "$what"
 }
 
 # 1. kill -9 of the inserting backend.

@@ -2,7 +2,7 @@
 # A streaming hot standby answers index searches with the rows of the primary: the primary
 # builds the indexes, inserts, deletes and vacuums; once the standby has replayed all of it,
 # every search type through the standby's indexes returns the rows of a sequential scan on
-# the primary.
+# the primary, and the structure check finds every index sound on both.
 #
 # wal_consistency_checking = generic is set on the primary: it makes the primary attach a
 # full image of every page that a generic WAL record (each index update) changes, and the
@@ -13,6 +13,7 @@
 set -euo pipefail
 source "$(dirname "$0")/server_test_prelude.sh" "$@"
 source "$root/postgres/tests/search_equality_lib.sh"
+source "$root/postgres/tests/structure_check_lib.sh"
 
 zolta_pg_install "$module_dir"
 ZOLTA_PG_OPTIONS="-c wal_consistency_checking=generic -c wal_level=replica" zolta_pg_start
@@ -42,6 +43,8 @@ zolta_eq_psql "$primary" -c "CREATE TABLE late_mols AS SELECT * FROM mols WHERE 
   -c "DELETE FROM mols WHERE id > 1400" \
   -c "CREATE TABLE late_rxns AS SELECT * FROM rxns WHERE id > 250" -c "DELETE FROM rxns WHERE id > 250"
 zolta_eq_create_indexes "$primary" mols rxns
+# Declared on the primary, the check reaches the standby by replication.
+[ "$method" != zolta ] || zolta_check_install "$primary"
 # The WAL of one insert is looked at before later checkpoints recycle it.
 insert_from="$(zolta_eq_psql "$primary" -Atc "SELECT pg_current_wal_lsn()")"
 zolta_eq_psql "$primary" -c "INSERT INTO mols SELECT * FROM late_mols WHERE id = 1401" -c "DELETE FROM late_mols WHERE id = 1401"
@@ -88,3 +91,7 @@ zolta_eq_compare "primary index against a sequential scan" "$ZOLTA_PG_WORK/prima
   "$ZOLTA_PG_WORK/primary-seq.txt"
 zolta_eq_compare "standby index against the primary's sequential scan" "$ZOLTA_PG_WORK/standby-index.txt" \
   "$ZOLTA_PG_WORK/primary-seq.txt"
+if [ "$method" = zolta ]; then
+  zolta_check_indexes "$primary" "primary"
+  zolta_check_indexes "$standby" "standby after the replay"
+fi

@@ -5,12 +5,14 @@
 # table, its shadow tables and its index come back empty and consistent. Searches through
 # the index then find nothing, and once rows are inserted again (one at a time and many
 # at once) every search type returns through the index the rows of a sequential scan. A
-# logged table's index beside it keeps its rows. The cluster runs with
+# logged table's index beside it keeps its rows. The structure check finds every index
+# sound before the crash, after it and once refilled. The cluster runs with
 # wal_consistency_checking = generic, so recovery also checks the replayed pages.
 #   bash postgres/tests/unlogged_crash.sh [BUILD_DIR]     (default build/postgres)
 set -euo pipefail
 source "$(dirname "$0")/server_test_prelude.sh" "$@"
 source "$root/postgres/tests/search_equality_lib.sh"
+source "$root/postgres/tests/structure_check_lib.sh"
 
 options="-c wal_consistency_checking=generic"
 zolta_pg_install "$module_dir"
@@ -18,6 +20,7 @@ ZOLTA_PG_OPTIONS="$options" zolta_pg_start
 port="$ZOLTA_PG_PORT"
 zolta_eq_load_fixture "$port" 600
 [ "$(zolta_eq_index_method "$port")" = zolta ] || zolta_eq_fail "the zolta access method is missing"
+zolta_check_install "$port"
 
 # The unlogged copies: the names tell the queries which table holds reactions.
 zolta_eq_psql "$port" -c "CREATE UNLOGGED TABLE mols_unlogged (id int PRIMARY KEY, smiles text)" \
@@ -39,6 +42,7 @@ check_equal() {
   ZOLTA_EQ_EXPECT_INDEX=1 zolta_eq_digest "$port" index "$2" >"$ZOLTA_PG_WORK/index.txt"
   zolta_eq_digest "$port" seq "$2" >"$ZOLTA_PG_WORK/seq.txt"
   zolta_eq_compare "$what" "$ZOLTA_PG_WORK/index.txt" "$ZOLTA_PG_WORK/seq.txt"
+  zolta_check_indexes "$port" "$what"
 }
 
 check_equal "unlogged indexes before the crash" "mols_unlogged rxns_unlogged"
@@ -81,6 +85,7 @@ rxns_unlogged|rxn OPERATOR(zolta.@) ('c1ccccc1>>', '')::zolta.rsub
 rxns_unlogged|rxn OPERATOR(zolta.@) ('CC>>CC', '')::zolta.rexact
 EOF
 echo "ok: unlogged tables and indexes are empty after the crash"
+zolta_check_indexes "$port" "indexes after the crash"
 
 # The logged indexes kept their rows.
 [ "$(ZOLTA_EQ_EXPECT_INDEX=1 zolta_eq_digest "$port" index "mols rxns")" = "$logged_before" ] ||

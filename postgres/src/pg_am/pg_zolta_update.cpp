@@ -242,7 +242,7 @@ namespace
                 }
                 if (any)
                 {
-                    opened.removeStructures(section, dead, safeXid);
+                    opened.removeStructure(section, dead, safeXid);
                     removed = true;
                 }
             }

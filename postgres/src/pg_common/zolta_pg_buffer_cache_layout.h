@@ -1,6 +1,7 @@
 // ZoltaPgItemPointer, ZoltaPgMapLayout and ZoltaPgBinLayout: the payload formats of the
 // section's map and bin blocks (20-byte map entries, length-prefixed bin records), free of
 // server headers so that the block caches' arithmetic is testable on its own.
+// The whole stored format is drawn, with the rules its parts keep, in docs/index_format.md.
 #pragma once
 
 #include <cstdint>

@@ -49,7 +49,7 @@ namespace zolta
         _open();
     }
 
-    std::unique_ptr<ZoltaPgSection> ZoltaPgSection::create(RelationData* index, int state, int fingerprintBits)
+    std::unique_ptr<ZoltaPgSection> ZoltaPgSection::createNew(RelationData* index, int state, int fingerprintBits)
     {
         if (state == READING)
             throw Error("internal error: a zolta section is made only while building or updating");
@@ -121,10 +121,10 @@ namespace zolta
         // A build lays out its one stripe at close; a section made by inserts starts small.
         if (!_building())
             _fingerprints->addStripe(layout::nextStripeSlots(0));
-        _writeMeta();
+        _writeSectionMetaInfo();
     }
 
-    void ZoltaPgSection::_writeMeta()
+    void ZoltaPgSection::_writeSectionMetaInfo()
     {
         char bytes[layout::META_BYTES];
         _meta.write(bytes);
@@ -212,7 +212,7 @@ namespace zolta
         return *_mapCaches.getPtr(map);
     }
 
-    ZoltaPgBufferCacheBin& ZoltaPgSection::_bin(int bin)
+    ZoltaPgBufferCacheBin& ZoltaPgSection::_getBinBufferCache(int bin)
     {
         ZoltaPgBinDirectory& directory = _directory();
         if (bin < 0 || bin >= directory.size())
@@ -234,7 +234,7 @@ namespace zolta
         // A bin made after the metadata was read holds only records newer than it.
         if (bin < 0 || bin >= directory.size())
             return;
-        const int whole = _bin(bin).readBin(offset, out);
+        const int whole = _getBinBufferCache(bin).readBin(offset, out);
         if (out.size() >= whole)
             return;
         // A damaged length must not become a huge allocation: the bins behind the head
@@ -247,7 +247,7 @@ namespace zolta
         }
         out.reserve(whole);
         for (int next = bin + 1; out.size() < whole; next++)
-            if (!_bin(next).readSpreadPart(whole - out.size(), out))
+            if (!_getBinBufferCache(next).readSpreadPart(whole - out.size(), out))
             {
                 out.clear();
                 return;
@@ -297,7 +297,7 @@ namespace zolta
         if (!_building() && slot >= _meta.capacity())
         {
             _fingerprints->addStripe(layout::nextStripeSlots(_meta.capacity()));
-            _writeMeta();
+            _writeSectionMetaInfo();
         }
         return slot;
     }
@@ -348,8 +348,8 @@ namespace zolta
 
         ZoltaPgMapEntry entry;
         entry.tid = ZoltaPgItemPointer::make(record.heapBlock(), record.heapOffset());
-        _setBinData(record.cmf(), _meta.lastCmfBin, entry.cmf);
-        _setBinData(record.xyz(), _meta.lastXyzBin, entry.xyz);
+        _setCmfData(record.cmf(), entry.cmf);
+        _setXyzData(record.xyz(), entry.xyz);
         entry.generation = static_cast<uint16_t>(generation);
         getMapBufferCache(layout::mapBlockIndex(slot)).setEntry(layout::mapEntry(slot), entry);
         _writeBitCount(slot, record.bitCount());
@@ -385,7 +385,7 @@ namespace zolta
         else
             _meta.freeCount--;
         if (!_building())
-            _writeMeta();
+            _writeSectionMetaInfo();
         record.setStructureNumber(slot);
         record.setGeneration(generation);
 
@@ -421,7 +421,7 @@ namespace zolta
         if (fingerprints)
         {
             if (_fingerprints->prepare(structures))
-                _writeMeta();
+                _writeSectionMetaInfo();
             _fingerprints->write(structures);
         }
         if (!structureBits)
@@ -474,7 +474,7 @@ namespace zolta
         return entry.generation == generation;
     }
 
-    int ZoltaPgSection::removeStructures(const ZoltaPgExternalBitset& slots, uint64_t safeXid)
+    int ZoltaPgSection::removeStructure(const ZoltaPgExternalBitset& slots, uint64_t safeXid)
     {
         if (_state != UPDATING)
             throw Error("internal error: zolta section %d frees slots only while updating", _start);
@@ -494,7 +494,7 @@ namespace zolta
         _meta.freeCount += count;
         _meta.removed = 1;
         _freeBins(safeXid);
-        _writeMeta();
+        _writeSectionMetaInfo();
         return counted;
     }
 
@@ -581,10 +581,20 @@ namespace zolta
             _setSpreadData(bytes, lastBin, place);
             return;
         }
-        if (lastBin == -1 || !_bin(lastBin).isEnoughSpace(bytes.size()))
+        if (lastBin == -1 || !_getBinBufferCache(lastBin).isEnoughSpace(bytes.size()))
             lastBin = _openNewBin(false);
-        const uint16_t offset = _bin(lastBin).addBin(bytes);
+        const uint16_t offset = _getBinBufferCache(lastBin).addBin(bytes);
         place = ZoltaPgItemPointer::make(static_cast<uint32_t>(lastBin), offset);
+    }
+
+    void ZoltaPgSection::_setCmfData(const velmor::Array<char>& bytes, ZoltaPgItemPointer& place)
+    {
+        _setBinData(bytes, _meta.lastCmfBin, place);
+    }
+
+    void ZoltaPgSection::_setXyzData(const velmor::Array<char>& bytes, ZoltaPgItemPointer& place)
+    {
+        _setBinData(bytes, _meta.lastXyzBin, place);
     }
 
     // The record gets bins of its own, appended in a row; the last of them, which its tail
@@ -600,7 +610,7 @@ namespace zolta
             if (first < 0)
                 first = bin;
             ZoltaPgBinLayout::spreadPart(bytes, k, content);
-            _bin(bin).setSpreadPart(content, k + 1 < parts);
+            _getBinBufferCache(bin).setSpreadPart(content, k + 1 < parts);
         }
         lastBin = first + parts - 1;
         place = ZoltaPgItemPointer::make(static_cast<uint32_t>(first), 0);
@@ -712,6 +722,6 @@ namespace zolta
         _fingerprints->release();
         if (_building())
             _storeBuild();
-        _writeMeta();
+        _writeSectionMetaInfo();
     }
 }

@@ -41,7 +41,7 @@ namespace zolta
         ZoltaPgSection(RelationData* index, int state, int start, int fingerprintBits,
                        ZoltaPgStripeTables* tables = nullptr);
         // Makes a section at the end of the relation.
-        static std::unique_ptr<ZoltaPgSection> create(RelationData* index, int state, int fingerprintBits);
+        static std::unique_ptr<ZoltaPgSection> createNew(RelationData* index, int state, int fingerprintBits);
         ~ZoltaPgSection();
 
         ZoltaPgSection(const ZoltaPgSection&) = delete;
@@ -81,7 +81,7 @@ namespace zolta
         // Vacuum: frees the slots set in slots; bins left without a live record become
         // reusable once every snapshot is newer than safeXid. Returns how many of the slots
         // held a structure screening found (the others were never finished).
-        int removeStructures(const ZoltaPgExternalBitset& slots, uint64_t safeXid);
+        int removeStructure(const ZoltaPgExternalBitset& slots, uint64_t safeXid);
         // Returns the largest count (0 for none).
         int readSectionBitsCount(velmor::Array<int>& out);
         // How many of the section's structures had each of the given fingerprint bits when
@@ -91,6 +91,15 @@ namespace zolta
         ZoltaPgSectionFingerprints& fingerprints()
         {
             return *_fingerprints;
+        }
+        // The metadata as opened, and the bin directory: what the structure check compares.
+        const ZoltaPgSectionMeta& meta() const
+        {
+            return _meta;
+        }
+        const ZoltaPgBinDirectory& binDirectory()
+        {
+            return _directory();
         }
         ZoltaPgBufferCacheMap& getMapBufferCache(int map);
         // The record at the place (bin, offset), gathered from the following bins when it
@@ -103,11 +112,14 @@ namespace zolta
         ZoltaPgSection(RelationData* index, int state);
         void _open();
         void _create(int fingerprintBits);
-        void _writeMeta();
+        void _writeSectionMetaInfo();
         ZoltaPgBinDirectory& _directory();
-        ZoltaPgBufferCacheBin& _bin(int bin);
+        ZoltaPgBufferCacheBin& _getBinBufferCache(int bin);
         int _openNewBin(bool spread);
         void _setBinData(const velmor::Array<char>& bytes, int32_t& lastBin, ZoltaPgItemPointer& place);
+        // Compact and coordinate records never share a bin: each kind fills its own last bin.
+        void _setCmfData(const velmor::Array<char>& bytes, ZoltaPgItemPointer& place);
+        void _setXyzData(const velmor::Array<char>& bytes, ZoltaPgItemPointer& place);
         void _setSpreadData(const velmor::Array<char>& bytes, int32_t& lastBin, ZoltaPgItemPointer& place);
         int _takeSlot(int& generation);
         void _ensureSlotBlocks(int slot);

@@ -39,6 +39,11 @@ namespace zolta
         // slices themselves, locked, for a section of one stripe, copies otherwise.
         void view(const int* bits, int count, const ZoltaPgExternalBitset** out);
         void release();
+        // The slice directory and page list of a stripe below the metadata's stripe count.
+        const ZoltaPgStripeTables::Table& table(int stripe)
+        {
+            return _map(stripe);
+        }
 
         // Adds a stripe of slots (its slice directory made at once unless building).
         void addStripe(int slots);

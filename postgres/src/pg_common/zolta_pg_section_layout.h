@@ -10,6 +10,7 @@
 // a page holds as many slices as fit, and a bit no structure of the stripe has takes no
 // room at all. A section built whole has one stripe; a section that fills up adds a
 // stripe as large as all before it, until it has 64000 slots.
+// The whole stored format is drawn, with the rules its parts keep, in docs/index_format.md.
 #pragma once
 
 #include <cstdint>

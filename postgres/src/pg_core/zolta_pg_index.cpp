@@ -292,7 +292,7 @@ namespace zolta
         const int number = _meta.sectionCount;
         // The offset slot is checked first: a section beyond the limit creates no blocks.
         ZoltaPgBuffer& offsets = _getSectionOffsetBuffer(number);
-        _currentSection = ZoltaPgSection::create(_index, _state, _meta.fingerprintBlocks);
+        _currentSection = ZoltaPgSection::createNew(_index, _state, _meta.fingerprintBlocks);
         _currentSectionNumber = number;
         const int start = _currentSection->start();
 
@@ -519,13 +519,13 @@ namespace zolta
         return false;
     }
 
-    int ZoltaPgIndex::removeStructures(int section, const ZoltaPgExternalBitset& slots, uint64_t safeXid)
+    int ZoltaPgIndex::removeStructure(int section, const ZoltaPgExternalBitset& slots, uint64_t safeXid)
     {
         if (_state != UPDATING)
             throw Error("can not remove structures unless updating");
         ZoltaPgSection& opened = getSection(section);
         const int before = opened.getFreeSlots();
-        const int counted = opened.removeStructures(slots, safeXid);
+        const int counted = opened.removeStructure(slots, safeXid);
         if (opened.getFreeSlots() == before)
             return 0;
         _meta.structureCount = _meta.structureCount > counted ? _meta.structureCount - counted : 0;

@@ -58,10 +58,10 @@ namespace zolta
         // when they all fit (false otherwise, nothing changed), then sets their bits in the
         // structure bitset and counts them: screening finds them from then on.
         bool parkPendingStructures(const std::vector<ZoltaPgPendingStructure>& structures);
-        // Vacuum: frees the slots set in slots (see ZoltaPgSection::removeStructures) and
+        // Vacuum: frees the slots set in slots (see ZoltaPgSection::removeStructure) and
         // marks the shadow rows for deletion; the metapage is written by writeMetaPage.
         // Returns the structures taken out of the count.
-        int removeStructures(int section, const ZoltaPgExternalBitset& slots, uint64_t safeXid);
+        int removeStructure(int section, const ZoltaPgExternalBitset& slots, uint64_t safeXid);
         // Whether shadow rows of freed slots wait to be deleted (see ZoltaPgShadowCleanup);
         // the metapage is written at once.
         void setShadowCleanup(bool pending);

@@ -2,6 +2,7 @@
 // layout (configuration, section offsets, pending area), kept free of server headers so
 // that the arithmetic and the checks can be tested on their own. Every other block
 // (sections, the dictionary) is made at the end of the relation when it is needed.
+// The whole stored format is drawn, with the rules its parts keep, in docs/index_format.md.
 #pragma once
 
 #include <cstdint>

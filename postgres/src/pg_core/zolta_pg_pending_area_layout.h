@@ -13,6 +13,7 @@
 // six times as many fit, and each flush of the area sets the bits of as many more
 // structures in about as many fingerprint pages. Little-endian; free of server headers
 // so it is testable alone.
+// The whole stored format is drawn, with the rules its parts keep, in docs/index_format.md.
 #pragma once
 
 #include <functional>
