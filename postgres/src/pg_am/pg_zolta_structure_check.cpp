@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pg_common/zolta_pg_buffer_call.h"
+#include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_report.h"
 #include "pg_common/zolta_pg_server.h"
 #include "pg_core/zolta_pg_structure_check.h"
@@ -41,7 +41,7 @@ extern "C"
             check.run();
             const std::vector<std::string>& findings = check.findings();
             ArrayType* array = nullptr;
-            zolta::zoltaPgServerCall([&] {
+            zolta::zoltaPgGuardedCall<zolta::ZoltaPgServerFailure>("%s", [&] {
                 Datum* items = static_cast<Datum*>(palloc(sizeof(Datum) * (findings.size() + 1)));
                 for (size_t i = 0; i < findings.size(); i++)
                     items[i] = CStringGetTextDatum(findings[i].c_str());

@@ -8,8 +8,8 @@
 #include "base/array.h"
 #include "pg_common/zolta_pg_buffer.h"
 #include "pg_common/zolta_pg_buffer_cache_fp.h"
-#include "pg_common/zolta_pg_buffer_call.h"
 #include "pg_common/zolta_pg_ext_bitset.h"
+#include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_interrupt.h"
 #include "pg_common/zolta_pg_section.h"
 #include "pg_common/zolta_pg_server.h"
@@ -53,7 +53,7 @@ namespace zolta
             explicit HeapRows(RelationData* index)
             {
                 const Oid heapOid = index->rd_index->indrelid;
-                zoltaPgServerCall([&] {
+                zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                     _heap = table_open(heapOid, AccessShareLock);
                     _blocks = RelationGetNumberOfBlocks(_heap);
                     _fetch = table_index_fetch_begin(_heap);
@@ -64,7 +64,7 @@ namespace zolta
             {
                 try
                 {
-                    zoltaPgServerCall([&] {
+                    zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                         if (_slot != NULL)
                             ExecDropSingleTupleTableSlot(_slot);
                         if (_fetch != NULL)
@@ -89,7 +89,7 @@ namespace zolta
                 bool found = false;
                 const uint32_t block = tid.block();
                 const uint16_t offset = tid.offset;
-                zoltaPgServerCall([&] {
+                zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                     ItemPointerData row;
                     ItemPointerSet(&row, block, offset);
                     bool callAgain = false;
@@ -116,7 +116,7 @@ namespace zolta
         void scanTids(const std::string& sql, Visit&& visit)
         {
             uint64 rows = 0;
-            zoltaPgServerCall([&] {
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                 if (SPI_connect() != SPI_OK_CONNECT)
                     elog(ERROR, "could not connect to SPI");
                 if (SPI_execute(sql.c_str(), true, 0) != SPI_OK_SELECT)
@@ -128,7 +128,7 @@ namespace zolta
                 zoltaPgCheckInterrupts();
                 ItemPointerData values[2];
                 bool nulls[2] = {true, true};
-                zoltaPgServerCall([&] {
+                zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                     HeapTuple tuple = SPI_tuptable->vals[r];
                     for (int c = 0; c < SPI_tuptable->tupdesc->natts && c < 2; c++)
                     {
@@ -144,7 +144,7 @@ namespace zolta
                                                            ItemPointerGetOffsetNumberNoCheck(&values[c]));
                 visit(nulls[0], tids[0], nulls[1], tids[1]);
             }
-            zoltaPgServerCall([&] { SPI_finish(); });
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] { SPI_finish(); });
         }
     }
 
