@@ -31,14 +31,11 @@ namespace
     {
         throw PtrArrayError("add(): null unique_ptr is not allowed; use expand() for null slots");
     }
-}
 
-namespace
-{
     // BaseMolecule counts its own object; a query molecule counts the rest of its object
     // and what the heap gives it beyond the bytes of its arrays: the blocks its members
     // take when they are made and the allocator's header of each of its many small array
-    // blocks, together about 1.3 KB for a one-atom query. A recursive SMARTS holds one
+    // blocks, about 1.3 KB for a one-atom query (measured). A recursive SMARTS holds one
     // such molecule per piece, and hundreds of thousands of them would otherwise take
     // half as much again as the bound on the call's memory lets them count.
     constexpr size_t COUNTED_QUERY_BYTES = sizeof(QueryMolecule) - sizeof(BaseMolecule) + 1344;

@@ -63,10 +63,10 @@ namespace zolta
             const int highest = ZoltaPgRelationOptions::maximum(ZoltaPgRelationOptions::NTHREADS);
             if (count < lowest || count > highest)
             {
-                const std::string detail =
-                    "Valid values are between \"" + std::to_string(lowest) + "\" and \"" + std::to_string(highest) + "\".";
-                throw ZoltaPgDetailedError(Error("value %d out of bounds for option \"nthreads\" of zolta.zolta_config", count),
-                                           detail.c_str());
+                const std::string detail = "Valid values are between \"" + std::to_string(lowest) + "\" and \"" +
+                                           std::to_string(highest) + "\".";
+                throw ZoltaPgDetailedError(
+                    Error("value %d out of bounds for option \"nthreads\" of zolta.zolta_config", count), detail.c_str());
             }
             _threadCount.set(count);
         }
