@@ -53,7 +53,7 @@ namespace zolta
                 {
                     index.prepare(scanner, discard, lock);
                 }
-                catch (const Exception&)
+                catch (...)
                 {
                     if (!isRecordReadError(std::current_exception(), RecordErrors::ANY, _message) ||
                         options.reject_invalid_structures.get())

@@ -33,7 +33,7 @@ namespace zolta
             {
                 index.prepare(scanner, discard, nullptr);
             }
-            catch (const Exception&)
+            catch (...)
             {
                 Array<char> message;
                 if (!isRecordReadError(std::current_exception(), errors, message) ||

@@ -1,5 +1,7 @@
 #include "zolta_index.h"
 
+#include <new>
+
 #include "base/container_errors.h"
 #include "formats/cmf_saver.h"
 #include "formats/crf_saver.h"
@@ -41,6 +43,16 @@ namespace zolta
         catch (const ArrayMemoryError& e)
         {
             message.readString(e.message(), true);
+            return true;
+        }
+        // The process itself may run out first (an address-space bound, the memory the
+        // call's count leaves out): that structure is refused too, and the memory it took
+        // is back once its preparation has unwound.
+        catch (const std::bad_alloc&)
+        {
+            message.readString("out of memory: the server process could not allocate the memory that preparing this "
+                               "structure takes",
+                               true);
             return true;
         }
         catch (const CrfSaver::Error& e)

@@ -3,8 +3,8 @@
 # 3 GB: under statement_timeout = 1s each conversion ends within 2.5 s of wall time (the
 # session's start included), with its result, the cancel (57014) or an error of its own,
 # and its backend's peak resident memory stays under 1.2 GB. An index build over such a
-# row and an insert of one into an index end with the index: the row indexed, or skipped
-# with a WARNING.
+# row (on the configuration's threads and on the backend's own) and an insert of one into
+# an index end with the index: the row indexed, or skipped with a WARNING that says why.
 #   bash postgres/tests/long_sequences.sh [BUILD_DIR]     (default build/postgres)
 set -euo pipefail
 source "$(dirname "$0")/server_test_prelude.sh" "$@"
@@ -40,9 +40,15 @@ done
 bounded_calls 1s "$limit_ms" "$limit_kb" "${cases[@]}"
 
 # The build and the insert: the statement ends with the index, whatever becomes of the row.
+# The build on the configuration's threads (-1: the hardware's and half again) comes first:
+# its workers take address space of their own, so the structure's preparation may find
+# the process out of memory, there and in the builds after it; that, too, skips the row.
 for input in rna dna peptide; do
   output="$(min_messages=warning run_psql 2>&1 <<SQL || true
 \set ON_ERROR_STOP 1
+CREATE TABLE threaded AS SELECT v FROM big WHERE name = '$input';
+INSERT INTO threaded VALUES ('CCO');
+CREATE INDEX threaded_idx ON threaded USING zolta (v);
 CREATE TABLE built AS SELECT v FROM big WHERE name = '$input';
 INSERT INTO built VALUES ('CCO');
 CREATE INDEX built_idx ON built USING zolta (v) WITH (nthreads = 0);
@@ -51,12 +57,13 @@ CREATE INDEX inserted_idx ON inserted USING zolta (v) WITH (nthreads = 1);
 INSERT INTO inserted SELECT v FROM big WHERE name = '$input';
 INSERT INTO inserted VALUES ('CCO');
 SET enable_seqscan = off;
+SELECT 'found=' || count(*) FROM threaded WHERE v OPERATOR(zolta.@) ROW('CCO', '')::zolta.sub;
 SELECT 'found=' || count(*) FROM built WHERE v OPERATOR(zolta.@) ROW('CCO', '')::zolta.sub;
 SELECT 'found=' || count(*) FROM inserted WHERE v OPERATOR(zolta.@) ROW('CCO', '')::zolta.sub;
-DROP TABLE built, inserted;
+DROP TABLE threaded, built, inserted;
 SQL
 )"
-  if grep -q "ERROR" <<<"$output" || [ "$(grep -c '^found=[12]$' <<<"$output")" -ne 2 ]; then
+  if grep -q "ERROR" <<<"$output" || grep -qi "unknown" <<<"$output" || [ "$(grep -c '^found=[12]$' <<<"$output")" -ne 3 ]; then
     fail "index of the $input: $(head -c 600 <<<"$output")"
   else
     echo "ok: index of the $input: $(grep -c WARNING <<<"$output") row(s) skipped"

@@ -6,8 +6,8 @@
 # statement_timeout = 2s, end with SQLSTATE 57014 within two seconds of the time-out
 # (timed by the server), after which the same session answers; cancelled over and over in
 # one backend they leave its resident size where it was. Then a recursive SMARTS
-# of 100,000 pieces under a small max_call_memory ends with the memory error instead of
-# growing the backend.
+# of 100,000 pieces under a small max_call_memory, and one of 400,000 under the default
+# bound, end with the memory error instead of growing the backend past the bound.
 #   bash postgres/tests/many_parts_cancellation.sh [BUILD_DIR]     (default build/postgres)
 set -euo pipefail
 source "$(dirname "$0")/server_test_prelude.sh" "$@"
@@ -47,6 +47,9 @@ cases=(
   "smarts of 400K recursive pieces in one atom|SELECT zolta._smarts_internal(v, 'CCO', '') FROM parts WHERE name = 'recursive'"
   "smarts of a 1M-atom plain text|SELECT zolta._smarts_internal(v, 'CCO', '') FROM parts WHERE name = 'chain1m'"
 )
+# The timed calls run under a larger bound on a call's memory than the default, which the
+# recursive SMARTS meets within its two seconds (see the end); the soak runs under the default.
+run_psql -v ON_ERROR_STOP=1 -c "INSERT INTO zolta.zolta_config VALUES ('max_call_memory', '4096')" >/dev/null
 for entry in "${cases[@]}"; do
   name="${entry%%|*}"
   statement="${entry#*|}"
@@ -62,6 +65,8 @@ for entry in "${cases[@]}"; do
     echo "ok: $name ($elapsed ms)"
   fi
 done
+
+run_psql -v ON_ERROR_STOP=1 -c "DELETE FROM zolta.zolta_config WHERE cname = 'max_call_memory'" >/dev/null
 
 # In one backend, the calls of the table cancelled over and over give back what they took:
 # after a first round (the heap's own high-water mark) the backend's resident size stays
@@ -106,6 +111,24 @@ SQL
 )"
 grep -q "would take the memory of this call past its limit of 50 MB" <<<"$memory_output" ||
   fail "memory bound: expected the memory error, got: $(head -c 300 <<<"$memory_output")"
+
+# At the default bound the 400,000 pieces of the table are refused too, and the backend's
+# peak stays within 1.2 times the bound: each piece's molecule counts what the heap holds
+# for it, not only its arrays.
+run_psql -v ON_ERROR_STOP=1 -c "DELETE FROM zolta.zolta_config WHERE cname = 'max_call_memory'" >/dev/null
+default_output="$(min_messages=warning run_psql 2>&1 <<'SQL' || true
+SELECT zolta._smarts_internal(v, 'CCO', '') FROM parts WHERE name = 'recursive';
+SELECT 'peak=' || substring(pg_read_file('/proc/self/status') FROM 'VmHWM:\s*(\d+)');
+SQL
+)"
+default_peak="$(sed -n 's/^peak=//p' <<<"$default_output")"
+if ! grep -q "would take the memory of this call past its limit of 1024 MB" <<<"$default_output"; then
+  fail "default memory bound: expected the memory error, got: $(head -c 300 <<<"$default_output")"
+elif [ -z "$default_peak" ] || [ "$default_peak" -ge $((1229 * 1024)) ]; then
+  fail "default memory bound: the backend's peak was ${default_peak:-unknown} kB"
+else
+  echo "ok: default memory bound (peak $((default_peak / 1024)) MB)"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures case(s) failed" >&2

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/array_memory.h"
 #include "base/array_output.h"
 #include "molecule/molecule_dearomatizer.h"
 #include "search/query_molecule_aromatizer.h"
@@ -30,13 +31,25 @@ namespace
     {
         throw PtrArrayError("add(): null unique_ptr is not allowed; use expand() for null slots");
     }
+
+    // BaseMolecule counts its own object; a query molecule counts the rest of its object
+    // and what the heap gives it beyond the bytes of its arrays: the blocks its members
+    // take when they are made and the allocator's header of each of its many small array
+    // blocks, about 1.3 KB for a one-atom query (measured). A recursive SMARTS holds one
+    // such molecule per piece, and hundreds of thousands of them would otherwise take
+    // half as much again as the bound on the call's memory lets them count.
+    constexpr size_t COUNTED_QUERY_BYTES = sizeof(QueryMolecule) - sizeof(BaseMolecule) + 1344;
 }
 
 QueryMolecule::QueryMolecule() : constraints_3d(*this)
 {
+    ArrayMemory::grow(0, COUNTED_QUERY_BYTES);
 }
 
-QueryMolecule::~QueryMolecule() = default;
+QueryMolecule::~QueryMolecule()
+{
+    ArrayMemory::release(COUNTED_QUERY_BYTES);
+}
 
 PtrReusablePool<BaseMolecule>::Factory QueryMolecule::poolFactory()
 {

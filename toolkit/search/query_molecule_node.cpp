@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/array_memory.h"
+#include "base/cancellation_poll.h"
 
 using namespace velmor;
 
@@ -429,8 +430,17 @@ void Node::optimize()
     if (type == QueryMolecule::OP_NONE)
         return;
     if (_isOperator(type))
+    {
+        // One operator may hold any number of children, each maybe a recursive SMARTS
+        // that its optimization copies in.
+        CancellationPoll cancellation;
         for (int i = 0; i < children.size(); i++)
+        {
+            if (cancellation.cancelled())
+                throw QueryMolecule::Error("optimizing the query has been cancelled: %s", cancellation.message());
             child(i)->optimize();
+        }
+    }
     _optimize();
 }
 
@@ -665,9 +675,16 @@ void QueryMolecule::Atom::copy(const Atom& other)
         newFragment->clone(*other.fragment, nullptr, nullptr, 0);
         newFragment->fragment_smarts.copy(other.fragment->fragment_smarts);
     }
+    // An operator may hold any number of children, each maybe a recursive SMARTS whose
+    // molecule is copied in turn; a poll every 64 of them keeps a cancel in reach.
     std::vector<std::unique_ptr<Atom>> newChildren;
+    CancellationPoll cancellation(64);
     for (int i = 0; i < other.children.size(); i++)
+    {
+        if (cancellation.cancelled())
+            throw Error("copying the query has been cancelled: %s", cancellation.message());
         newChildren.push_back(other.child(i)->clone());
+    }
     Array<char> newText;
     newText.copy(other.text);
 

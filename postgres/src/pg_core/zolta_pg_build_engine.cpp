@@ -1,11 +1,13 @@
 #include "zolta_pg_build_engine.h"
 
 #include <cstring>
+#include <string>
 
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_config.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
+#include "pg_common/zolta_pg_relation_options.h"
 #include "pg_common/zolta_pg_server.h"
 #include "zolta_pg_index.h"
 #include "zolta_pg_row_detail.h"
@@ -42,6 +44,9 @@ namespace zolta
     void ZoltaPgBuildEngine::startIndexing(ZoltaPgConfig& config)
     {
         config.setUpConfiguration();
+        // An index refuses a thread count out of range before it holds a row, so an
+        // empty table's index does not leave the refusal to its first insert.
+        getThreadCount();
         _core.tautomerRulesReady();
         _core.indexBegin();
     }
@@ -52,6 +57,17 @@ namespace zolta
         {
             int count = 0;
             _core.getConfigInt("nthreads", count);
+            // zolta.zolta_config takes any number, but the range of the relation option
+            // holds as well: every worker is a thread of this backend.
+            const int lowest = ZoltaPgRelationOptions::minimum(ZoltaPgRelationOptions::NTHREADS);
+            const int highest = ZoltaPgRelationOptions::maximum(ZoltaPgRelationOptions::NTHREADS);
+            if (count < lowest || count > highest)
+            {
+                const std::string detail = "Valid values are between \"" + std::to_string(lowest) + "\" and \"" +
+                                           std::to_string(highest) + "\".";
+                throw ZoltaPgDetailedError(
+                    Error("value %d out of bounds for option \"nthreads\" of zolta.zolta_config", count), detail.c_str());
+            }
             _threadCount.set(count);
         }
         return _threadCount.get();
