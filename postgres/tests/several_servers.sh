@@ -21,15 +21,10 @@ zolta_pg_install "$module_dir"
 zolta_pg_start
 coordinator="$ZOLTA_PG_PORT"
 
-# A shard: a cluster of its own in ZOLTA_PG_WORK/NAME (stopped at exit with the others),
-# with the extension created.
+# A shard: a cluster of its own, with the extension created.
 start_shard() {
   local name="$1" port="$2"
-  zolta_pg_as_postgres "$ZOLTA_PG_BIN/initdb" -D "$ZOLTA_PG_WORK/$name" -A trust -U postgres --no-sync \
-    >"$ZOLTA_PG_WORK/$name-initdb.log" 2>&1 || { cat "$ZOLTA_PG_WORK/$name-initdb.log"; zolta_eq_fail "initdb of $name"; }
-  zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/$name" -w -l "$ZOLTA_PG_WORK/$name.log" \
-    -o "-p $port -k $ZOLTA_PG_WORK -c listen_addresses='' -c unix_socket_permissions=0700 -c fsync=off" \
-    start >/dev/null || { cat "$ZOLTA_PG_WORK/$name.log"; zolta_eq_fail "start of $name"; }
+  zolta_pg_start_another "$name" "$port" || zolta_eq_fail "start of $name"
   zolta_eq_psql "$port" -c "CREATE EXTENSION zolta" \
     -c "CREATE TABLE mols_part (id int PRIMARY KEY, smiles text)" \
     -c "CREATE TABLE rxns_part (id int PRIMARY KEY, rxn text)"
