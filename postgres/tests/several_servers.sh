@@ -15,7 +15,7 @@ source "$root/postgres/tests/search_equality_lib.sh"
 
 # The shared list of searches leaves tautomer searches out; they ship like any other.
 export ZOLTA_EQ_EXTRA_QUERIES="taut_sub_phenol|sub|Oc1ccccc1|TAU
-taut_exact_pyridone|exact|O=C1C=CC=CN1|TAU"
+taut_exact_lactone|exact|CC1=CCC(=O)O1|TAU"
 
 zolta_pg_install "$module_dir"
 zolta_pg_start
