@@ -161,7 +161,7 @@ differing=0
 for set in $sets; do
   [ -n "$(condition_of "$set")" ] || { echo "unknown set $set"; exit 2; }
   read -r one_secs one_hits one_ran one_refused _ <<<"$(run_set "$set" public)"
-  read -r many_secs many_hits many_ran many_refused _ <<<"$(run_set "$set" "sharded, public")"
+  read -r many_secs many_hits _ many_refused _ <<<"$(run_set "$set" "sharded, public")"
   printf '%s: %s queries, one server %.3f s (%s hits, %s refused), %s shards %.3f s (%s hits, %s refused), x%.2f\n' \
     "$set" "$one_ran" "$one_secs" "$one_hits" "$one_refused" "$shard_count" "$many_secs" "$many_hits" "$many_refused" \
     "$(echo "$one_secs / $many_secs" | bc -l)"
