@@ -77,7 +77,7 @@ zolta_eq_create_indexes() {
 
 # One line per query: name|kind|query|options. Kinds: sub, exact, smarts, gross (query =
 # sign and formula), massless, massgreat (query = mass), sim (query = low high structure),
-# rsub, rexact, rsmarts.
+# rsub, rexact, rsmarts. A test adds lines of its own in ZOLTA_EQ_EXTRA_QUERIES.
 zolta_eq_queries() {
   cat <<'EOF'
 sub_benzene|sub|c1ccccc1|
@@ -98,6 +98,7 @@ rsub_product|rsub|>>C(=O)O|
 rexact_first|rexact|@first_reaction|
 rsmarts_nitrogen|rsmarts|[#7]>>[#8]|
 EOF
+  [ -z "${ZOLTA_EQ_EXTRA_QUERIES:-}" ] || printf '%s\n' "$ZOLTA_EQ_EXTRA_QUERIES"
 }
 
 # The condition of one query: the operators, which the index answers and a sequential

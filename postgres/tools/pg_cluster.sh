@@ -4,6 +4,8 @@
 #   zolta_pg_install MODULE_DIR   copies zolta.so, the control file and the install script
 #   zolta_pg_start                sets ZOLTA_PG_WORK and ZOLTA_PG_PORT, enters ZOLTA_PG_WORK;
 #                                 the cluster is stopped and removed at exit
+#   zolta_pg_start_another NAME PORT  one more cluster, in ZOLTA_PG_WORK/NAME on PORT (log in
+#                                 ZOLTA_PG_WORK/NAME.log), stopped and removed with the first
 #   zolta_pg_as_postgres CMD...   runs CMD as the postgres user when we are root
 #   zolta_pg_free_port            prints a free TCP port of the loopback address
 #   zolta_pg_install_lock         takes the machine-wide install lock (unless the caller holds
@@ -79,6 +81,15 @@ zolta_pg_start() {
   zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/data" -w -l "$ZOLTA_PG_WORK/server.log" \
     -o "-p $ZOLTA_PG_PORT -k $ZOLTA_PG_WORK -c listen_addresses='' -c unix_socket_permissions=0700 -c fsync=off ${ZOLTA_PG_OPTIONS:-}" start >/dev/null 9>&- \
     || { cat "$ZOLTA_PG_WORK/server.log"; return 1; }
+}
+
+zolta_pg_start_another() {
+  local name="$1" port="$2"
+  zolta_pg_as_postgres "$ZOLTA_PG_BIN/initdb" -D "$ZOLTA_PG_WORK/$name" -A trust -U postgres --no-sync \
+    >"$ZOLTA_PG_WORK/$name-initdb.log" 2>&1 || { cat "$ZOLTA_PG_WORK/$name-initdb.log"; return 1; }
+  zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/$name" -w -l "$ZOLTA_PG_WORK/$name.log" \
+    -o "-p $port -k $ZOLTA_PG_WORK -c listen_addresses='' -c unix_socket_permissions=0700 -c fsync=off ${ZOLTA_PG_OPTIONS:-}" start >/dev/null 9>&- \
+    || { cat "$ZOLTA_PG_WORK/$name.log"; return 1; }
 }
 
 zolta_bench_dirs() {
