@@ -4,9 +4,6 @@
 
 #include "pexal_pg_fp_data.h"
 #include "pg_common/zolta_pg_common.h"
-#include "pg_common/zolta_pg_error.h"
-#include "pg_common/zolta_pg_guard.h"
-#include "pg_common/zolta_pg_server.h"
 #include "zolta_pg_shadow_table.h"
 
 namespace zolta
@@ -34,33 +31,9 @@ namespace zolta
         }
     }
 
-    PexalPgBuildEngine::PexalPgBuildEngine(unsigned int index, unsigned int owner) : ZoltaPgBuildEngine(index, owner)
+    PexalPgBuildEngine::PexalPgBuildEngine(unsigned int index, unsigned int owner)
+        : ZoltaPgBuildEngine(index, owner, false, {ZoltaPgShadowTable::MOLECULE_COLUMNS, SHADOW_INSERT_COLUMNS, SHADOW_KINDS})
     {
-        zoltaPgReport(DEBUG1, "zolta: pexal build: start building '%s'", _indexName.ptr());
-    }
-
-    PexalPgBuildEngine::~PexalPgBuildEngine()
-    {
-        try
-        {
-            zoltaPgReport(DEBUG1, "zolta: pexal build: finish building '%s'", _indexName.ptr());
-            core().indexEnd();
-        }
-        catch (...)
-        {
-        }
-    }
-
-    bool PexalPgBuildEngine::processStructure(ZoltaPgBuildRecord& record)
-    {
-        return _processSingle(record, false);
-    }
-
-    int PexalPgBuildEngine::getFingerprintBits()
-    {
-        int bytes = 0;
-        core().getConfigInt("fp-size-bytes", bytes);
-        return bytes * 8;
     }
 
     std::unique_ptr<ZoltaPgFpData> PexalPgBuildEngine::_newFpData() const
@@ -118,28 +91,18 @@ namespace zolta
 
     ZoltaPgShadowTables PexalPgBuildEngine::createShadowTables(const char* extensionSchema)
     {
-        ZoltaPgShadowTable::dropOwned(_index, extensionSchema);
-        ZoltaPgShadowTables tables;
-        tables.shadow = ZoltaPgShadowTable::create(_index, extensionSchema, nullptr, "shadow",
-                                                   ZoltaPgShadowTable::MOLECULE_COLUMNS, _shadowTable);
+        ZoltaPgShadowTables tables = ZoltaPgBuildEngine::createShadowTables(extensionSchema);
         tables.hash = ZoltaPgShadowTable::create(_index, extensionSchema, "shadow", "hash",
                                                  ZoltaPgShadowTable::HASH_COLUMNS, _hashTable);
-        _openBatches(tables, true);
+        _hashRows.open(_hashTable.ptr(), HASH_INSERT_COLUMNS, HASH_KINDS, _owner, tables.hash);
         return tables;
     }
 
     void PexalPgBuildEngine::openShadowTables(const ZoltaPgShadowTables& tables)
     {
-        ZoltaPgShadowTable::qualifiedName(tables.shadow, _shadowTable);
+        ZoltaPgBuildEngine::openShadowTables(tables);
         ZoltaPgShadowTable::qualifiedName(tables.hash, _hashTable);
-        _openBatches(tables, false);
-    }
-
-    void PexalPgBuildEngine::_openBatches(const ZoltaPgShadowTables& tables, bool created)
-    {
-        _owner = ZoltaPgShadowTable::owner(tables.shadow);
-        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS, SHADOW_KINDS, _owner, created ? tables.shadow : 0);
-        _hashRows.open(_hashTable.ptr(), HASH_INSERT_COLUMNS, HASH_KINDS, _owner, created ? tables.hash : 0);
+        _hashRows.open(_hashTable.ptr(), HASH_INSERT_COLUMNS, HASH_KINDS, _owner);
     }
 
     void PexalPgBuildEngine::insertShadowRows(const ZoltaPgFpData& data)
@@ -172,13 +135,13 @@ namespace zolta
 
     void PexalPgBuildEngine::flushShadowRows()
     {
-        _shadowRows.flush();
+        ZoltaPgBuildEngine::flushShadowRows();
         _hashRows.flush();
     }
 
     void PexalPgBuildEngine::closeShadowRows()
     {
-        _shadowRows.close();
+        ZoltaPgBuildEngine::closeShadowRows();
         _hashRows.close();
     }
 

@@ -13,14 +13,8 @@ namespace zolta
     {
     public:
         PexalPgBuildEngine(unsigned int index, unsigned int owner);
-        ~PexalPgBuildEngine() override;
 
-        bool processStructure(ZoltaPgBuildRecord& record) override;
-        int getIndexType() const override
-        {
-            return 1;
-        }
-        int getFingerprintBits() override;
+        // The shadow table as the base keeps it, and the hash table beside it.
         ZoltaPgShadowTables createShadowTables(const char* extensionSchema) override;
         void openShadowTables(const ZoltaPgShadowTables& tables) override;
         void insertShadowRows(const ZoltaPgFpData& data) override;
@@ -31,17 +25,9 @@ namespace zolta
     protected:
         bool _readPreparedInfo(int* id, ZoltaPgFpData& data, int fingerprintBits) override;
         std::unique_ptr<ZoltaPgFpData> _newFpData() const override;
-        bool _isReaction() const override
-        {
-            return false;
-        }
 
     private:
-        void _openBatches(const ZoltaPgShadowTables& tables, bool created);
-
-        velmor::Array<char> _shadowTable;
         velmor::Array<char> _hashTable;
-        ZoltaPgShadowBatch _shadowRows;
         ZoltaPgShadowBatch _hashRows;
     };
 }

@@ -99,32 +99,14 @@ namespace zolta
     {
     }
 
-    PexalPgSearchEngine::~PexalPgSearchEngine()
-    {
-        try
-        {
-            _core.indexEnd();
-        }
-        catch (...)
-        {
-        }
-    }
-
     void PexalPgSearchEngine::prepareQuery(ZoltaPgIndex& index, IndexScanDescData* scan)
     {
-        const int keys = _keyCount(scan);
-        if (keys < 1 || keys > 2)
-            throw Error("unsupported number of scan keys %d", keys);
-        _searchType = _keyStrategy(scan, 0);
+        _searchType = _startQuery(index, scan);
         if (ZoltaPgMoleculeStrategy::isMass(_searchType))
             _searchType = ZoltaPgMoleculeStrategy::MASS_SEARCH;
         _needCoords = -1;
-        ZoltaPgSearchEngine::prepareQuery(index, scan);
-        if (_hasNullKey(scan))
-        {
-            _searchType = -1;
+        if (_searchType < 0)
             return;
-        }
 
         unsigned int shadow = 0;
         unsigned int hash = 0;
@@ -183,63 +165,40 @@ namespace zolta
         return true;
     }
 
-    void PexalPgSearchEngine::_readQueries(IndexScanDescData* scan, KeyRecord& record)
+    void PexalPgSearchEngine::_setUpCoreMatch(int strategy, const char* query, const char* options)
     {
-        try
-        {
-            _readKeyRecord(_keyArgument(scan, 0), 2, "two", record);
-        }
-        catch (const ZoltaPgServerFailure& e)
-        {
-            throw Error("internal error: can not get scan query: %s", e.message());
-        }
+        _core.pexalSetupMatch(searchName(strategy).c_str(), query, options);
+    }
+
+    void PexalPgSearchEngine::_coreQueryFingerprint(const char*& bytes, int& length)
+    {
+        _core.pexalGetQueryFingerprint(bytes, length);
+    }
+
+    int PexalPgSearchEngine::_matchUses() const
+    {
+        if (_searchType == ZoltaPgMoleculeStrategy::SIM)
+            return ZoltaPgConfigCheck::SIMILARITY;
+        return zoltaTautomerSearchSetUp(_core) ? ZoltaPgConfigCheck::TAUTOMER_RULES : ZoltaPgConfigCheck::READING;
+    }
+
+    void PexalPgSearchEngine::_raise(const char* message) const
+    {
+        throw Error("%s", message);
     }
 
     void PexalPgSearchEngine::_prepareSubSearch(IndexScanDescData* scan)
     {
-        const int keys = _keyCount(scan);
-        if (keys != 1)
-            throw ZoltaPgError("molecule search engine: unsupported condition number '%d': if you want to search several "
-                               "queries please use 'matchSub' or 'matchSmarts' functions for a secondary condition",
-                               keys);
-        KeyRecord record;
-        _readQueries(scan, record);
-        std::string options = record.texts[1];
-        _applyBlockSelection(options);
-        const std::string type = searchName(_searchType);
-        withDetail([&] { return zoltaPgQueryDetail(record.texts[0].c_str(), options.c_str()); },
-                   [&] {
-                       labelledCall("molecule search engine: can not set sub search context", [&] {
-                           _core.pexalSetupMatch(type.c_str(), record.texts[0].c_str(), options.c_str());
-                       });
-                   });
-        _requireSameResults(zoltaTautomerSearchSetUp(_core) ? ZoltaPgConfigCheck::TAUTOMER_RULES
-                                                                   : ZoltaPgConfigCheck::READING);
-        const char* bytes = nullptr;
-        int length = 0;
-        labelledCall("molecule search engine: can not get sub query fingerprint",
-                     [&] { _core.pexalGetQueryFingerprint(bytes, length); });
-        _setQueryFingerprint(bytes, length * 8);
+        _prepareScreenedSearch(scan, "'matchSub' or 'matchSmarts' functions",
+                               "molecule search engine: can not set sub search context",
+                               "molecule search engine: can not get sub query fingerprint");
     }
 
     void PexalPgSearchEngine::_prepareExactSearch(IndexScanDescData* scan)
     {
-        const int keys = _keyCount(scan);
-        if (keys != 1)
-            throw ZoltaPgError("molecule search engine: unsupported condition number '%d': if you want to search several "
-                               "queries please use 'matchExact'  for a secondary condition",
-                               keys);
         KeyRecord record;
-        _readQueries(scan, record);
-        withDetail([&] { return zoltaPgQueryDetail(record.texts[0].c_str(), record.texts[1].c_str()); },
-                   [&] {
-                       labelledCall("molecule search engine: can not set exact search context", [&] {
-                           _core.pexalSetupMatch(coreName(ZoltaPgMoleculeStrategy::EXACT), record.texts[0].c_str(),
-                                                 record.texts[1].c_str());
-                       });
-                   });
-        _requireSameResults(zoltaTautomerSearchSetUp(_core) ? ZoltaPgConfigCheck::TAUTOMER_RULES
-                                                                   : ZoltaPgConfigCheck::READING);
+        _setUpKeyMatch(scan, "'matchExact' ", "molecule search engine: can not set exact search context", false,
+                       record);
         // The core, which reads the options without regard to case, says whether the
         // search became a tautomer one.
         _openCursor((zoltaTautomerSearchSetUp(_core) ? _tautomerQuery() : _hashQuery()).c_str(), _shadowOid);
@@ -301,13 +260,8 @@ namespace zolta
 
     void PexalPgSearchEngine::_prepareGrossSearch(IndexScanDescData* scan)
     {
-        const int keys = _keyCount(scan);
-        if (keys != 1)
-            throw ZoltaPgError("molecule search engine: unsupported condition number '%d': if you want to search several "
-                               "queries please use 'matchGross'  for a secondary condition",
-                               keys);
         KeyRecord record;
-        _readQueries(scan, record);
+        _readQueries(scan, "'matchGross' ", record);
         const std::string query = record.texts[0] + " " + record.texts[1];
         withDetail([&] { return zoltaPgFormulaDetail(record.texts[0], record.texts[1]); },
                    [&] {
@@ -373,38 +327,15 @@ namespace zolta
 
     void PexalPgSearchEngine::_prepareSimSearch(IndexScanDescData* scan)
     {
-        const int keys = _keyCount(scan);
-        if (keys != 1)
-            throw ZoltaPgError("molecule search engine: unsupported condition number '%d': if you want to search several "
-                               "queries please use 'matchSim'  for a secondary condition",
-                               keys);
-        KeyRecord record;
-        try
-        {
-            _readKeyRecord(_keyArgument(scan, 0), 4, "four", record);
-        }
-        catch (const ZoltaPgServerFailure& e)
-        {
-            throw Error("internal error: can not get scan query: %s", e.message());
-        }
         _boundCounts.clear();
         _lowerBounds.clear();
         _upperBounds.clear();
         _similarRows.clear();
         _nextSimilarRow = 0;
+        KeyRecord record;
+        _setUpKeyMatch(scan, "'matchSim' ", "molecule search engine: can not set sim search context", true, record, 4);
         const float lower = record.numbers[0];
         const float upper = record.numbers[1];
-        std::string options = record.texts[3];
-        _applyBlockSelection(options);
-        withDetail([&] { return zoltaPgQueryDetail(record.texts[2].c_str(), options.c_str()); },
-                   [&] {
-                       labelledCall("molecule search engine: can not set sim search context",
-                                    [&] {
-                                        _core.pexalSetupMatch(coreName(ZoltaPgMoleculeStrategy::SIM),
-                                                              record.texts[2].c_str(), options.c_str());
-                                    });
-                   });
-        _requireSameResults(ZoltaPgConfigCheck::SIMILARITY);
         // The rows are those the operator keeps row by row: lower <= score <= upper, both
         // inclusive, so that an empty range or a NaN bound keeps none. Every score lies in
         // [0, 1]; the core's bit-count formulas see the bounds cut to that range (they are
@@ -417,11 +348,7 @@ namespace zolta
         if (!_similarNone)
             labelledCall("molecule search engine: can not get similarity min max bounds",
                          [&] { _core.pexalSimilaritySetMinMaxBounds(screenLower, screenUpper); });
-        const char* bytes = nullptr;
-        int length = 0;
-        labelledCall("molecule search engine: can not get query fingerprint",
-                     [&] { _core.pexalGetQueryFingerprint(bytes, length); });
-        _setQueryFingerprint(bytes, length * 8);
+        _takeQueryFingerprint("molecule search engine: can not get query fingerprint");
     }
 
     bool PexalPgSearchEngine::_nextSimilar(ZoltaPgItemPointer& heapTid)
@@ -551,7 +478,6 @@ namespace zolta
 
     bool PexalPgSearchEngine::_matchBinary(int section, int structure)
     {
-        const char* label = "molecule search engine: error while matching binary target";
         _ensureDictionary();
         _index->readCmfItem(section, structure, _cmf);
         if (_needCoords < 0)
@@ -563,35 +489,10 @@ namespace zolta
             _index->readXyzItem(section, structure, _xyz);
         else
             _xyz.clear();
-        int rc = 0;
-        ZoltaPgItemPointer heap;
-        try
-        {
-            rc = _core.pexalMatchTargetBinary(_cmf.ptr(), _cmf.size(), _xyz.size() > 0 ? _xyz.ptr() : nullptr,
-                                              _xyz.size());
-        }
-        catch (const ZoltaPgCanceled&)
-        {
-            throw;
-        }
-        catch (const velmor::Exception& e)
-        {
-            _index->readHeapTid(section, structure, heap);
-            throw ZoltaPgError("%s with ctid='(%d,%d)'::tid: %s", label, static_cast<int>(heap.block()),
-                               static_cast<int>(heap.offset), e.message());
-        }
-        catch (...)
-        {
-            _index->readHeapTid(section, structure, heap);
-            throw ZoltaPgError("%s with ctid='(%d,%d)'::tid: zolta unknown error", label,
-                               static_cast<int>(heap.block()), static_cast<int>(heap.offset));
-        }
-        if (rc >= 0)
-            return rc > 0;
-        _index->readHeapTid(section, structure, heap);
-        zoltaPgReport(WARNING, "%s with ctid='(%d,%d)'::tid: %s", label, static_cast<int>(heap.block()),
-                      static_cast<int>(heap.offset), _core.warning.size() > 0 ? _core.warning.ptr() : "");
-        return false;
+        return _matchStored(section, structure, "molecule search engine: error while matching binary target", [&] {
+                   return _core.pexalMatchTargetBinary(_cmf.ptr(), _cmf.size(), _xyz.size() > 0 ? _xyz.ptr() : nullptr,
+                                                       _xyz.size());
+               }) > 0;
     }
 
     bool PexalPgSearchEngine::_matchGross()

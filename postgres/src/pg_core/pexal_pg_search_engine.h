@@ -19,7 +19,6 @@ namespace zolta
         VELMOR_DECLARE_ERROR(Error, "molecule search engine: ");
 
         explicit PexalPgSearchEngine(const char* indexName);
-        ~PexalPgSearchEngine() override;
 
         using ZoltaPgSearchEngine::matchTarget;
         bool matchTarget(int section, int structure) override;
@@ -31,8 +30,17 @@ namespace zolta
         bool nextMatch(ZoltaPgItemPointer& heapTid) override;
         bool nextKnownMatch(ZoltaPgItemPointer& heapTid) noexcept override;
 
+    protected:
+        void _setUpCoreMatch(int strategy, const char* query, const char* options) override;
+        void _coreQueryFingerprint(const char*& bytes, int& length) override;
+        int _matchUses() const override;
+        const char* _engineName() const override
+        {
+            return "molecule search engine";
+        }
+        void _raise(const char* message) const override;
+
     private:
-        void _readQueries(IndexScanDescData* scan, KeyRecord& record);
         void _prepareSubSearch(IndexScanDescData* scan);
         void _prepareExactSearch(IndexScanDescData* scan);
         void _prepareGrossSearch(IndexScanDescData* scan);

@@ -1,8 +1,5 @@
 #include "tovan_pg_build_engine.h"
 
-#include "pg_common/zolta_pg_error.h"
-#include "pg_common/zolta_pg_guard.h"
-#include "pg_common/zolta_pg_server.h"
 #include "tovan_pg_fp_data.h"
 #include "zolta_pg_shadow_table.h"
 
@@ -14,33 +11,9 @@ namespace zolta
         constexpr const char* SHADOW_KINDS = "tti";
     }
 
-    TovanPgBuildEngine::TovanPgBuildEngine(unsigned int index, unsigned int owner) : ZoltaPgBuildEngine(index, owner)
+    TovanPgBuildEngine::TovanPgBuildEngine(unsigned int index, unsigned int owner)
+        : ZoltaPgBuildEngine(index, owner, true, {ZoltaPgShadowTable::REACTION_COLUMNS, SHADOW_INSERT_COLUMNS, SHADOW_KINDS})
     {
-        zoltaPgReport(DEBUG1, "zolta: tovan build: start building '%s'", _indexName.ptr());
-    }
-
-    TovanPgBuildEngine::~TovanPgBuildEngine()
-    {
-        try
-        {
-            zoltaPgReport(DEBUG1, "zolta: tovan build: finish building '%s'", _indexName.ptr());
-            core().indexEnd();
-        }
-        catch (...)
-        {
-        }
-    }
-
-    bool TovanPgBuildEngine::processStructure(ZoltaPgBuildRecord& record)
-    {
-        return _processSingle(record, true);
-    }
-
-    int TovanPgBuildEngine::getFingerprintBits()
-    {
-        int bytes = 0;
-        core().getConfigInt("reaction-fp-size-bytes", bytes);
-        return bytes * 8;
     }
 
     std::unique_ptr<ZoltaPgFpData> TovanPgBuildEngine::_newFpData() const
@@ -70,24 +43,6 @@ namespace zolta
         return true;
     }
 
-    ZoltaPgShadowTables TovanPgBuildEngine::createShadowTables(const char* extensionSchema)
-    {
-        ZoltaPgShadowTable::dropOwned(_index, extensionSchema);
-        ZoltaPgShadowTables tables;
-        tables.shadow = ZoltaPgShadowTable::create(_index, extensionSchema, nullptr, "shadow",
-                                                   ZoltaPgShadowTable::REACTION_COLUMNS, _shadowTable);
-        _owner = ZoltaPgShadowTable::owner(tables.shadow);
-        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS, SHADOW_KINDS, _owner, tables.shadow);
-        return tables;
-    }
-
-    void TovanPgBuildEngine::openShadowTables(const ZoltaPgShadowTables& tables)
-    {
-        ZoltaPgShadowTable::qualifiedName(tables.shadow, _shadowTable);
-        _owner = ZoltaPgShadowTable::owner(tables.shadow);
-        _shadowRows.open(_shadowTable.ptr(), SHADOW_INSERT_COLUMNS, SHADOW_KINDS, _owner);
-    }
-
     void TovanPgBuildEngine::insertShadowRows(const ZoltaPgFpData& data)
     {
         const TovanPgFpData& reaction = static_cast<const TovanPgFpData&>(data);
@@ -97,16 +52,6 @@ namespace zolta
         _shadowRows.addTid(reaction.heapBlock(), reaction.heapOffset());
         _shadowRows.addInt(reaction.hash);
         _shadowRows.endRow();
-    }
-
-    void TovanPgBuildEngine::flushShadowRows()
-    {
-        _shadowRows.flush();
-    }
-
-    void TovanPgBuildEngine::closeShadowRows()
-    {
-        _shadowRows.close();
     }
 
     void TovanPgBuildEngine::createShadowIndexes()

@@ -18,7 +18,6 @@ namespace zolta
         VELMOR_DECLARE_ERROR(Error, "reaction search engine: ");
 
         explicit TovanPgSearchEngine(const char* indexName);
-        ~TovanPgSearchEngine() override;
 
         using ZoltaPgSearchEngine::matchTarget;
         bool matchTarget(int section, int structure) override;
@@ -29,9 +28,17 @@ namespace zolta
         void prepareQuery(ZoltaPgIndex& index, IndexScanDescData* scan) override;
         bool nextMatch(ZoltaPgItemPointer& heapTid) override;
 
+    protected:
+        void _setUpCoreMatch(int strategy, const char* query, const char* options) override;
+        void _coreQueryFingerprint(const char*& bytes, int& length) override;
+        int _matchUses() const override;
+        const char* _engineName() const override
+        {
+            return "reaction search engine";
+        }
+        void _raise(const char* message) const override;
+
     private:
-        void _readQueries(IndexScanDescData* scan, KeyRecord& record);
-        void _prepareSubSearch(IndexScanDescData* scan);
         void _prepareExactSearch(IndexScanDescData* scan);
 
         std::string _indexName;

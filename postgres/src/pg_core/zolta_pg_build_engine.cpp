@@ -11,6 +11,7 @@
 #include "pg_common/zolta_pg_server.h"
 #include "zolta_pg_index.h"
 #include "zolta_pg_row_detail.h"
+#include "zolta_pg_shadow_table.h"
 #include "zolta_server_face.h"
 
 namespace zolta
@@ -23,8 +24,9 @@ namespace zolta
         }
     }
 
-    ZoltaPgBuildEngine::ZoltaPgBuildEngine(unsigned int index, unsigned int owner)
-        : _index(index), _owner(owner), _contexts(_core)
+    ZoltaPgBuildEngine::ZoltaPgBuildEngine(unsigned int index, unsigned int owner, bool reaction,
+                                           const ShadowColumns& shadow)
+        : _index(index), _owner(owner), _reaction(reaction), _shadowColumns(shadow), _contexts(_core)
     {
         _threadCount.setName("nthreads");
         ZoltaPgCommon::PgName name;
@@ -32,13 +34,71 @@ namespace zolta
         if (indexName == nullptr)
             indexName = "";
         _indexName.copy(indexName, static_cast<int>(std::strlen(indexName)) + 1);
+        zoltaPgReport(DEBUG1, reaction ? "zolta: tovan build: start building '%s'" : "zolta: pexal build: start building '%s'",
+                      _indexName.ptr());
     }
 
-    // The core only points at the contexts; they go before it, molecule and reaction first.
+    // The core's indexing ends first; the core only points at the contexts, so they go
+    // before it, molecule and reaction first.
     ZoltaPgBuildEngine::~ZoltaPgBuildEngine()
     {
+        try
+        {
+            zoltaPgReport(DEBUG1,
+                          _reaction ? "zolta: tovan build: finish building '%s'" : "zolta: pexal build: finish building '%s'",
+                          _indexName.ptr());
+            _core.indexEnd();
+        }
+        catch (...)
+        {
+        }
         _core.resetIndexing();
         _contexts.unbind();
+    }
+
+    bool ZoltaPgBuildEngine::processStructure(ZoltaPgBuildRecord& record)
+    {
+        return _processSingle(record, _reaction);
+    }
+
+    int ZoltaPgBuildEngine::getIndexType() const
+    {
+        return _reaction ? 2 : 1;
+    }
+
+    int ZoltaPgBuildEngine::getFingerprintBits()
+    {
+        int bytes = 0;
+        _core.getConfigInt(_reaction ? "reaction-fp-size-bytes" : "fp-size-bytes", bytes);
+        return bytes * 8;
+    }
+
+    ZoltaPgShadowTables ZoltaPgBuildEngine::createShadowTables(const char* extensionSchema)
+    {
+        ZoltaPgShadowTable::dropOwned(_index, extensionSchema);
+        ZoltaPgShadowTables tables;
+        tables.shadow = ZoltaPgShadowTable::create(_index, extensionSchema, nullptr, "shadow", _shadowColumns.created,
+                                                   _shadowTable);
+        _owner = ZoltaPgShadowTable::owner(tables.shadow);
+        _shadowRows.open(_shadowTable.ptr(), _shadowColumns.inserted, _shadowColumns.kinds, _owner, tables.shadow);
+        return tables;
+    }
+
+    void ZoltaPgBuildEngine::openShadowTables(const ZoltaPgShadowTables& tables)
+    {
+        ZoltaPgShadowTable::qualifiedName(tables.shadow, _shadowTable);
+        _owner = ZoltaPgShadowTable::owner(tables.shadow);
+        _shadowRows.open(_shadowTable.ptr(), _shadowColumns.inserted, _shadowColumns.kinds, _owner);
+    }
+
+    void ZoltaPgBuildEngine::flushShadowRows()
+    {
+        _shadowRows.flush();
+    }
+
+    void ZoltaPgBuildEngine::closeShadowRows()
+    {
+        _shadowRows.close();
     }
 
     void ZoltaPgBuildEngine::startIndexing(ZoltaPgConfig& config)

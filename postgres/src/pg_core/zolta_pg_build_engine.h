@@ -1,8 +1,8 @@
 // ZoltaPgBuildEngine: the bridge between the index build and update driver and the
 // cartridge core. Owns a private core session with its contexts, hands heap rows to the
 // core one at a time or in batches for parallel preparation, reads each prepared record
-// back, and keeps the shadow tables. PexalPgBuildEngine and TovanPgBuildEngine fill in
-// the molecule and reaction parts.
+// back, and keeps the shadow tables; the shadow table every index has is kept here.
+// PexalPgBuildEngine and TovanPgBuildEngine fill in the molecule and reaction parts.
 #pragma once
 
 #include <functional>
@@ -14,6 +14,7 @@
 #include "base/nullable.h"
 #include "zolta_pg_build_record.h"
 #include "zolta_pg_index_layout.h"
+#include "zolta_pg_shadow_batch.h"
 #include "zolta_server_face.h"
 
 struct RelationData;
@@ -33,9 +34,18 @@ namespace zolta
 
         using Buffer = std::vector<std::unique_ptr<ZoltaPgBuildRecord>>;
 
+        // The shadow table's columns as created, as its rows list them and their kinds
+        // (ZoltaPgShadowBatch::open).
+        struct ShadowColumns
+        {
+            const char* created;
+            const char* inserted;
+            const char* kinds;
+        };
+
         // index: the OID of the index relation; owner: its owner's (the shadow tables'
-        // owner replaces it once they are known).
-        ZoltaPgBuildEngine(unsigned int index, unsigned int owner);
+        // owner replaces it once they are known); reaction: a reaction index.
+        ZoltaPgBuildEngine(unsigned int index, unsigned int owner, bool reaction, const ShadowColumns& shadow);
         virtual ~ZoltaPgBuildEngine();
 
         ZoltaPgBuildEngine(const ZoltaPgBuildEngine&) = delete;
@@ -43,24 +53,25 @@ namespace zolta
 
         // True when the record got its prepared data; false when the core rejected the
         // row (the WARNING has been issued).
-        virtual bool processStructure(ZoltaPgBuildRecord& record) = 0;
+        virtual bool processStructure(ZoltaPgBuildRecord& record);
         // Every record of the buffer ends up prepared or rejected, unless reading one
         // back failed (it then stays unresolved). onResolved (may be empty) runs on the
         // backend thread after each record the core reports, while the workers go on.
         void processStructureBatch(Buffer& buffer, const std::function<void()>& onResolved);
-        virtual int getIndexType() const = 0;
-        virtual int getFingerprintBits() = 0;
+        // 1 molecule, 2 reaction: the kind the engine was made for.
+        virtual int getIndexType() const;
+        virtual int getFingerprintBits();
         // A new index: drops the tables of an earlier build of it, creates new ones and
         // returns their OIDs for the metapage.
-        virtual ZoltaPgShadowTables createShadowTables(const char* extensionSchema) = 0;
+        virtual ZoltaPgShadowTables createShadowTables(const char* extensionSchema);
         // An existing index: the tables whose OIDs its metapage holds.
-        virtual void openShadowTables(const ZoltaPgShadowTables& tables) = 0;
+        virtual void openShadowTables(const ZoltaPgShadowTables& tables);
         virtual void insertShadowRows(const ZoltaPgFpData& data) = 0;
         // Sends the rows gathered so far.
-        virtual void flushShadowRows() = 0;
+        virtual void flushShadowRows();
         // Sends them and lets go of the tables: a build, before the tables get their
         // indexes (rows after that go in as statements).
-        virtual void closeShadowRows() = 0;
+        virtual void closeShadowRows();
         virtual void createShadowIndexes() = 0;
 
         void startIndexing(ZoltaPgConfig& config);
@@ -96,7 +107,10 @@ namespace zolta
         // The prepared record the core holds now, read back; false after a WARNING.
         virtual bool _readPreparedInfo(int* id, ZoltaPgFpData& data, int fingerprintBits) = 0;
         virtual std::unique_ptr<ZoltaPgFpData> _newFpData() const = 0;
-        virtual bool _isReaction() const = 0;
+        bool _isReaction() const
+        {
+            return _reaction;
+        }
 
         bool _processSingle(ZoltaPgBuildRecord& record, bool reaction);
         // The DETAIL line of a message about the record: its row's key and its value.
@@ -106,6 +120,9 @@ namespace zolta
         unsigned int _owner;
         // Zero-terminated, empty when the index has no name any more.
         velmor::Array<char> _indexName;
+        // The shadow table's qualified name, zero-terminated, and its rows.
+        velmor::Array<char> _shadowTable;
+        ZoltaPgShadowBatch _shadowRows;
 
     private:
         static int _getNextData(void* engine);
@@ -117,6 +134,8 @@ namespace zolta
         // dispatcher hands it on as a plain error.
         void _keepCancel(const std::function<void()>& body);
 
+        const bool _reaction;
+        const ShadowColumns _shadowColumns;
         ZoltaCore _core;
         ZoltaBoundContexts _contexts;
         Buffer* _buffer = nullptr;

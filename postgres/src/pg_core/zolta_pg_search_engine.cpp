@@ -1,11 +1,14 @@
 #include "zolta_pg_search_engine.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "pg_common/zolta_pg_common.h"
 #include "pg_common/zolta_pg_cursor.h"
+#include "pg_common/zolta_pg_encoding.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_guard.h"
 #include "pg_common/zolta_pg_server.h"
@@ -55,15 +58,26 @@ namespace zolta
             }
             return words;
         }
+
+        // The words the message of a wrong column count spells the expected count with.
+        const char* const COUNT_WORDS[] = {"zero", "one", "two", "three", "four"};
     }
 
     ZoltaPgSearchEngine::ZoltaPgSearchEngine() : _candidates(ZoltaPgExternalBitset::SECTION_BITS), _contexts(_core)
     {
     }
 
-    // The core only points at the contexts; they go before it, molecule and reaction first.
+    // The core's indexing ends first; the core only points at the contexts, so they go
+    // before it, molecule and reaction first.
     ZoltaPgSearchEngine::~ZoltaPgSearchEngine()
     {
+        try
+        {
+            _core.indexEnd();
+        }
+        catch (...)
+        {
+        }
         _cursor.reset();
         _contexts.unbind();
     }
@@ -161,6 +175,94 @@ namespace zolta
             if ((scan->keyData[key].sk_flags & SK_ISNULL) != 0)
                 return true;
         return false;
+    }
+
+    int ZoltaPgSearchEngine::_startQuery(ZoltaPgIndex& index, IndexScanDescData* scan)
+    {
+        const int keys = _keyCount(scan);
+        if (keys < 1 || keys > 2)
+            _fail("unsupported number of scan keys %d", keys);
+        const int strategy = _keyStrategy(scan, 0);
+        ZoltaPgSearchEngine::prepareQuery(index, scan);
+        return _hasNullKey(scan) ? -1 : strategy;
+    }
+
+    void ZoltaPgSearchEngine::_readQueries(IndexScanDescData* scan, const char* secondary, KeyRecord& record,
+                                           int columns)
+    {
+        const int keys = _keyCount(scan);
+        // secondary ends in a blank where the message has two before "for".
+        if (keys != 1)
+            throw ZoltaPgError("%s: unsupported condition number '%d': if you want to search several queries please "
+                               "use %s for a secondary condition",
+                               _engineName(), keys, secondary);
+        try
+        {
+            _readKeyRecord(_keyArgument(scan, 0), columns, COUNT_WORDS[columns], record);
+        }
+        catch (const ZoltaPgServerFailure& e)
+        {
+            _fail("internal error: can not get scan query: %s", e.message());
+        }
+    }
+
+    void ZoltaPgSearchEngine::_setUpKeyMatch(IndexScanDescData* scan, const char* secondary, const char* label,
+                                             bool blocks, KeyRecord& record, int columns)
+    {
+        _readQueries(scan, secondary, record, columns);
+        const std::string& query = record.texts[columns - 2];
+        std::string options = record.texts[columns - 1];
+        if (blocks)
+            _applyBlockSelection(options);
+        const int strategy = _keyStrategy(scan, 0);
+        withDetail([&] { return zoltaPgQueryDetail(query.c_str(), options.c_str()); },
+                   [&] { labelledCall(label, [&] { _setUpCoreMatch(strategy, query.c_str(), options.c_str()); }); });
+        _requireSameResults(_matchUses());
+    }
+
+    void ZoltaPgSearchEngine::_prepareScreenedSearch(IndexScanDescData* scan, const char* secondary,
+                                                     const char* setUpLabel, const char* fingerprintLabel)
+    {
+        KeyRecord record;
+        _setUpKeyMatch(scan, secondary, setUpLabel, true, record);
+        _takeQueryFingerprint(fingerprintLabel);
+    }
+
+    void ZoltaPgSearchEngine::_takeQueryFingerprint(const char* label)
+    {
+        const char* bytes = nullptr;
+        int length = 0;
+        labelledCall(label, [&] { _coreQueryFingerprint(bytes, length); });
+        _setQueryFingerprint(bytes, length * 8);
+    }
+
+    void ZoltaPgSearchEngine::_fail(const char* format, ...) const
+    {
+        char message[velmor::Exception::MESSAGE_SIZE];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(message, sizeof(message), format, args);
+        va_end(args);
+        _raise(message);
+    }
+
+    void ZoltaPgSearchEngine::_failedMatch(int section, int structure, const char* label, const char* message) const
+    {
+        ZoltaPgItemPointer heap;
+        _index->readHeapTid(section, structure, heap);
+        if (message == nullptr)
+            throw ZoltaPgError("%s with ctid='(%d,%d)'::tid: zolta unknown error", label,
+                               static_cast<int>(heap.block()), static_cast<int>(heap.offset));
+        throw ZoltaPgError("%s with ctid='(%d,%d)'::tid: %s", label, static_cast<int>(heap.block()),
+                           static_cast<int>(heap.offset), message);
+    }
+
+    void ZoltaPgSearchEngine::_warnUnmatched(int section, int structure, const char* label) const
+    {
+        ZoltaPgItemPointer heap;
+        _index->readHeapTid(section, structure, heap);
+        zoltaPgReport(WARNING, "%s with ctid='(%d,%d)'::tid: %s", label, static_cast<int>(heap.block()),
+                      static_cast<int>(heap.offset), _core.warning.size() > 0 ? _core.warning.ptr() : "");
     }
 
     void ZoltaPgSearchEngine::_readKeyRecord(uintptr_t argument, int columns, const char* countWord,

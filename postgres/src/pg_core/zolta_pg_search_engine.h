@@ -9,7 +9,9 @@
 #include <string>
 
 #include "base/array.h"
+#include "base/exception.h"
 #include "pg_common/zolta_pg_buffer_cache_layout.h"
+#include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_ext_bitset.h"
 #include "zolta_pg_screen_order.h"
 #include "zolta_server_face.h"
@@ -84,11 +86,49 @@ namespace zolta
         // Fails with ZoltaPgServerFailure carrying the server's message, a cancel as
         // ZoltaPgCanceled; countWord spells columns in the message of a wrong count.
         static void _readKeyRecord(uintptr_t argument, int columns, const char* countWord, KeyRecord& record);
+        // The record of the scan's only key, its query and options in the last two of its
+        // columns. A second key is refused: secondary names what takes its query as a
+        // secondary condition instead. A failure reading it is the engine's own error.
+        void _readQueries(IndexScanDescData* scan, const char* secondary, KeyRecord& record, int columns = 2);
         static int _keyCount(IndexScanDescData* scan);
         static int _keyStrategy(IndexScanDescData* scan, int key);
         static uintptr_t _keyArgument(IndexScanDescData* scan, int key);
         // A strict operator is never true for a NULL operand: such a scan has no rows.
         static bool _hasNullKey(IndexScanDescData* scan);
+
+        // The first key's strategy once the count of keys is checked, or -1 when a key is
+        // NULL; the base preparation has run.
+        int _startQuery(ZoltaPgIndex& index, IndexScanDescData* scan);
+        // Reads the scan's only key (its record of columns), takes the block selection out
+        // of its options where blocks says the search has one, sets the core's match of the
+        // key's strategy up with query and options, and checks the configuration that match
+        // depends on. A failure of the set-up is labelled and names the query in a DETAIL.
+        void _setUpKeyMatch(IndexScanDescData* scan, const char* secondary, const char* label, bool blocks,
+                            KeyRecord& record, int columns = 2);
+        // The substructure and SMARTS preparation: the key's match with its block selection,
+        // then its query fingerprint.
+        void _prepareScreenedSearch(IndexScanDescData* scan, const char* secondary, const char* setUpLabel,
+                                    const char* fingerprintLabel);
+        // The query fingerprint of the match set up, asked of the core under label.
+        void _takeQueryFingerprint(const char* label);
+        // A stored compact record matched by match, which gives the core's answer; a
+        // negative answer (the core could not read or match the target) is told in a WARNING.
+        // Failures name the structure's heap row; a cancel passes.
+        template <typename Match> int _matchStored(int section, int structure, const char* label, Match&& match);
+
+        // What each engine's kind of core does: set up the match (strategy, query and
+        // options as the key gave them), give its query fingerprint (bytes, length in
+        // bytes), and name the configuration uses (ZoltaPgConfigCheck::Use values or'ed)
+        // the match set up depends on.
+        virtual void _setUpCoreMatch(int strategy, const char* query, const char* options) = 0;
+        virtual void _coreQueryFingerprint(const char*& bytes, int& length) = 0;
+        virtual int _matchUses() const = 0;
+        // The engine's name at the start of the messages that are not its own class's
+        // ("molecule search engine"); _raise throws its own error class with message, and
+        // _fail with the formatted text.
+        virtual const char* _engineName() const = 0;
+        virtual void _raise(const char* message) const = 0;
+        void _fail(const char* format, ...) const VELMOR_PRINTF(2, 3);
 
         void _ensureDictionary();
         // Refuses the search when the index's configuration would make it return other
@@ -140,6 +180,9 @@ namespace zolta
         ZoltaPgScreenOrder _screenOrder;
 
     private:
+        [[noreturn]] void _failedMatch(int section, int structure, const char* label, const char* message) const;
+        void _warnUnmatched(int section, int structure, const char* label) const;
+
         // Only its set bits are filled.
         std::unique_ptr<ZoltaPgFpData> _queryFingerprint;
         std::unique_ptr<ZoltaPgCursor> _cursor;
@@ -150,4 +193,30 @@ namespace zolta
         bool _dictionaryLoaded = false;
         std::unique_ptr<ZoltaPgConfigCheck> _configCheck;
     };
+
+    // Inline: it runs for every candidate, and the match itself is the only call.
+    template <typename Match>
+    int ZoltaPgSearchEngine::_matchStored(int section, int structure, const char* label, Match&& match)
+    {
+        int rc = 0;
+        try
+        {
+            rc = match();
+        }
+        catch (const ZoltaPgCanceled&)
+        {
+            throw;
+        }
+        catch (const velmor::Exception& e)
+        {
+            _failedMatch(section, structure, label, e.message());
+        }
+        catch (...)
+        {
+            _failedMatch(section, structure, label, nullptr);
+        }
+        if (rc < 0)
+            _warnUnmatched(section, structure, label);
+        return rc;
+    }
 }
