@@ -136,7 +136,7 @@ namespace
         {
         }
 
-        zolta::ZoltaCore core;
+        zolta::ZoltaServerFace core;
         zolta::ZoltaBoundContexts contexts;
     };
 

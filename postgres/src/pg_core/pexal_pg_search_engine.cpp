@@ -591,7 +591,7 @@ namespace zolta
             return rc > 0;
         _index->readHeapTid(section, structure, heap);
         zoltaPgReport(WARNING, "%s with ctid='(%d,%d)'::tid: %s", label, static_cast<int>(heap.block()),
-                      static_cast<int>(heap.offset), _core.warning.size() > 0 ? _core.warning.ptr() : "");
+                      static_cast<int>(heap.offset), _core.warningText());
         return false;
     }
 
@@ -604,7 +604,7 @@ namespace zolta
         });
         if (rc >= 0)
             return rc > 0;
-        zoltaPgReport(WARNING, "%s: %s", label, _core.warning.size() > 0 ? _core.warning.ptr() : "");
+        zoltaPgReport(WARNING, "%s: %s", label, _core.warningText());
         return false;
     }
 }

@@ -166,7 +166,7 @@ namespace zolta
             return rc == 1;
         _index->readHeapTid(section, structure, heap);
         zoltaPgReport(WARNING, "%s with ctid='(%d,%d)'::tid: %s", label, static_cast<int>(heap.block()),
-                      static_cast<int>(heap.offset), _core.warning.size() > 0 ? _core.warning.ptr() : "");
+                      static_cast<int>(heap.offset), _core.warningText());
         return false;
     }
 }

@@ -76,9 +76,9 @@ namespace zolta
         void freezeStoredDictionary();
         // The stored compression dictionary becomes the core's: for every session that
         // reads or appends compact records of the index (the search engines too).
-        static void loadDictionary(ZoltaCore& core, ZoltaPgIndex& index);
+        static void loadDictionary(ZoltaServerFace& core, ZoltaPgIndex& index);
 
-        ZoltaCore& core()
+        ZoltaServerFace& core()
         {
             return _core;
         }
@@ -117,7 +117,7 @@ namespace zolta
         // dispatcher hands it on as a plain error.
         void _keepCancel(const std::function<void()>& body);
 
-        ZoltaCore _core;
+        ZoltaServerFace _core;
         ZoltaBoundContexts _contexts;
         Buffer* _buffer = nullptr;
         const std::function<void()>* _onResolved = nullptr;
