@@ -92,9 +92,6 @@ namespace zolta
         // What the last setups chose: 0 none, else the search type numbers.
         int moleculeSearchType() const;
         int reactionSearchType() const;
-        // The screening options as last set.
-        int subScreeningMaxBits() const;
-        int simScreeningPassMark() const;
 
         // Block of the memory self-test; byte i holds i modulo 256.
         std::unique_ptr<unsigned char[]>& testBlock();

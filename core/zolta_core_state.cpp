@@ -1,5 +1,6 @@
 // The session state of ZoltaCore as its owners reach it: the texts, the error handler, the
-// bound contexts and the switches and choices that the C API and the tests read.
+// bound contexts, the fingerprint switch, the search types set up, the memory self-test's
+// block and the prepared records.
 #include "zolta_core.h"
 
 using namespace velmor;
@@ -73,16 +74,6 @@ namespace zolta
     int ZoltaCore::reactionSearchType() const
     {
         return reaction_search_type;
-    }
-
-    int ZoltaCore::subScreeningMaxBits() const
-    {
-        return sub_screening_max_bits;
-    }
-
-    int ZoltaCore::simScreeningPassMark() const
-    {
-        return sim_screening_pass_mark;
     }
 
     std::unique_ptr<unsigned char[]>& ZoltaCore::testBlock()
