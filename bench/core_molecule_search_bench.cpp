@@ -35,8 +35,7 @@ namespace
     {
         Session() : context(1), pexal(context)
         {
-            core.bound_context = &context;
-            core.bound_pexal = &pexal;
+            core.bindContexts(&context, &pexal, nullptr);
             bench_support::configureCartridgeDefaults(core);
             core.setConfigInt("timeout", 0);
             _prepare();

@@ -37,7 +37,7 @@ namespace
     {
         Session() : context(1)
         {
-            core.bound_context = &context;
+            core.bindContexts(&context, nullptr, nullptr);
             bench_support::configureCartridgeDefaults(core);
         }
 
@@ -84,7 +84,7 @@ namespace
     {
         const auto& set = texts();
         Session session;
-        session.core.skip_fingerprint = skipFingerprint;
+        session.core.setSkipFingerprint(skipFingerprint);
         int64_t count = 0;
         unsigned checksum = 0;
         for (auto _ : state)

@@ -8,13 +8,12 @@ namespace zolta
             return;
         try
         {
-            core->error.readString(message, true);
+            core->errorText().readString(message, true);
         }
         catch (...)
         {
             // Out of memory for the text itself: the handler still hears of the failure.
         }
-        if (core->error_handler != nullptr)
-            core->error_handler(message, core->error_handler_context);
+        core->callErrorHandler(message);
     }
 }

@@ -3,6 +3,7 @@
 #include "base/buffer_scanner.h"
 #include "base/string_pool.h"
 #include "zolta_error.h"
+#include "zolta_server_face.h"
 
 using namespace velmor;
 

@@ -12,7 +12,7 @@ namespace
     template <typename Result, typename Operation> Result conversionCall(Result failure, Operation&& operation) noexcept
     {
         return apiFrame(failure, [&](ZoltaCore& core) {
-            core.error.readString("", true);
+            core.errorText().readString("", true);
             return operation(core);
         });
     }

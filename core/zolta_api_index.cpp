@@ -34,7 +34,7 @@ int zoltaIndexMarkTermintate(void)
 int zoltaIndexSetSkipFP(int skip)
 {
     return apiFrame(-2, [skip](ZoltaCore& core) {
-        core.skip_fingerprint = skip != 0;
+        core.setSkipFingerprint(skip != 0);
         return 1;
     });
 }
@@ -78,10 +78,10 @@ const char* pexalGetCountedElementName(int index)
     return apiFrame(static_cast<const char*>(nullptr), [index](ZoltaCore& core) {
         if (index < 0 || index >= PexalIndex::COUNTED_ELEMENTS)
             throw ZoltaError("counted element index %d is out of range", index);
-        ArrayOutput out(core.result);
+        ArrayOutput out(core.resultBuffer());
         out.printf("cnt_%s", Element::toString(PexalIndex::countedElementNumber(index)));
         out.writeChar(0);
-        return static_cast<const char*>(core.result.ptr());
+        return static_cast<const char*>(core.resultBuffer().ptr());
     });
 }
 

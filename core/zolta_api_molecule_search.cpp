@@ -20,7 +20,7 @@ int pexalSetupMatch(const char* type, const char* query, const char* options)
         if (!catchReadErrors(
                 StructureKind::MOLECULE, [&] { result = core.pexalSetupMatch(type, query, options); }, message))
         {
-            core.error.copy(message);
+            core.errorText().copy(message);
             return -1;
         }
         return result;

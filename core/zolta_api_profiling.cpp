@@ -58,11 +58,12 @@ void zoltaProfilingReset(int whole)
 const char* zoltaProfilingGetStatistics(int whole)
 {
     return apiFrame<const char*>("<unknown>", [whole](ZoltaCore& core) {
-        core.result.clear();
-        ArrayOutput output(core.result);
+        Array<char>& result = core.resultBuffer();
+        result.clear();
+        ArrayOutput output(result);
         ProfilingSystem::getInstance().lock()->getStatistics(output, whole != 0);
-        core.result.push(0);
-        return core.result.ptr();
+        result.push(0);
+        return result.ptr();
     });
 }
 
@@ -90,17 +91,18 @@ long long zoltaProfilingGetValue(const char* label, int whole)
 int zoltaCheckMemoryAllocate(int size)
 {
     return apiFrame(-1, [size](ZoltaCore& core) {
-        core.test_block.reset();
+        std::unique_ptr<unsigned char[]>& block = core.testBlock();
+        block.reset();
         if (size >= 0)
-            core.test_block.reset(new (std::nothrow) unsigned char[size]);
-        if (!core.test_block)
+            block.reset(new (std::nothrow) unsigned char[size]);
+        if (!block)
         {
             // The self-test reports its own failure quietly: the handler is not called.
-            core.error.readString("self.test_ptr == 0", true);
+            core.errorText().readString("self.test_ptr == 0", true);
             return -1;
         }
         for (int i = 0; i < size; i++)
-            core.test_block[i] = static_cast<unsigned char>(i % 256);
+            block[i] = static_cast<unsigned char>(i % 256);
         return 1;
     });
 }
@@ -108,7 +110,7 @@ int zoltaCheckMemoryAllocate(int size)
 int zoltaCheckMemoryFree(void)
 {
     return apiFrame(-1, [](ZoltaCore& core) {
-        core.test_block.reset();
+        core.testBlock().reset();
         return 1;
     });
 }

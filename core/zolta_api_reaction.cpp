@@ -13,7 +13,7 @@ namespace
     template <typename Result, typename Operation> Result reactionCall(Result failure, Operation&& operation) noexcept
     {
         return apiFrame(failure, [&](ZoltaCore& core) {
-            core.error.readString("", true);
+            core.errorText().readString("", true);
             return operation(core);
         });
     }
@@ -134,7 +134,7 @@ int tovanSetupMatch(const char* type, const char* query, const char* options)
         int result = -1;
         // An unreadable query is the caller's mistake, not a failure to report to the handler.
         catchReadErrors(
-            StructureKind::REACTION, [&] { result = core.tovanSetupMatch(type, query, options); }, core.error);
+            StructureKind::REACTION, [&] { result = core.tovanSetupMatch(type, query, options); }, core.errorText());
         return result;
     });
 }

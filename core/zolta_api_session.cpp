@@ -59,9 +59,7 @@ int zoltaSetContext(int id)
         ZoltaContext& options = getZoltaContext(id);
         PexalContext& molecules = getPexalContext(id);
         TovanContext& reactions = getTovanContext(id);
-        core.bound_context = &options;
-        core.bound_pexal = &molecules;
-        core.bound_tovan = &reactions;
+        core.bindContexts(&options, &molecules, &reactions);
         return 1;
     });
 }
@@ -71,8 +69,7 @@ void zoltaSetErrorHandler(zolta_error_handler handler, void* context)
     try
     {
         ZoltaCore& core = currentSessionCore();
-        core.error_handler = handler;
-        core.error_handler_context = context;
+        core.setErrorHandler(handler, context);
     }
     catch (...)
     {
@@ -81,12 +78,12 @@ void zoltaSetErrorHandler(zolta_error_handler handler, void* context)
 
 const char* zoltaGetError(void)
 {
-    return apiFrame<const char*>("", [](ZoltaCore& core) { return core.error.ptr(); });
+    return apiFrame<const char*>("", [](ZoltaCore& core) { return core.errorText().ptr(); });
 }
 
 const char* zoltaGetWarning(void)
 {
-    return apiFrame<const char*>("", [](ZoltaCore& core) { return core.warning.ptr(); });
+    return apiFrame<const char*>("", [](ZoltaCore& core) { return core.warningText().ptr(); });
 }
 
 const char* zoltaGetVersion(void)

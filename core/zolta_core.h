@@ -1,11 +1,13 @@
 // ZoltaCore: the state of one session of the cartridge core (error and warning texts, the
 // bound options context, the result buffer, indexing state) and every operation on it.
-// The server layer owns one per call; the C API keeps one per session id.
+// The server layer holds one per call through its face (ZoltaServerFace); the C API keeps
+// one per session id.
 #pragma once
 
 #include <memory>
 
 #include "base/array.h"
+#include "zolta_server_face.h"
 
 namespace velmor
 {
@@ -65,35 +67,37 @@ namespace zolta
         // contexts bound and the two loader switches that every structure reads set.
         void pexalCheckContext();
 
-        velmor::Array<char> error;
-        velmor::Array<char> warning;
+        // The session's texts: the last failure's message (the C API's error text), the
+        // last structure turned into a warning, and the buffer that every returned string
+        // or byte block lives in until the next operation that writes it.
+        velmor::Array<char>& errorText();
+        velmor::Array<char>& warningText();
+        velmor::Array<char>& resultBuffer();
 
-        ErrorHandler error_handler = nullptr;
-        void* error_handler_context = nullptr;
+        // The C API's error handler, called with every failure that reaches its frame.
+        void setErrorHandler(ErrorHandler handler, void* context);
+        void callErrorHandler(const char* message) const;
 
-        // Not owned: the server layer or the context registry owns it.
-        ZoltaContext* bound_context = nullptr;
-        PexalContext* bound_pexal = nullptr;
-        TovanContext* bound_tovan = nullptr;
+        // Points the session at contexts owned elsewhere (the server layer or the context
+        // registry); null unbinds. The getters give null when unbound.
+        void bindContexts(ZoltaContext* context, PexalContext* pexal, TovanContext* tovan);
+        ZoltaContext* boundContext() const;
+        PexalContext* boundPexalContext() const;
+        TovanContext* boundTovanContext() const;
 
-        // Every string or byte block that an operation returns lives here until the next
-        // operation that writes it.
-        velmor::Array<char> result;
+        // When set, record preparation leaves out the fingerprint.
+        void setSkipFingerprint(bool skip);
+        bool skipFingerprint() const;
 
-        // Text of the record being prepared, from indexBegin to the next indexing reset.
-        std::unique_ptr<velmor::Array<char>> record_text;
-        int record_id = -1;
-
-        bool skip_fingerprint = false;
-
-        int molecule_search_type = 0;
-        int reaction_search_type = 0;
-
-        int sub_screening_max_bits = 0;
-        int sim_screening_pass_mark = 0;
+        // What the last setups chose: 0 none, else the search type numbers.
+        int moleculeSearchType() const;
+        int reactionSearchType() const;
 
         // Block of the memory self-test; byte i holds i modulo 256.
-        std::unique_ptr<unsigned char[]> test_block;
+        std::unique_ptr<unsigned char[]>& testBlock();
+        // The prepared record being handed to the host; null until one is prepared.
+        PexalIndex* currentMoleculeRecord() const;
+        TovanIndex* currentReactionRecord() const;
 
         // Molecule searches: setup, target matching and the query accessors of the index.
         int pexalSetupMatch(const char* type, const char* query, const char* options);
@@ -160,15 +164,7 @@ namespace zolta
         // The option text of a conversion, checked as the conversion reads it but before
         // any structure is: a word it does not know fails with the conversion's own
         // message, so that a caller can tell a bad option from a bad structure.
-        enum class OptionText
-        {
-            MOLECULE_FINGERPRINT,
-            REACTION_FINGERPRINT,
-            MASS_SPECIFIER,
-            AAM_MODE,
-            STANDARDIZE,
-            INCHI
-        };
+        using OptionText = ZoltaServerFace::OptionText;
         void checkOptionText(OptionText kind, const char* text);
         // 0 molecular weight (null or empty text too), 1 most abundant, 2 monoisotopic
         // mass; another word fails with "unknown mass specifier: %s".
@@ -211,13 +207,6 @@ namespace zolta
         void pexalGetRecordHash(int index, int& count, unsigned int& hash);
         void tovanGetRecordHash(int& hash);
 
-        // Not owned: the record that is being handed to the host.
-        PexalIndex* current_molecule_record = nullptr;
-        TovanIndex* current_reaction_record = nullptr;
-        std::unique_ptr<PexalIndex> molecule_preparer;
-        std::unique_ptr<TovanIndex> reaction_preparer;
-        std::unique_ptr<IndexingDispatcher> indexing_dispatcher;
-
         // Import readers: one open import file shared by the SD, RD and SMILES readers.
         // Opening or closing any of them ends whatever import was open, so that no reader
         // outlives the file it reads.
@@ -246,6 +235,53 @@ namespace zolta
         const char* smilesImportGetId();
         void importCloseAll();
 
+    private:
+        // The parallel preparation reads the record text and the options and hands its
+        // prepared records and rejections back through the core's indexing state.
+        friend class IndexingCommand;
+        friend class IndexingDispatcher;
+        friend class PexalIndexingDispatcher;
+        friend class TovanIndexingDispatcher;
+
+        int _pexalMatchCompactForm(const char* cmf, int cmfLength, const char* xyz, int xyzLength, bool compressed);
+
+        velmor::Array<char> error;
+        velmor::Array<char> warning;
+
+        ErrorHandler error_handler = nullptr;
+        void* error_handler_context = nullptr;
+
+        // Not owned: the server layer or the context registry owns it.
+        ZoltaContext* bound_context = nullptr;
+        PexalContext* bound_pexal = nullptr;
+        TovanContext* bound_tovan = nullptr;
+
+        // Every string or byte block that an operation returns lives here until the next
+        // operation that writes it.
+        velmor::Array<char> result;
+
+        // Text of the record being prepared, from indexBegin to the next indexing reset.
+        std::unique_ptr<velmor::Array<char>> record_text;
+        int record_id = -1;
+
+        bool skip_fingerprint = false;
+
+        int molecule_search_type = 0;
+        int reaction_search_type = 0;
+
+        int sub_screening_max_bits = 0;
+        int sim_screening_pass_mark = 0;
+
+        // Block of the memory self-test; byte i holds i modulo 256.
+        std::unique_ptr<unsigned char[]> test_block;
+
+        // Not owned: the record that is being handed to the host.
+        PexalIndex* current_molecule_record = nullptr;
+        TovanIndex* current_reaction_record = nullptr;
+        std::unique_ptr<PexalIndex> molecule_preparer;
+        std::unique_ptr<TovanIndex> reaction_preparer;
+        std::unique_ptr<IndexingDispatcher> indexing_dispatcher;
+
         // Entry i of the field list is property name i with column name i.
         std::unique_ptr<velmor::StringPool> import_property_names;
         std::unique_ptr<velmor::StringPool> import_column_names;
@@ -256,8 +292,5 @@ namespace zolta
         std::unique_ptr<velmor::Scanner> gzip_stream;
         // Not owned: the import file or the gzip stream; null when no SMILES import is open.
         velmor::Scanner* smiles_source = nullptr;
-
-    private:
-        int _pexalMatchCompactForm(const char* cmf, int cmfLength, const char* xyz, int xyzLength, bool compressed);
     };
 }

@@ -23,7 +23,7 @@ namespace zolta
         {
             ZoltaContext& options = core.context();
             index.context = &options;
-            index.skip_calculate_fp = core.skip_fingerprint;
+            index.skip_calculate_fp = core.skipFingerprint();
             index.skip_exact_hash = checkOnly;
             index.defer_compression = checkOnly;
 
@@ -39,19 +39,20 @@ namespace zolta
                 if (!isRecordReadError(std::current_exception(), errors, message) ||
                     (!checkOnly && options.reject_invalid_structures.get()))
                     throw;
-                core.warning.copy(message);
+                core.warningText().copy(message);
                 return 0;
             }
             return 1;
         }
 
         // The session's record text; with reject-invalid-structures on, a rejection leaves.
-        int prepareSingleRecord(ZoltaCore& core, ZoltaIndex& index, RecordErrors errors)
+        int prepareSingleRecord(ZoltaCore& core, const Array<char>* recordText, ZoltaIndex& index,
+                                RecordErrors errors)
         {
             core.context(); // a session without a bound context fails here first
-            if (!core.record_text)
+            if (recordText == nullptr)
                 throw ZoltaError("indexing not started");
-            return prepareRecord(core, index, errors, core.record_text->ptr(), core.record_text->size(), false);
+            return prepareRecord(core, index, errors, recordText->ptr(), recordText->size(), false);
         }
 
         // What indexBegin asks of the session, for a record checked without indexing.
@@ -119,7 +120,7 @@ namespace zolta
         if (!molecule_preparer)
             molecule_preparer = std::make_unique<PexalIndex>();
         current_molecule_record = molecule_preparer.get();
-        return prepareSingleRecord(*this, *molecule_preparer, RecordErrors::MOLECULE);
+        return prepareSingleRecord(*this, record_text.get(), *molecule_preparer, RecordErrors::MOLECULE);
     }
 
     int ZoltaCore::tovanIndexProcessSingleRecord()
@@ -127,7 +128,7 @@ namespace zolta
         if (!reaction_preparer)
             reaction_preparer = std::make_unique<TovanIndex>();
         current_reaction_record = reaction_preparer.get();
-        return prepareSingleRecord(*this, *reaction_preparer, RecordErrors::REACTION);
+        return prepareSingleRecord(*this, record_text.get(), *reaction_preparer, RecordErrors::REACTION);
     }
 
     int ZoltaCore::pexalIndexCheckRecord(const char* text, int length)

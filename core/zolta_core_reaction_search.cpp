@@ -89,19 +89,20 @@ namespace zolta
         // be read or matched becomes the warning and -1.
         template <typename Match> int matchReaction(ZoltaCore& core, Match&& match)
         {
-            if (core.reaction_search_type == SEARCH_NONE)
+            if (core.reactionSearchType() == SEARCH_NONE)
                 throw ZoltaError("Undefined search type");
             MatchTimeoutScope guard(core.getTimeout());
             TovanContext& tovan = core.tovanContext();
             bool found = false;
-            if (core.reaction_search_type == SEARCH_SUBSTRUCTURE)
+            if (core.reactionSearchType() == SEARCH_SUBSTRUCTURE)
             {
-                if (!catchReadErrors(StructureKind::REACTION, [&] { found = match(tovan.substructure); }, core.warning))
+                if (!catchReadErrors(
+                        StructureKind::REACTION, [&] { found = match(tovan.substructure); }, core.warningText()))
                     return -1;
             }
-            else if (core.reaction_search_type == SEARCH_EXACT)
+            else if (core.reactionSearchType() == SEARCH_EXACT)
             {
-                if (!catchReadErrors(StructureKind::REACTION, [&] { found = match(tovan.exact); }, core.warning))
+                if (!catchReadErrors(StructureKind::REACTION, [&] { found = match(tovan.exact); }, core.warningText()))
                     return -1;
             }
             else

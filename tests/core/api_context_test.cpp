@@ -43,9 +43,9 @@ TEST(ApiContext, RebindingAnIdGivesTheSameContextBack)
     {
         inNewSession([&] {
             ASSERT_EQ(zoltaSetContext(c.first), 1);
-            ZoltaContext* first = currentSessionCore().bound_context;
+            ZoltaContext* first = currentSessionCore().boundContext();
             ASSERT_EQ(zoltaSetContext(c.second), 1);
-            ZoltaContext* second = currentSessionCore().bound_context;
+            ZoltaContext* second = currentSessionCore().boundContext();
             EXPECT_EQ(first == second, c.same);
             EXPECT_EQ(second->id(), c.second);
             EXPECT_EQ(second, &getZoltaContext(c.second));
@@ -71,10 +71,10 @@ TEST(ApiContext, SessionsDoNotSeeEachOthersContexts)
     inNewSession([] {
         ASSERT_EQ(zoltaSetContext(0), 1);
         ASSERT_EQ(zoltaSetConfigInt("timeout", 5), 1);
-        ZoltaContext* mine = currentSessionCore().bound_context;
+        ZoltaContext* mine = currentSessionCore().boundContext();
         inNewSession([&] {
             ASSERT_EQ(zoltaSetContext(0), 1);
-            EXPECT_NE(currentSessionCore().bound_context, mine);
+            EXPECT_NE(currentSessionCore().boundContext(), mine);
             EXPECT_EQ(timeoutOfBoundContext(), 60000);
         });
         EXPECT_EQ(timeoutOfBoundContext(), 5);
@@ -86,11 +86,11 @@ TEST(ApiContext, AllocatingTheSessionAgainResetsTheBoundOptions)
     inNewSession([] {
         ASSERT_EQ(zoltaSetContext(0), 1);
         ASSERT_EQ(zoltaSetConfigInt("timeout", 5), 1);
-        ZoltaContext* context = currentSessionCore().bound_context;
+        ZoltaContext* context = currentSessionCore().boundContext();
         currentSessionCore().resetSession();
         EXPECT_EQ(context->timeout, 60000);
         ASSERT_EQ(zoltaSetContext(0), 1);
-        EXPECT_EQ(currentSessionCore().bound_context, context);
+        EXPECT_EQ(currentSessionCore().boundContext(), context);
     });
 }
 
@@ -99,24 +99,24 @@ TEST(ApiContext, MatcherContextsFollowTheirOptionsContext)
     inNewSession([] {
         ASSERT_EQ(zoltaSetContext(3), 1);
         ZoltaCore& core = currentSessionCore();
-        PexalContext* molecules = core.bound_pexal;
-        TovanContext* reactions = core.bound_tovan;
+        PexalContext* molecules = core.boundPexalContext();
+        TovanContext* reactions = core.boundTovanContext();
         ASSERT_NE(molecules, nullptr);
         ASSERT_NE(reactions, nullptr);
-        EXPECT_EQ(molecules->context, core.bound_context);
-        EXPECT_EQ(reactions->context, core.bound_context);
+        EXPECT_EQ(molecules->context, core.boundContext());
+        EXPECT_EQ(reactions->context, core.boundContext());
         ASSERT_EQ(zoltaSetContext(4), 1);
-        EXPECT_NE(core.bound_pexal, molecules);
+        EXPECT_NE(core.boundPexalContext(), molecules);
         ASSERT_EQ(zoltaSetContext(3), 1);
-        EXPECT_EQ(core.bound_pexal, molecules);
-        EXPECT_EQ(core.bound_tovan, reactions);
+        EXPECT_EQ(core.boundPexalContext(), molecules);
+        EXPECT_EQ(core.boundTovanContext(), reactions);
         EXPECT_EQ(&getPexalContext(3), molecules);
 
         // Another session's context 3 is its own.
         PexalContext* other = nullptr;
         inNewSession([&] {
             ASSERT_EQ(zoltaSetContext(3), 1);
-            other = currentSessionCore().bound_pexal;
+            other = currentSessionCore().boundPexalContext();
         });
         EXPECT_NE(other, molecules);
 

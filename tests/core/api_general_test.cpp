@@ -54,9 +54,9 @@ TEST(ApiGeneral, MemorySelfTestFillsBytesModulo256)
             EXPECT_EQ(handlerCalls, 0);
             zolta::ZoltaCore& core = zolta::currentSessionCore();
             for (int i = 0; i < c.size; i++)
-                ASSERT_EQ(core.test_block[i], i % 256) << i;
+                ASSERT_EQ(core.testBlock()[i], i % 256) << i;
             EXPECT_EQ(zoltaCheckMemoryFree(), 1);
-            EXPECT_EQ(core.test_block, nullptr);
+            EXPECT_EQ(core.testBlock(), nullptr);
         });
     }
 }

@@ -27,7 +27,7 @@ TEST(ApiSession, ThreadWithoutIdWorksOnSessionZero)
         EXPECT_EQ(&currentSessionCore(), &getSessionCore(0));
         EXPECT_EQ(zoltaGetConfigInt("timeout", nullptr), 0);
         EXPECT_STREQ(zoltaGetError(), "zolta: context not set");
-        EXPECT_STREQ(getSessionCore(0).error.ptr(), "zolta: context not set");
+        EXPECT_STREQ(getSessionCore(0).errorText().ptr(), "zolta: context not set");
     });
 }
 
@@ -109,11 +109,11 @@ TEST(ApiSession, AllocatingResetsTheCore)
         zoltaSetSessionID(id);
         ASSERT_EQ(zoltaSetContext(0), 1);
         ZoltaCore& core = currentSessionCore();
-        EXPECT_NE(core.bound_context, nullptr);
+        EXPECT_NE(core.boundContext(), nullptr);
         core.resetSession();
-        EXPECT_EQ(core.bound_context, nullptr);
-        EXPECT_STREQ(core.error.ptr(), "");
-        EXPECT_STREQ(core.warning.ptr(), "");
+        EXPECT_EQ(core.boundContext(), nullptr);
+        EXPECT_STREQ(core.errorText().ptr(), "");
+        EXPECT_STREQ(core.warningText().ptr(), "");
         zoltaReleaseSessionID(id);
     });
 }

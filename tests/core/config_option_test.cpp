@@ -19,7 +19,7 @@ namespace
         ZoltaCore core;
         BoundCore()
         {
-            core.bound_context = &context;
+            core.bindContexts(&context, nullptr, nullptr);
         }
     };
 

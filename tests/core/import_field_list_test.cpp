@@ -8,6 +8,7 @@
 #include "core_test_support.h"
 #include "import_field_list.h"
 #include "zolta_api.h"
+#include "zolta_server_face.h"
 
 namespace
 {

@@ -107,7 +107,7 @@ namespace
 
     Reference reference(const char* text)
     {
-        ZoltaContext& options = *currentSessionCore().bound_context;
+        ZoltaContext& options = *currentSessionCore().boundContext();
         Molecule mol;
         BufferScanner scanner(text);
         MoleculeAutoLoader loader(scanner);
@@ -186,7 +186,7 @@ namespace
     std::string decodedSmiles(const Prepared& record, Molecule& decoded)
     {
         BufferScanner scanner(record.cmf.data(), static_cast<int>(record.cmf.size()));
-        CmfLoader loader(currentSessionCore().bound_context->compressionDictionary(), scanner);
+        CmfLoader loader(currentSessionCore().boundContext()->compressionDictionary(), scanner);
         loader.loadMolecule(decoded);
         if (!record.xyz.empty())
         {
@@ -387,7 +387,7 @@ TEST(IndexMolecule, OutputHoldsBitCountOnlyWithFingerprint)
         for (const Case& c : cases)
         {
             PexalIndex index;
-            index.context = currentSessionCore().bound_context;
+            index.context = currentSessionCore().boundContext();
             index.skip_calculate_fp = c.skip;
             Array<char> output;
             ArrayOutput out(output);
@@ -478,7 +478,7 @@ TEST(IndexMolecule, RefusedCompactFormStillExtendsTheDictionary)
             ASSERT_EQ(zoltaIndexBegin(), 1);
             Prepared first;
             ASSERT_EQ(prepare(1, "C", first), 1);
-            const LzwDict& dictionary = currentSessionCore().bound_context->compressionDictionary();
+            const LzwDict& dictionary = currentSessionCore().boundContext()->compressionDictionary();
             const int before = dictionary.getSize();
             Prepared refused;
             EXPECT_EQ(prepare(2, c.text, refused), 0);

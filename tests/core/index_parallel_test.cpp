@@ -96,7 +96,7 @@ namespace
     {
         Molecule mol;
         BufferScanner scanner(cmf, length);
-        CmfLoader loader(currentSessionCore().bound_context->compressionDictionary(), scanner);
+        CmfLoader loader(currentSessionCore().boundContext()->compressionDictionary(), scanner);
         loader.loadMolecule(mol);
         Array<char> data;
         ArrayOutput out(data);
@@ -109,7 +109,7 @@ namespace
     {
         Reaction rxn;
         BufferScanner scanner(crf, length);
-        CrfLoader loader(currentSessionCore().bound_context->compressionDictionary(), scanner);
+        CrfLoader loader(currentSessionCore().boundContext()->compressionDictionary(), scanner);
         loader.loadReaction(rxn);
         Array<char> data;
         ArrayOutput out(data);
@@ -512,7 +512,7 @@ TEST(IndexParallel, LaterRunKeepsTheFirstDispatcher)
         second.caller = std::this_thread::get_id();
         ASSERT_EQ(zoltaIndexProcess(1, getNext, processResult, processError, &second), 0) << zoltaGetError();
         EXPECT_EQ(second.resultCalls, 5);
-        EXPECT_NE(currentSessionCore().current_molecule_record, nullptr);
-        EXPECT_EQ(currentSessionCore().current_reaction_record, nullptr);
+        EXPECT_NE(currentSessionCore().currentMoleculeRecord(), nullptr);
+        EXPECT_EQ(currentSessionCore().currentReactionRecord(), nullptr);
     });
 }

@@ -67,7 +67,7 @@ namespace
 
     Reference reference(const char* text)
     {
-        ZoltaContext& options = *currentSessionCore().bound_context;
+        ZoltaContext& options = *currentSessionCore().boundContext();
         Reaction rxn;
         BufferScanner scanner(text);
         ReactionAutoLoader loader(scanner);
@@ -127,13 +127,13 @@ TEST(IndexReaction, PreparedRecordHoldsWhatTheToolkitComputes)
             const Reference expected = reference(text);
             Reaction decoded;
             BufferScanner scanner(crf, crfLength);
-            CrfLoader loader(currentSessionCore().bound_context->compressionDictionary(), scanner);
+            CrfLoader loader(currentSessionCore().boundContext()->compressionDictionary(), scanner);
             loader.loadReaction(decoded);
             EXPECT_EQ(signature(decoded), expected.crf);
 
             // The screening part: both sides' ordinary parts behind the extra bytes.
             EXPECT_EQ(fingerprintLength, 16 * 25 + 6);
-            EXPECT_EQ(bytes(currentSessionCore().current_reaction_record->getFingerprint()), expected.fingerprint);
+            EXPECT_EQ(bytes(currentSessionCore().currentReactionRecord()->getFingerprint()), expected.fingerprint);
             EXPECT_EQ(bytes(fingerprint, fingerprintLength), expected.fingerprint.substr(0, 16 * 25 + 6));
 
             int hash = 0;
@@ -141,7 +141,7 @@ TEST(IndexReaction, PreparedRecordHoldsWhatTheToolkitComputes)
             EXPECT_EQ(hash, expected.hash);
             char hex[16];
             std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(expected.hash));
-            EXPECT_STREQ(currentSessionCore().current_reaction_record->getHashHex(), hex);
+            EXPECT_STREQ(currentSessionCore().currentReactionRecord()->getHashHex(), hex);
             id++;
         }
     });
@@ -159,7 +159,7 @@ TEST(IndexReaction, OutputHoldsOnlyTheCompactForm)
         for (const Case& c : cases)
         {
             TovanIndex index;
-            index.context = currentSessionCore().bound_context;
+            index.context = currentSessionCore().boundContext();
             index.skip_calculate_fp = c.skip;
             Array<char> output;
             ArrayOutput out(output);

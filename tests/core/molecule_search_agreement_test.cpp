@@ -36,7 +36,7 @@ namespace
 
     zolta::ZoltaContext& context()
     {
-        return *zolta::currentSessionCore().bound_context;
+        return *zolta::currentSessionCore().boundContext();
     }
 
     // Targets the fixture can read; the few it cannot are the loaders' business.

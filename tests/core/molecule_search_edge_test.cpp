@@ -23,7 +23,7 @@ namespace
 {
     zolta::PexalContext& pexal()
     {
-        return *zolta::currentSessionCore().bound_pexal;
+        return *zolta::currentSessionCore().boundPexalContext();
     }
 
     std::unique_ptr<Molecule> load(const char* text)

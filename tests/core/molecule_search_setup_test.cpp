@@ -18,7 +18,7 @@ namespace
 {
     int searchType()
     {
-        return currentSessionCore().molecule_search_type;
+        return currentSessionCore().moleculeSearchType();
     }
 
     void countCalls(const char*, void* context)

@@ -48,7 +48,7 @@ namespace molecule_search_test
             zoltaAddTautomerRule(3, "1C", "N,O");
             // Marks the rules ready; it answers 0 either way.
             zoltaTautomerRulesReady();
-            ASSERT_EQ(zolta::currentSessionCore().bound_context->tautomer_rules.size(), 3);
+            ASSERT_EQ(zolta::currentSessionCore().boundContext()->tautomer_rules.size(), 3);
         }
     }
 
@@ -84,7 +84,7 @@ namespace molecule_search_test
     inline StoredTarget storedTarget(const std::string& text)
     {
         using namespace velmor;
-        zolta::ZoltaContext& context = *zolta::currentSessionCore().bound_context;
+        zolta::ZoltaContext& context = *zolta::currentSessionCore().boundContext();
         Molecule molecule;
         BufferScanner scanner(text.c_str());
         MoleculeAutoLoader loader(scanner);

@@ -78,7 +78,7 @@ TEST(ReactionSearchSetup, SearchTypeWordsAndTheirFailures)
                 EXPECT_FALSE(lastError().empty()) << c.query;
             }
             EXPECT_EQ(calls, c.handlerCalls) << c.type << " " << c.query;
-            EXPECT_EQ(currentSessionCore().reaction_search_type, c.searchType) << c.type;
+            EXPECT_EQ(currentSessionCore().reactionSearchType(), c.searchType) << c.type;
         });
     }
 }
@@ -140,7 +140,7 @@ TEST(ReactionSearchSetup, FailedQueryKeepsThePreviousSearchTypeAndUnknownWordCle
     inConfiguredSession([] {
         ASSERT_EQ(tovanSetupMatch("REXACT", "CC>>CO", ""), 1);
         EXPECT_EQ(tovanSetupMatch("RSUB", "C1CC>>", ""), -1);
-        EXPECT_EQ(currentSessionCore().reaction_search_type, 3);
+        EXPECT_EQ(currentSessionCore().reactionSearchType(), 3);
         EXPECT_EQ(tovanMatchTarget("CC>>CO", 6), 1);
 
         EXPECT_EQ(tovanSetupMatch("RFOO", "CC>>CO", ""), -2);

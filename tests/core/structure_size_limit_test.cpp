@@ -30,9 +30,7 @@ namespace
     {
         Session() : context(1), pexal(context), tovan(context)
         {
-            core.bound_context = &context;
-            core.bound_pexal = &pexal;
-            core.bound_tovan = &tovan;
+            core.bindContexts(&context, &pexal, &tovan);
             const char* flags[] = {"treat-x-as-pseudoatom",
                                    "ignore-closing-bond-direction-mismatch",
                                    "ignore-stereocenter-errors",
@@ -54,9 +52,7 @@ namespace
 
         ~Session()
         {
-            core.bound_tovan = nullptr;
-            core.bound_pexal = nullptr;
-            core.bound_context = nullptr;
+            core.bindContexts(nullptr, nullptr, nullptr);
         }
 
         ZoltaContext context;

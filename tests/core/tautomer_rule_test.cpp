@@ -105,7 +105,7 @@ TEST(TautomerRule, RuleIndexMustLieBetweenOneAndThirtyOne)
     {
         ZoltaContext context(0);
         ZoltaCore core;
-        core.bound_context = &context;
+        core.bindContexts(&context, nullptr, nullptr);
         EXPECT_EQ(failureOf([&] { core.addTautomerRule(c.n, "N", "O"); }), c.message) << c.n;
         EXPECT_EQ(context.tautomer_rules.size(), c.message[0] == 0 ? c.n : 0);
     }
@@ -135,7 +135,7 @@ TEST(TautomerRule, RulesFillTheirSlotsAndReplaceEarlierOnes)
     {
         ZoltaContext context(0);
         ZoltaCore core;
-        core.bound_context = &context;
+        core.bindContexts(&context, nullptr, nullptr);
         for (const Step& step : c.steps)
             EXPECT_EQ(core.addTautomerRule(step.n, step.begin, step.end), 0);
         ASSERT_EQ(context.tautomer_rules.size(), c.size);
@@ -152,7 +152,7 @@ TEST(TautomerRule, RefusedRuleLeavesTheSlotAlone)
 {
     ZoltaContext context(0);
     ZoltaCore core;
-    core.bound_context = &context;
+    core.bindContexts(&context, nullptr, nullptr);
     core.addTautomerRule(2, "N", "O");
     EXPECT_EQ(failureOf([&] { core.addTautomerRule(2, "S", "N;O"); }), "zolta: Bad label list format");
     ASSERT_EQ(context.tautomer_rules.size(), 2);
@@ -164,7 +164,7 @@ TEST(TautomerRule, ReadyFlagIsSetAndClearedWithTheTable)
 {
     ZoltaContext context(0);
     ZoltaCore core;
-    core.bound_context = &context;
+    core.bindContexts(&context, nullptr, nullptr);
     core.addTautomerRule(1, "N", "O");
     EXPECT_EQ(core.tautomerRulesReady(), 0);
     EXPECT_TRUE(context.tautomer_rules_ready);

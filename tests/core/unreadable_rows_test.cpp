@@ -144,7 +144,7 @@ TEST(UnreadableRows, AreRejectedWithTheReadersMessage)
             // The check that a row-by-row search makes of its target.
             ZoltaCore& core = currentSessionCore();
             EXPECT_EQ(core.pexalIndexCheckRecord(row.text.data(), static_cast<int>(row.text.size())), 0);
-            EXPECT_EQ(std::string(core.warning.ptr()), warning);
+            EXPECT_EQ(std::string(core.warningText().ptr()), warning);
             ASSERT_EQ(zoltaIndexEnd(), 1);
         });
     }

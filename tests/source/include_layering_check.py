@@ -9,12 +9,15 @@ Server module: postgres/src/pg_am (entry points) may include pg_core and pg_comm
 pg_core (index, drivers, engines) only pg_common, and pg_common (pages, buffers, sections,
 common helpers) neither. Of the core the server includes only its face for the server
 (core/zolta_server_face.h), and of the toolkit only the foundation (toolkit/base), whose
-arrays, exceptions and outputs it shares; contexts and the rest stay inside the core.
+arrays, exceptions and outputs it shares; contexts and the rest stay inside the core. The
+face itself includes no other header of the core and of the toolkit only the foundation,
+so that nothing else of the core reaches the server through it.
 
     python3 tests/source/include_layering_check.py [SOURCE_DIR]
 """
 import re
 import sys
+import tempfile
 from pathlib import Path
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -105,7 +108,39 @@ def server_faults(source_dir):
             elif (toolkit / include).exists() and include.split("/")[0] not in SERVER_TOOLKIT:
                 faults.append("%s:%d: includes the toolkit's %s; the server uses the toolkit through the core"
                               % (path.relative_to(source_dir), line, include))
+    return faults + face_faults(source_dir)
+
+
+def face_faults(source_dir):
+    """What the face includes reaches every server file: no other core header, and of the
+    toolkit the foundation only."""
+    core = source_dir / "core"
+    toolkit = source_dir / "toolkit"
+    face = core / CORE_FACE
+    if not face.exists():
+        return ["%s: is missing; the server sees the core through it" % face.relative_to(source_dir)]
+    faults = []
+    text = face.read_text(encoding="utf-8", errors="replace")
+    for m in INCLUDE.finditer(text):
+        include = m.group(1)
+        line = text.count("\n", 0, m.start()) + 1
+        if (core / include).exists():
+            faults.append("%s:%d: includes the core's %s, which would reach the server through the face"
+                          % (face.relative_to(source_dir), line, include))
+        elif (toolkit / include).exists() and include.split("/")[0] not in SERVER_TOOLKIT:
+            faults.append("%s:%d: includes the toolkit's %s, which would reach the server through the face"
+                          % (face.relative_to(source_dir), line, include))
     return faults
+
+
+def fixture_faults(files):
+    """server_faults over a tree made of files {relative path: text}."""
+    with tempfile.TemporaryDirectory() as root:
+        for name, text in files.items():
+            path = Path(root) / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text, encoding="utf-8")
+        return server_faults(Path(root))
 
 
 def self_test():
@@ -121,6 +156,25 @@ def self_test():
                               ("base/array.h", None), ("access/amapi.h", None)]:
         if server_folder(include, here) != expected:
             failures.append("rule self-test: %s is given folder %s" % (include, server_folder(include, here)))
+    # Small trees: a server file and the face, each with one include; the faults expected.
+    tree = {"core/zolta_core.h": "", "core/zolta_api.h": "", "toolkit/base/array.h": "",
+            "toolkit/molecule/molecule.h": ""}
+    face_path = "core/" + CORE_FACE
+    server_path = "postgres/src/pg_am/pg_zolta_call.cpp"
+    for face_include, server_include, expected in [
+            ("<memory>", CORE_FACE, []),
+            ("base/array.h", CORE_FACE, []),
+            ("<memory>", "zolta_core.h", ["pg_zolta_call.cpp:1: includes the core's zolta_core.h"]),
+            ("zolta_core.h", CORE_FACE, [CORE_FACE + ":1: includes the core's zolta_core.h"]),
+            ("zolta_api.h", CORE_FACE, [CORE_FACE + ":1: includes the core's zolta_api.h"]),
+            ("molecule/molecule.h", CORE_FACE, [CORE_FACE + ":1: includes the toolkit's molecule/molecule.h"])]:
+        files = dict(tree)
+        files[face_path] = "#include %s\n" % (face_include if face_include[0] == "<" else '"%s"' % face_include)
+        files[server_path] = '#include "%s"\n' % server_include
+        found = fixture_faults(files)
+        if len(found) != len(expected) or any(want not in got for want, got in zip(expected, found)):
+            failures.append("fixture self-test: face including %s, server file including %s gives %s"
+                            % (face_include, server_include, found))
     return failures
 
 

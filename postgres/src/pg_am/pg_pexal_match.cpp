@@ -38,9 +38,9 @@ namespace
     // The warning about a target, with its reason in the core's warning text and the
     // target quoted in the DETAIL line. The name is only decoration: a target whose name
     // cannot be read either is warned about without.
-    void warnTarget(zolta::ZoltaCore& core, const char* typeName, const char* bytes, int size)
+    void warnTarget(zolta::ZoltaServerFace& core, const char* typeName, const char* bytes, int size)
     {
-        const std::string error(core.warning.size() > 0 ? core.warning.ptr() : "");
+        const std::string error(core.warningText());
         const std::string name = zolta::zoltaPgTargetName(core, bytes, size);
         const std::string detail = zolta::zoltaPgValueDetail("target", bytes, size);
         if (!name.empty())
@@ -55,7 +55,7 @@ namespace
     // Prepares the target as the index build does; false, warned, when the build would
     // skip it. The prepared record then gives the gross formula and the mass that the index
     // stores, read with the build's leniency.
-    bool prepareTarget(zolta::ZoltaCore& core, const char* typeName, const char* bytes, int size,
+    bool prepareTarget(zolta::ZoltaServerFace& core, const char* typeName, const char* bytes, int size,
                        bool withFingerprint = true)
     {
         const bool prepared = zolta::zoltaPgCheckTarget(core, withFingerprint, [&] {
@@ -67,7 +67,7 @@ namespace
         return prepared;
     }
 
-    const char* preparedGross(zolta::ZoltaCore& core)
+    const char* preparedGross(zolta::ZoltaServerFace& core)
     {
         const char* gross = nullptr;
         core.pexalIndexReadPreparedMolecule(nullptr, nullptr, nullptr, nullptr, nullptr, &gross, nullptr, nullptr,
@@ -75,7 +75,7 @@ namespace
         return gross != nullptr ? gross : "";
     }
 
-    float preparedMass(zolta::ZoltaCore& core)
+    float preparedMass(zolta::ZoltaServerFace& core)
     {
         float mass = 0;
         core.pexalIndexReadPreparedMolecule(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -86,7 +86,7 @@ namespace
     // The target as the index holds it: its compact form (left uncompressed, as the index's
     // expands), with coordinates when the query needs them. The text of the row is then
     // read once, by prepareTarget.
-    int matchPrepared(zolta::ZoltaCore& core, bool needCoords)
+    int matchPrepared(zolta::ZoltaServerFace& core, bool needCoords)
     {
         return core.pexalMatchPreparedTarget(needCoords);
     }
@@ -97,7 +97,7 @@ namespace
     int matchTarget(zolta::_PexalContextHandler& handler, bool needCoords, uintptr_t targetDatum)
     {
         ZoltaPgText target(targetDatum);
-        zolta::ZoltaCore& core = handler.core;
+        zolta::ZoltaServerFace& core = handler.core;
         const char* typeName = handler.searchTypeName.ptr();
         int size = 0;
         const char* bytes = target.getText(size);
@@ -141,7 +141,7 @@ namespace
         const char* optionsText = options.getString();
         return kept.session(type, fcinfo->flinfo->fn_oid, queryText, optionsText, [&](PreparedQuery& prepared) {
             zolta::_PexalContextHandler& handler = *prepared.handler;
-            zolta::ZoltaCore& core = handler.core;
+            zolta::ZoltaServerFace& core = handler.core;
             zolta::withDetail([&] { return queryDetail(handler, queryText, optionsText); },
                               [&] {
                                   zolta::labelledCall(handler.errorPrefix.ptr(), [&] {

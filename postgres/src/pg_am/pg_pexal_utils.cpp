@@ -7,7 +7,7 @@
 #include "pg_zolta_arguments.h"
 #include "pg_zolta_conversion.h"
 
-using zolta::ZoltaCore;
+using zolta::ZoltaServerFace;
 using zolta::ZoltaPgConversion;
 using zolta::ZoltaPgText;
 
@@ -20,7 +20,7 @@ namespace
         bool isNull = false;
         const Datum result =
             ZoltaPgConversion::run(fcinfo->flinfo->fn_oid, label, isNull, zolta::zoltaPgArgument(fcinfo, 0),
-                                   [&](ZoltaCore& core, uintptr_t& out) {
+                                   [&](ZoltaServerFace& core, uintptr_t& out) {
                                        ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
                                        int size = 0;
                                        const char* bytes = molecule.getText(size);
@@ -32,9 +32,9 @@ namespace
     }
 
     // Argument 2 as the option text of a conversion, checked before the molecule is read.
-    auto optionCheck(FunctionCallInfo fcinfo, ZoltaCore::OptionText kind)
+    auto optionCheck(FunctionCallInfo fcinfo, ZoltaServerFace::OptionText kind)
     {
-        return [fcinfo, kind](ZoltaCore& core) {
+        return [fcinfo, kind](ZoltaServerFace& core) {
             ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));
             core.checkOptionText(kind, options.getString());
         };
@@ -68,7 +68,7 @@ extern "C"
     PG_FUNCTION_INFO_V1(smiles);
     Datum smiles(PG_FUNCTION_ARGS)
     {
-        return moleculeToText(fcinfo, "smiles", [](ZoltaCore& core, const char* bytes, int size) {
+        return moleculeToText(fcinfo, "smiles", [](ZoltaServerFace& core, const char* bytes, int size) {
             return core.pexalSMILES(bytes, size, false);
         });
     }
@@ -76,7 +76,7 @@ extern "C"
     PG_FUNCTION_INFO_V1(cansmiles);
     Datum cansmiles(PG_FUNCTION_ARGS)
     {
-        return moleculeToText(fcinfo, "cansmiles", [](ZoltaCore& core, const char* bytes, int size) {
+        return moleculeToText(fcinfo, "cansmiles", [](ZoltaServerFace& core, const char* bytes, int size) {
             return core.pexalSMILES(bytes, size, true);
         });
     }
@@ -84,7 +84,7 @@ extern "C"
     PG_FUNCTION_INFO_V1(molfile);
     Datum molfile(PG_FUNCTION_ARGS)
     {
-        return moleculeToText(fcinfo, "molfile", [](ZoltaCore& core, const char* bytes, int size) {
+        return moleculeToText(fcinfo, "molfile", [](ZoltaServerFace& core, const char* bytes, int size) {
             return core.pexalMolfile(bytes, size);
         });
     }
@@ -92,7 +92,7 @@ extern "C"
     PG_FUNCTION_INFO_V1(cml);
     Datum cml(PG_FUNCTION_ARGS)
     {
-        return moleculeToText(fcinfo, "cml", [](ZoltaCore& core, const char* bytes, int size) {
+        return moleculeToText(fcinfo, "cml", [](ZoltaServerFace& core, const char* bytes, int size) {
             return core.pexalCML(bytes, size);
         });
     }
@@ -100,7 +100,7 @@ extern "C"
     PG_FUNCTION_INFO_V1(gross);
     Datum gross(PG_FUNCTION_ARGS)
     {
-        return moleculeToText(fcinfo, "gross", [](ZoltaCore& core, const char* bytes, int size) {
+        return moleculeToText(fcinfo, "gross", [](ZoltaServerFace& core, const char* bytes, int size) {
             return core.pexalGross(bytes, size);
         });
     }
@@ -111,7 +111,7 @@ extern "C"
         bool isNull = false;
         const Datum result = ZoltaPgConversion::runChecked(
             fcinfo->flinfo->fn_oid, "inchi", isNull, zolta::zoltaPgArgument(fcinfo, 0),
-            optionCheck(fcinfo, ZoltaCore::OptionText::INCHI), [&](ZoltaCore& core, uintptr_t& out) {
+            optionCheck(fcinfo, ZoltaServerFace::OptionText::INCHI), [&](ZoltaServerFace& core, uintptr_t& out) {
                 ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
                 ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));
                 int size = 0;
@@ -130,7 +130,7 @@ extern "C"
         bool isNull = false;
         const Datum result = ZoltaPgConversion::runChecked(
             fcinfo->flinfo->fn_oid, "standardize", isNull, zolta::zoltaPgArgument(fcinfo, 0),
-            optionCheck(fcinfo, ZoltaCore::OptionText::STANDARDIZE), [&](ZoltaCore& core, uintptr_t& out) {
+            optionCheck(fcinfo, ZoltaServerFace::OptionText::STANDARDIZE), [&](ZoltaServerFace& core, uintptr_t& out) {
                 ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
                 ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));
                 int size = 0;
@@ -145,7 +145,7 @@ extern "C"
     PG_FUNCTION_INFO_V1(inchikey);
     Datum inchikey(PG_FUNCTION_ARGS)
     {
-        return moleculeToText(fcinfo, "inchikey", [](ZoltaCore& core, const char* bytes, int size) {
+        return moleculeToText(fcinfo, "inchikey", [](ZoltaServerFace& core, const char* bytes, int size) {
             // The argument is an InChI string, not a structure.
             std::string inchi(bytes != nullptr ? bytes : "", static_cast<size_t>(size));
             return core.pexalInChIKey(inchi.c_str());
@@ -158,7 +158,7 @@ extern "C"
         bool isNull = false;
         double mass = 0;
         ZoltaPgConversion::run(fcinfo->flinfo->fn_oid, "getmass", isNull, zolta::zoltaPgArgument(fcinfo, 0),
-                               [&](ZoltaCore& core, uintptr_t&) {
+                               [&](ZoltaServerFace& core, uintptr_t&) {
                                    ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
                                    int size = 0;
                                    const char* bytes = molecule.getText(size);
@@ -176,8 +176,8 @@ extern "C"
         bool isNull = false;
         double mass = 0;
         ZoltaPgConversion::runChecked(fcinfo->flinfo->fn_oid, "getweight", isNull, zolta::zoltaPgArgument(fcinfo, 0),
-                                      optionCheck(fcinfo, ZoltaCore::OptionText::MASS_SPECIFIER),
-                                      [&](ZoltaCore& core, uintptr_t&) {
+                                      optionCheck(fcinfo, ZoltaServerFace::OptionText::MASS_SPECIFIER),
+                                      [&](ZoltaServerFace& core, uintptr_t&) {
                                           ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
                                           ZoltaPgText specifier(zolta::zoltaPgArgument(fcinfo, 1));
                                           int size = 0;
@@ -196,7 +196,7 @@ extern "C"
         bool isNull = false;
         const Datum result =
             ZoltaPgConversion::run(fcinfo->flinfo->fn_oid, "compactmolecule", isNull, zolta::zoltaPgArgument(fcinfo, 0),
-                                   [&](ZoltaCore& core, uintptr_t& out) {
+                                   [&](ZoltaServerFace& core, uintptr_t& out) {
                                        ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
                                        const bool keepXyz = zolta::zoltaPgArgument(fcinfo, 1) != 0;
                                        int size = 0;
@@ -216,7 +216,8 @@ extern "C"
         bool isNull = false;
         const Datum result = ZoltaPgConversion::runChecked(
             fcinfo->flinfo->fn_oid, "fingerprint", isNull, zolta::zoltaPgArgument(fcinfo, 0),
-            optionCheck(fcinfo, ZoltaCore::OptionText::MOLECULE_FINGERPRINT), [&](ZoltaCore& core, uintptr_t& out) {
+            optionCheck(fcinfo, ZoltaServerFace::OptionText::MOLECULE_FINGERPRINT),
+            [&](ZoltaServerFace& core, uintptr_t& out) {
                 ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
                 ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));
                 int size = 0;
@@ -249,7 +250,7 @@ extern "C"
             }
             Handler& handler = *static_cast<Handler*>(info->fn_extra);
             return ZoltaPgConversion::runWith(handler.core, "checkmolecule", isNull, zolta::zoltaPgArgument(fcinfo, 0),
-                                              [&](ZoltaCore& core, uintptr_t& out) {
+                                              [&](ZoltaServerFace& core, uintptr_t& out) {
                                                   ZoltaPgText molecule(zolta::zoltaPgArgument(fcinfo, 0));
                                                   int size = 0;
                                                   const char* bytes = molecule.getText(size);

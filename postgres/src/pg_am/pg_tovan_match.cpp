@@ -20,8 +20,8 @@ namespace
     // target quoted in the DETAIL line; a name that cannot be read is left out.
     void warnTarget(zolta::_TovanContextHandler& handler, const char* bytes, int size)
     {
-        zolta::ZoltaCore& core = handler.core;
-        const std::string error(core.warning.size() > 0 ? core.warning.ptr() : "");
+        zolta::ZoltaServerFace& core = handler.core;
+        const std::string error(core.warningText());
         const std::string name = zolta::zoltaPgTargetName(core, bytes, size);
         const std::string detail = zolta::zoltaPgValueDetail("target", bytes, size);
         if (!name.empty())
@@ -37,7 +37,7 @@ namespace
 
     // The target as the index holds it: its compact form, so that the text of the row is
     // read once, by the check.
-    int matchPrepared(zolta::ZoltaCore& core)
+    int matchPrepared(zolta::ZoltaServerFace& core)
     {
         const char* crf = nullptr;
         int crfLength = 0;
@@ -70,7 +70,7 @@ namespace
                 });
             zolta::_TovanContextHandler& handler = *prepared.handler;
             ZoltaPgText target(targetDatum);
-            zolta::ZoltaCore& core = handler.core;
+            zolta::ZoltaServerFace& core = handler.core;
             int size = 0;
             const char* bytes = target.getText(size);
             return zolta::zoltaPgMatchChecked(

@@ -2,16 +2,16 @@
 #include "pg_zolta_arguments.h"
 #include "pg_zolta_conversion.h"
 
-using zolta::ZoltaCore;
+using zolta::ZoltaServerFace;
 using zolta::ZoltaPgConversion;
 using zolta::ZoltaPgText;
 
 namespace
 {
     // Argument 2 as the option text of a conversion, checked before the reaction is read.
-    auto optionCheck(FunctionCallInfo fcinfo, ZoltaCore::OptionText kind)
+    auto optionCheck(FunctionCallInfo fcinfo, ZoltaServerFace::OptionText kind)
     {
-        return [fcinfo, kind](ZoltaCore& core) {
+        return [fcinfo, kind](ZoltaServerFace& core) {
             ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));
             core.checkOptionText(kind, options.getString());
         };
@@ -24,7 +24,7 @@ namespace
         bool isNull = false;
         const Datum result = ZoltaPgConversion::run(
             fcinfo->flinfo->fn_oid, label, isNull, zolta::zoltaPgArgument(fcinfo, 0),
-            [&](ZoltaCore& core, uintptr_t& out) {
+            [&](ZoltaServerFace& core, uintptr_t& out) {
                 ZoltaPgText reaction(zolta::zoltaPgArgument(fcinfo, 0));
                 ZoltaPgText second(zolta::zoltaPgArgument(fcinfo, 1));
                 int size = 0;
@@ -45,7 +45,7 @@ extern "C"
         bool isNull = false;
         const Datum result = ZoltaPgConversion::runChecked(
             fcinfo->flinfo->fn_oid, "aam", isNull, zolta::zoltaPgArgument(fcinfo, 0),
-            optionCheck(fcinfo, ZoltaCore::OptionText::AAM_MODE), [&](ZoltaCore& core, uintptr_t& out) {
+            optionCheck(fcinfo, ZoltaServerFace::OptionText::AAM_MODE), [&](ZoltaServerFace& core, uintptr_t& out) {
                 ZoltaPgText reaction(zolta::zoltaPgArgument(fcinfo, 0));
                 ZoltaPgText mode(zolta::zoltaPgArgument(fcinfo, 1));
                 int size = 0;
@@ -60,15 +60,16 @@ extern "C"
     PG_FUNCTION_INFO_V1(checkreaction);
     Datum checkreaction(PG_FUNCTION_ARGS)
     {
-        return reactionToText(fcinfo, "checkreaction", [](ZoltaCore& core, const char* bytes, int size, const char*) {
-            return core.tovanCheckReaction(bytes, size);
-        });
+        return reactionToText(fcinfo, "checkreaction",
+                              [](ZoltaServerFace& core, const char* bytes, int size, const char*) {
+                                  return core.tovanCheckReaction(bytes, size);
+                              });
     }
 
     PG_FUNCTION_INFO_V1(rcml);
     Datum rcml(PG_FUNCTION_ARGS)
     {
-        return reactionToText(fcinfo, "rcml", [](ZoltaCore& core, const char* bytes, int size, const char*) {
+        return reactionToText(fcinfo, "rcml", [](ZoltaServerFace& core, const char* bytes, int size, const char*) {
             return core.tovanRCML(bytes, size);
         });
     }
@@ -76,7 +77,7 @@ extern "C"
     PG_FUNCTION_INFO_V1(rsmiles);
     Datum rsmiles(PG_FUNCTION_ARGS)
     {
-        return reactionToText(fcinfo, "rsmiles", [](ZoltaCore& core, const char* bytes, int size, const char*) {
+        return reactionToText(fcinfo, "rsmiles", [](ZoltaServerFace& core, const char* bytes, int size, const char*) {
             return core.tovanRSMILES(bytes, size);
         });
     }
@@ -84,7 +85,7 @@ extern "C"
     PG_FUNCTION_INFO_V1(rxnfile);
     Datum rxnfile(PG_FUNCTION_ARGS)
     {
-        return reactionToText(fcinfo, "rxnfile", [](ZoltaCore& core, const char* bytes, int size, const char*) {
+        return reactionToText(fcinfo, "rxnfile", [](ZoltaServerFace& core, const char* bytes, int size, const char*) {
             return core.tovanRxnfile(bytes, size);
         });
     }
@@ -95,7 +96,7 @@ extern "C"
         bool isNull = false;
         const Datum result =
             ZoltaPgConversion::run(fcinfo->flinfo->fn_oid, "compactreaction", isNull, zolta::zoltaPgArgument(fcinfo, 0),
-                                   [&](ZoltaCore& core, uintptr_t& out) {
+                                   [&](ZoltaServerFace& core, uintptr_t& out) {
                                        ZoltaPgText reaction(zolta::zoltaPgArgument(fcinfo, 0));
                                        const bool keepXyz = zolta::zoltaPgArgument(fcinfo, 1) != 0;
                                        int size = 0;
@@ -115,7 +116,8 @@ extern "C"
         bool isNull = false;
         const Datum result = ZoltaPgConversion::runChecked(
             fcinfo->flinfo->fn_oid, "rfingerprint", isNull, zolta::zoltaPgArgument(fcinfo, 0),
-            optionCheck(fcinfo, ZoltaCore::OptionText::REACTION_FINGERPRINT), [&](ZoltaCore& core, uintptr_t& out) {
+            optionCheck(fcinfo, ZoltaServerFace::OptionText::REACTION_FINGERPRINT),
+            [&](ZoltaServerFace& core, uintptr_t& out) {
                 ZoltaPgText reaction(zolta::zoltaPgArgument(fcinfo, 0));
                 ZoltaPgText options(zolta::zoltaPgArgument(fcinfo, 1));
                 int size = 0;

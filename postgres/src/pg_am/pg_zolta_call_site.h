@@ -203,18 +203,18 @@ namespace zolta
     // build would skip it), with the fingerprint or without (then the prepared record is
     // what the index matches, but a target whose fingerprint fails is not seen to be skipped).
     template <typename Check>
-    bool zoltaPgCheckTarget(ZoltaCore& core, bool withFingerprint, Check check)
+    bool zoltaPgCheckTarget(ZoltaServerFace& core, bool withFingerprint, Check check)
     {
-        core.skip_fingerprint = !withFingerprint;
+        core.setSkipFingerprint(!withFingerprint);
         try
         {
             const bool prepared = check();
-            core.skip_fingerprint = false;
+            core.setSkipFingerprint(false);
             return prepared;
         }
         catch (...)
         {
-            core.skip_fingerprint = false;
+            core.setSkipFingerprint(false);
             throw;
         }
     }
@@ -226,14 +226,14 @@ namespace zolta
     // for a target that is not answered with no: then it may still show that the index
     // skips the target.
     template <typename Check, typename Match, typename Warn>
-    int zoltaPgMatchChecked(ZoltaCore& core, Check check, Match match, Warn warn)
+    int zoltaPgMatchChecked(ZoltaServerFace& core, Check check, Match match, Warn warn)
     {
         if (!check(false))
             return ZOLTA_PG_SKIPPED;
         const int rc = labelledCall("Unexpected error during match", match);
         if (rc == 0)
             return 0;
-        const std::string matchWarning(core.warning.size() > 0 ? core.warning.ptr() : "");
+        const std::string matchWarning(core.warningText());
         bool prepared = false;
         {
             // The index prepares a target (with its fingerprint) in one call and matches it
@@ -247,7 +247,7 @@ namespace zolta
             return ZOLTA_PG_SKIPPED;
         if (rc < 0)
         {
-            core.warning.copy(matchWarning.c_str(), static_cast<int>(matchWarning.size()) + 1);
+            core.setWarningText(matchWarning.c_str());
             warn();
         }
         return rc;

@@ -20,7 +20,7 @@ namespace zolta
         out.writeChar(0);
     }
 
-    std::string zoltaPgTargetName(ZoltaCore& core, const char* bytes, int size)
+    std::string zoltaPgTargetName(ZoltaServerFace& core, const char* bytes, int size)
     {
         try
         {

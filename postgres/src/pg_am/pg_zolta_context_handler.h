@@ -22,7 +22,7 @@ namespace zolta
 
     // The name a target structure carries, for the warning about it: empty when it has none
     // or when the name cannot be read either. Only a cancel passes through.
-    std::string zoltaPgTargetName(ZoltaCore& core, const char* bytes, int size);
+    std::string zoltaPgTargetName(ZoltaServerFace& core, const char* bytes, int size);
 
     class _PexalContextHandler : public ZoltaPgContextHandler
     {

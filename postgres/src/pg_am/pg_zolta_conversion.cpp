@@ -15,7 +15,7 @@ namespace zolta
         target[size - 1] = 0;
     }
 
-    void ZoltaPgConversion::rejectOrWarn(ZoltaCore& core, const char* label, const char* message, uintptr_t input)
+    void ZoltaPgConversion::rejectOrWarn(ZoltaServerFace& core, const char* label, const char* message, uintptr_t input)
     {
         int reject = 0;
         core.getConfigInt("reject_invalid_structures", reject);

@@ -18,7 +18,7 @@ namespace zolta
         // reject_invalid_structures is above 0 (a configuration that never set it fails
         // here with the core's message), else issues the WARNING; either with the DETAIL
         // line that quotes the input (input: its datum, 0 for none). message null: unknown.
-        static void rejectOrWarn(ZoltaCore& core, const char* label, const char* message, uintptr_t input = 0);
+        static void rejectOrWarn(ZoltaServerFace& core, const char* label, const char* message, uintptr_t input = 0);
 
         // convert(core, result) returns whether result holds a value; false is SQL NULL.
         // input: the datum of the value converted, quoted when the conversion fails.
@@ -50,7 +50,8 @@ namespace zolta
 
         // The per-value scope alone, for a session that outlives the call.
         template <typename Convert>
-        static uintptr_t runWith(ZoltaCore& core, const char* label, bool& isNull, uintptr_t input, Convert&& convert)
+        static uintptr_t runWith(ZoltaServerFace& core, const char* label, bool& isNull, uintptr_t input,
+                                 Convert&& convert)
         {
             uintptr_t result = 0;
             bool present = false;

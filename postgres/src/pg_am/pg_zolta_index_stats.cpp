@@ -137,7 +137,7 @@ namespace
         {
         }
 
-        zolta::ZoltaCore core;
+        zolta::ZoltaServerFace core;
         zolta::ZoltaBoundContexts contexts;
     };
 

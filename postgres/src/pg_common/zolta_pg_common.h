@@ -33,7 +33,7 @@ namespace zolta
 
             void setFunctionName(const char* name);
 
-            ZoltaCore core;
+            ZoltaServerFace core;
             velmor::Array<char> functionName;
             ZoltaBoundContexts contexts;
         };

@@ -65,7 +65,7 @@ namespace zolta
         }
     }
 
-    ZoltaPgConfig::ZoltaPgConfig(ZoltaCore& core) : _core(core)
+    ZoltaPgConfig::ZoltaPgConfig(ZoltaServerFace& core) : _core(core)
     {
         _binaryParameters.insert("SIMILARITY_TYPE");
         _binaryParameters.insert("CT_FORMAT_MODE");

@@ -12,7 +12,7 @@
 
 namespace zolta
 {
-    class ZoltaCore;
+    class ZoltaServerFace;
 
     class ZoltaPgConfig
     {
@@ -32,7 +32,7 @@ namespace zolta
             std::map<int, TauParameter> tauRules;
         };
 
-        explicit ZoltaPgConfig(ZoltaCore& core);
+        explicit ZoltaPgConfig(ZoltaServerFace& core);
 
         // <schema>.zolta_config and <schema>.zolta_tau_config; the maps are emptied first.
         void readDefaultConfig(const char* schema);
@@ -52,7 +52,7 @@ namespace zolta
         void deserialize(const char* data, int length);
 
     private:
-        ZoltaCore& _core;
+        ZoltaServerFace& _core;
         // Values as held: table texts keep their terminating zero, relation options do not.
         std::map<std::string, std::string> _rawParameters;
         std::set<std::string> _binaryParameters;

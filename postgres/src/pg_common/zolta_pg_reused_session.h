@@ -19,7 +19,7 @@ namespace zolta
         ZoltaPgReusedSession(const ZoltaPgReusedSession&) = delete;
         ZoltaPgReusedSession& operator=(const ZoltaPgReusedSession&) = delete;
 
-        ZoltaCore& core()
+        ZoltaServerFace& core()
         {
             return _session->core;
         }

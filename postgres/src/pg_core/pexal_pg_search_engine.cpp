@@ -504,7 +504,7 @@ namespace zolta
         });
         if (rc >= 0)
             return rc > 0;
-        zoltaPgReport(WARNING, "%s: %s", label, _core.warning.size() > 0 ? _core.warning.ptr() : "");
+        zoltaPgReport(WARNING, "%s: %s", label, _core.warningText());
         return false;
     }
 }

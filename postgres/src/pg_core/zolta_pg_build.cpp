@@ -251,7 +251,7 @@ namespace zolta
             const char* data = block.getIndexData(length);
             stored.copy(data, length);
         }
-        ZoltaCore core;
+        ZoltaServerFace core;
         ZoltaPgConfig config(core);
         config.deserialize(stored.ptr(), stored.size());
 

@@ -18,9 +18,9 @@ namespace zolta
 {
     namespace
     {
-        const char* warningText(const ZoltaCore& core)
+        const char* warningText(const ZoltaServerFace& core)
         {
-            return core.warning.size() > 0 ? core.warning.ptr() : "";
+            return core.warningText();
         }
     }
 
@@ -183,7 +183,7 @@ namespace zolta
         return _contexts.dictionaryChanged();
     }
 
-    void ZoltaPgBuildEngine::loadDictionary(ZoltaCore& core, ZoltaPgIndex& index)
+    void ZoltaPgBuildEngine::loadDictionary(ZoltaServerFace& core, ZoltaPgIndex& index)
     {
         velmor::Array<char> bytes;
         index.readDictionaryBlocks(bytes);

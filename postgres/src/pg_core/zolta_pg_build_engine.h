@@ -87,9 +87,9 @@ namespace zolta
         void freezeStoredDictionary();
         // The stored compression dictionary becomes the core's: for every session that
         // reads or appends compact records of the index (the search engines too).
-        static void loadDictionary(ZoltaCore& core, ZoltaPgIndex& index);
+        static void loadDictionary(ZoltaServerFace& core, ZoltaPgIndex& index);
 
-        ZoltaCore& core()
+        ZoltaServerFace& core()
         {
             return _core;
         }
@@ -136,7 +136,7 @@ namespace zolta
 
         const bool _reaction;
         const ShadowColumns _shadowColumns;
-        ZoltaCore _core;
+        ZoltaServerFace _core;
         ZoltaBoundContexts _contexts;
         Buffer* _buffer = nullptr;
         const std::function<void()>* _onResolved = nullptr;

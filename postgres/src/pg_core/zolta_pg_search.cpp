@@ -121,7 +121,7 @@ namespace zolta
         else
             throw Error("unknown index type %d", type);
 
-        ZoltaCore& core = kept->engine->core();
+        ZoltaServerFace& core = kept->engine->core();
         kept->stored = std::make_unique<ZoltaPgConfig>(core);
         const std::string& config = kept->key.identity.config;
         kept->stored->deserialize(config.data(), static_cast<int>(config.size()));

@@ -262,7 +262,7 @@ namespace zolta
         ZoltaPgItemPointer heap;
         _index->readHeapTid(section, structure, heap);
         zoltaPgReport(WARNING, "%s with ctid='(%d,%d)'::tid: %s", label, static_cast<int>(heap.block()),
-                      static_cast<int>(heap.offset), _core.warning.size() > 0 ? _core.warning.ptr() : "");
+                      static_cast<int>(heap.offset), _core.warningText());
     }
 
     void ZoltaPgSearchEngine::_readKeyRecord(uintptr_t argument, int columns, const char* countWord,

@@ -61,7 +61,7 @@ namespace zolta
         // every query set up afterwards is checked against it.
         void setConfigCheck(std::unique_ptr<ZoltaPgConfigCheck> check);
 
-        ZoltaCore& core()
+        ZoltaServerFace& core()
         {
             return _core;
         }
@@ -168,7 +168,7 @@ namespace zolta
         void _seedScreenOrder();
         bool _nextFromCursor(ZoltaPgItemPointer& heapTid);
 
-        ZoltaCore _core;
+        ZoltaServerFace _core;
         bool _inSection = false;
         int _currentSection = -1;
         int _currentStructure = -1;
