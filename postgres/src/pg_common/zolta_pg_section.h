@@ -69,9 +69,9 @@ namespace zolta
         {
             return _meta.freeCount;
         }
-        // Updating: whether an insert finds a freed slot here. A count the slot bitset does
-        // not bear out (a crash between taking a slot and counting it, by an older write
-        // order) is recounted and written, so inserts move on instead of failing.
+        // Updating: whether an insert finds a freed slot here. A free count the slot bitset
+        // does not bear out (a slot taken and not yet counted out when a crash came) is
+        // recounted and written, so inserts move on instead of failing.
         bool hasFreeSlot();
         int getPagesCount();
         // Pages of fingerprint slices.
