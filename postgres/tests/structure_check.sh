@@ -4,7 +4,8 @@
 # each case below damages one index of its own: a count or a bitset word of a section's
 # metadata or slot bitset overwritten in the relation file while the server is stopped,
 # or a shadow row deleted or pointed elsewhere. The check of each damaged index names
-# what disagrees; the undamaged indexes stay sound.
+# what disagrees; the undamaged indexes stay sound. A damage a crash may leave is mended
+# by the writers: its case names a statement after which the index is sound again.
 #   bash postgres/tests/structure_check.sh [BUILD_DIR]     (default build/postgres)
 set -euo pipefail
 source "$(dirname "$0")/server_test_prelude.sh" "$@"
@@ -22,10 +23,11 @@ zolta_check_install "$port"
 # 32-bit field of section 0's metadata, slot:<slot> clears the slot's bit in section 0's
 # slot bitset, directory: gives the second fingerprint bit with a slice in the first
 # stripe's slice directory the slice of the first, sql:<statement> changes the index's
-# shadow table (%s).
+# shadow table (%s). Then: the statement after which the index is sound, if any.
 cases="$(cat <<'EOF'
 count|mols_count|meta:0:-3|is present at or above the slot count
 free|mols_free|meta:4:2|section 0 counts 2 free slots, 0 are free
+free_reused|mols_reused|meta:4:1|section 0 counts 1 free slots, 0 are free|INSERT INTO mols_reused SELECT id + 4000, smiles FROM mols_reused WHERE id <= 20
 slot|mols_slot|slot:5|section 0: structure 5 is present in a free slot
 slot_bits|mols_slot|slot:5|is set for 1 free slots, the first 5
 shared_slice|mols_directory|directory:|section 0 stripe 0: fingerprint bits
@@ -44,6 +46,10 @@ for table in $tables; do
 done
 # shellcheck disable=SC2086
 zolta_eq_create_indexes "$port" mols rxns $tables
+# Every slot a vacuum freed is taken again: a crash that counted the last reuse too late
+# left one free slot counted that is taken.
+zolta_eq_psql "$port" -c "DELETE FROM mols_reused WHERE id % 50 = 0" -c "VACUUM mols_reused" \
+  -c "INSERT INTO mols_reused SELECT id + 3000, smiles FROM mols WHERE id % 50 = 0"
 zolta_eq_psql "$port" -c "INSERT INTO mols SELECT id + 1000, smiles FROM mols WHERE id <= 40" \
   -c "INSERT INTO rxns SELECT id + 1000, rxn FROM rxns WHERE id <= 20" \
   -c "DELETE FROM mols WHERE id % 5 = 0" -c "DELETE FROM rxns WHERE id % 5 = 0" -c "VACUUM mols" -c "VACUUM rxns" \
@@ -57,7 +63,7 @@ shadow_of() {
 }
 
 # The changes of the shadow tables, while the server runs.
-while IFS='|' read -r name table damage expected; do
+while IFS='|' read -r name table damage expected then; do
   case "$damage" in
     sql:?*)
       shadow="$(shadow_of "$table")"
@@ -69,7 +75,7 @@ done <<<"$cases"
 
 # The changes of the relation files, with the server stopped.
 files=""
-while IFS='|' read -r name table damage expected; do
+while IFS='|' read -r name table damage expected then; do
   case "$damage" in
     meta:* | slot:* | directory:*)
       files+="$table|$ZOLTA_PG_WORK/data/$(zolta_eq_psql "$port" -Atc "SELECT pg_relation_filepath('${table}_zolta_idx')")|$damage"$'\n'
@@ -123,12 +129,22 @@ zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/data" -w -l "$ZOL
   start >/dev/null || { tail -20 "$ZOLTA_PG_WORK/server.log"; zolta_eq_fail "restart after the damage"; }
 
 failures=0
-while IFS='|' read -r name table damage expected; do
+while IFS='|' read -r name table damage expected then; do
   findings="$(zolta_check_findings "$port" "${table}_zolta_idx" 2>&1)" || true
   if grep -qF -- "$expected" <<<"$findings"; then
     echo "ok: $name: $(grep -F -- "$expected" <<<"$findings" | head -1)"
   else
     echo "FAILED: $name: the check of ${table}_zolta_idx does not say \"$expected\": ${findings:-no finding}" >&2
+    failures=$((failures + 1))
+  fi
+  [ -n "$then" ] || continue
+  if ! out="$(zolta_eq_psql "$port" -c "$then" 2>&1)"; then
+    echo "FAILED: $name: $then: $out" >&2
+    failures=$((failures + 1))
+  elif findings="$(zolta_check_findings "$port" "${table}_zolta_idx" 2>&1)" && [ -z "$findings" ]; then
+    echo "ok: $name: sound after $then"
+  else
+    echo "FAILED: $name: after $then the check of ${table}_zolta_idx says: $findings" >&2
     failures=$((failures + 1))
   fi
 done <<<"$cases"

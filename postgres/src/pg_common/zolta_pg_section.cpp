@@ -283,13 +283,14 @@ namespace zolta
         if (!_building() && _meta.freeCount > 0)
         {
             const int slot = _slotCache->firstClearBit(_meta.structureCount);
-            if (slot < 0)
-                throw Error("internal error: zolta section %d counts %d free slots but has none", _start,
-                            _meta.freeCount);
-            ZoltaPgMapEntry previous;
-            getMapBufferCache(layout::mapBlockIndex(slot)).getEntry(layout::mapEntry(slot), previous);
-            generation = static_cast<uint16_t>(previous.generation + 1);
-            return slot;
+            if (slot >= 0)
+            {
+                ZoltaPgMapEntry previous;
+                getMapBufferCache(layout::mapBlockIndex(slot)).getEntry(layout::mapEntry(slot), previous);
+                generation = static_cast<uint16_t>(previous.generation + 1);
+                return slot;
+            }
+            _recountFreeSlots();
         }
         const int slot = _meta.structureCount;
         if (slot >= layout::MAX_STRUCTURES)
@@ -300,6 +301,34 @@ namespace zolta
             _writeSectionMetaInfo();
         }
         return slot;
+    }
+
+    bool ZoltaPgSection::hasFreeSlot()
+    {
+        if (_meta.freeCount > 0 && _slotCache->firstClearBit(_meta.structureCount) < 0)
+            _recountFreeSlots();
+        return _meta.freeCount > 0;
+    }
+
+    int ZoltaPgSection::_countFreeSlots()
+    {
+        ZoltaPgExternalBitset used(ZoltaPgExternalBitset::SECTION_BITS);
+        getUsedSlots(used);
+        return _meta.structureCount - used.bitsNumber();
+    }
+
+    void ZoltaPgSection::_recountFreeSlots()
+    {
+        // Slots are counted free only by a vacuum, which sets the removed flag in the same
+        // write: a section it never touched has no free slot, whatever the crash.
+        if (_meta.removed == 0)
+            throw Error("internal error: zolta section %d counts %d free slots but has none", _start,
+                        _meta.freeCount);
+        const int free = _countFreeSlots();
+        zoltaPgReport(LOG, "zolta: section %d counted %d free slots, %d are free: recounted", _start,
+                      _meta.freeCount, free);
+        _meta.freeCount = free;
+        _writeSectionMetaInfo();
     }
 
     void ZoltaPgSection::_ensureSlotBlocks(int slot)
@@ -379,13 +408,24 @@ namespace zolta
                 _fingerprints->gather(slot, list.data(), static_cast<int>(list.size()));
         }
 
-        _slotCache->setBit(slot, true);
+        // Each is its own WAL record, and a crash may fall between them; the slot bitset is
+        // what the count must never exceed. A new slot's bit lies at the count, where no
+        // reader looks, until the count takes it in. A freed slot is counted out first and
+        // taken after: a crash between leaves it free and uncounted, and the count, taken
+        // from the bitset at each reuse, finds it again.
         if (slot == _meta.structureCount)
+        {
+            _slotCache->setBit(slot, true);
             _meta.structureCount = slot + 1;
+            if (!_building())
+                _writeSectionMetaInfo();
+        }
         else
-            _meta.freeCount--;
-        if (!_building())
+        {
+            _meta.freeCount = _countFreeSlots() - 1;
             _writeSectionMetaInfo();
+            _slotCache->setBit(slot, true);
+        }
         record.setStructureNumber(slot);
         record.setGeneration(generation);
 

@@ -69,6 +69,10 @@ namespace zolta
         {
             return _meta.freeCount;
         }
+        // Updating: whether an insert finds a freed slot here. A free count the slot bitset
+        // does not bear out (a slot taken and not yet counted out when a crash came) is
+        // recounted and written, so inserts move on instead of failing.
+        bool hasFreeSlot();
         int getPagesCount();
         // Pages of fingerprint slices.
         int getFingerprintPages() const;
@@ -122,6 +126,11 @@ namespace zolta
         void _setXyzData(const velmor::Array<char>& bytes, ZoltaPgItemPointer& place);
         void _setSpreadData(const velmor::Array<char>& bytes, int32_t& lastBin, ZoltaPgItemPointer& place);
         int _takeSlot(int& generation);
+        // The slots below the count that the slot bitset leaves free.
+        int _countFreeSlots();
+        // Writes the free count the slot bitset gives; a section no vacuum freed a slot of
+        // has none to count, and a count there is a damage reported as it is.
+        void _recountFreeSlots();
         void _ensureSlotBlocks(int slot);
         void _writeBitCount(int slot, uint16_t count);
         void _freeBins(uint64_t safeXid);

@@ -337,7 +337,7 @@ namespace zolta
             while (_meta.freeSection >= 0)
             {
                 ZoltaPgSection& section = getSection(_meta.freeSection);
-                if (section.getFreeSlots() > 0)
+                if (section.hasFreeSlot())
                     break;
                 // Its free slots are taken: the next section with one, if any.
                 moved = true;

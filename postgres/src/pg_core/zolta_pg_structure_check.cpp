@@ -225,8 +225,9 @@ namespace zolta
         int taken = 0;
         for (int slot = used.nextSetBit(0); slot >= 0 && slot < count; slot = used.nextSetBit(slot + 1))
             taken++;
-        // A crash between freeing slots and counting them leaves fewer counted: those slots
-        // are only taken later. More counted than free would fail the next insert.
+        // A crash between freeing slots and counting them, or between counting a reused slot
+        // out and taking it, leaves fewer counted: the next reuse counts them again. More
+        // counted than free is a breach, which the next insert into the section recounts.
         if (meta.freeCount > count - taken)
             _report("section %d counts %d free slots, %d are free", number, meta.freeCount, count - taken);
     }
