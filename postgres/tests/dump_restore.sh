@@ -80,3 +80,10 @@ round_trip() {
 round_trip postgres 1
 round_trip plain_1 2
 echo "ok: two round trips"
+
+# The extension goes with its indexes and their shadow tables; the user's tables stay.
+ZOLTA_EQ_DB=plain_2 zolta_eq_psql "$port" -c "DROP EXTENSION zolta CASCADE" || zolta_eq_fail "DROP EXTENSION"
+relations plain_2 >"$work/relations-dropped.txt"
+grep '^public|' "$work/relations-source.txt" | grep -v '_zolta_idx|' >"$work/relations-kept.txt"
+diff "$work/relations-kept.txt" "$work/relations-dropped.txt" >&2 || zolta_eq_fail "relations after DROP EXTENSION"
+echo "ok: DROP EXTENSION zolta CASCADE"
