@@ -324,63 +324,56 @@ DECLARE
     orphans text[];
     orphan text;
     shadow record;
+    releasing boolean := TG_EVENT = 'ddl_command_start';
 BEGIN
-    DELETE FROM zolta.zolta_shadow_tables s
-        WHERE NOT EXISTS (SELECT 1 FROM pg_class c WHERE c.oid = s.shadow_table::oid);
-    -- Out of the registry before the first drop, whose own trigger call runs in between.
-    WITH gone AS (
+    IF NOT releasing THEN
         DELETE FROM zolta.zolta_shadow_tables s
-            WHERE NOT EXISTS (SELECT 1 FROM pg_class c WHERE c.oid = s.index_relation::oid)
-            RETURNING s.shadow_table)
-    SELECT array_agg(g.shadow_table::oid::text) INTO orphans FROM gone g;
-    FOREACH orphan IN ARRAY coalesce(orphans, '{}') LOOP
-        SELECT format('%I.%I', n.nspname, c.relname) AS name,
+            WHERE NOT EXISTS (SELECT 1 FROM pg_class c WHERE c.oid = s.shadow_table::oid);
+        -- Out of the registry before the first drop, whose own trigger call runs in between.
+        WITH gone AS (
+            DELETE FROM zolta.zolta_shadow_tables s
+                WHERE NOT EXISTS (SELECT 1 FROM pg_class c WHERE c.oid = s.index_relation::oid)
+                RETURNING s.shadow_table)
+        SELECT array_agg(g.shadow_table::oid::text) INTO orphans FROM gone g;
+        FOREACH orphan IN ARRAY coalesce(orphans, '{}') LOOP
+            SELECT format('%I.%I', n.nspname, c.relname) AS name,
+                   EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_class'::regclass AND d.objid = c.oid
+                       AND d.objsubid = 0 AND d.refclassid = 'pg_extension'::regclass AND d.deptype = 'e') AS member
+                INTO shadow
+                FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.oid = orphan::oid;
+            CONTINUE WHEN NOT FOUND;
+            IF shadow.member THEN
+                EXECUTE format('ALTER EXTENSION zolta DROP TABLE %s', shadow.name);
+            END IF;
+            EXECUTE format('DROP TABLE IF EXISTS %s', shadow.name);
+        END LOOP;
+    END IF;
+    -- Before DROP OWNED every registered table leaves the extension; after a drop every
+    -- registered table of this schema is a member again.
+    FOR shadow IN SELECT format('%I.%I', n.nspname, c.relname) AS name,
                EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_class'::regclass AND d.objid = c.oid
                    AND d.objsubid = 0 AND d.refclassid = 'pg_extension'::regclass AND d.deptype = 'e') AS member
-            INTO shadow
-            FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.oid = orphan::oid;
-        CONTINUE WHEN NOT FOUND;
-        IF shadow.member THEN
-            EXECUTE format('ALTER EXTENSION zolta DROP TABLE %s', shadow.name);
-        END IF;
-        EXECUTE format('DROP TABLE IF EXISTS %s', shadow.name);
-    END LOOP;
-    FOR shadow IN SELECT format('%I.%I', n.nspname, c.relname) AS name
         FROM zolta.zolta_shadow_tables s JOIN pg_class c ON c.oid = s.shadow_table::oid
         JOIN pg_namespace n ON n.oid = c.relnamespace
         WHERE n.nspname = 'zolta'
-          AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_class'::regclass AND d.objid = c.oid
-                         AND d.objsubid = 0 AND d.refclassid = 'pg_extension'::regclass AND d.deptype = 'e')
     LOOP
-        EXECUTE format('ALTER EXTENSION zolta ADD TABLE %s', shadow.name);
+        IF releasing AND shadow.member THEN
+            EXECUTE format('ALTER EXTENSION zolta DROP TABLE %s', shadow.name);
+        ELSIF NOT releasing AND NOT shadow.member THEN
+            EXECUTE format('ALTER EXTENSION zolta ADD TABLE %s', shadow.name);
+        END IF;
     END LOOP;
 END
 $$;
 CREATE EVENT TRIGGER zolta_forget_dropped_shadow_tables ON sql_drop
     EXECUTE FUNCTION zolta._forget_dropped_shadow_tables();
 ALTER EVENT TRIGGER zolta_forget_dropped_shadow_tables ENABLE ALWAYS;
+CREATE EVENT TRIGGER zolta_release_shadow_tables ON ddl_command_start WHEN TAG IN ('DROP OWNED')
+    EXECUTE FUNCTION zolta._forget_dropped_shadow_tables();
+ALTER EVENT TRIGGER zolta_release_shadow_tables ENABLE ALWAYS;
 CREATE EVENT TRIGGER zolta_keep_shadow_tables ON ddl_command_end WHEN TAG IN ('DROP OWNED')
     EXECUTE FUNCTION zolta._forget_dropped_shadow_tables();
 ALTER EVENT TRIGGER zolta_keep_shadow_tables ENABLE ALWAYS;
-
-CREATE FUNCTION zolta._release_shadow_tables() RETURNS event_trigger
-    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-DECLARE
-    shadow record;
-BEGIN
-    FOR shadow IN SELECT format('%I.%I', n.nspname, c.relname) AS name
-        FROM zolta.zolta_shadow_tables s JOIN pg_class c ON c.oid = s.shadow_table::oid
-        JOIN pg_namespace n ON n.oid = c.relnamespace
-        WHERE EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_class'::regclass AND d.objid = c.oid
-                         AND d.objsubid = 0 AND d.refclassid = 'pg_extension'::regclass AND d.deptype = 'e')
-    LOOP
-        EXECUTE format('ALTER EXTENSION zolta DROP TABLE %s', shadow.name);
-    END LOOP;
-END
-$$;
-CREATE EVENT TRIGGER zolta_release_shadow_tables ON ddl_command_start WHEN TAG IN ('DROP OWNED')
-    EXECUTE FUNCTION zolta._release_shadow_tables();
-ALTER EVENT TRIGGER zolta_release_shadow_tables ENABLE ALWAYS;
 
 CREATE TYPE zolta.sub AS (query text, options text);
 CREATE TYPE zolta.exact AS (query text, options text);
@@ -636,8 +629,7 @@ COMMENT ON FUNCTION zolta._config_replace() IS 'internal: keeps one configuratio
 COMMENT ON FUNCTION zolta._internal_func_check(integer) IS 'internal: checks the key of a call from inside the module';
 COMMENT ON FUNCTION zolta._internal_func_011(integer, regclass, regclass) IS 'internal: moves a shadow table of an index into the extension and registers it';
 COMMENT ON FUNCTION zolta._internal_func_012(integer, regclass) IS 'internal: takes a shadow table of an index out of the registry and the extension';
-COMMENT ON FUNCTION zolta._forget_dropped_shadow_tables() IS 'internal: drops the shadow tables of dropped indexes';
-COMMENT ON FUNCTION zolta._release_shadow_tables() IS 'internal: takes the shadow tables out of the extension for DROP OWNED';
+COMMENT ON FUNCTION zolta._forget_dropped_shadow_tables() IS 'internal: drops the shadow tables of dropped indexes and lets DROP OWNED drop a role''s own';
 COMMENT ON FUNCTION zolta._mass_in(cstring) IS 'internal: input function of zolta.mass';
 COMMENT ON FUNCTION zolta._mass_out(zolta.mass) IS 'internal: output function of zolta.mass';
 COMMENT ON FUNCTION zolta._match_mass_less(text, zolta.mass) IS 'internal: the < operator: molecular weight below a mass';

@@ -81,6 +81,23 @@ round_trip postgres 1
 round_trip plain_1 2
 echo "ok: two round trips"
 
+# Two builds at once of indexes of one name in two schemas (a restore with pg_restore -j):
+# the second waits until the first commits the names it took, then takes others.
+zolta_eq_psql "$port" -c "CREATE SCHEMA one" -c "CREATE SCHEMA two" \
+  -c "CREATE TABLE one.m AS SELECT * FROM mols" -c "CREATE TABLE two.m AS SELECT * FROM mols"
+zolta_eq_psql "$port" -c "BEGIN" -c "CREATE INDEX m_idx ON one.m USING zolta (smiles)" \
+  -c "SELECT pg_sleep(3)" -c "COMMIT" >/dev/null &
+first=$!
+sleep 1
+zolta_eq_psql "$port" -c "CREATE INDEX m_idx ON two.m USING zolta (smiles)" || zolta_eq_fail "the second build"
+wait "$first" || zolta_eq_fail "the first build"
+names="$(zolta_eq_psql "$port" -At -c "SELECT i.relnamespace::regnamespace || ' ' || c.relname
+  FROM zolta.zolta_shadow_tables s JOIN pg_class c ON c.oid = s.shadow_table JOIN pg_class i ON i.oid = s.index_relation
+  WHERE i.relname = 'm_idx' ORDER BY 1")"
+[ "$names" = "$(printf 'one m_idx_shadow\none m_idx_shadow_hash\ntwo m_idx_shadow1\ntwo m_idx_shadow_hash1')" ] ||
+  zolta_eq_fail "shadow tables of the two builds: $names"
+echo "ok: two builds at once of indexes of one name"
+
 # The extension goes with its indexes and their shadow tables; the user's tables stay.
 ZOLTA_EQ_DB=plain_2 zolta_eq_psql "$port" -c "DROP EXTENSION zolta CASCADE" || zolta_eq_fail "DROP EXTENSION"
 relations plain_2 >"$work/relations-dropped.txt"

@@ -245,7 +245,7 @@ namespace zolta
             if (!OidIsValid(table))
                 elog(ERROR, "table \"%s\" was not created", nameText);
         }
-        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not attach a shadow table to its index: %s");
+        ZOLTA_GUARD_END(ZoltaPgError, "internal error: can not look up a shadow table: %s");
 
         ZoltaPgCommon::callInternalFunc011(extensionSchema, schema.ptr(), name.ptr(), indexName.ptr());
         qualifiedName(table, qualified);
