@@ -95,17 +95,30 @@ REVOKE ALL ON zolta.zolta_shadow_tables FROM PUBLIC;
 CREATE FUNCTION zolta._internal_func_check(key integer) RETURNS boolean
     AS 'MODULE_PATHNAME', '_internal_func_check' LANGUAGE C STRICT VOLATILE PARALLEL RESTRICTED;
 
+-- A shadow table lives in this schema as a member of the extension, so that pg_dump leaves
+-- it out (the restore's CREATE INDEX builds it again). It lies here rather than in the
+-- index's schema because a drop that reaches an extension member there (DROP SCHEMA ...
+-- CASCADE) would turn into a drop of the whole extension; for the same reason it does not
+-- depend on its index in pg_depend: the drop triggers below drop it with the index.
 CREATE FUNCTION zolta._internal_func_011(key integer, shadow regclass, idx regclass) RETURNS void
     LANGUAGE plpgsql PARALLEL UNSAFE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
     IF NOT zolta._internal_func_check(key) THEN
         RAISE EXCEPTION 'zolta: internal function called from outside the module';
     END IF;
+    IF (SELECT c.relnamespace FROM pg_class c WHERE c.oid = shadow) <> 'zolta'::regnamespace THEN
+        EXECUTE format('ALTER TABLE %s SET SCHEMA zolta', shadow);
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_class'::regclass AND d.objid = shadow::oid
+        AND d.objsubid = 0 AND d.refclassid = 'pg_extension'::regclass AND d.deptype = 'e') THEN
+        EXECUTE format('ALTER EXTENSION zolta ADD TABLE %s', shadow);
+    END IF;
     INSERT INTO zolta.zolta_shadow_tables (shadow_table, index_relation) VALUES (shadow, idx)
         ON CONFLICT (shadow_table) DO UPDATE SET index_relation = EXCLUDED.index_relation;
 END
 $$;
 
+-- Before the module drops a shadow table: it leaves the registry and the extension.
 CREATE FUNCTION zolta._internal_func_012(key integer, shadow regclass) RETURNS void
     LANGUAGE plpgsql PARALLEL UNSAFE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
@@ -113,6 +126,10 @@ BEGIN
         RAISE EXCEPTION 'zolta: internal function called from outside the module';
     END IF;
     DELETE FROM zolta.zolta_shadow_tables WHERE shadow_table = shadow;
+    IF EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_class'::regclass AND d.objid = shadow::oid
+        AND d.objsubid = 0 AND d.refclassid = 'pg_extension'::regclass AND d.deptype = 'e') THEN
+        EXECUTE format('ALTER EXTENSION zolta DROP TABLE %s', shadow);
+    END IF;
 END
 $$;
 
@@ -296,18 +313,67 @@ CREATE FUNCTION zolta.zolta_handler(internal) RETURNS index_am_handler
     AS 'MODULE_PATHNAME', 'zolta_handler' LANGUAGE C STRICT PARALLEL SAFE;
 CREATE ACCESS METHOD zolta TYPE INDEX HANDLER zolta.zolta_handler;
 
--- Shadow tables depend on their index and go with it; their rows in the registry go
--- too, with any a REINDEX CONCURRENTLY left (that command fires no trigger).
+-- After every drop: the shadow tables of indexes that are gone are dropped, those that are
+-- gone themselves forgotten. Indexes leave without a trigger too (REINDEX CONCURRENTLY
+-- drops the index it replaced, single-user mode fires none); their tables go at the next
+-- drop. DROP OWNED would refuse to drop a role's shadow tables while they are extension
+-- members, so they leave the extension before it and the survivors come back after it.
 CREATE FUNCTION zolta._forget_dropped_shadow_tables() RETURNS event_trigger
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    orphans text[];
+    orphan text;
+    shadow record;
+    releasing boolean := TG_EVENT = 'ddl_command_start';
 BEGIN
-    DELETE FROM zolta.zolta_shadow_tables s
-        WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class c WHERE c.oid = s.shadow_table::pg_catalog.oid);
+    IF NOT releasing THEN
+        DELETE FROM zolta.zolta_shadow_tables s
+            WHERE NOT EXISTS (SELECT 1 FROM pg_class c WHERE c.oid = s.shadow_table::oid);
+        -- Out of the registry before the first drop, whose own trigger call runs in between.
+        WITH gone AS (
+            DELETE FROM zolta.zolta_shadow_tables s
+                WHERE NOT EXISTS (SELECT 1 FROM pg_class c WHERE c.oid = s.index_relation::oid)
+                RETURNING s.shadow_table)
+        SELECT array_agg(g.shadow_table::oid::text) INTO orphans FROM gone g;
+        FOREACH orphan IN ARRAY coalesce(orphans, '{}') LOOP
+            SELECT format('%I.%I', n.nspname, c.relname) AS name,
+                   EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_class'::regclass AND d.objid = c.oid
+                       AND d.objsubid = 0 AND d.refclassid = 'pg_extension'::regclass AND d.deptype = 'e') AS member
+                INTO shadow
+                FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.oid = orphan::oid;
+            CONTINUE WHEN NOT FOUND;
+            IF shadow.member THEN
+                EXECUTE format('ALTER EXTENSION zolta DROP TABLE %s', shadow.name);
+            END IF;
+            EXECUTE format('DROP TABLE IF EXISTS %s', shadow.name);
+        END LOOP;
+    END IF;
+    -- Before DROP OWNED every registered table leaves the extension; after a drop every
+    -- registered table of this schema is a member again.
+    FOR shadow IN SELECT format('%I.%I', n.nspname, c.relname) AS name,
+               EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_class'::regclass AND d.objid = c.oid
+                   AND d.objsubid = 0 AND d.refclassid = 'pg_extension'::regclass AND d.deptype = 'e') AS member
+        FROM zolta.zolta_shadow_tables s JOIN pg_class c ON c.oid = s.shadow_table::oid
+        JOIN pg_namespace n ON n.oid = c.relnamespace
+        WHERE n.nspname = 'zolta'
+    LOOP
+        IF releasing AND shadow.member THEN
+            EXECUTE format('ALTER EXTENSION zolta DROP TABLE %s', shadow.name);
+        ELSIF NOT releasing AND NOT shadow.member THEN
+            EXECUTE format('ALTER EXTENSION zolta ADD TABLE %s', shadow.name);
+        END IF;
+    END LOOP;
 END
 $$;
 CREATE EVENT TRIGGER zolta_forget_dropped_shadow_tables ON sql_drop
     EXECUTE FUNCTION zolta._forget_dropped_shadow_tables();
 ALTER EVENT TRIGGER zolta_forget_dropped_shadow_tables ENABLE ALWAYS;
+CREATE EVENT TRIGGER zolta_release_shadow_tables ON ddl_command_start WHEN TAG IN ('DROP OWNED')
+    EXECUTE FUNCTION zolta._forget_dropped_shadow_tables();
+ALTER EVENT TRIGGER zolta_release_shadow_tables ENABLE ALWAYS;
+CREATE EVENT TRIGGER zolta_keep_shadow_tables ON ddl_command_end WHEN TAG IN ('DROP OWNED')
+    EXECUTE FUNCTION zolta._forget_dropped_shadow_tables();
+ALTER EVENT TRIGGER zolta_keep_shadow_tables ENABLE ALWAYS;
 
 CREATE TYPE zolta.sub AS (query text, options text);
 CREATE TYPE zolta.exact AS (query text, options text);
@@ -561,9 +627,9 @@ COMMENT ON FUNCTION zolta.getversion() IS 'version of the module: zolta <version
 COMMENT ON FUNCTION zolta._config_changed() IS 'internal: tells the backends that the configuration changed';
 COMMENT ON FUNCTION zolta._config_replace() IS 'internal: keeps one configuration row per option and per rule';
 COMMENT ON FUNCTION zolta._internal_func_check(integer) IS 'internal: checks the key of a call from inside the module';
-COMMENT ON FUNCTION zolta._internal_func_011(integer, regclass, regclass) IS 'internal: registers a shadow table of an index';
-COMMENT ON FUNCTION zolta._internal_func_012(integer, regclass) IS 'internal: forgets a shadow table of an index';
-COMMENT ON FUNCTION zolta._forget_dropped_shadow_tables() IS 'internal: forgets the shadow tables of dropped indexes';
+COMMENT ON FUNCTION zolta._internal_func_011(integer, regclass, regclass) IS 'internal: moves a shadow table of an index into the extension and registers it';
+COMMENT ON FUNCTION zolta._internal_func_012(integer, regclass) IS 'internal: takes a shadow table of an index out of the registry and the extension';
+COMMENT ON FUNCTION zolta._forget_dropped_shadow_tables() IS 'internal: drops the shadow tables of dropped indexes and lets DROP OWNED drop a role''s own';
 COMMENT ON FUNCTION zolta._mass_in(cstring) IS 'internal: input function of zolta.mass';
 COMMENT ON FUNCTION zolta._mass_out(zolta.mass) IS 'internal: output function of zolta.mass';
 COMMENT ON FUNCTION zolta._match_mass_less(text, zolta.mass) IS 'internal: the < operator: molecular weight below a mass';

@@ -8,11 +8,10 @@ RESET client_min_messages;
 SET search_path = public, zolta;
 \getenv data ZOLTA_TEST_DATA
 
--- The tables of an index are its dependents in pg_depend.
+-- The tables of an index are registered with it.
 CREATE FUNCTION ib_shadow_tables(idx regclass) RETURNS SETOF text LANGUAGE sql AS $$
-    SELECT c.relname::text FROM pg_depend d JOIN pg_class c ON c.oid = d.objid
-    WHERE d.refobjid = idx AND d.classid = 'pg_class'::regclass AND d.refclassid = 'pg_class'::regclass
-      AND c.relkind = 'r' ORDER BY 1
+    SELECT c.relname::text FROM zolta.zolta_shadow_tables s JOIN pg_class c ON c.oid = s.shadow_table
+    WHERE s.index_relation = idx AND c.relkind = 'r' ORDER BY 1
 $$;
 
 -- The live structures of an index: the second metapage field, little-endian.
@@ -202,7 +201,10 @@ SELECT count(*) FROM ib_empty_idx_shadow;
 INSERT INTO ib_empty VALUES ('CCO'), ('CCN');
 SELECT b_id, gross FROM ib_empty_idx_shadow ORDER BY b_id;
 
--- A shadow table dropped by hand: inserts fail until a REINDEX builds new ones.
+-- A shadow table dropped by hand: inserts fail until a REINDEX builds new ones. It is a
+-- member of the extension, which has to let it go first.
+DROP TABLE ib_empty_idx_shadow_hash;
+ALTER EXTENSION zolta DROP TABLE ib_empty_idx_shadow_hash;
 DROP TABLE ib_empty_idx_shadow_hash;
 INSERT INTO ib_empty VALUES ('CCS');
 REINDEX INDEX ib_empty_idx;

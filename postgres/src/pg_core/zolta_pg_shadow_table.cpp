@@ -10,13 +10,15 @@
 
 extern "C"
 {
-#include "catalog/dependency.h"
-#include "catalog/objectaddress.h"
+#include "catalog/namespace.h"
 #include "catalog/pg_class.h"
+#include "catalog/pg_namespace.h"
 #include "access/htup_details.h"
 #include "commands/defrem.h"
-#include "commands/progress.h"
-#include "utils/backend_status.h"
+#include "common/hashfn.h"
+#include "storage/lock.h"
+#include "utils/fmgrprotos.h"
+#include "utils/inval.h"
 #include "utils/syscache.h"
 }
 
@@ -63,49 +65,109 @@ namespace zolta
             output.writeChar(0);
         }
 
-        int64 createIndexCommand()
+        // The owner of a schema: the role that may create objects in it, whoever builds.
+        Oid schemaOwner(Oid schema)
         {
-            volatile int64 command = 0;
-            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not read the command in progress: %s", [&] {
-                if (MyBEEntry != nullptr && MyBEEntry->st_progress_command == PROGRESS_COMMAND_CREATE_INDEX)
-                    command = MyBEEntry->st_progress_param[PROGRESS_CREATEIDX_COMMAND];
+            volatile Oid role = InvalidOid;
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not look up the owner of a schema: %s", [&] {
+                HeapTuple tuple = SearchSysCache1(NAMESPACEOID, ObjectIdGetDatum(schema));
+                if (!HeapTupleIsValid(tuple))
+                    elog(ERROR, "cache lookup failed for schema %u", schema);
+                role = reinterpret_cast<Form_pg_namespace>(GETSTRUCT(tuple))->nspowner;
+                ReleaseSysCache(tuple);
             });
-            return command;
+            return role;
         }
 
-        // Valid indexes of the same kind on the same columns as one index, and its name.
-        struct Twins
+        Oid schemaOid(const char* schema)
         {
-            Oid candidates[MAX_OWNED] = {};
-            char names[MAX_OWNED][NAMEDATALEN] = {};
-            char own[NAMEDATALEN] = {};
-        };
-
-        int selectTwins(const char* text, Twins& twins)
-        {
-            volatile int count = 0;
-            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not execute query: %s", [&] {
-                SPI_connect();
-                const int result = SPI_execute(text, true, MAX_OWNED);
-                if (result < 0)
-                    elog(ERROR, "error (%d) while executing query: %s res", result, text);
-                for (uint64 i = 0; i < SPI_processed && count < MAX_OWNED; i++)
-                {
-                    HeapTuple row = SPI_tuptable->vals[i];
-                    TupleDesc description = SPI_tuptable->tupdesc;
-                    bool isNull = false;
-                    twins.candidates[count] = DatumGetObjectId(SPI_getbinval(row, description, 1, &isNull));
-                    strlcpy(twins.names[count], SPI_getvalue(row, description, 2), NAMEDATALEN);
-                    strlcpy(twins.own, SPI_getvalue(row, description, 3), NAMEDATALEN);
-                    count++;
-                }
-                SPI_finish();
+            volatile Oid oid = InvalidOid;
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not look up a schema: %s", [&] {
+                oid = get_namespace_oid(schema, false);
             });
+            return oid;
+        }
+
+        // A name free in the index's schema, where the table is created, and in the
+        // extension's schema, where it is kept. A build in another schema that tries the same
+        // name at the same time cannot see this one's uncommitted table, so every candidate
+        // is locked until the transaction ends: the other build waits, then sees the name
+        // taken and goes on to the next.
+        char* chooseName(const char* name1, const char* name2, const char* label, Oid indexSchema,
+                         Oid extensionSchema)
+        {
+            // Advisory locks of SQL use the last tag field 1 and 2; 3 keeps these apart.
+            constexpr uint16 NAME_LOCK_FIELD = 3;
+            char* volatile chosen = nullptr;
+            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not name a shadow table: %s", [&] {
+                for (int pass = 0; chosen == nullptr; pass++)
+                {
+                    CHECK_FOR_INTERRUPTS();
+                    char modifiedLabel[NAMEDATALEN];
+                    if (pass == 0)
+                        strlcpy(modifiedLabel, label, sizeof(modifiedLabel));
+                    else
+                        snprintf(modifiedLabel, sizeof(modifiedLabel), "%s%d", label, pass);
+                    char* candidate = makeObjectName(name1, name2, modifiedLabel);
+                    LOCKTAG tag;
+                    SET_LOCKTAG_ADVISORY(tag, MyDatabaseId, extensionSchema,
+                                         hash_bytes(reinterpret_cast<const unsigned char*>(candidate),
+                                                    static_cast<int>(strlen(candidate))),
+                                         NAME_LOCK_FIELD);
+                    (void)LockAcquire(&tag, ExclusiveLock, false, false);
+                    // What the other build committed while this one waited.
+                    AcceptInvalidationMessages();
+                    if (!OidIsValid(get_relname_relid(candidate, indexSchema)) &&
+                        !OidIsValid(get_relname_relid(candidate, extensionSchema)))
+                        chosen = candidate;
+                    else
+                        pfree(candidate);
+                }
+            });
+            return chosen;
+        }
+
+        // Runs a query that selects OIDs as role: the registry of the extension's schema is
+        // readable by its owner only.
+        int selectOids(Oid role, const char* text, unsigned int (&result)[MAX_OWNED])
+        {
+            Oid savedUser = InvalidOid;
+            int savedContext = 0;
+            GetUserIdAndSecContext(&savedUser, &savedContext);
+            SetUserIdAndSecContext(role, savedContext | SECURITY_LOCAL_USERID_CHANGE | SECURITY_RESTRICTED_OPERATION);
+            volatile int count = 0;
+            try
+            {
+                zoltaPgGuardedCall<ZoltaPgError>("internal error: can not execute query: %s", [&] {
+                    SPI_connect();
+                    const int status = SPI_execute(text, true, MAX_OWNED);
+                    if (status < 0)
+                        elog(ERROR, "error (%d) while executing query: %s res", status, text);
+                    for (uint64 i = 0; i < SPI_processed && count < MAX_OWNED; i++)
+                    {
+                        bool isNull = false;
+                        const Datum value = SPI_getbinval(SPI_tuptable->vals[i], SPI_tuptable->tupdesc, 1, &isNull);
+                        if (!isNull)
+                            result[count++] = DatumGetObjectId(value);
+                    }
+                    SPI_finish();
+                });
+            }
+            catch (...)
+            {
+                SetUserIdAndSecContext(savedUser, savedContext);
+                throw;
+            }
+            SetUserIdAndSecContext(savedUser, savedContext);
             return count;
         }
 
-        int selectOwned(unsigned int index, unsigned int (&owned)[MAX_OWNED])
+        // The tables of earlier builds of an index: those in the registry and, of an index
+        // that an earlier version of the module built, those that depend on it in pg_depend.
+        int selectOwned(unsigned int index, const char* extensionSchema, unsigned int (&owned)[MAX_OWNED])
         {
+            velmor::Array<char> quotedSchema;
+            ZoltaPgCommon::quoteIdentifier(extensionSchema, quotedSchema);
             velmor::Array<char> sql;
             {
                 velmor::ArrayOutput output(sql);
@@ -115,76 +177,16 @@ namespace zolta
                               "AND d.refclassid OPERATOR(pg_catalog.=) 'pg_catalog.pg_class'::pg_catalog.regclass "
                               "AND d.refobjid OPERATOR(pg_catalog.=) '%u'::pg_catalog.oid "
                               "AND d.objsubid OPERATOR(pg_catalog.=) 0 AND d.deptype OPERATOR(pg_catalog.=) 'a' "
-                              "AND c.relkind OPERATOR(pg_catalog.=) 'r' ORDER BY d.objid",
-                              index);
+                              "AND c.relkind OPERATOR(pg_catalog.=) 'r' "
+                              "UNION SELECT s.shadow_table::pg_catalog.oid FROM %s.zolta_shadow_tables s "
+                              "JOIN pg_catalog.pg_class c ON c.oid OPERATOR(pg_catalog.=) s.shadow_table::pg_catalog.oid "
+                              "WHERE s.index_relation::pg_catalog.oid OPERATOR(pg_catalog.=) '%u'::pg_catalog.oid "
+                              "ORDER BY 1",
+                              index, quotedSchema.ptr(), index);
                 output.writeChar(0);
             }
-            const char* text = sql.ptr();
-            volatile int count = 0;
-            zoltaPgGuardedCall<ZoltaPgError>("internal error: can not execute query: %s", [&] {
-                SPI_connect();
-                const int result = SPI_execute(text, true, MAX_OWNED);
-                if (result < 0)
-                    elog(ERROR, "error (%d) while executing query: %s res", result, text);
-                for (uint64 i = 0; i < SPI_processed && count < MAX_OWNED; i++)
-                {
-                    bool isNull = false;
-                    const Datum value = SPI_getbinval(SPI_tuptable->vals[i], SPI_tuptable->tupdesc, 1, &isNull);
-                    if (!isNull)
-                        owned[count++] = DatumGetObjectId(value);
-                }
-                SPI_finish();
-            });
-            return count;
+            return selectOids(schemaOwner(schemaOid(extensionSchema)), sql.ptr(), owned);
         }
-    }
-
-    // REINDEX CONCURRENTLY builds a copy of the index and then swaps every dependency on
-    // the copy with those on the original, which it drops. Tables of the copy recorded
-    // as dependents of the original therefore end up with the copy that survives; should
-    // the command fail before the swap, they stay with the original and go with it.
-    unsigned int ZoltaPgShadowTable::_dependencyTarget(unsigned int index)
-    {
-        if (createIndexCommand() != PROGRESS_CREATEIDX_COMMAND_REINDEX_CONCURRENTLY)
-            return index;
-
-        velmor::Array<char> sql;
-        {
-            velmor::ArrayOutput output(sql);
-            output.printf("SELECT o.indexrelid, oc.relname::pg_catalog.text, mc.relname::pg_catalog.text "
-                          "FROM pg_catalog.pg_index me "
-                          "JOIN pg_catalog.pg_class mc ON mc.oid OPERATOR(pg_catalog.=) me.indexrelid "
-                          "JOIN pg_catalog.pg_index o ON o.indrelid OPERATOR(pg_catalog.=) me.indrelid "
-                          "AND o.indexrelid OPERATOR(pg_catalog.<>) me.indexrelid "
-                          "JOIN pg_catalog.pg_class oc ON oc.oid OPERATOR(pg_catalog.=) o.indexrelid "
-                          "WHERE me.indexrelid OPERATOR(pg_catalog.=) '%u'::pg_catalog.oid AND o.indisvalid "
-                          "AND oc.relam OPERATOR(pg_catalog.=) mc.relam "
-                          "AND o.indkey::pg_catalog.text OPERATOR(pg_catalog.=) me.indkey::pg_catalog.text "
-                          "AND o.indclass::pg_catalog.text OPERATOR(pg_catalog.=) me.indclass::pg_catalog.text "
-                          "ORDER BY o.indexrelid",
-                          index);
-            output.writeChar(0);
-        }
-        Twins twins;
-        const int count = selectTwins(sql.ptr(), twins);
-        const char* own = twins.own;
-        const Oid* candidates = twins.candidates;
-        const auto& names = twins.names;
-
-        // The copy is named <original, cut to fit>_ccnew, with a number when that is taken.
-        const char* marker = std::strstr(own, "_ccnew");
-        for (const char* next = marker; next != nullptr; next = std::strstr(next + 1, "_ccnew"))
-            marker = next;
-        if (marker == nullptr || marker == own)
-            return index;
-        for (const char* p = marker + 6; *p != 0; p++)
-            if (*p < '0' || *p > '9')
-                return index;
-        const size_t prefix = static_cast<size_t>(marker - own);
-        for (int i = 0; i < count; i++)
-            if (std::strlen(names[i]) >= prefix && std::strncmp(names[i], own, prefix) == 0)
-                return candidates[i];
-        return index;
     }
 
     void ZoltaPgShadowTable::qualifiedName(unsigned int relation, velmor::Array<char>& result)
@@ -203,46 +205,43 @@ namespace zolta
         velmor::Array<char> indexName;
         if (!relationNames(index, schema, indexName))
             throw ZoltaPgError("internal error: zolta index with OID %u does not exist", index);
+        const Oid keptIn = schemaOid(extensionSchema);
         const char* indexText = indexName.ptr();
-        char* volatile chosen = nullptr;
         volatile bool unlogged = false;
-        volatile Oid schemaOid = InvalidOid;
+        volatile Oid indexSchema = InvalidOid;
         zoltaPgGuardedCall<ZoltaPgError>("internal error: can not name a shadow table: %s", [&] {
-            schemaOid = get_rel_namespace(index);
+            indexSchema = get_rel_namespace(index);
             unlogged = get_rel_persistence(index) == RELPERSISTENCE_UNLOGGED;
-            chosen = ChooseRelationName(indexText, name2, label, schemaOid, false);
         });
+        char* chosen = chooseName(indexText, name2, label, indexSchema, keptIn);
         velmor::Array<char> name;
         copyServerText(chosen, name);
         pfree(chosen);
 
-        joinQualified(schema.ptr(), name.ptr(), qualified);
-        ZoltaPgCommon::executeQueryFormat("CREATE %sTABLE %s (%s)", unlogged ? "UNLOGGED " : "", qualified.ptr(),
+        // Created by the builder in the index's schema, as that needs the right to create
+        // there; the helper then moves it.
+        velmor::Array<char> created;
+        joinQualified(schema.ptr(), name.ptr(), created);
+        ZoltaPgCommon::executeQueryFormat("CREATE %sTABLE %s (%s)", unlogged ? "UNLOGGED " : "", created.ptr(),
                                           columns);
 
         const char* nameText = name.ptr();
-        const Oid owner = _dependencyTarget(index);
         volatile Oid table = InvalidOid;
-        zoltaPgGuardedCall<ZoltaPgError>("internal error: can not attach a shadow table to its index: %s", [&] {
-            table = get_relname_relid(nameText, schemaOid);
+        zoltaPgGuardedCall<ZoltaPgError>("internal error: can not look up a shadow table: %s", [&] {
+            table = get_relname_relid(nameText, indexSchema);
             if (!OidIsValid(table))
                 elog(ERROR, "table \"%s\" was not created", nameText);
-            ObjectAddress depender;
-            ObjectAddress referenced;
-            ObjectAddressSet(depender, RelationRelationId, table);
-            ObjectAddressSet(referenced, RelationRelationId, owner);
-            recordDependencyOn(&depender, &referenced, DEPENDENCY_AUTO);
-            CommandCounterIncrement();
         });
 
         ZoltaPgCommon::callInternalFunc011(extensionSchema, schema.ptr(), name.ptr(), indexName.ptr());
+        qualifiedName(table, qualified);
         return table;
     }
 
     void ZoltaPgShadowTable::dropOwned(unsigned int index, const char* extensionSchema)
     {
         unsigned int owned[MAX_OWNED] = {};
-        const int count = selectOwned(index, owned);
+        const int count = selectOwned(index, extensionSchema, owned);
         for (int i = 0; i < count; i++)
         {
             velmor::Array<char> schema;
@@ -258,8 +257,8 @@ namespace zolta
                 output.printf("DROP TABLE %s", qualified.ptr());
                 output.writeChar(0);
             }
-            // The index's own dependents: dropped as their owner, who may be the role the
-            // indexed table belonged to when they were built.
+            // Dropped as their owner, who may be the role the indexed table belonged to when
+            // they were built.
             executeAs(owner(owned[i]), sql.ptr());
         }
     }
@@ -297,6 +296,19 @@ namespace zolta
 
     void ZoltaPgShadowTable::createIndex(const char* qualified, const char* column)
     {
-        ZoltaPgCommon::executeQueryFormat("CREATE INDEX ON %s (%s)", qualified, column);
+        // The table lies in the extension's schema, where only that schema's owner may
+        // create; the index takes the table's owner all the same.
+        volatile Oid schema = InvalidOid;
+        zoltaPgGuardedCall<ZoltaPgError>("internal error: can not look up a shadow table: %s", [&] {
+            const Oid table = DatumGetObjectId(DirectFunctionCall1(regclassin, CStringGetDatum(qualified)));
+            schema = get_rel_namespace(table);
+        });
+        velmor::Array<char> sql;
+        {
+            velmor::ArrayOutput output(sql);
+            output.printf("CREATE INDEX ON %s (%s)", qualified, column);
+            output.writeChar(0);
+        }
+        executeAs(schemaOwner(schema), sql.ptr());
     }
 }

@@ -1,8 +1,13 @@
 // ZoltaPgShadowTable: the ordinary tables beside a zolta index that the exact, gross and
 // mass searches query with SQL. They are created by the index build, named by the server
-// so that no two can collide, recorded in pg_depend as automatic dependents of their index
-// (DROP INDEX drops them), and found again by the OIDs on the index's metapage. Every
-// statement names them schema-qualified and quoted; the search path is never touched.
+// so that no two can collide, kept in the extension's schema as members of the extension
+// (pg_dump leaves them out; the restore's CREATE INDEX builds them again), registered with
+// their index in the extension's registry (whose drop trigger drops them with the index),
+// and found again by the OIDs on the index's metapage. They are owned by the role that
+// owned the indexed table when they were built. Every statement names them
+// schema-qualified and quoted; the search path is never touched. An index built by an
+// earlier version of the module keeps its tables in its own schema, as dependents of the
+// index in pg_depend, until it is rebuilt.
 //
 // Molecule index: the shadow table (b_id tid, tid_map tid, mass real, fragments integer,
 // gross text, cnt_c, cnt_n, cnt_o, cnt_p, cnt_s, cnt_h integer, xyz bytea), one row per
@@ -31,16 +36,18 @@ namespace zolta
         // "schema"."table" of a relation OID; fails when the relation is gone.
         static void qualifiedName(unsigned int relation, velmor::Array<char>& result);
 
-        // Creates a table in the index's schema named after the index, name2 (may be null)
-        // and label, as <index>_shadow or <index>_shadow_hash while that name is free and
-        // short enough; unlogged when the index is. Returns its OID and its qualified
-        // name. The install script's registration helper is told of it.
+        // Creates a table named after the index, name2 (may be null) and label, as
+        // <index>_shadow or <index>_shadow_hash while that name is free in the index's
+        // schema and in the extension's, and short enough; unlogged when the index is. It is
+        // created in the index's schema (building needs the right to create there), and the
+        // install script's registration helper moves it into the extension's schema. Returns
+        // its OID and its qualified name there.
         static unsigned int create(unsigned int index, const char* extensionSchema, const char* name2,
                                    const char* label, const char* columns, velmor::Array<char>& qualified);
 
         // Drops the tables that an earlier build of this index created (a REINDEX or a
-        // TRUNCATE builds again): exactly the tables that depend on the index. Never
-        // anything else, whatever it is called.
+        // TRUNCATE builds again): exactly the tables registered for the index, and those
+        // that depend on it in pg_depend. Never anything else, whatever it is called.
         static void dropOwned(unsigned int index, const char* extensionSchema);
 
         // The role that owns a table (an ALTER TABLE ... OWNER TO moves the indexed table
@@ -51,11 +58,8 @@ namespace zolta
         // indexed table may have the index keep its tables, without rights on them.
         static void executeAs(unsigned int owner, const char* sql);
 
-        // An index on one column, named by the server.
+        // An index on one column, named by the server; created as the owner of the table's
+        // schema.
         static void createIndex(const char* qualified, const char* column);
-
-    private:
-        // The index whose drop takes the tables of a build of index along.
-        static unsigned int _dependencyTarget(unsigned int index);
     };
 }
