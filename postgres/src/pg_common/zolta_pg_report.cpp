@@ -1,5 +1,7 @@
 #include "zolta_pg_report.h"
 
+#include <malloc.h>
+
 #include <cstring>
 #include <string>
 
@@ -91,6 +93,11 @@ namespace zolta
         _takePendingCancel();
         if (_kind == NONE)
             return;
+        // A call that failed, or was cancelled, midway through a large structure leaves the
+        // heap full of freed blocks between the live ones, which the allocator keeps
+        // resident for the backend's lifetime: hand those pages back to the system, so that
+        // the backend's size after the error is where it stood before the call.
+        malloc_trim(0);
         if (_kind == UNKNOWN)
             ereport(ERROR, (errmsg("zolta unknown error")));
         char messageText[4 * sizeof(_message)];
