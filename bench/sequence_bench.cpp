@@ -7,8 +7,11 @@
 // and is read by the FASTA reader into the molecule instead. HELM peptides are also read
 // into template atoms alone, and through the same loader with a library of the caller's
 // (the built-in templates copied into it), which the built-in groups do not serve.
+// A long DNA read as the server reads it and freed, and the freeing of such a molecule
+// alone: what a cancel during the read waits for once the reader has stopped.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "base/buffer_scanner.h"
@@ -188,6 +191,30 @@ namespace
         serverToAtoms(state, "HELM:" + helmRna(kResidues), kResidues);
     }
 
+    void BM_DnaOneLetterReadAndFree(benchmark::State& state)
+    {
+        const int residues = static_cast<int>(state.range(0));
+        const std::string text = "DNA:" + repeated("ACGT", residues, "");
+        serverRead(state, text, residues, nullptr, false);
+    }
+
+    void BM_DnaOneLetterFree(benchmark::State& state)
+    {
+        const int residues = static_cast<int>(state.range(0));
+        const std::string text = "DNA:" + repeated("ACGT", residues, "");
+        SequenceLoader::installAutoLoaderReader();
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            auto mol = std::make_unique<Molecule>();
+            MoleculeAutoLoader loader(text.c_str());
+            loader.loadMolecule(*mol);
+            state.ResumeTiming();
+            mol.reset();
+        }
+        state.SetItemsProcessed(state.iterations() * residues);
+    }
+
     void BM_PeptideFastaToAtoms(benchmark::State& state)
     {
         // Records of 60 letters a line, as FASTA files are written.
@@ -218,6 +245,8 @@ BENCHMARK(BM_PeptideFastaToAtoms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RnaOneLetterToAtoms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeptideHelmToAtoms)->Arg(20)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RnaHelmToAtoms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DnaOneLetterReadAndFree)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DnaOneLetterFree)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeptideHelmToMonomers)->Arg(20)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeptideHelmOwnLibraryToMonomers)->Arg(20)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeptideHelmOwnLibraryToAtoms)->Arg(20)->Arg(1000)->Unit(benchmark::kMillisecond);

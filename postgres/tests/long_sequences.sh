@@ -2,7 +2,8 @@
 # Sequences of a hundred thousand residues on a server whose backends may map at most
 # 3 GB: under statement_timeout = 1s each conversion ends within 2.5 s of wall time (the
 # session's start included), with its result, the cancel (57014) or an error of its own,
-# and its backend's peak resident memory stays under 1.2 GB. An index build over such a
+# and its backend's peak resident memory stays under 1.2 GB; a conversion of a million
+# residues ends within 1 s of its timeout, server-side. An index build over such a
 # row (on the configuration's threads and on the backend's own) and an insert of one into
 # an index end with the index: the row indexed, or skipped with a WARNING that says why.
 #   bash postgres/tests/long_sequences.sh [BUILD_DIR]     (default build/postgres)
@@ -38,6 +39,22 @@ for input in rna dna peptide; do
 done
 
 bounded_calls 1s "$limit_ms" "$limit_kb" "${cases[@]}"
+
+# A million residues under a 1 s timeout: the reader stops at the cancel, and freeing what
+# it built by then ends the statement within a second of the timeout, as the server sees it.
+million="'DNA:' || repeat('ACGT', 250000)"
+for call in molfile smiles; do
+  output="$(timed_rolled_back 1s "SELECT length(zolta.$call($million))")"
+  elapsed="$(sed -n 's/^elapsed=//p' <<<"$output")"
+  state="$(sed -n 's/^sqlstate=//p' <<<"$output")"
+  if [ -z "$elapsed" ] || grep -qi "unknown\|out of memory\|std::" <<<"$output"; then
+    fail "$call of a million-residue DNA: $(head -c 300 <<<"$output")"
+  elif [ "$elapsed" -ge 2000 ]; then
+    fail "$call of a million-residue DNA: ended $elapsed ms after it began on a 1 s timeout (sqlstate $state)"
+  else
+    echo "ok: $call of a million-residue DNA ($elapsed ms, sqlstate $state)"
+  fi
+done
 
 # The build and the insert: the statement ends with the index, whatever becomes of the row.
 # The build on the configuration's threads (-1: the hardware's and half again) comes first:

@@ -3,6 +3,8 @@
 // A pool serves either plain additions of T or typed additions through a Factory, never both.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <typeindex>
@@ -113,7 +115,7 @@ namespace velmor
             else
             {
                 _ensureRoom();
-                index = _append(std::unique_ptr<T>(new T()));
+                index = _append(_newPlain());
             }
             _mode = _MODE_PLAIN;
             _items[index]->reuse();
@@ -140,7 +142,7 @@ namespace velmor
             if (found != _perType.end() && !found->second.spares.empty())
             {
                 // Spares were reset when they were stored.
-                std::vector<std::unique_ptr<T>>& spares = found->second.spares;
+                std::vector<_Owned>& spares = found->second.spares;
                 const int index = _append(std::move(spares.back()));
                 spares.pop_back();
                 return index;
@@ -150,7 +152,7 @@ namespace velmor
                 throw PtrReusablePoolError("add_t(): factory returned null");
             if (object->reuseTypeId() != type)
                 throw PtrReusablePoolError("add_t(): factory produced an object of a different type than requested");
-            const int index = _append(std::move(object));
+            const int index = _append(_Owned(object.release()));
             _mode = _MODE_TYPED;
             return index;
         }
@@ -169,7 +171,8 @@ namespace velmor
             auto found = _perType.find(factory.type);
             if (found != _perType.end() && !found->second.spares.empty())
             {
-                std::unique_ptr<T> object = std::move(found->second.spares.back());
+                // Typed objects come from the factory, never from the blocks.
+                std::unique_ptr<T> object(found->second.spares.back().release());
                 found->second.spares.pop_back();
                 return object;
             }
@@ -222,14 +225,14 @@ namespace velmor
         {
             for (size_t i = 0; i < _items.size(); i++)
             {
-                std::unique_ptr<T> object = std::move(_items[i]);
+                _Owned object = std::move(_items[i]);
                 if (!object)
                     continue;
                 // Keeping spares is an optimisation: an object that cannot be kept
                 // (no memory for the spare list) is simply deleted.
                 try
                 {
-                    std::vector<std::unique_ptr<T>>& spares =
+                    std::vector<_Owned>& spares =
                         _mode == _MODE_TYPED ? _perType[object->reuseTypeId()].spares : _spares;
                     if (static_cast<int>(spares.size()) < MAX_SPARES)
                     {
@@ -258,11 +261,89 @@ namespace velmor
             _MODE_TYPED = 2
         };
 
+        // Plain additions construct their objects side by side in blocks the pool owns,
+        // not one heap block each: a molecule of a million template atoms holds millions
+        // of such records, and freeing them one by one outlasts a cancel by seconds. The
+        // deleter of such an object only destroys it and hands its place to the next
+        // plain addition; objects made elsewhere (pushed, or made by a factory) carry no
+        // pool and are deleted.
+        struct _Deleter
+        {
+            PtrReusablePool* pool = nullptr;
+
+            void operator()(T* object) const noexcept
+            {
+                if (pool == nullptr)
+                {
+                    delete object;
+                    return;
+                }
+                object->~T();
+                pool->_releasePlace(object);
+            }
+        };
+        using _Owned = std::unique_ptr<T, _Deleter>;
+
+        // A free place in a block holds the next free place.
+        union _Place
+        {
+            _Place* nextFree;
+            alignas(T) unsigned char bytes[sizeof(T)];
+        };
+
+        // Blocks grow by doubling from one place, so a pool of one or two objects takes
+        // no more than before, up to this many places a block.
+        static constexpr std::size_t _MAX_BLOCK_PLACES = 1024;
+
         struct _TypeRecord
         {
             std::vector<int> freeSlots;
-            std::vector<std::unique_ptr<T>> spares;
+            std::vector<_Owned> spares;
         };
+
+        void _releasePlace(T* object) noexcept
+        {
+            _Place* place = reinterpret_cast<_Place*>(object);
+            place->nextFree = _freePlaces;
+            _freePlaces = place;
+        }
+
+        // A new T in a free place of the blocks, a new block when none is free.
+        _Owned _newPlain()
+        {
+            if (_freePlaces == nullptr && _blockUsed == _blockPlaces)
+            {
+                const std::size_t places = _blocks.empty() ? 1 : std::min(2 * _blockPlaces, _MAX_BLOCK_PLACES);
+                std::unique_ptr<_Place[]> block(new _Place[places]);
+                _blocks.push_back(std::move(block));
+                _blockPlaces = places;
+                _blockUsed = 0;
+            }
+            _Place* place;
+            const bool reused = _freePlaces != nullptr;
+            if (reused)
+            {
+                place = _freePlaces;
+                _freePlaces = place->nextFree;
+            }
+            else
+                place = &_blocks.back()[_blockUsed++];
+            try
+            {
+                return _Owned(new (place->bytes) T(), _Deleter{this});
+            }
+            catch (...)
+            {
+                if (reused)
+                {
+                    place->nextFree = _freePlaces;
+                    _freePlaces = place;
+                }
+                else
+                    _blockUsed--;
+                throw;
+            }
+        }
 
         void _checkUsed(int index) const
         {
@@ -295,7 +376,7 @@ namespace velmor
                 _used.reserve(_used.capacity() * 2 + 2);
         }
 
-        int _append(std::unique_ptr<T> object) noexcept
+        int _append(_Owned object) noexcept
         {
             _items.push_back(std::move(object));
             _used.push_back(1);
@@ -309,15 +390,21 @@ namespace velmor
             if (!object)
                 throw PtrReusablePoolError("push(): null object");
             _ensureRoom();
-            const int index = _append(std::move(object));
+            const int index = _append(_Owned(object.release()));
             _mode = mode;
             return index;
         }
 
-        std::vector<std::unique_ptr<T>> _items;
+        // Declared first so that they outlive every object placed in them.
+        std::vector<std::unique_ptr<_Place[]>> _blocks;
+        std::size_t _blockPlaces = 0;
+        std::size_t _blockUsed = 0;
+        _Place* _freePlaces = nullptr;
+
+        std::vector<_Owned> _items;
         std::vector<unsigned char> _used;
         std::vector<int> _freeSlots;
-        std::vector<std::unique_ptr<T>> _spares;
+        std::vector<_Owned> _spares;
         std::unordered_map<std::type_index, _TypeRecord> _perType;
         int _mode;
         int _count;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/container_errors.h"
+
 namespace velmor
 {
     StringPool::StringPool() = default;
@@ -37,9 +39,9 @@ namespace velmor
         try
         {
             _pool.at(index) = index;
-            if (index >= _storage.size())
-                _storage.resize(index + 1);
-            Array<char>& buffer = _storage.at(index);
+            if (static_cast<std::size_t>(index) >= _storage.size())
+                _storage.resize(static_cast<std::size_t>(index) + 1);
+            Array<char>& buffer = _storage[index];
             buffer.resize(size + 1);
             if (str != nullptr && size > 0)
                 std::memcpy(buffer.ptr(), str, size);
@@ -54,19 +56,27 @@ namespace velmor
         return index;
     }
 
+    Array<char>& StringPool::_buffer(int i)
+    {
+        if (i < 0 || static_cast<std::size_t>(i) >= _storage.size())
+            throw PtrArrayError("at(): invalid index %d (size=%d)", i, static_cast<int>(_storage.size()));
+        return _storage[i];
+    }
+
     char* StringPool::at(int i)
     {
-        return _storage.at(_pool.at(i)).ptr();
+        // A slot in use always has its buffer (the slot's element is its own index).
+        return _storage[_pool.at(i)].ptr();
     }
 
     const char* StringPool::at(int i) const
     {
-        return _storage.at(_pool.at(i)).ptr();
+        return _storage[_pool.at(i)].ptr();
     }
 
     void StringPool::set(int i, const char* str)
     {
-        Array<char>& buffer = _storage.at(i);
+        Array<char>& buffer = _buffer(i);
         const int length = static_cast<int>(std::strlen(str));
         // str may be a text inside this very buffer (set(i, at(i) + 1)): such a text
         // never needs a larger buffer, so resize keeps the block and memmove copies it.

@@ -4,12 +4,13 @@
 // filled, cleared and filled again stops allocating.
 #pragma once
 
+#include <vector>
+
 #include "base/array.h"
 #include "base/exception.h"
 #include "base/index_range.h"
 #include "base/non_copyable.h"
 #include "base/pool.h"
-#include "base/ptr_array.h"
 
 namespace velmor
 {
@@ -49,7 +50,12 @@ namespace velmor
     private:
         // Slot i is in use exactly when string i exists; its element is always i.
         Pool<int> _pool;
-        // Buffer i holds the text of string i and a NUL; buffers are never dropped.
-        PtrArray<Array<char>> _storage;
+        // Buffer i holds the text of string i and a NUL; buffers are never dropped. The
+        // buffers sit side by side rather than each behind its own heap object: a molecule
+        // of a million template atoms holds two million short texts, and one block fewer
+        // per text halves what freeing them costs. A buffer's block does not move when the
+        // vector grows, so a text pointer from at() stays valid while others are added.
+        std::vector<Array<char>> _storage;
+        Array<char>& _buffer(int i);
     };
 }
