@@ -116,6 +116,7 @@ namespace zolta
             if (table == 0)
                 return;
             Relation relation = nullptr;
+            BufferAccessStrategy strategy = nullptr;
             BlockNumber blocks = 0;
             // Pages are read as heap pages: a table made with another default access method
             // is left to its own vacuum.
@@ -123,12 +124,15 @@ namespace zolta
                 relation = table_open(table, RowExclusiveLock);
                 if (relation->rd_tableam == GetHeapamTableAmRoutine())
                     blocks = RelationGetNumberOfBlocks(relation);
+                // A ring of buffers, as a sequential scan reads: a large table does not
+                // push the rest out of the server's buffers.
+                strategy = GetAccessStrategy(BAS_BULKREAD);
             });
             for (BlockNumber block = 0; block < blocks; block++)
             {
                 zoltaPgCheckInterrupts();
                 zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
-                    Buffer buffer = ReadBufferExtended(relation, MAIN_FORKNUM, block, RBM_NORMAL, NULL);
+                    Buffer buffer = ReadBufferExtended(relation, MAIN_FORKNUM, block, RBM_NORMAL, strategy);
                     heap_page_prune_opt(relation, buffer);
                     LockBuffer(buffer, BUFFER_LOCK_SHARE);
                     const Size space = PageGetHeapFreeSpace(BufferGetPage(buffer));
@@ -139,6 +143,7 @@ namespace zolta
             zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                 if (blocks > 0)
                     FreeSpaceMapVacuum(relation);
+                FreeAccessStrategy(strategy);
                 table_close(relation, NoLock);
             });
         }
