@@ -11,8 +11,14 @@
 
 extern "C"
 {
+#include "access/heapam.h"
+#include "access/table.h"
+#include "access/tableam.h"
+#include "storage/bufmgr.h"
+#include "storage/freespace.h"
 #include "storage/itemptr.h"
 #include "utils/array.h"
+#include "utils/rel.h"
 }
 
 namespace zolta
@@ -98,6 +104,50 @@ namespace zolta
             }
         }
 
+        // The rows that an earlier cleanup deleted are dead to everyone by now, but only a
+        // vacuum of the table tells its free space map, and the heap's VACUUM cannot run
+        // one: the inserts after every cleanup would extend the table while its pages hold
+        // the space of the rows deleted before. Each page is pruned where the server
+        // allows it (what a reader of the page would do) and its free space recorded, so
+        // that the rows inserted next take that space. Line pointers of the pruned rows
+        // stay until the table's own vacuum, which also trims its indexes.
+        void offerFreedSpace(unsigned int table)
+        {
+            if (table == 0)
+                return;
+            Relation relation = nullptr;
+            BufferAccessStrategy strategy = nullptr;
+            BlockNumber blocks = 0;
+            // Pages are read as heap pages: a table made with another default access method
+            // is left to its own vacuum.
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
+                relation = table_open(table, RowExclusiveLock);
+                if (relation->rd_tableam == GetHeapamTableAmRoutine())
+                    blocks = RelationGetNumberOfBlocks(relation);
+                // A ring of buffers, as a sequential scan reads: a large table does not
+                // push the rest out of the server's buffers.
+                strategy = GetAccessStrategy(BAS_BULKREAD);
+            });
+            for (BlockNumber block = 0; block < blocks; block++)
+            {
+                zoltaPgCheckInterrupts();
+                zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
+                    Buffer buffer = ReadBufferExtended(relation, MAIN_FORKNUM, block, RBM_NORMAL, strategy);
+                    heap_page_prune_opt(relation, buffer);
+                    LockBuffer(buffer, BUFFER_LOCK_SHARE);
+                    const Size space = PageGetHeapFreeSpace(BufferGetPage(buffer));
+                    UnlockReleaseBuffer(buffer);
+                    RecordPageWithFreeSpace(relation, block, space);
+                });
+            }
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
+                if (blocks > 0)
+                    FreeSpaceMapVacuum(relation);
+                FreeAccessStrategy(strategy);
+                table_close(relation, NoLock);
+            });
+        }
+
         void cleanTable(ZoltaPgIndex& index, unsigned int table)
         {
             if (table == 0)
@@ -150,5 +200,7 @@ namespace zolta
         const ZoltaPgShadowTables tables = index.shadowTables();
         cleanTable(index, tables.shadow);
         cleanTable(index, tables.hash);
+        offerFreedSpace(tables.shadow);
+        offerFreedSpace(tables.hash);
     }
 }

@@ -3,7 +3,9 @@
 // into the index clears the mark and deletes, in its own transaction, every shadow row
 // whose slot holds another structure now or none. Should that transaction fail, the rows
 // stay until a later vacuum marks the index again: searches never take them for the
-// structures that hold their slots, since the generation in b_id tells them apart.
+// structures that hold their slots, since the generation in b_id tells them apart. The
+// cleanup then records in each table's free space map the space of the rows an earlier
+// cleanup deleted, for the rows inserted next.
 #pragma once
 
 namespace zolta
