@@ -12,12 +12,7 @@
 set -euo pipefail
 source "$(dirname "$0")/server_test_prelude.sh" "$@"
 
-zolta_pg_install "$module_dir"
-# The address-space bound is inherited by the postmaster and so by every backend.
-ulimit -v $((3 * 1024 * 1024))
-zolta_pg_start
-port="$ZOLTA_PG_PORT"
-failures=0
+zolta_pg_start_bounded
 # The server reads the file itself, and a clone may lie where its user cannot look.
 cp "$root/tests/data/nci-5k.smi" "$ZOLTA_PG_WORK/nci-5k.smi"
 chmod 644 "$ZOLTA_PG_WORK/nci-5k.smi"

@@ -10,12 +10,7 @@
 set -euo pipefail
 source "$(dirname "$0")/server_test_prelude.sh" "$@"
 
-zolta_pg_install "$module_dir"
-# The address-space bound is inherited by the postmaster and so by every backend.
-ulimit -v $((3 * 1024 * 1024))
-zolta_pg_start
-port="$ZOLTA_PG_PORT"
-failures=0
+zolta_pg_start_bounded
 
 limit_ms=2500
 limit_kb=$((1228 * 1024))

@@ -10,6 +10,17 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 module_dir="$(cd "${1:-$root/build/postgres}" && pwd)"
 source "$root/postgres/tools/pg_cluster.sh"
 
+# Installs the module and starts the test's cluster with every backend's address space
+# bounded to 3 GB (the bound is inherited by the postmaster and so by every backend); sets
+# port, and failures to 0.
+zolta_pg_start_bounded() {
+  zolta_pg_install "$module_dir"
+  ulimit -v $((3 * 1024 * 1024))
+  zolta_pg_start
+  port="$ZOLTA_PG_PORT"
+  failures=0
+}
+
 # Helpers of the timed tests: psql on the started cluster (port), a failure counted in
 # failures, and the time in milliseconds.
 run_psql() {
