@@ -40,9 +40,10 @@ if grep -q "failed\|ERROR" "$work/build.log"; then
   fail "the build: $(head -c 300 "$work/build.log")"
 fi
 
-# phase|total|done per sample
+# phase|total|done per sample. The server enters the phase just before it calls the
+# build, so a sample may catch the instant before the build's first report: 0|0.
 building="$(grep -c '^building index|' "$work/samples" || true)"
-wrong_total="$(awk -F'|' -v rows="$rows" '$1 == "building index" && $2 != rows' "$work/samples" | head -3)"
+wrong_total="$(awk -F'|' -v rows="$rows" '$1 == "building index" && $2 != rows && !($2 == 0 && $3 == 0)' "$work/samples" | head -3)"
 partway="$(awk -F'|' '$1 == "building index" && $3 > 0 && $3 < $2 { print $3 }' "$work/samples" | sort -un | wc -l)"
 if [ "$building" -eq 0 ]; then
   fail "no sample saw the build: $(head -c 300 "$work/samples")"

@@ -146,6 +146,18 @@ namespace
         zoltaIndexCallbackImpl(index, heapTid, values, isnull, tupleIsAlive, state);
     }
 
+    // The table's estimated rows until the scan has counted them, as a hash index's build
+    // reports them. Reported first thing and again before the scan: making the shadow
+    // tables builds their toast indexes, and each index build starts its report from zero.
+    void reportEstimatedRows(Relation heap)
+    {
+        BlockNumber pages = 0;
+        double estimate = 0;
+        double visible = 0;
+        estimate_rel_size(heap, nullptr, &pages, &estimate, &visible);
+        pgstat_progress_update_param(PROGRESS_CREATEIDX_TUPLES_TOTAL, static_cast<int64>(estimate));
+    }
+
     // The heap's build scan, whose server errors are caught here and handed back, so that
     // the driver can be destroyed before they are raised again.
     ErrorData* runBuildScan(Relation heap, Relation index, IndexInfo* indexInfo, ZoltaPgBuild* build,
@@ -153,13 +165,7 @@ namespace
     {
         BuildScanState scan = {build, 0};
         return zolta::zoltaPgGuardedCallKeepingError([&] {
-            // The table's estimated rows until the scan has counted them, as a hash
-            // index's build reports them.
-            BlockNumber pages = 0;
-            double estimate = 0;
-            double visible = 0;
-            estimate_rel_size(heap, nullptr, &pages, &estimate, &visible);
-            pgstat_progress_update_param(PROGRESS_CREATEIDX_TUPLES_TOTAL, static_cast<int64>(estimate));
+            reportEstimatedRows(heap);
             *tuples = table_index_build_scan(heap, index, indexInfo, true, true, zoltaIndexCallback, &scan, NULL);
             pgstat_progress_update_param(PROGRESS_CREATEIDX_TUPLES_TOTAL, scan.rows);
         });
@@ -204,6 +210,7 @@ extern "C"
         ereport(DEBUG1, (errmsg("zolta: build: start building index")));
         refuseUnsupported(index);
         refuseNonEmpty(index);
+        reportEstimatedRows(heap);
         // A REINDEX or a TRUNCATE: the build reads every row of the table, this
         // transaction's too, and the structures waiting for the old file are no more.
         zolta::zoltaDiscardPendingInserts(index);
