@@ -146,6 +146,51 @@ namespace zolta
         return _buffer;
     }
 
+    int ZoltaPgBuffer::readRecentBuffer(RelationData* index, uint32_t block, int access, int& recent)
+    {
+        // A guess from another scan is only ever checked by the server against the block's
+        // tag under the buffer header's lock; a buffer number beyond the pool is no guess.
+        if (recent <= 0 || recent > NBuffers || access == BUFFER_ACCESS_WRITE || RelationUsesLocalBuffers(index) ||
+            (_buffer != 0 && _index == index && _block == block))
+        {
+            recent = readBuffer(index, block, access);
+            return recent;
+        }
+        clear();
+        const Buffer guess = recent;
+        bool pinned = false;
+        try
+        {
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
+                pinned = ReadRecentBuffer(index->rd_node, forkOf(index), block, guess);
+            });
+        }
+        catch (const ZoltaPgServerFailure& e)
+        {
+            throw Error("internal error: can not read the buffer %d: %s", static_cast<int>(block), e.message());
+        }
+        if (!pinned)
+        {
+            recent = readBuffer(index, block, access);
+            return recent;
+        }
+        _buffer = guess;
+        _block = block;
+        _index = index;
+        _access = BUFFER_ACCESS_NONE;
+        try
+        {
+            _lock(access);
+        }
+        catch (...)
+        {
+            _unpinQuietly();
+            throw;
+        }
+        _access = access;
+        return _buffer;
+    }
+
     void ZoltaPgBuffer::_lock(int access)
     {
         if (access == BUFFER_ACCESS_NONE)

@@ -40,6 +40,11 @@ namespace zolta
         ZoltaPgBuffer& operator=(const ZoltaPgBuffer&) = delete;
 
         int readBuffer(RelationData* index, uint32_t block, int access);
+        // readBuffer for a block read again and again (a fingerprint page, once per query):
+        // recent is the buffer the block was found in last time (0 for none), which the
+        // server pins without looking the block up when the buffer still holds it; recent
+        // then names the block's buffer. Share or no lock only; local buffers are looked up.
+        int readRecentBuffer(RelationData* index, uint32_t block, int access, int& recent);
         // A write-locked, freshly initialised page at block (n or an existing one that may
         // be reused), with a full-image write period open.
         int extendBuffer(RelationData* index, uint32_t block);

@@ -167,8 +167,12 @@ namespace zolta
                                                 ZoltaPgExternalBitset& target)
     {
         const ZoltaPgStripe& s = _meta.stripes[stripe];
-        const uint32_t page = _map(stripe).pages[static_cast<size_t>(slice / s.perBlock)];
-        buffer.readBuffer(_index, page, access);
+        const StripeMap& map = _map(stripe);
+        const size_t pageIndex = static_cast<size_t>(slice / s.perBlock);
+        const uint32_t page = map.pages[pageIndex];
+        if (map.recentBuffers.size() != map.pages.size())
+            map.recentBuffers.resize(map.pages.size(), 0);
+        buffer.readRecentBuffer(_index, page, access, map.recentBuffers[pageIndex]);
         int length = 0;
         char* payload = buffer.getIndexData(length);
         const int offset = s.offsetOf(slice);
