@@ -1,6 +1,7 @@
 #include "zolta_pg_screen_order.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace zolta
@@ -30,9 +31,15 @@ namespace zolta
     {
         if (counts.size() != _order.size())
             return;
-        std::iota(_base.begin(), _base.end(), 0);
-        std::stable_sort(_base.begin(), _base.end(),
-                         [&counts](int a, int b) { return counts[static_cast<size_t>(a)] < counts[static_cast<size_t>(b)]; });
+        // A stable sort by count, as one sort of distinct keys: the count (its sign bit
+        // flipped, so that unsigned order is signed order) above the bit. Every query sorts
+        // its hundreds of bits once, and the stable sort's merges cost more than its screen.
+        _sortKeys.resize(counts.size());
+        for (size_t i = 0; i < counts.size(); i++)
+            _sortKeys[i] = (static_cast<uint64_t>(static_cast<uint32_t>(counts[i]) ^ 0x80000000u) << 32) | i;
+        std::sort(_sortKeys.begin(), _sortKeys.end());
+        for (size_t i = 0; i < counts.size(); i++)
+            _base[i] = static_cast<int>(_sortKeys[i] & 0xFFFFFFFFu);
         _order = _base;
     }
 
@@ -69,13 +76,23 @@ namespace zolta
         // The bits that removed candidates (a share below one) by their share, then the
         // untried and then those that kept all, each in the seeded order: the order of a
         // stable sort by the keys, at the cost of sorting the few bits tried.
+        // The shares lie in [0, 1): as non-negative floats their bits order as they do;
+        // the seeded position below them keeps the sort stable.
         _order.clear();
-        for (const int b : _base)
-            if (_keys[static_cast<size_t>(b)] < UNTRIED)
-                _order.push_back(b);
-        std::stable_sort(_order.begin(), _order.end(), [this](int a, int b) {
-            return _keys[static_cast<size_t>(a)] < _keys[static_cast<size_t>(b)];
-        });
+        _sortKeys.clear();
+        for (size_t k = 0; k < _base.size(); k++)
+        {
+            const float key = _keys[static_cast<size_t>(_base[k])];
+            if (key < UNTRIED)
+            {
+                uint32_t bits = 0;
+                std::memcpy(&bits, &key, sizeof(bits));
+                _sortKeys.push_back((static_cast<uint64_t>(bits) << 32) | k);
+            }
+        }
+        std::sort(_sortKeys.begin(), _sortKeys.end());
+        for (const uint64_t key : _sortKeys)
+            _order.push_back(_base[static_cast<size_t>(key & 0xFFFFFFFFu)]);
         for (const float group : {UNTRIED, KEPT_ALL})
             for (const int b : _base)
                 if (_keys[static_cast<size_t>(b)] == group)

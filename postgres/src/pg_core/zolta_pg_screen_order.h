@@ -49,6 +49,8 @@ namespace zolta
         std::vector<int64_t> _seen;
         std::vector<int64_t> _left;
         std::vector<float> _keys;
+        // The sort keys of seed and learn, kept for the next query's.
+        std::vector<uint64_t> _sortKeys;
         bool _changed = false;
     };
 }
