@@ -12,6 +12,7 @@ extern "C"
 #include "access/generic_xlog.h"
 #include "access/itup.h"
 #include "access/xloginsert.h"
+#include "storage/buf_internals.h"
 #include "storage/bufmgr.h"
 #include "storage/bufpage.h"
 #include "utils/rel.h"
@@ -189,6 +190,20 @@ namespace zolta
         }
         _access = access;
         return _buffer;
+    }
+
+    void ZoltaPgBuffer::prefetchRecent(int recent, int offset)
+    {
+        if (recent <= 0 || recent > NBuffers || offset < 0 || offset >= BLCKSZ)
+            return;
+        __builtin_prefetch(GetBufferDescriptor(recent - 1));
+        const char* page = BufferBlocks + static_cast<size_t>(recent - 1) * BLCKSZ;
+        // The page header with the item pointer, then the first lines of the bytes wanted.
+        constexpr int LINE = 64;
+        constexpr int LINES = 4;
+        __builtin_prefetch(page);
+        for (int k = 0; k < LINES && offset + k * LINE < BLCKSZ; k++)
+            __builtin_prefetch(page + offset + k * LINE);
     }
 
     void ZoltaPgBuffer::_lock(int access)

@@ -270,6 +270,20 @@ namespace zolta
         return left;
     }
 
+    void ZoltaPgSectionFingerprints::prefetch(int bit)
+    {
+        if (_meta.stripeCount != 1 || bit < 0 || bit >= _meta.fingerprintBits)
+            return;
+        const int slice = _sliceOf(0, bit);
+        if (slice < 0)
+            return;
+        const ZoltaPgStripe& s = _meta.stripes[0];
+        const StripeMap& map = _map(0);
+        const size_t pageIndex = static_cast<size_t>(slice / s.perBlock);
+        if (pageIndex < map.recentBuffers.size())
+            ZoltaPgBuffer::prefetchRecent(map.recentBuffers[pageIndex], s.offsetOf(slice));
+    }
+
     void ZoltaPgSectionFingerprints::addStripe(int slots)
     {
         _meta.addStripe(slots);

@@ -35,6 +35,9 @@ namespace zolta
 
         // target becomes target AND the slots having bit; returns the bits left in target.
         int andWith(int bit, ZoltaPgExternalBitset& target);
+        // Starts loading the page of bit's slice, for an andWith that follows (a section of
+        // one stripe whose page was read before; otherwise nothing).
+        void prefetch(int bit);
         // The slots having each of count bits (1 to GROUP), valid until release(): the
         // slices themselves, locked, for a section of one stripe, copies otherwise.
         void view(const int* bits, int count, const ZoltaPgExternalBitset** out);

@@ -643,6 +643,11 @@ namespace zolta
         return bitset.bitsNumber();
     }
 
+    void ZoltaPgIndex::prefetchFingerprint(int section, int bit)
+    {
+        getSection(section).fingerprints().prefetch(bit);
+    }
+
     void ZoltaPgIndex::countFingerprint(int section, int bit, ZoltaPgCommonBitCounter& counter)
     {
         countFingerprints(section, &bit, 1, counter);
