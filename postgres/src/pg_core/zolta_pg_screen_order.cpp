@@ -31,14 +31,30 @@ namespace zolta
     {
         if (counts.size() != _order.size())
             return;
-        // A stable sort by count, as one sort of distinct keys: the count (its sign bit
-        // flipped, so that unsigned order is signed order) above the bit. Every query sorts
-        // its hundreds of bits once, and the stable sort's merges cost more than its screen.
-        _sortKeys.resize(counts.size());
-        for (size_t i = 0; i < counts.size(); i++)
+        // A stable sort by count. Every query sorts its hundreds of bits once, and a sort
+        // by comparisons costs as much as its screen: the keys (the count, its sign bit
+        // flipped so that unsigned order is signed order, above the bit) go through a radix
+        // sort by the count's bytes, lowest first, each pass stable; a byte that every count
+        // shares (the high ones, as a rule) takes no pass.
+        const size_t n = counts.size();
+        _sortKeys.resize(n);
+        _sortSpare.resize(n);
+        for (size_t i = 0; i < n; i++)
             _sortKeys[i] = (static_cast<uint64_t>(static_cast<uint32_t>(counts[i]) ^ 0x80000000u) << 32) | i;
-        std::sort(_sortKeys.begin(), _sortKeys.end());
-        for (size_t i = 0; i < counts.size(); i++)
+        for (int shift = 32; shift < 64 && n > 1; shift += 8)
+        {
+            size_t starts[257] = {};
+            for (const uint64_t key : _sortKeys)
+                starts[((key >> shift) & 0xFF) + 1]++;
+            if (starts[((_sortKeys[0] >> shift) & 0xFF) + 1] == n)
+                continue;
+            for (int d = 0; d < 256; d++)
+                starts[d + 1] += starts[d];
+            for (const uint64_t key : _sortKeys)
+                _sortSpare[starts[(key >> shift) & 0xFF]++] = key;
+            _sortKeys.swap(_sortSpare);
+        }
+        for (size_t i = 0; i < n; i++)
             _base[i] = static_cast<int>(_sortKeys[i] & 0xFFFFFFFFu);
         _order = _base;
     }

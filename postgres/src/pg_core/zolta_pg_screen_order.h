@@ -49,8 +49,10 @@ namespace zolta
         std::vector<int64_t> _seen;
         std::vector<int64_t> _left;
         std::vector<float> _keys;
-        // The sort keys of seed and learn, kept for the next query's.
+        // The sort keys of seed and learn, kept for the next query's, and the radix sort's
+        // second buffer.
         std::vector<uint64_t> _sortKeys;
+        std::vector<uint64_t> _sortSpare;
         bool _changed = false;
     };
 }
