@@ -192,18 +192,16 @@ namespace zolta
         return _buffer;
     }
 
-    void ZoltaPgBuffer::prefetchRecent(int recent, int offset)
+    void ZoltaPgBuffer::prefetchRecent(int recent, const int* offsets, int count)
     {
-        if (recent <= 0 || recent > NBuffers || offset < 0 || offset >= BLCKSZ)
+        if (recent <= 0 || recent > NBuffers)
             return;
         __builtin_prefetch(GetBufferDescriptor(recent - 1));
         const char* page = BufferBlocks + static_cast<size_t>(recent - 1) * BLCKSZ;
-        // The page header with the item pointer, then the first lines of the bytes wanted.
-        constexpr int LINE = 64;
-        constexpr int LINES = 4;
         __builtin_prefetch(page);
-        for (int k = 0; k < LINES && offset + k * LINE < BLCKSZ; k++)
-            __builtin_prefetch(page + offset + k * LINE);
+        for (int i = 0; i < count; i++)
+            if (offsets[i] >= 0 && offsets[i] < BLCKSZ)
+                __builtin_prefetch(page + offsets[i]);
     }
 
     void ZoltaPgBuffer::_lock(int access)

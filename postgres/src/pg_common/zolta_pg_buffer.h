@@ -46,9 +46,10 @@ namespace zolta
         // then names the block's buffer. Share or no lock only; local buffers are looked up.
         int readRecentBuffer(RelationData* index, uint32_t block, int access, int& recent);
         // Asks the processor to load the buffer header of recent (a guess as readRecentBuffer
-        // takes) and the start of its page and of the bytes from offset on, for a block to
-        // be read next: its read then waits less for memory. A wrong guess costs some loads.
-        static void prefetchRecent(int recent, int offset);
+        // takes), the page header and the lines at count byte offsets into its page, for a
+        // block to be read next: its read then waits less for memory. A wrong guess costs
+        // some loads.
+        static void prefetchRecent(int recent, const int* offsets, int count);
         // A write-locked, freshly initialised page at block (n or an existing one that may
         // be reused), with a full-image write period open.
         int extendBuffer(RelationData* index, uint32_t block);

@@ -643,9 +643,9 @@ namespace zolta
         return bitset.bitsNumber();
     }
 
-    void ZoltaPgIndex::prefetchFingerprint(int section, int bit)
+    void ZoltaPgIndex::prefetchFingerprint(int section, int bit, const ZoltaPgExternalBitset& bitset)
     {
-        getSection(section).fingerprints().prefetch(bit);
+        getSection(section).fingerprints().prefetch(bit, bitset);
     }
 
     void ZoltaPgIndex::countFingerprint(int section, int bit, ZoltaPgCommonBitCounter& counter)

@@ -89,7 +89,7 @@ namespace zolta
         // Returns the bits left in bitset.
         int andWithFingerprint(int section, int bit, ZoltaPgExternalBitset& bitset);
         // See ZoltaPgSectionFingerprints::prefetch.
-        void prefetchFingerprint(int section, int bit);
+        void prefetchFingerprint(int section, int bit, const ZoltaPgExternalBitset& bitset);
         // Adds the section's fingerprint block of bit to counter.
         void countFingerprint(int section, int bit, ZoltaPgCommonBitCounter& counter);
         // The same for count bits (1 to the counter's GROUP) at once.

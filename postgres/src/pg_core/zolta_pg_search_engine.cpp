@@ -466,7 +466,7 @@ namespace zolta
                 const int i = _screenOrder.at(k);
                 // Each AND waits for a page out of memory; the next one's starts loading now.
                 if (k + 1 < bits)
-                    _index->prefetchFingerprint(_currentSection, _queryBit(_screenOrder.at(k + 1)));
+                    _index->prefetchFingerprint(_currentSection, _queryBit(_screenOrder.at(k + 1)), _candidates);
                 const int after = _index->andWithFingerprint(_currentSection, _queryBit(i), _candidates);
                 _screenOrder.record(i, left, after);
                 unchanged = after < left ? 0 : unchanged + 1;
