@@ -24,7 +24,8 @@ namespace zolta
         _seen.assign(count, 0);
         _left.assign(count, 0);
         _keys.assign(count, UNTRIED);
-        _changed = false;
+        _isRecorded.assign(count, 0);
+        _recorded.clear();
     }
 
     void ZoltaPgScreenOrder::seed(const std::vector<int>& counts)
@@ -70,48 +71,62 @@ namespace zolta
     {
         if (i < 0 || static_cast<size_t>(i) >= _seen.size() || before <= 0)
             return;
-        _seen[static_cast<size_t>(i)] += before;
-        _left[static_cast<size_t>(i)] += after < before ? (after > 0 ? after : 0) : before;
-        _changed = true;
+        const size_t bit = static_cast<size_t>(i);
+        _seen[bit] += before;
+        _left[bit] += after < before ? (after > 0 ? after : 0) : before;
+        if (!_isRecorded[bit])
+        {
+            _isRecorded[bit] = 1;
+            _recorded.push_back(i);
+        }
     }
 
     void ZoltaPgScreenOrder::learn()
     {
-        if (!_changed)
+        if (_recorded.empty())
             return;
-        _changed = false;
-        for (size_t i = 0; i < _seen.size(); i++)
+        // Only the keys of the bits recorded since the last time change; a recorded bit has
+        // seen candidates.
+        for (const int b : _recorded)
         {
-            if (_seen[i] == 0)
-                _keys[i] = UNTRIED;
-            else if (_left[i] == _seen[i])
+            const size_t i = static_cast<size_t>(b);
+            _isRecorded[i] = 0;
+            if (_left[i] == _seen[i])
                 _keys[i] = KEPT_ALL;
             else
                 _keys[i] = static_cast<float>(_left[i]) / static_cast<float>(_seen[i]);
         }
+        _recorded.clear();
         // The bits that removed candidates (a share below one) by their share, then the
         // untried and then those that kept all, each in the seeded order: the order of a
         // stable sort by the keys, at the cost of sorting the few bits tried.
         // The shares lie in [0, 1): as non-negative floats their bits order as they do;
         // the seeded position below them keeps the sort stable.
+        // One pass over the seeded order parts the bits: the tried ones as sort keys, the
+        // untried after them, those that kept all into a list of their own for the end.
         _order.clear();
         _sortKeys.clear();
+        _untried.clear();
+        _keptAll.clear();
         for (size_t k = 0; k < _base.size(); k++)
         {
-            const float key = _keys[static_cast<size_t>(_base[k])];
+            const int b = _base[k];
+            const float key = _keys[static_cast<size_t>(b)];
             if (key < UNTRIED)
             {
                 uint32_t bits = 0;
                 std::memcpy(&bits, &key, sizeof(bits));
                 _sortKeys.push_back((static_cast<uint64_t>(bits) << 32) | k);
             }
+            else if (key == UNTRIED)
+                _untried.push_back(b);
+            else
+                _keptAll.push_back(b);
         }
         std::sort(_sortKeys.begin(), _sortKeys.end());
         for (const uint64_t key : _sortKeys)
             _order.push_back(_base[static_cast<size_t>(key & 0xFFFFFFFFu)]);
-        for (const float group : {UNTRIED, KEPT_ALL})
-            for (const int b : _base)
-                if (_keys[static_cast<size_t>(b)] == group)
-                    _order.push_back(b);
+        _order.insert(_order.end(), _untried.begin(), _untried.end());
+        _order.insert(_order.end(), _keptAll.begin(), _keptAll.end());
     }
 }
