@@ -117,20 +117,7 @@ namespace zolta
         {
             throw Error("internal error: can not read the buffer %d: %s", static_cast<int>(block), e.message());
         }
-        _buffer = buffer;
-        _block = block;
-        _index = index;
-        _access = BUFFER_ACCESS_NONE;
-        try
-        {
-            _lock(access);
-        }
-        catch (...)
-        {
-            _unpinQuietly();
-            throw;
-        }
-        _access = access;
+        _holdPinned(index, block, buffer, access);
         if (access == BUFFER_ACCESS_WRITE)
         {
             try
@@ -175,7 +162,13 @@ namespace zolta
             recent = readBuffer(index, block, access);
             return recent;
         }
-        _buffer = guess;
+        _holdPinned(index, block, guess, access);
+        return _buffer;
+    }
+
+    void ZoltaPgBuffer::_holdPinned(RelationData* index, uint32_t block, int buffer, int access)
+    {
+        _buffer = buffer;
         _block = block;
         _index = index;
         _access = BUFFER_ACCESS_NONE;
@@ -189,7 +182,6 @@ namespace zolta
             throw;
         }
         _access = access;
-        return _buffer;
     }
 
     void ZoltaPgBuffer::prefetchRecent(int recent, const int* offsets, int count)

@@ -113,6 +113,9 @@ namespace zolta
         void setReusableTailBoundary(uint32_t block);
 
     private:
+        // Takes over the pin of block in buffer and locks it for access (the pin goes when
+        // the lock fails); no write period is opened.
+        void _holdPinned(RelationData* index, uint32_t block, int buffer, int access);
         void _lock(int access);
         void _beginWrite(bool fullImage);
         void _finishWrite();
