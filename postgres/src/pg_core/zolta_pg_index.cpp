@@ -318,7 +318,8 @@ namespace zolta
             const int start = _getSectionOffset(section);
             _currentSection.reset();
             _currentSectionNumber = -1;
-            _currentSection.reset(new ZoltaPgSection(_index, _state, start, _meta.fingerprintBlocks, _stripeTables));
+            _currentSection.reset(new ZoltaPgSection(_index, _state, start, _meta.fingerprintBlocks, _stripeTables,
+                                                     _state == READING ? _metaPageBlocks : 0));
             _currentSectionNumber = section;
             return *_currentSection;
         }
