@@ -48,6 +48,8 @@ TEST(ScreenOrder, LearnsTheMostSelectiveBitsFirst)
         {"seeded order kept by untried and kept-all bits", 5, {9, 1, 8, 2, 7},
          {{1, 100, 100}, {4, 100, 20}}, {4, 3, 2, 0, 1}},
         {"counts of another query are ignored", 3, {5, 1}, {}, {0, 1, 2}},
+        {"seeded: counts of several bytes, equal ones in the query's order", 7, {70000, 513, 2, 513, 256, 255, 65536},
+         {}, {2, 5, 4, 1, 3, 6, 0}},
     };
     for (const Case& c : cases)
     {

@@ -12,6 +12,7 @@ extern "C"
 #include "access/generic_xlog.h"
 #include "access/itup.h"
 #include "access/xloginsert.h"
+#include "storage/buf_internals.h"
 #include "storage/bufmgr.h"
 #include "storage/bufpage.h"
 #include "utils/rel.h"
@@ -116,20 +117,7 @@ namespace zolta
         {
             throw Error("internal error: can not read the buffer %d: %s", static_cast<int>(block), e.message());
         }
-        _buffer = buffer;
-        _block = block;
-        _index = index;
-        _access = BUFFER_ACCESS_NONE;
-        try
-        {
-            _lock(access);
-        }
-        catch (...)
-        {
-            _unpinQuietly();
-            throw;
-        }
-        _access = access;
+        _holdPinned(index, block, buffer, access);
         if (access == BUFFER_ACCESS_WRITE)
         {
             try
@@ -144,6 +132,68 @@ namespace zolta
             }
         }
         return _buffer;
+    }
+
+    int ZoltaPgBuffer::readRecentBuffer(RelationData* index, uint32_t block, int access, int& recent)
+    {
+        // A guess from another scan is only ever checked by the server against the block's
+        // tag under the buffer header's lock; a buffer number beyond the pool is no guess.
+        if (recent <= 0 || recent > NBuffers || access == BUFFER_ACCESS_WRITE || RelationUsesLocalBuffers(index) ||
+            (_buffer != 0 && _index == index && _block == block))
+        {
+            recent = readBuffer(index, block, access);
+            return recent;
+        }
+        clear();
+        const Buffer guess = recent;
+        bool pinned = false;
+        try
+        {
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
+                pinned = ReadRecentBuffer(index->rd_node, forkOf(index), block, guess);
+            });
+        }
+        catch (const ZoltaPgServerFailure& e)
+        {
+            throw Error("internal error: can not read the buffer %d: %s", static_cast<int>(block), e.message());
+        }
+        if (!pinned)
+        {
+            recent = readBuffer(index, block, access);
+            return recent;
+        }
+        _holdPinned(index, block, guess, access);
+        return _buffer;
+    }
+
+    void ZoltaPgBuffer::_holdPinned(RelationData* index, uint32_t block, int buffer, int access)
+    {
+        _buffer = buffer;
+        _block = block;
+        _index = index;
+        _access = BUFFER_ACCESS_NONE;
+        try
+        {
+            _lock(access);
+        }
+        catch (...)
+        {
+            _unpinQuietly();
+            throw;
+        }
+        _access = access;
+    }
+
+    void ZoltaPgBuffer::prefetchRecent(int recent, const int* offsets, int count)
+    {
+        if (recent <= 0 || recent > NBuffers)
+            return;
+        __builtin_prefetch(GetBufferDescriptor(recent - 1));
+        const char* page = BufferBlocks + static_cast<size_t>(recent - 1) * BLCKSZ;
+        __builtin_prefetch(page);
+        for (int i = 0; i < count; i++)
+            if (offsets[i] >= 0 && offsets[i] < BLCKSZ)
+                __builtin_prefetch(page + offsets[i]);
     }
 
     void ZoltaPgBuffer::_lock(int access)

@@ -40,6 +40,16 @@ namespace zolta
         ZoltaPgBuffer& operator=(const ZoltaPgBuffer&) = delete;
 
         int readBuffer(RelationData* index, uint32_t block, int access);
+        // readBuffer for a block read again and again (a fingerprint page, once per query):
+        // recent is the buffer the block was found in last time (0 for none), which the
+        // server pins without looking the block up when the buffer still holds it; recent
+        // then names the block's buffer. Share or no lock only; local buffers are looked up.
+        int readRecentBuffer(RelationData* index, uint32_t block, int access, int& recent);
+        // Asks the processor to load the buffer header of recent (a guess as readRecentBuffer
+        // takes), the page header and the lines at count byte offsets into its page, for a
+        // block to be read next: its read then waits less for memory. A wrong guess costs
+        // some loads.
+        static void prefetchRecent(int recent, const int* offsets, int count);
         // A write-locked, freshly initialised page at block (n or an existing one that may
         // be reused), with a full-image write period open.
         int extendBuffer(RelationData* index, uint32_t block);
@@ -103,6 +113,9 @@ namespace zolta
         void setReusableTailBoundary(uint32_t block);
 
     private:
+        // Takes over the pin of block in buffer and locks it for access (the pin goes when
+        // the lock fails); no write period is opened.
+        void _holdPinned(RelationData* index, uint32_t block, int buffer, int access);
         void _lock(int access);
         void _beginWrite(bool fullImage);
         void _finishWrite();

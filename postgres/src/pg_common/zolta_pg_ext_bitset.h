@@ -75,6 +75,13 @@ namespace zolta
         {
             return _words;
         }
+        // After an AND that left few words holding a bit: those words, ascending, and their
+        // count; -1 when they are not known.
+        int liveWords(const int*& words) const
+        {
+            words = _liveWords.ptr();
+            return _liveKnown ? _liveWords.size() : -1;
+        }
 
     private:
         void _initWords(int bits);

@@ -40,11 +40,12 @@ namespace zolta
     }
 
     ZoltaPgSection::ZoltaPgSection(RelationData* index, int state, int start, int fingerprintBits,
-                                   ZoltaPgStripeTables* tables)
+                                   ZoltaPgStripeTables* tables, uint32_t knownBlocks)
         : ZoltaPgSection(index, state)
     {
         _start = start;
         _tables = state == READING ? tables : nullptr;
+        _knownBlocks = knownBlocks;
         _meta.fingerprintBits = fingerprintBits;
         _open();
     }
@@ -73,7 +74,23 @@ namespace zolta
         }
         _meta.read(payload);
         _metaBuffer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
-        _meta.check(_start, ZoltaPgBuffer::relationBlocks(_index), bits);
+        // Asking the server for the relation's size is a system call for every section a
+        // scan opens; a block beyond the size known may be one added since, and only then
+        // is it asked.
+        bool checked = false;
+        if (_knownBlocks > 0)
+        {
+            try
+            {
+                _meta.check(_start, _knownBlocks, bits);
+                checked = true;
+            }
+            catch (const ZoltaPgSectionError&)
+            {
+            }
+        }
+        if (!checked)
+            _meta.check(_start, ZoltaPgBuffer::relationBlocks(_index), bits);
 
         const bool wal = !_building();
         _existCache.reset(

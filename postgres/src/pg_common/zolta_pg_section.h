@@ -38,8 +38,10 @@ namespace zolta
 
         // Opens the section whose metadata lies at block start.
         // tables: what a reader keeps of the index's stripes across scans, or null.
+        // knownBlocks: a size the relation has reached (0 for none); the metadata's blocks
+        // are checked against it, and against the size now only when one lies beyond it.
         ZoltaPgSection(RelationData* index, int state, int start, int fingerprintBits,
-                       ZoltaPgStripeTables* tables = nullptr);
+                       ZoltaPgStripeTables* tables = nullptr, uint32_t knownBlocks = 0);
         // Makes a section at the end of the relation.
         static std::unique_ptr<ZoltaPgSection> createNew(RelationData* index, int state, int fingerprintBits);
         ~ZoltaPgSection();
@@ -143,6 +145,7 @@ namespace zolta
         RelationData* _index;
         int _start = 0;
         ZoltaPgStripeTables* _tables = nullptr;
+        uint32_t _knownBlocks = 0;
         int _state;
         ZoltaPgSectionMeta _meta;
         ZoltaPgBuffer _metaBuffer;

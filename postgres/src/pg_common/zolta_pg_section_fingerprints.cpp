@@ -167,10 +167,15 @@ namespace zolta
                                                 ZoltaPgExternalBitset& target)
     {
         const ZoltaPgStripe& s = _meta.stripes[stripe];
-        const uint32_t page = _map(stripe).pages[static_cast<size_t>(slice / s.perBlock)];
-        buffer.readBuffer(_index, page, access);
+        const StripeMap& map = _map(stripe);
+        const size_t pageIndex = static_cast<size_t>(slice / s.perBlock);
+        const uint32_t page = map.pages[pageIndex];
+        if (map.recentBuffers.size() != map.pages.size())
+            map.recentBuffers.resize(map.pages.size(), 0);
+        buffer.readRecentBuffer(_index, page, access, map.recentBuffers[pageIndex]);
         int length = 0;
         char* payload = buffer.getIndexData(length);
+        _payloadOffset = static_cast<int>(payload - buffer.getIndexPage());
         const int offset = s.offsetOf(slice);
         const int bytes = layout::sliceBytes(s.slots);
         if (offset + bytes > length)
@@ -264,6 +269,38 @@ namespace zolta
         const int left = target.andWith(*slots);
         release();
         return left;
+    }
+
+    void ZoltaPgSectionFingerprints::prefetch(int bit, const ZoltaPgExternalBitset& target)
+    {
+        if (_meta.stripeCount != 1 || _payloadOffset < 0 || bit < 0 || bit >= _meta.fingerprintBits)
+            return;
+        const int slice = _sliceOf(0, bit);
+        if (slice < 0)
+            return;
+        const ZoltaPgStripe& s = _meta.stripes[0];
+        const StripeMap& map = _map(0);
+        const size_t pageIndex = static_cast<size_t>(slice / s.perBlock);
+        if (pageIndex >= map.recentBuffers.size())
+            return;
+        // The slice's own header, then its words that the AND reads: those of the live
+        // words, or the first lines, after which the processor follows the stream itself.
+        constexpr int FIRST_LINES = 4;
+        constexpr int MAX_OFFSETS = 1 + 128;
+        int offsets[MAX_OFFSETS];
+        const int start = _payloadOffset + s.offsetOf(slice);
+        const int words = start + ZoltaPgExternalBitset::IMAGE_HEADER;
+        int count = 0;
+        offsets[count++] = start;
+        const int* live = nullptr;
+        const int liveCount = target.liveWords(live);
+        if (liveCount >= 0 && liveCount < MAX_OFFSETS)
+            for (int k = 0; k < liveCount; k++)
+                offsets[count++] = words + 8 * live[k];
+        else
+            for (int k = 1; k <= FIRST_LINES; k++)
+                offsets[count++] = words + 64 * k;
+        ZoltaPgBuffer::prefetchRecent(map.recentBuffers[pageIndex], offsets, count);
     }
 
     void ZoltaPgSectionFingerprints::addStripe(int slots)

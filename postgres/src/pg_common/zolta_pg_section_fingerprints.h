@@ -35,6 +35,10 @@ namespace zolta
 
         // target becomes target AND the slots having bit; returns the bits left in target.
         int andWith(int bit, ZoltaPgExternalBitset& target);
+        // Starts loading the page of bit's slice for an andWith of target that follows: the
+        // words target still has, when it has few, else the start of the slice (a section of
+        // one stripe whose page was read before; otherwise nothing).
+        void prefetch(int bit, const ZoltaPgExternalBitset& target);
         // The slots having each of count bits (1 to GROUP), valid until release(): the
         // slices themselves, locked, for a section of one stripe, copies otherwise.
         void view(const int* bits, int count, const ZoltaPgExternalBitset** out);
@@ -98,6 +102,9 @@ namespace zolta
         std::unique_ptr<ZoltaPgExternalBitset> _copies[GROUP];
         int _viewed = 0;
         ZoltaPgExternalBitset _empty;
+        // Where the payload of the last slice page read began on its page (the pages of a
+        // stripe are laid out alike), -1 before: prefetch's offsets.
+        int _payloadOffset = -1;
         ZoltaPgBuffer _writer;
         // prepare's new slices, per stripe: the bits whose directory entries write sets.
         std::vector<int> _newBits[ZoltaPgSectionLayout::MAX_STRIPES];

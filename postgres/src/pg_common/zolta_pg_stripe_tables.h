@@ -23,6 +23,10 @@ namespace zolta
             std::vector<uint16_t> directory;
             // The blocks of the stripe's slice pages, in order.
             std::vector<uint32_t> pages;
+            // The buffer each slice page was last read from (0 for none, or not yet sized),
+            // for ZoltaPgBuffer::readRecentBuffer: a guess that the server checks, so that
+            // a kept table, otherwise only read, updates it.
+            mutable std::vector<int> recentBuffers;
         };
 
         // The table of the stripe of the section starting at sectionStart, if it was kept

@@ -318,7 +318,8 @@ namespace zolta
             const int start = _getSectionOffset(section);
             _currentSection.reset();
             _currentSectionNumber = -1;
-            _currentSection.reset(new ZoltaPgSection(_index, _state, start, _meta.fingerprintBlocks, _stripeTables));
+            _currentSection.reset(new ZoltaPgSection(_index, _state, start, _meta.fingerprintBlocks, _stripeTables,
+                                                     _state == READING ? _metaPageBlocks : 0));
             _currentSectionNumber = section;
             return *_currentSection;
         }
@@ -641,6 +642,11 @@ namespace zolta
         for (const int structure : kept)
             bitset.set(structure, true);
         return bitset.bitsNumber();
+    }
+
+    void ZoltaPgIndex::prefetchFingerprint(int section, int bit, const ZoltaPgExternalBitset& bitset)
+    {
+        getSection(section).fingerprints().prefetch(bit, bitset);
     }
 
     void ZoltaPgIndex::countFingerprint(int section, int bit, ZoltaPgCommonBitCounter& counter)

@@ -88,6 +88,8 @@ namespace zolta
         void getUsedSlots(int section, ZoltaPgExternalBitset& bitset);
         // Returns the bits left in bitset.
         int andWithFingerprint(int section, int bit, ZoltaPgExternalBitset& bitset);
+        // See ZoltaPgSectionFingerprints::prefetch.
+        void prefetchFingerprint(int section, int bit, const ZoltaPgExternalBitset& bitset);
         // Adds the section's fingerprint block of bit to counter.
         void countFingerprint(int section, int bit, ZoltaPgCommonBitCounter& counter);
         // The same for count bits (1 to the counter's GROUP) at once.

@@ -49,6 +49,15 @@ namespace zolta
         std::vector<int64_t> _seen;
         std::vector<int64_t> _left;
         std::vector<float> _keys;
-        bool _changed = false;
+        // The bits recorded since the last learn, whose keys are to be computed again.
+        std::vector<int> _recorded;
+        std::vector<uint8_t> _isRecorded;
+        // learn's lists of the untried bits and of those that kept all, kept for reuse.
+        std::vector<int> _untried;
+        std::vector<int> _keptAll;
+        // The sort keys of seed and learn, kept for the next query's, and the radix sort's
+        // second buffer.
+        std::vector<uint64_t> _sortKeys;
+        std::vector<uint64_t> _sortSpare;
     };
 }

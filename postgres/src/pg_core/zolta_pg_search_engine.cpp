@@ -464,6 +464,9 @@ namespace zolta
             for (int k = 0; k < bits && _candidates.hasBits() && _screenOrder.worthAnding(k, unchanged); k++)
             {
                 const int i = _screenOrder.at(k);
+                // Each AND waits for a page out of memory; the next one's starts loading now.
+                if (k + 1 < bits)
+                    _index->prefetchFingerprint(_currentSection, _queryBit(_screenOrder.at(k + 1)), _candidates);
                 const int after = _index->andWithFingerprint(_currentSection, _queryBit(i), _candidates);
                 _screenOrder.record(i, left, after);
                 unchanged = after < left ? 0 : unchanged + 1;
