@@ -52,6 +52,26 @@ EXCEPTION WHEN OTHERS THEN
 END $$;
 SELECT substring(pg_read_file('/proc/self/status') FROM 'VmHWM:\s*(\d+)')::bigint < 1.2 * 1024 * 1024 AS peak_within_bound;
 
+-- Under a bound of 64 MB, the row-by-row match of a target of 50,000 components, which the
+-- index accepts, answers as the index does, in a fresh backend that grows by less than 1.2
+-- times the bound: the target's preparation, its match and its fingerprint count against
+-- the row's one account, so they never hold more than the bound at once.
+INSERT INTO zolta.zolta_config VALUES ('max_call_memory', '64');
+CREATE TABLE cm_pieces (v text);
+INSERT INTO cm_pieces VALUES ('C' || repeat('.CC', 50000));
+CREATE INDEX cm_pieces_idx ON cm_pieces USING zolta (v);
+\c
+SET search_path = public, zolta;
+SELECT substring(pg_read_file('/proc/self/status') FROM 'VmHWM:\s*(\d+)')::bigint AS start_kb \gset
+SELECT zolta._sub_internal('C', v, '') AS by_rows FROM cm_pieces;
+SELECT substring(pg_read_file('/proc/self/status') FROM 'VmHWM:\s*(\d+)')::bigint - :start_kb < 1.2 * 64 * 1024
+    AS growth_within_bound;
+SET enable_seqscan = off;
+SELECT count(*) AS by_index FROM cm_pieces WHERE v OPERATOR(zolta.@) ROW('C', '')::zolta.sub;
+RESET enable_seqscan;
+DELETE FROM zolta.zolta_config WHERE cname = 'max_call_memory';
+DROP TABLE cm_pieces;
+
 DROP TABLE cm_rows;
 DROP FUNCTION cm_in_order(boolean);
 DROP FUNCTION cm_ids(boolean);
