@@ -1,8 +1,9 @@
 // The steps of a row-by-row match of one target under the row's one memory account, on a
 // stand-in core whose preparation, match and fingerprint hold blocks of given sizes as the
 // real ones hold their buffers: what they hold at once stays within the bound, and a target
-// is refused exactly when the index build (its preparation with the fingerprint, holding
-// nothing else) refuses it.
+// is refused exactly when the index refuses it: its build prepares the target with the
+// fingerprint holding nothing else, its search matches the compact form without the
+// structure that the preparation read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,6 +77,12 @@ namespace
             }
         }
 
+        void releasePreparedStructures()
+        {
+            steps += "R";
+            Array<char> given(std::move(preparation));
+        }
+
         int match()
         {
             steps += "M";
@@ -105,9 +112,10 @@ TEST(TargetSteps, WhatOneRowHoldsStaysWithinTheBoundAndRefusesAsTheBuild)
         {"a small target that matches has its fingerprint after the match", 64, 2, 4, 1, 1, 1, "PMF"},
         {"a small target that does not match makes no fingerprint", 64, 2, 4, 1, 0, 0, "PM"},
         {"an unreadable small target keeps the match's answer", 64, 2, 4, 1, -1, -1, "PMF"},
-        {"an unreadable large target", 16, 4, 8, 5, -1, -1, "PFM"},
-        {"a large target whose match and fingerprint do not fit together", 16, 4, 8, 5, 1, 1, "PFM"},
-        {"a large target that does not match", 16, 4, 8, 5, 0, 0, "PFM"},
+        {"an unreadable large target", 16, 4, 8, 5, -1, -1, "PFRM"},
+        {"a large target whose match and fingerprint do not fit together", 16, 4, 8, 5, 1, 1, "PFRM"},
+        {"a large target that does not match", 16, 4, 8, 5, 0, 0, "PFRM"},
+        {"a large target whose preparation and match do not fit together", 16, 6, 11, 2, 1, 1, "PFRM"},
         {"a large target that the build skips for its fingerprint", 16, 4, 2, 13, 1, skipped, "PF"},
         {"a target that the build skips for its preparation", 16, 17, 2, 1, 1, skipped, "P"},
         {"no bound", 0, 40, 80, 50, 1, 1, "PMF"},
@@ -124,9 +132,19 @@ TEST(TargetSteps, WhatOneRowHoldsStaysWithinTheBoundAndRefusesAsTheBuild)
         // The warning told for a target the matcher could not read is the match's, whichever
         // step came after it.
         std::string told = "(none)";
-        const int rc = zolta::zoltaPgTargetSteps(
-            core, [&](bool withFingerprint) { return core.check(withFingerprint); }, [&] { return core.match(); },
-            [&] { told = core.warningText(); });
+        int rc = 0;
+        try
+        {
+            rc = zolta::zoltaPgTargetSteps(
+                core, [&](bool withFingerprint) { return core.check(withFingerprint); },
+                [&] { return core.match(); }, [&] { told = core.warningText(); });
+        }
+        catch (const velmor::ArrayError& e)
+        {
+            // The match refused by the bound ends the statement.
+            ADD_FAILURE() << c.name << ": " << e.what();
+            continue;
+        }
         EXPECT_EQ(rc, c.expected) << c.name;
         EXPECT_EQ(core.steps, c.steps) << c.name;
         EXPECT_EQ(told, c.expected == -1 ? "the matcher could not read the target" : "(none)") << c.name;

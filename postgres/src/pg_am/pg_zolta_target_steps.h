@@ -34,10 +34,12 @@ namespace zolta
     // target that the preparation without it accepted.
     // Every step counts against the row's one account, so what they hold at once stays within
     // the bound. The build prepares a target with its fingerprint while holding nothing else,
-    // but the match's buffers for the target are still held after the match: a large target
-    // has its fingerprint made before the match, beside only its preparation's buffers, which
-    // the second preparation reuses, so that it is refused as the build refuses it. A small
-    // one has it made only when the match does not answer no.
+    // and the index's search matches its compact form without the structure it was read from;
+    // the match's buffers for the target, though, are still held after the match. So a large
+    // target has its fingerprint made before the match, beside only its preparation's buffers,
+    // which the second preparation reuses, and then its structure given back: it is refused
+    // as the build and the search refuse it. A small one has its fingerprint made only when
+    // the match does not answer no.
     template <typename Core, typename Check, typename Match, typename Warn>
     int zoltaPgTargetSteps(Core& core, Check check, Match match, Warn warn)
     {
@@ -45,8 +47,12 @@ namespace zolta
         if (!check(false))
             return ZOLTA_PG_SKIPPED;
         const bool fingerprintFirst = zoltaPgLargeTarget(takenBefore);
-        if (fingerprintFirst && !check(true))
-            return ZOLTA_PG_SKIPPED;
+        if (fingerprintFirst)
+        {
+            if (!check(true))
+                return ZOLTA_PG_SKIPPED;
+            core.releasePreparedStructures();
+        }
         const int rc = match();
         if (rc == 0)
             return 0;
