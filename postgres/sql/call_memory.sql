@@ -52,25 +52,27 @@ EXCEPTION WHEN OTHERS THEN
 END $$;
 SELECT substring(pg_read_file('/proc/self/status') FROM 'VmHWM:\s*(\d+)')::bigint < 1.2 * 1024 * 1024 AS peak_within_bound;
 
--- Under a bound of 64 MB, the row-by-row match of a target of 50,000 components, which the
--- index accepts, answers as the index does, in a fresh backend that grows by less than 1.2
--- times the bound: the target's preparation, its match and its fingerprint count against
--- the row's one account, so they never hold more than the bound at once.
+-- Under a bound of 64 MB, the row-by-row matches of targets that the index accepts, one of
+-- 50,000 components and a 100,000-atom chain, answer as the index does, and the first in a
+-- fresh backend that grows by less than 1.2 times the bound: the target's preparation, its
+-- match and its fingerprint count against the row's one account, and a large target's
+-- structure is given back before its match, as the index's search matches a compact form.
 INSERT INTO zolta.zolta_config VALUES ('max_call_memory', '64');
-CREATE TABLE cm_pieces (v text);
-INSERT INTO cm_pieces VALUES ('C' || repeat('.CC', 50000));
-CREATE INDEX cm_pieces_idx ON cm_pieces USING zolta (v);
+CREATE TABLE cm_large (name text PRIMARY KEY, v text);
+INSERT INTO cm_large VALUES ('components', 'C' || repeat('.CC', 50000)), ('chain', repeat('C', 100000));
+CREATE INDEX cm_large_idx ON cm_large USING zolta (v);
 \c
 SET search_path = public, zolta;
 SELECT substring(pg_read_file('/proc/self/status') FROM 'VmHWM:\s*(\d+)')::bigint AS start_kb \gset
-SELECT zolta._sub_internal('C', v, '') AS by_rows FROM cm_pieces;
+SELECT zolta._sub_internal('C', v, '') AS by_rows FROM cm_large WHERE name = 'components';
 SELECT substring(pg_read_file('/proc/self/status') FROM 'VmHWM:\s*(\d+)')::bigint - :start_kb < 1.2 * 64 * 1024
     AS growth_within_bound;
+SELECT name, zolta._sub_internal('C', v, '') AS by_rows FROM cm_large ORDER BY name;
 SET enable_seqscan = off;
-SELECT count(*) AS by_index FROM cm_pieces WHERE v OPERATOR(zolta.@) ROW('C', '')::zolta.sub;
+SELECT string_agg(name, ',' ORDER BY name) AS by_index FROM cm_large WHERE v OPERATOR(zolta.@) ROW('C', '')::zolta.sub;
 RESET enable_seqscan;
 DELETE FROM zolta.zolta_config WHERE cname = 'max_call_memory';
-DROP TABLE cm_pieces;
+DROP TABLE cm_large;
 
 DROP TABLE cm_rows;
 DROP FUNCTION cm_in_order(boolean);
