@@ -52,11 +52,11 @@ EXCEPTION WHEN OTHERS THEN
 END $$;
 SELECT substring(pg_read_file('/proc/self/status') FROM 'VmHWM:\s*(\d+)')::bigint < 1.2 * 1024 * 1024 AS peak_within_bound;
 
--- Under a bound of 64 MB, the row-by-row matches of targets that the index accepts, one of
--- 50,000 components and a 100,000-atom chain, answer as the index does, and the first in a
--- fresh backend that grows by less than 1.2 times the bound: the target's preparation, its
--- match and its fingerprint count against the row's one account, and a large target's
--- structure is given back before its match, as the index's search matches a compact form.
+-- Under a bound of 64 MB, the row-by-row substructure and similarity matches of targets that
+-- the index accepts, one of 50,000 components and a 100,000-atom chain, answer as the index
+-- does, and the first in a fresh backend that grows by less than 1.2 times the bound: the
+-- target's preparation, its match and its fingerprint count against the row's one account,
+-- and a large target's structure is given back before it is matched.
 INSERT INTO zolta.zolta_config VALUES ('max_call_memory', '64');
 CREATE TABLE cm_large (name text PRIMARY KEY, v text);
 INSERT INTO cm_large VALUES ('components', 'C' || repeat('.CC', 50000)), ('chain', repeat('C', 100000));
@@ -67,9 +67,13 @@ SELECT substring(pg_read_file('/proc/self/status') FROM 'VmHWM:\s*(\d+)')::bigin
 SELECT zolta._sub_internal('C', v, '') AS by_rows FROM cm_large WHERE name = 'components';
 SELECT substring(pg_read_file('/proc/self/status') FROM 'VmHWM:\s*(\d+)')::bigint - :start_kb < 1.2 * 64 * 1024
     AS growth_within_bound;
-SELECT name, zolta._sub_internal('C', v, '') AS by_rows FROM cm_large ORDER BY name;
+SELECT name, zolta._sub_internal('C', v, '') AS sub_by_rows, zolta._sim_internal(0, 1, 'CC', v, 'tanimoto') AS sim_by_rows
+FROM cm_large ORDER BY name;
 SET enable_seqscan = off;
-SELECT string_agg(name, ',' ORDER BY name) AS by_index FROM cm_large WHERE v OPERATOR(zolta.@) ROW('C', '')::zolta.sub;
+SELECT (SELECT string_agg(name, ',' ORDER BY name) FROM cm_large
+        WHERE v OPERATOR(zolta.@) ROW('C', '')::zolta.sub) AS sub_by_index,
+       (SELECT string_agg(name, ',' ORDER BY name) FROM cm_large
+        WHERE v OPERATOR(zolta.@) (0, 1, 'CC', 'tanimoto')::zolta.sim) AS sim_by_index;
 RESET enable_seqscan;
 DELETE FROM zolta.zolta_config WHERE cname = 'max_call_memory';
 DROP TABLE cm_large;
