@@ -243,6 +243,15 @@ namespace zolta
         }
     }
 
+    void PexalIndex::releaseStructure()
+    {
+        // The saver writes through the output, which it refers to.
+        _cmfSaver.reset();
+        _cmfPlainOutput.reset();
+        _hashScratch.reset();
+        _molecule.reset();
+    }
+
     void PexalIndex::copyRecord(const PexalIndex& other)
     {
         _cmf.copy(other._cmf);

@@ -38,6 +38,9 @@ namespace zolta
         // Takes the record that other prepared, leaving other as it is; the molecule it was
         // prepared from stays behind.
         void copyRecord(const PexalIndex& other);
+        // Gives back the molecule the record was prepared from and the working buffers of its
+        // preparation; the record stays, and the next preparation makes them afresh.
+        void releaseStructure();
 
         // The exact-match hash: hydrogens left out, one entry per distinct component hash in
         // the order of first appearance. Queries and records must agree on it.

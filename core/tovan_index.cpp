@@ -25,6 +25,11 @@ namespace zolta
 
     TovanIndex::~TovanIndex() = default;
 
+    void TovanIndex::releaseStructure()
+    {
+        _reaction.reset();
+    }
+
     void TovanIndex::clear()
     {
         _fingerprint.clear();

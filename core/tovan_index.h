@@ -23,6 +23,9 @@ namespace zolta
 
         void prepare(velmor::Scanner& input, velmor::Output& output, std::mutex* lock) override;
         void clear() override;
+        // Gives back the reaction the record was prepared from; the record stays, and the
+        // next preparation makes it afresh.
+        void releaseStructure();
         // Takes the record that other prepared, leaving other as it is; the reaction it was
         // prepared from stays behind.
         void copyRecord(const TovanIndex& other);

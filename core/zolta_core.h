@@ -195,6 +195,9 @@ namespace zolta
         // the session's compression dictionary takes the record's words.
         int pexalIndexCheckRecord(const char* text, int length);
         int tovanIndexCheckRecord(const char* text, int length);
+        // Gives back the structures that the current records were prepared from, keeping
+        // the records.
+        void releasePreparedStructures();
         // The current record; every pointer is optional and stays valid until the next
         // preparation. Returns 1.
         int pexalIndexReadPreparedMolecule(int* id, const char** cmf, int* cmfLength, const char** xyz,

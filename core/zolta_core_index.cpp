@@ -153,6 +153,14 @@ namespace zolta
                              true);
     }
 
+    void ZoltaCore::releasePreparedStructures()
+    {
+        if (molecule_preparer)
+            molecule_preparer->releaseStructure();
+        if (reaction_preparer)
+            reaction_preparer->releaseStructure();
+    }
+
     int ZoltaCore::pexalIndexReadPreparedMolecule(int* id, const char** cmf, int* cmfLength, const char** xyz,
                                                   int* xyzLength, const char** gross, const char** countedElements,
                                                   const char** fingerprint, int* fingerprintLength,

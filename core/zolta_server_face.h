@@ -136,6 +136,9 @@ namespace zolta
         // record current, or 0 with the build's rejection in the warning text.
         int pexalIndexCheckRecord(const char* text, int length);
         int tovanIndexCheckRecord(const char* text, int length);
+        // Gives back the structures that the current records were read into: a match of
+        // the record needs only its compact form.
+        void releasePreparedStructures();
         // The current record; every pointer is optional. Returns 1.
         int pexalIndexReadPreparedMolecule(int* id, const char** cmf, int* cmfLength, const char** xyz,
                                            int* xyzLength, const char** gross, const char** countedElements,

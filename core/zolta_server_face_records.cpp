@@ -55,6 +55,11 @@ namespace zolta
         return _core->tovanIndexCheckRecord(text, length);
     }
 
+    void ZoltaServerFace::releasePreparedStructures()
+    {
+        _core->releasePreparedStructures();
+    }
+
     int ZoltaServerFace::pexalIndexReadPreparedMolecule(int* id, const char** cmf, int* cmfLength, const char** xyz,
                                                         int* xyzLength, const char** gross,
                                                         const char** countedElements, const char** fingerprint,

@@ -52,6 +52,32 @@ EXCEPTION WHEN OTHERS THEN
 END $$;
 SELECT substring(pg_read_file('/proc/self/status') FROM 'VmHWM:\s*(\d+)')::bigint < 1.2 * 1024 * 1024 AS peak_within_bound;
 
+-- Under a bound of 64 MB, the row-by-row substructure and similarity matches of targets that
+-- the index accepts, one of 50,000 components and a 100,000-atom chain, answer as the index
+-- does, and the first in a fresh backend that grows by less than 1.2 times the bound: the
+-- target's preparation, its match and its fingerprint count against the row's one account,
+-- and a large target's structure is given back before it is matched.
+INSERT INTO zolta.zolta_config VALUES ('max_call_memory', '64');
+CREATE TABLE cm_large (name text PRIMARY KEY, v text);
+INSERT INTO cm_large VALUES ('components', 'C' || repeat('.CC', 50000)), ('chain', repeat('C', 100000));
+CREATE INDEX cm_large_idx ON cm_large USING zolta (v);
+\c
+SET search_path = public, zolta;
+SELECT substring(pg_read_file('/proc/self/status') FROM 'VmHWM:\s*(\d+)')::bigint AS start_kb \gset
+SELECT zolta._sub_internal('C', v, '') AS by_rows FROM cm_large WHERE name = 'components';
+SELECT substring(pg_read_file('/proc/self/status') FROM 'VmHWM:\s*(\d+)')::bigint - :start_kb < 1.2 * 64 * 1024
+    AS growth_within_bound;
+SELECT name, zolta._sub_internal('C', v, '') AS sub_by_rows, zolta._sim_internal(0, 1, 'CC', v, 'tanimoto') AS sim_by_rows
+FROM cm_large ORDER BY name;
+SET enable_seqscan = off;
+SELECT (SELECT string_agg(name, ',' ORDER BY name) FROM cm_large
+        WHERE v OPERATOR(zolta.@) ROW('C', '')::zolta.sub) AS sub_by_index,
+       (SELECT string_agg(name, ',' ORDER BY name) FROM cm_large
+        WHERE v OPERATOR(zolta.@) (0, 1, 'CC', 'tanimoto')::zolta.sim) AS sim_by_index;
+RESET enable_seqscan;
+DELETE FROM zolta.zolta_config WHERE cname = 'max_call_memory';
+DROP TABLE cm_large;
+
 DROP TABLE cm_rows;
 DROP FUNCTION cm_in_order(boolean);
 DROP FUNCTION cm_ids(boolean);

@@ -102,11 +102,16 @@ namespace
         int size = 0;
         const char* bytes = target.getText(size);
         const int type = handler.searchType;
-        // A similarity search scores the target as read from its text.
+        // A similarity search scores the target as read from its text; the prepared record
+        // tells only whether the index holds it, so a large one gives back its structure
+        // before the target is read again.
         if (type == zolta::ZoltaPgMoleculeStrategy::SIM)
         {
+            const int64_t takenBefore = velmor::ArrayMemory::taken();
             if (!prepareTarget(core, typeName, bytes, size))
                 return SKIPPED;
+            if (zolta::zoltaPgLargeTarget(takenBefore))
+                core.releasePreparedStructures();
             const int rc = zolta::labelledCall("Unexpected error during match",
                                                [&] { return core.pexalMatchTarget(bytes, size); });
             if (rc < 0)

@@ -17,6 +17,7 @@
 #include "pg_common/zolta_pg_config_cache.h"
 #include "pg_common/zolta_pg_error.h"
 #include "pg_common/zolta_pg_server.h"
+#include "pg_zolta_target_steps.h"
 
 namespace zolta
 {
@@ -195,10 +196,6 @@ namespace zolta
         }
     }
 
-    // The answer of a row-by-row match for a target that the index build would skip: such a
-    // row matches nothing, through the index or row by row.
-    constexpr int ZOLTA_PG_SKIPPED = -2;
-
     // Prepares the target as the index build does, by check() (false, warned, when the
     // build would skip it), with the fingerprint or without (then the prepared record is
     // what the index matches, but a target whose fingerprint fails is not seen to be skipped).
@@ -219,38 +216,12 @@ namespace zolta
         }
     }
 
-    // 1 match, 0 no match, ZOLTA_PG_SKIPPED for a target the index would skip, -1 when the
-    // matcher could not evaluate the target; both negative answers have been warned about
-    // (by warn). check(withFingerprint) prepares the target as zoltaPgCheckTarget, match()
-    // matches the prepared record. The fingerprint, which only the index needs, is made only
-    // for a target that is not answered with no: then it may still show that the index
-    // skips the target.
+    // The steps of one target (zoltaPgTargetSteps), the match's failures labelled.
     template <typename Check, typename Match, typename Warn>
     int zoltaPgMatchChecked(ZoltaServerFace& core, Check check, Match match, Warn warn)
     {
-        if (!check(false))
-            return ZOLTA_PG_SKIPPED;
-        const int rc = labelledCall("Unexpected error during match", match);
-        if (rc == 0)
-            return 0;
-        const std::string matchWarning(core.warningText());
-        bool prepared = false;
-        {
-            // The index prepares a target (with its fingerprint) in one call and matches it
-            // in another, each under the whole bound; here the matcher's buffers for the
-            // target are still held. The second preparation reads the same target into the
-            // buffers of the first and adds the fingerprint's, so it is counted on its own.
-            velmor::ArrayMemory::CallScope fingerprintStep;
-            prepared = check(true);
-        }
-        if (!prepared)
-            return ZOLTA_PG_SKIPPED;
-        if (rc < 0)
-        {
-            core.setWarningText(matchWarning.c_str());
-            warn();
-        }
-        return rc;
+        return zoltaPgTargetSteps(
+            core, check, [&] { return labelledCall("Unexpected error during match", match); }, warn);
     }
 
     // The empty text, made once, for a NULL text field of an operand.
