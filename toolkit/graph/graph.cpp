@@ -757,8 +757,16 @@ void Graph::_calculateTopology()
 
 void Graph::setEdgeTopology(int e, int topology)
 {
-    _topology.expandFill(e + 1, -1);
-    _topology[e] = topology;
+    // A reader stores each new edge's topology in turn: the entry is there already (the
+    // array outlives clear) or comes next.
+    if (e == _topology.size())
+        _topology.push(topology);
+    else
+    {
+        if (e > _topology.size())
+            _topology.expandFill(e + 1, -1);
+        _topology[e] = topology;
+    }
 }
 
 void Graph::validateEdgeTopologies()
