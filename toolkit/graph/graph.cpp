@@ -92,7 +92,10 @@ int Graph::addEdge(int beg, int end)
     Vertex& vbeg = _vertex(beg);
     Vertex& vend = _vertex(end);
 
-    if (findEdgeIndex(beg, end) != -1)
+    // Through the end with fewer neighbours: a chain grown atom by atom ends each new edge
+    // on a vertex that has none yet.
+    const bool fromEnd = vend.degree() < vbeg.degree();
+    if (findEdgeIndex(fromEnd ? end : beg, fromEnd ? beg : end) != -1)
         throw Error("already have edge between vertices %d and %d", beg, end);
 
     int e = _edges.add(Edge{beg, end});
@@ -754,8 +757,16 @@ void Graph::_calculateTopology()
 
 void Graph::setEdgeTopology(int e, int topology)
 {
-    _topology.expandFill(e + 1, -1);
-    _topology[e] = topology;
+    // A reader stores each new edge's topology in turn: the entry is there already (the
+    // array outlives clear) or comes next.
+    if (e == _topology.size())
+        _topology.push(topology);
+    else
+    {
+        if (e > _topology.size())
+            _topology.expandFill(e + 1, -1);
+        _topology[e] = topology;
+    }
 }
 
 void Graph::validateEdgeTopologies()

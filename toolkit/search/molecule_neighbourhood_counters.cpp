@@ -111,7 +111,10 @@ namespace velmor
                     counts[Counters::OTHER_ELEMENT] = 1;
             });
 
-            bondEnds.clear();
+            // Written through a pointer: room for both ends of every bond is made first.
+            bondEnds.resize(2 * molecule.edgeCount());
+            int* endsOut = bondEnds.ptr();
+            int endsCount = 0;
             for (int e = molecule.edgeBegin(); e != molecule.edgeEnd(); e = molecule.edgeNext(e))
             {
                 const Edge& edge = molecule.getEdge(e);
@@ -129,9 +132,10 @@ namespace velmor
                     counts[Counters::RING_BONDS] += ring;
                     neighbours[v]++;
                 }
-                bondEnds.push(edge.beg);
-                bondEnds.push(edge.end);
+                endsOut[endsCount++] = edge.beg;
+                endsOut[endsCount++] = edge.end;
             }
+            bondEnds.resize(endsCount);
 
             forEachAtom([&](int v) {
                 if (use[v] && neighbours[v] >= 3)
