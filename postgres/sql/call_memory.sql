@@ -75,8 +75,21 @@ SELECT (SELECT string_agg(name, ',' ORDER BY name) FROM cm_large
        (SELECT string_agg(name, ',' ORDER BY name) FROM cm_large
         WHERE v OPERATOR(zolta.@) (0, 1, 'CC', 'tanimoto')::zolta.sim) AS sim_by_index;
 RESET enable_seqscan;
-DELETE FROM zolta.zolta_config WHERE cname = 'max_call_memory';
 DROP TABLE cm_large;
+
+-- A build on worker threads has the workers give back the records they still hold before
+-- it writes its sections: a 125,000-atom chain that a build on one thread indexes under a
+-- bound of 64 MB is indexed on four too, where the whole build used to fail.
+CREATE TABLE cm_build (v text);
+INSERT INTO cm_build VALUES ('CCO'), (repeat('C', 125000)), ('c1ccccc1');
+CREATE INDEX cm_build_one ON cm_build USING zolta (v) WITH (nthreads = 1);
+DROP INDEX cm_build_one;
+CREATE INDEX cm_build_four ON cm_build USING zolta (v) WITH (nthreads = 4);
+SET enable_seqscan = off;
+SELECT count(*) AS indexed FROM cm_build WHERE v OPERATOR(zolta.@) ROW('C', '')::zolta.sub;
+RESET enable_seqscan;
+DROP TABLE cm_build;
+DELETE FROM zolta.zolta_config WHERE cname = 'max_call_memory';
 
 DROP TABLE cm_rows;
 DROP FUNCTION cm_in_order(boolean);

@@ -271,6 +271,10 @@ namespace zolta
         if (!_building)
             return;
         processParallelBuffer();
+        // Every record is written: the preparers and the worker threads' results give
+        // back the last records they hold before the sections' buffers are made, within
+        // the same bound.
+        _engine->core().resetIndexing();
         _index.finishBuild();
         const char* dictionary = nullptr;
         int size = 0;
