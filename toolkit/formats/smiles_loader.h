@@ -234,19 +234,12 @@ namespace velmor
         Array<int> _marks;
         Array<int> _bond_indices;
         // Ring search of the aromatic-bond step: the bonds between lower-case atoms as
-        // neighbour runs (atom i's run is _adj[_adj_offset[i] .. _adj_offset[i + 1])).
+        // neighbour runs.
         struct _AdjElem
         {
             int atom;
             int bond;
         };
-        Array<_AdjElem> _adj;
-        Array<int> _adj_offset;
-        Array<int> _adj_fill;
-        Array<int> _cycle_disc;
-        Array<int> _cycle_low;
-        Array<int> _cycle_parent_bond;
-        Array<int> _cycle_stack;
 
         friend class SmilesLoaderTestAccess;
     };

@@ -282,7 +282,9 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
         {
             const int n = readNumber(text, length, pos, MAX_ISOTOPE, "isotope");
             desc.isotope = n;
-            add(leaf(QueryMolecule::OP_ATOM_ISOTOPE, n));
+            // A plain molecule's atom gets no tree: the leaf would be an allocation dropped.
+            if (query)
+                add(leaf(QueryMolecule::OP_ATOM_ISOTOPE, n));
             continue;
         }
 
@@ -318,7 +320,8 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
             {
                 const int n = countOr(1, "hydrogen count");
                 desc.hydrogens = n;
-                add(leaf(QueryMolecule::OP_ATOM_TOTAL_H, n));
+                if (query)
+                    add(leaf(QueryMolecule::OP_ATOM_TOTAL_H, n));
             }
         }
         else if (c == 'A')
@@ -634,7 +637,8 @@ void SmilesLoader::_readAtom(const char* text, int length, bool first_in_bracket
                     pos++;
                 }
             desc.charge = charge;
-            add(leaf(QueryMolecule::OP_ATOM_CHARGE, charge));
+            if (query)
+                add(leaf(QueryMolecule::OP_ATOM_CHARGE, charge));
         }
         else if (c == ':')
         {

@@ -67,9 +67,12 @@ void SmilesLoader::_readBondSub(const char* text, int length, _BondDesc& desc,
     const bool query = tree != nullptr;
     bool negate = false;
 
-    auto add = [&](std::unique_ptr<QBond> node) {
+    // The node's constructor arguments: a plain molecule's bond gets no tree, and building
+    // one it would drop costs an allocation per bond symbol read.
+    auto add = [&](auto... arguments) {
         if (!query)
             return;
+        std::unique_ptr<QBond> node = std::make_unique<QBond>(arguments...);
         if (negate)
         {
             node = QBond::nicht(std::move(node));
@@ -86,19 +89,19 @@ void SmilesLoader::_readBondSub(const char* text, int length, _BondDesc& desc,
         {
         case '-':
             desc.order = 1;
-            add(std::make_unique<QBond>(QueryMolecule::OP_BOND_ORDER, 1, 0));
+            add(QueryMolecule::OP_BOND_ORDER, 1, 0);
             break;
         case '=':
             desc.order = 2;
-            add(std::make_unique<QBond>(QueryMolecule::OP_BOND_ORDER, 2));
+            add(QueryMolecule::OP_BOND_ORDER, 2);
             break;
         case '#':
             desc.order = 3;
-            add(std::make_unique<QBond>(QueryMolecule::OP_BOND_ORDER, 3));
+            add(QueryMolecule::OP_BOND_ORDER, 3);
             break;
         case ':':
             desc.order = 4;
-            add(std::make_unique<QBond>(QueryMolecule::OP_BOND_ORDER, 4));
+            add(QueryMolecule::OP_BOND_ORDER, 4);
             break;
         case '/':
         case '\\':
@@ -118,7 +121,7 @@ void SmilesLoader::_readBondSub(const char* text, int length, _BondDesc& desc,
                     pos++;
                 }
             }
-            add(std::make_unique<QBond>(QueryMolecule::OP_BOND_ORDER, 1, code));
+            add(QueryMolecule::OP_BOND_ORDER, 1, code);
             break;
         }
         case '@':
@@ -127,16 +130,16 @@ void SmilesLoader::_readBondSub(const char* text, int length, _BondDesc& desc,
             if (negate)
             {
                 negate = false;
-                add(std::make_unique<QBond>(QueryMolecule::OP_BOND_TOPOLOGY, 2));
+                add(QueryMolecule::OP_BOND_TOPOLOGY, 2);
             }
             else
-                add(std::make_unique<QBond>(QueryMolecule::OP_BOND_TOPOLOGY, 1));
+                add(QueryMolecule::OP_BOND_TOPOLOGY, 1);
             break;
         case '~':
             if (!query)
                 throw Error("'~' any bond is allowed only for queries");
             desc.order = -2;
-            add(std::make_unique<QBond>(QueryMolecule::OP_BOND_ANY));
+            add(QueryMolecule::OP_BOND_ANY);
             break;
         case '!':
             if (!query || !smarts_mode)

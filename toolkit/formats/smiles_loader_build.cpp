@@ -169,8 +169,16 @@ void SmilesLoader::_markAromaticCycleBonds()
     const int atom_count = _atoms.size();
     const int bond_count = _bonds.size();
 
-    Array<int>& offset = _adj_offset;
-    offset.resizeDiscard(atom_count + 1);
+    // The work space of the search lives on the stack for molecules of ordinary size: a
+    // loader is made per molecule read (a row of a table scan), and heap arrays would cost
+    // allocations each time. Atom i's neighbour run is adj[offset[i] .. offset[i + 1]).
+    ScratchArray<int, 5 * 64 + 1> atom_scratch;
+    int* offset = atom_scratch.take(5 * atom_count + 1);
+    int* disc = offset + atom_count + 1;
+    int* low = disc + atom_count;
+    int* parent_bond = low + atom_count;
+    // Each atom's position in its neighbour run.
+    int* position = parent_bond + atom_count;
     for (int i = 0; i <= atom_count; i++)
         offset[i] = 0;
     for (int i = 0; i < bond_count; i++)
@@ -184,32 +192,30 @@ void SmilesLoader::_markAromaticCycleBonds()
     }
     for (int i = 0; i < atom_count; i++)
         offset[i + 1] += offset[i];
-    _adj_fill.copy(offset.ptr(), atom_count);
-    _adj.resizeDiscard(offset[atom_count]);
+    ScratchArray<_AdjElem, 128> adj_scratch;
+    _AdjElem* adj = adj_scratch.take(offset[atom_count]);
+    for (int i = 0; i < atom_count; i++)
+        position[i] = offset[i];
     for (int i = 0; i < bond_count; i++)
     {
         const _BondDesc& desc = _bonds[i];
         if (_atoms[desc.begin].aromatic && _atoms[desc.end].aromatic)
         {
-            _adj[_adj_fill[desc.begin]++] = _AdjElem{desc.end, i};
-            _adj[_adj_fill[desc.end]++] = _AdjElem{desc.begin, i};
+            adj[position[desc.begin]++] = _AdjElem{desc.end, i};
+            adj[position[desc.end]++] = _AdjElem{desc.begin, i};
         }
     }
 
-    // Iterative bridge search (discovery times and low points); `_adj_fill` is reused as
-    // each atom's position in its neighbour run.
-    Array<int>& disc = _cycle_disc;
-    Array<int>& low = _cycle_low;
-    Array<int>& parent_bond = _cycle_parent_bond;
-    Array<int>& stack = _cycle_stack;
-    Array<int>& position = _adj_fill;
-    disc.resizeDiscard(atom_count);
-    low.resizeDiscard(atom_count);
-    parent_bond.resizeDiscard(atom_count);
+    // Iterative bridge search (discovery times and low points). Every atom enters the
+    // stack once, so it never holds more than the atoms.
+    ScratchArray<int, 64> stack_scratch;
+    int* stack = stack_scratch.take(atom_count);
+    int stack_size = 0;
     for (int i = 0; i < atom_count; i++)
+    {
         disc[i] = -1;
-    position.copy(offset.ptr(), atom_count);
-    stack.clear();
+        position[i] = offset[i];
+    }
     int time = 0;
 
     // A query bond whose tree cannot be aromatic (a "/" written after a lower-case atom
@@ -225,13 +231,13 @@ void SmilesLoader::_markAromaticCycleBonds()
             continue;
         disc[root] = low[root] = time++;
         parent_bond[root] = -1;
-        stack.push(root);
-        while (stack.size() > 0)
+        stack[stack_size++] = root;
+        while (stack_size > 0)
         {
-            const int u = stack.top();
+            const int u = stack[stack_size - 1];
             if (position[u] < offset[u + 1])
             {
-                const _AdjElem& elem = _adj[position[u]++];
+                const _AdjElem& elem = adj[position[u]++];
                 const int w = elem.atom;
                 if (elem.bond == parent_bond[u])
                     continue;
@@ -239,7 +245,7 @@ void SmilesLoader::_markAromaticCycleBonds()
                 {
                     parent_bond[w] = elem.bond;
                     disc[w] = low[w] = time++;
-                    stack.push(w);
+                    stack[stack_size++] = w;
                 }
                 else if (disc[w] < disc[u])
                 {
@@ -250,10 +256,10 @@ void SmilesLoader::_markAromaticCycleBonds()
                 }
                 continue;
             }
-            stack.pop();
-            if (stack.size() == 0)
+            stack_size--;
+            if (stack_size == 0)
                 break;
-            const int parent = stack.top();
+            const int parent = stack[stack_size - 1];
             if (low[u] < low[parent])
                 low[parent] = low[u];
             if (low[u] <= disc[parent])

@@ -33,11 +33,11 @@ bool GraphCycleEnumerator::process()
         pathCapacity = 2;
     _pathVertices.resize(pathCapacity);
     _pathEdges.resize(pathCapacity);
-    _positions.resize(pathCapacity);
+    _positions = _positionBlock.take(pathCapacity);
 
     // Each cycle is found with the last of its non-tree edges: the search for a non-tree
     // edge runs before that edge joins the tree graph, so it only sees the edges before it.
-    for (int i = 0; i < _extEdges.size(); i++)
+    for (int i = 0; i < _extEdgeCount; i++)
     {
         const ExtEdge ext = _extEdges[i];
 
@@ -56,10 +56,8 @@ bool GraphCycleEnumerator::process()
 void GraphCycleEnumerator::_buildAdjacency()
 {
     const int end = _graph.vertexEnd();
-    // Exact sizes: no slack to allocate and copy.
-    _vertices.reserve(end);
-    _vertices.resize(end);
-    VertexState* states = _vertices.ptr();
+    _vertices = _vertexBlock.take(end);
+    VertexState* states = _vertices;
 
     int size = 0;
     int next = 0;
@@ -77,14 +75,13 @@ void GraphCycleEnumerator::_buildAdjacency()
     for (; next < end; next++)
         states[next] = VertexState{size, size, 0, 0};
 
-    _tree.reserve(size);
-    _tree.resize(size);
+    _tree = _treeBlock.take(size);
 }
 
 void GraphCycleEnumerator::_addTreeEdge(int beg, int end, int edge)
 {
-    VertexState* states = _vertices.ptr();
-    Neighbor* tree = _tree.ptr();
+    VertexState* states = _vertices;
+    Neighbor* tree = _tree;
     tree[states[beg].treeEnd++] = Neighbor{end, edge};
     tree[states[end].treeEnd++] = Neighbor{beg, edge};
 }
@@ -96,12 +93,12 @@ void GraphCycleEnumerator::_addTreeEdge(int beg, int end, int edge)
 void GraphCycleEnumerator::_walkForest()
 {
     const int end = _graph.vertexEnd();
-    VertexState* states = _vertices.ptr();
-    Neighbor* tree = _tree.ptr();
-    _extEdges.clear();
+    VertexState* states = _vertices;
+    Neighbor* tree = _tree;
+    _extEdges = _extEdgeBlock.take(_graph.edgeCount());
+    _extEdgeCount = 0;
     // Every vertex is pushed at most once, and the stack holds one path of the forest.
-    _stack.resize(_graph.vertexCount());
-    Frame* stack = _stack.ptr();
+    Frame* stack = _stackBlock.take(_graph.vertexCount());
     int counter = 0;
 
     for (int root = _graph.vertexBegin(); root != end; root = _graph.vertexNext(root))
@@ -130,7 +127,7 @@ void GraphCycleEnumerator::_walkForest()
             if (states[w].entry != 0)
             {
                 if (w != top.parent && states[w].entry < states[u].entry)
-                    _extEdges.push(ExtEdge{u, w, e});
+                    _extEdges[_extEdgeCount++] = ExtEdge{u, w, e};
                 continue;
             }
 
@@ -149,13 +146,13 @@ void GraphCycleEnumerator::_walkForest()
 // the longest path (process() sizes them).
 bool GraphCycleEnumerator::_pathSearch(int extBeg, int extEnd, int extEdge)
 {
-    VertexState* states = _vertices.ptr();
-    const Neighbor* tree = _tree.ptr();
+    VertexState* states = _vertices;
+    const Neighbor* tree = _tree;
     int* path = _pathVertices.ptr();
     int* edges = _pathEdges.ptr();
     // Per path vertex from the second on (positions[i - 1] for path[i]): its next tree
     // neighbour slot.
-    int* positions = _positions.ptr();
+    int* positions = _positions;
 
     int length = 2;
     path[0] = extBeg;

@@ -83,15 +83,25 @@ namespace velmor
             int parent;
         };
 
-        Array<VertexState> _vertices;
-        Array<Neighbor> _tree;
-        Array<Frame> _stack;
-        Array<ExtEdge> _extEdges; // non-tree edges in the order the walk meets them
+        // The work space lives inside the enumerator for graphs of ordinary size: the
+        // aromatizer makes one for every molecule it perceives (every row of a table scan),
+        // and heap blocks would cost allocations each time. process() takes each block once.
+        ScratchArray<VertexState, 64> _vertexBlock;
+        ScratchArray<Neighbor, 160> _treeBlock;
+        ScratchArray<Frame, 64> _stackBlock;
+        ScratchArray<ExtEdge, 32> _extEdgeBlock;
+        ScratchArray<int, 32> _positionBlock;
+        VertexState* _vertices = nullptr;
+        Neighbor* _tree = nullptr;
+        // Non-tree edges in the order the walk meets them; a graph has no more of them than
+        // edges.
+        ExtEdge* _extEdges = nullptr;
+        int _extEdgeCount = 0;
 
         // Path of the current search, sized once per process(); the callbacks receive the
         // first two at the length of the path.
         Array<int> _pathVertices;
         Array<int> _pathEdges;
-        Array<int> _positions; // per path vertex from the second on: its next tree neighbour slot
+        int* _positions = nullptr; // per path vertex from the second on: its next tree neighbour slot
     };
 }

@@ -67,8 +67,8 @@ int DearomatizationsGroups::findAromaticGroups(const int* externalConnectivity)
     _listsRevision = -1;
     _vertexListsRevision = -1;
     // Every atom is pushed at most once.
-    _stack.clear();
-    _stack.reserve(_molecule.vertexCount());
+    _stack = _stackBlock.take(_molecule.vertexCount());
+    _stackSize = 0;
     // Every atom is asked below (and again by the Dearomatizer).
     if (!_isQuery)
         _molecule.asMolecule().settleAtomAromaticity();
@@ -121,11 +121,11 @@ void DearomatizationsGroups::_visitAromaticAtom(int atom, const int* externalCon
 {
     // Every atom reached through aromatic bonds joins the group; an atom's flags depend
     // only on its own bonds, so the visiting order does not matter.
-    _stack.clear();
-    _stack.push(atom);
-    while (_stack.size() > 0)
+    _stackSize = 0;
+    _stack[_stackSize++] = atom;
+    while (_stackSize > 0)
     {
-        const int v = _stack.pop();
+        const int v = _stack[--_stackSize];
         const Vertex& vertex = _molecule.getVertex(v);
         for (int i = vertex.neiBegin(); i != vertex.neiEnd(); i = vertex.neiNext(i))
         {
@@ -133,7 +133,7 @@ void DearomatizationsGroups::_visitAromaticAtom(int atom, const int* externalCon
             if (_aromaticityOrder(vertex.neiEdge(i)) == 4 && _groupIndex[w] == -1)
             {
                 _groupIndex[w] = _groupIndex[v];
-                _stack.push(w);
+                _stack[_stackSize++] = w;
             }
         }
         _computeAtomFlags(v, externalConnectivity);
@@ -267,8 +267,8 @@ void DearomatizationsGroups::_computeAtomFlags(int v, const int* externalConnect
 
 void DearomatizationsGroups::_makeVertexLists()
 {
-    _vertexStart.resize(_groupCount + 1);
-    std::fill(_vertexStart.ptr(), _vertexStart.ptr() + _vertexStart.size(), 0);
+    _vertexStart = _vertexStartBlock.take(_groupCount + 1);
+    std::fill(_vertexStart, _vertexStart + _groupCount + 1, 0);
     for (int v = _molecule.vertexBegin(); v != _molecule.vertexEnd(); v = _molecule.vertexNext(v))
     {
         const int g = _groupIndex[v];
@@ -277,13 +277,14 @@ void DearomatizationsGroups::_makeVertexLists()
     }
     for (int g = 0; g < _groupCount; g++)
         _vertexStart[g + 1] += _vertexStart[g];
-    _vertexList.resize(_vertexStart[_groupCount]);
-    _nextPosition.copy(_vertexStart);
+    _vertexList = _vertexListBlock.take(_vertexStart[_groupCount]);
+    int* nextPosition = _nextPositionBlock.take(_groupCount + 1);
+    std::copy(_vertexStart, _vertexStart + _groupCount + 1, nextPosition);
     for (int v = _molecule.vertexBegin(); v != _molecule.vertexEnd(); v = _molecule.vertexNext(v))
     {
         const int g = _groupIndex[v];
         if (g >= 0 && g < _groupCount)
-            _vertexList[_nextPosition[g]++] = v;
+            _vertexList[nextPosition[g]++] = v;
     }
     _vertexListsRevision = _molecule.getEditRevision();
 }
@@ -416,18 +417,19 @@ void DearomatizationsGroups::writeGroupsToStorage(DearomatizationsStorage& stora
     Array<int>& bonds = storage.getAromaticBonds();
     bonds.clear();
     bonds.resize(total);
-    _nextPosition.clear();
+    int* nextPosition = _nextPositionBlock.take(_groupCount);
     for (int g = 0; g < _groupCount; g++)
-        _nextPosition.push(storage.getGroup(g).bondOffset);
+        nextPosition[g] = storage.getGroup(g).bondOffset;
     for (int e = _molecule.edgeBegin(); e != _molecule.edgeEnd(); e = _molecule.edgeNext(e))
     {
         const int group = _groupIndex[_molecule.getEdge(e).beg];
         if (group >= 0 && group < _groupCount && _aromaticityOrder(e) == 4)
-            bonds[_nextPosition[group]++] = e;
+            bonds[nextPosition[group]++] = e;
     }
 
-    _listBonds.copy(bonds);
-    _listStart.resize(_groupCount + 1);
+    _listBonds = _listBondsBlock.take(total);
+    std::copy(bonds.ptr(), bonds.ptr() + total, _listBonds);
+    _listStart = _listStartBlock.take(_groupCount + 1);
     for (int g = 0; g < _groupCount; g++)
         _listStart[g] = storage.getGroup(g).bondOffset;
     _listStart[_groupCount] = total;

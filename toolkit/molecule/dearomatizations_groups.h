@@ -64,22 +64,32 @@ namespace velmor
         Array<unsigned char> _doubleBondFlag;
         Array<unsigned char> _singleBondFlag;
         RedBlackSet<int> _skippedAtoms;
+        // The work lists below live inside the instance for molecules of ordinary size: a
+        // Dearomatizer is made for every molecule read and aromatized (every row of a table
+        // scan), and heap blocks would cost allocations each time. Each block is taken
+        // anew where its list is made.
         // Explicit depth-first stack: fused strips of thousands of atoms must not grow the
-        // call stack.
-        Array<int> _stack;
-        // writeGroupsToStorage: per group, where its next bond goes.
-        Array<int> _nextPosition;
+        // call stack. Every atom enters it at most once per findAromaticGroups.
+        ScratchArray<int, 64> _stackBlock;
+        int* _stack = nullptr;
+        int _stackSize = 0;
+        // _makeVertexLists and writeGroupsToStorage: per group, where its next item goes.
+        ScratchArray<int, 16> _nextPositionBlock;
         // The aromatic bonds of the groups as last written to a storage (group g's from
         // _listStart[g] to _listStart[g + 1]), valid at the molecule's edit revision
         // _listsRevision (-1: none): collectGroupData reads them instead of every bond.
-        Array<int> _listBonds;
-        Array<int> _listStart;
+        ScratchArray<int, 64> _listBondsBlock;
+        ScratchArray<int, 16> _listStartBlock;
+        int* _listBonds = nullptr;
+        int* _listStart = nullptr;
         int _listsRevision = -1;
         // The atoms of the groups in increasing index (group g's from _vertexStart[g] to
         // _vertexStart[g + 1]), made at the first collection after findAromaticGroups and
         // valid at the molecule's edit revision _vertexListsRevision (-1: none).
-        Array<int> _vertexList;
-        Array<int> _vertexStart;
+        ScratchArray<int, 64> _vertexListBlock;
+        ScratchArray<int, 16> _vertexStartBlock;
+        int* _vertexList = nullptr;
+        int* _vertexStart = nullptr;
         int _vertexListsRevision = -1;
         void _makeVertexLists();
     };
