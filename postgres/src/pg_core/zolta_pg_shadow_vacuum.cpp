@@ -152,7 +152,9 @@ namespace zolta
 
         // Each page is pruned where the server allows it (rows dead to every transaction
         // lose their storage and leave dead items), and its dead items are gathered; as
-        // many as maintenance_work_mem holds are reclaimed at a time.
+        // many as maintenance_work_mem holds are reclaimed at a time. The free space of a
+        // page without dead items is left as the free space map has it: the first insert
+        // after a vacuum records it (ZoltaPgShadowCleanup).
         void vacuumPages(ShadowTable& table)
         {
             BlockNumber blocks = 0;
@@ -163,6 +165,7 @@ namespace zolta
             });
             limit = std::max(limit, static_cast<size_t>(MaxHeapTuplesPerPage));
             DeadItems dead;
+            bool flushed = false;
             OffsetNumber found[MaxHeapTuplesPerPage];
             for (BlockNumber block = 0; block < blocks; block++)
             {
@@ -181,15 +184,15 @@ namespace zolta
                         if (ItemIdIsDead(item) && !ItemIdHasStorage(item))
                             found[foundCount++] = offset;
                     }
-                    const Size space = PageIsNew(page) ? 0 : PageGetHeapFreeSpace(page);
                     UnlockReleaseBuffer(buffer);
-                    if (foundCount == 0 && space > 0)
-                        RecordPageWithFreeSpace(table.heap, block, space);
                 });
                 if (foundCount == 0)
                     continue;
                 if (dead.size() + static_cast<size_t>(foundCount) > limit)
+                {
                     reclaim(table, dead);
+                    flushed = true;
+                }
                 for (int k = 0; k < foundCount; k++)
                 {
                     ItemPointerData item;
@@ -197,9 +200,10 @@ namespace zolta
                     dead.push_back(item);
                 }
             }
+            const bool reclaimed = !dead.empty() || flushed;
             reclaim(table, dead);
             zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
-                if (blocks > 0)
+                if (reclaimed)
                     FreeSpaceMapVacuum(table.heap);
             });
         }
