@@ -8,7 +8,9 @@
 # full image of every page that a generic WAL record (each index update) changes, and the
 # standby, replaying the record, compares the page it produced with that image and stops
 # with a FATAL error on any difference. The setting itself is read where WAL is written;
-# the check runs wherever the record is replayed, here on the standby.
+# the check runs wherever the record is replayed, here on the standby. heap2 checks the
+# same way the records of pruning and freeing line pointers, which the second VACUUM
+# writes for the shadow rows that the update between the two deleted.
 #   bash postgres/tests/hot_standby.sh [BUILD_DIR]     (default build/postgres)
 set -euo pipefail
 source "$(dirname "$0")/server_test_prelude.sh" "$@"
@@ -16,7 +18,7 @@ source "$root/postgres/tests/search_equality_lib.sh"
 source "$root/postgres/tests/structure_check_lib.sh"
 
 zolta_pg_install "$module_dir"
-ZOLTA_PG_OPTIONS="-c wal_consistency_checking=generic -c wal_level=replica" zolta_pg_start
+ZOLTA_PG_OPTIONS="-c wal_consistency_checking=generic,heap2 -c wal_level=replica" zolta_pg_start
 primary="$ZOLTA_PG_PORT"
 zolta_eq_load_fixture "$primary" 1500
 method="$(zolta_eq_index_method "$primary")"
@@ -34,7 +36,8 @@ zolta_pg_as_postgres "$ZOLTA_PG_BIN/pg_ctl" -D "$ZOLTA_PG_WORK/standby" -w -l "$
 [ "$(zolta_eq_psql "$standby" -Atc "SELECT pg_is_in_recovery()")" = t ] || zolta_eq_fail "the standby is not in recovery"
 
 # Rows 1..1400 before the build; 1401..1500 inserted through the index (row by row, so
-# that every insert is its own generic WAL record); then a delete and a vacuum. With the
+# that every insert is its own generic WAL record); then a delete and a vacuum, an update
+# of a third of the rows and another vacuum. With the
 # page images that the checking adds, each insert writes megabytes of WAL: the inserts
 # are few, and the standby's slot keeps the WAL until it has been replayed. Two of the
 # late rows are long enough to be spread over blocks of their own (one is deleted later).
@@ -68,6 +71,8 @@ BEGIN
   END LOOP;
 END \$\$" \
   -c "DELETE FROM mols WHERE id % 7 = 0" -c "DELETE FROM rxns WHERE id % 5 = 0" \
+  -c "VACUUM mols" -c "VACUUM rxns" \
+  -c "UPDATE mols SET smiles = smiles || '.C' WHERE id % 3 = 0" -c "UPDATE rxns SET rxn = rxn || '.C' WHERE id % 3 = 0" \
   -c "VACUUM mols" -c "VACUUM rxns" -c "ANALYZE"
 
 target="$(zolta_eq_psql "$primary" -Atc "SELECT pg_current_wal_lsn()")"

@@ -1,7 +1,8 @@
 // The update callbacks of the zolta access method: an insert stores the structure in a
 // free slot of the index and leaves its screening bits waiting (ZoltaPgPendingInserts); a
 // bulk delete frees the slot of every row the server names dead, for inserts to take
-// again; the vacuum cleanup has nothing to do. Inserts and bulk deletes of one index are serialised by its
+// again; the vacuum cleanup makes the space of the shadow rows deleted since reusable
+// (ZoltaPgShadowVacuum). Inserts and bulk deletes of one index are serialised by its
 // writer lock. Each C++ body runs inside the error bridge.
 #include "pg_zolta_update.h"
 
@@ -15,6 +16,7 @@
 #include "pg_core/zolta_pg_build.h"
 #include "pg_core/zolta_pg_index.h"
 #include "pg_core/zolta_pg_pending_inserts.h"
+#include "pg_core/zolta_pg_shadow_vacuum.h"
 #include "pg_zolta_build.h"
 
 extern "C"
@@ -281,9 +283,14 @@ extern "C"
         return NULL;
     }
 
-    IndexBulkDeleteResult* zolta_vacuumcleanup(IndexVacuumInfo*, IndexBulkDeleteResult*)
+    IndexBulkDeleteResult* zolta_vacuumcleanup(IndexVacuumInfo* info, IndexBulkDeleteResult*)
     {
         ereport(NOTICE, (errmsg("zolta.index: start post-vacuum")));
+        if (!info->analyze_only)
+            zolta::zoltaPgErrorForm([&]() -> uintptr_t {
+                zolta::ZoltaPgShadowVacuum::run(info->index, info->strategy);
+                return 0;
+            });
         return NULL;
     }
 }

@@ -709,7 +709,7 @@ namespace zolta
 
 namespace zolta
 {
-    char* ZoltaPgBuffer::openPatch(RelationData* index, uint32_t block, int& length)
+    char* ZoltaPgBuffer::openPatch(RelationData* index, uint32_t block, int& length, bool large)
     {
         if (!_walMode || _rawPageWalMode)
             throw Error("internal error: a patch of zolta block %u needs the generic WAL mode", block);
@@ -720,7 +720,7 @@ namespace zolta
         _page = nullptr;
         if (!_pageLog)
             _pageLog = std::make_unique<ZoltaPgPageLog>();
-        _pageLog->beginPatch();
+        _pageLog->beginPatch(large);
         return getIndexData(length);
     }
 

@@ -69,8 +69,9 @@ namespace zolta
         // exclusively and gives its payload, which stays unchanged until finishPatch
         // writes the patched bytes (pointers into that payload) and drops the lock.
         // Only under WAL and outside the raw-page mode; a failure before finishPatch
-        // leaves the page as it was.
-        char* openPatch(RelationData* index, uint32_t block, int& length);
+        // leaves the page as it was. A large patch may change any part of the payload
+        // (see ZoltaPgPageLog::beginPatch).
+        char* openPatch(RelationData* index, uint32_t block, int& length, bool large = false);
         void patch(const void* where, const void* bytes, int length);
         void finishPatch();
 

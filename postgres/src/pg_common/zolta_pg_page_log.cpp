@@ -204,23 +204,28 @@ namespace zolta
 
 namespace zolta
 {
-    void ZoltaPgPageLog::beginPatch()
+    void ZoltaPgPageLog::beginPatch(bool large)
     {
+        if (large && !_largePatch)
+            _largePatch.reset(new char[DELTA_ROOM]);
         _patching = true;
+        _large = large;
         _patchLength = 0;
     }
 
     bool ZoltaPgPageLog::addPatch(int offset, const void* bytes, int length)
     {
+        const int room = _large ? DELTA_ROOM : static_cast<int>(sizeof(_patch));
+        const int longest = _large ? BLCKSZ : MAX_PATCH_BYTES;
         if (!_patching || offset < static_cast<int>(SizeOfPageHeaderData) || length <= 0 ||
-            offset + length > BLCKSZ || _patchLength + FRAGMENT_HEADER + length > static_cast<int>(sizeof(_patch)) ||
-            length > MAX_PATCH_BYTES)
+            offset + length > BLCKSZ || _patchLength + FRAGMENT_HEADER + length > room || length > longest)
             return false;
+        char* fragments = _large ? _largePatch.get() : _patch;
         const OffsetNumber at = static_cast<OffsetNumber>(offset);
         const OffsetNumber size = static_cast<OffsetNumber>(length);
-        std::memcpy(_patch + _patchLength, &at, sizeof(at));
-        std::memcpy(_patch + _patchLength + sizeof(at), &size, sizeof(size));
-        std::memcpy(_patch + _patchLength + FRAGMENT_HEADER, bytes, static_cast<size_t>(length));
+        std::memcpy(fragments + _patchLength, &at, sizeof(at));
+        std::memcpy(fragments + _patchLength + sizeof(at), &size, sizeof(size));
+        std::memcpy(fragments + _patchLength + FRAGMENT_HEADER, bytes, static_cast<size_t>(length));
         _patchLength += FRAGMENT_HEADER + length;
         return true;
     }
@@ -233,7 +238,7 @@ namespace zolta
         if (_patchLength == 0)
             return;
         const Buffer serverBuffer = buffer;
-        const char* patch = _patch;
+        const char* patch = _large ? _largePatch.get() : _patch;
         const int patchLength = _patchLength;
         _patchLength = 0;
         zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {

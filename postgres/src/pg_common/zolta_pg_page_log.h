@@ -35,9 +35,12 @@ namespace zolta
         }
 
         // A change of a few bytes known in advance, made without a copy of the page: the
-        // bytes are gathered, then written into the page and logged as they are.
+        // bytes are gathered, then written into the page and logged as they are. A large
+        // patch takes fragments of up to a page, as many as a whole page's delta needs:
+        // for changes spread over a page whose words the caller finds itself (a vacuum
+        // clearing the bits of freed slots), without copying and comparing the page.
         static constexpr int MAX_PATCH_BYTES = 64;
-        void beginPatch();
+        void beginPatch(bool large = false);
         // offset: into the page, past its header; false when the patch has no room left.
         bool addPatch(int offset, const void* bytes, int length);
         // Buffer pinned and locked exclusively; the page changes only here.
@@ -65,5 +68,8 @@ namespace zolta
         // Fragments as the record carries them.
         char _patch[MAX_PATCH_BYTES + 32];
         int _patchLength = 0;
+        // A large patch's fragments, DELTA_ROOM bytes, made on the first one.
+        std::unique_ptr<char[]> _largePatch;
+        bool _large = false;
     };
 }

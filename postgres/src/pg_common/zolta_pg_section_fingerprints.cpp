@@ -595,6 +595,11 @@ namespace zolta
                 {
                     if (access == ZoltaPgBuffer::BUFFER_ACCESS_WRITE && !touched)
                         break;
+                    if (access == ZoltaPgBuffer::BUFFER_ACCESS_WRITE && _writer.patchable())
+                    {
+                        _clearPageWords(map.pages[static_cast<size_t>(page)], slices, sliceBytes, mask);
+                        break;
+                    }
                     _writer.readBuffer(_index, map.pages[static_cast<size_t>(page)], access);
                     int length = 0;
                     char* payload = _writer.getIndexData(length);
@@ -621,6 +626,63 @@ namespace zolta
             }
         }
         _writer.clear();
+    }
+
+    // The page's words are cleared where they change, each run of changed words one
+    // fragment of the page's single WAL record: a vacuum that frees thousands of slots
+    // changes a few hundred words of nearly every slice page, and a copy of the page
+    // compared with it afterwards would cost more than the change. A slice whose last
+    // words become zero has its words in use shortened, as clearing a bitset does.
+    void ZoltaPgSectionFingerprints::_clearPageWords(uint32_t block, int slices, int sliceBytes,
+                                                     const std::vector<uint64_t>& mask)
+    {
+        constexpr int RUN = 256;
+        const int words = static_cast<int>(mask.size());
+        int length = 0;
+        char* payload = _writer.openPatch(_index, block, length, true);
+        if (slices * sliceBytes > length)
+        {
+            _writer.changeAccess(ZoltaPgBuffer::BUFFER_ACCESS_NONE);
+            throw Error("internal error: zolta slice page %u is too small", block);
+        }
+        ZoltaPgExternalBitset slice;
+        uint64_t run[RUN];
+        for (int k = 0; k < slices; k++)
+        {
+            slice.deserialize(payload + k * sliceBytes, sliceBytes, true);
+            const uint64_t* current = slice.words();
+            const int full = static_cast<int>(slice.wordsInUse());
+            const int inUse = std::min(full, words);
+            bool changed = false;
+            for (int w = 0; w < inUse;)
+            {
+                if ((current[w] & mask[static_cast<size_t>(w)]) == 0)
+                {
+                    w++;
+                    continue;
+                }
+                const int first = w;
+                int count = 0;
+                for (; w < inUse && count < RUN && (current[w] & mask[static_cast<size_t>(w)]) != 0; w++)
+                    run[count++] = current[w] & ~mask[static_cast<size_t>(w)];
+                _writer.patch(current + first, run, count * static_cast<int>(sizeof(uint64_t)));
+                changed = true;
+            }
+            if (!changed)
+                continue;
+            uint64_t left = static_cast<uint64_t>(full);
+            while (left > 0)
+            {
+                const int w = static_cast<int>(left) - 1;
+                const uint64_t value = w < inUse ? current[w] & ~mask[static_cast<size_t>(w)] : current[w];
+                if (value != 0)
+                    break;
+                left--;
+            }
+            if (left != static_cast<uint64_t>(full))
+                _writer.patch(payload + k * sliceBytes + 8, &left, sizeof(left));
+        }
+        _writer.finishPatch();
     }
 
     void ZoltaPgSectionFingerprints::gather(int slot, const int* bits, int count)

@@ -85,6 +85,8 @@ namespace zolta
         void _writePageListEntry(int stripe, int page);
         void _writeDirectoryEntries(int stripe, const std::vector<int>& bits);
         void _orRuns(int stripe, std::vector<uint64_t>& runs);
+        // Clears the slots of mask (words of the stripe) in the slices of one page.
+        void _clearPageWords(uint32_t block, int slices, int sliceBytes, const std::vector<uint64_t>& mask);
         void _addPendingRun();
         void _flushPending();
 
