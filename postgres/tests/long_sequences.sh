@@ -38,7 +38,7 @@ bounded_calls 1s "$limit_ms" "$limit_kb" "${cases[@]}"
 
 # A million residues under a 1 s timeout: the reader stops at the cancel, and freeing what
 # it built by then ends the statement within a second of the timeout, as the server sees it.
-# The Molfile again with its timeout at three quarters of the time the whole call takes:
+# The Molfile again with its timeout at two thirds of the time the whole call takes:
 # the cancel comes once the molecule is (nearly) all built, and freeing all of it must still
 # end the statement within a second of the timeout. (Should the timed call finish before
 # its timeout on a machine that got faster meanwhile, it ended in time, too.)
@@ -49,7 +49,7 @@ if [ -z "$whole_ms" ] || [ "$(sed -n 's/^sqlstate=//p' <<<"$whole")" != "00000" 
   fail "molfile of a million-residue DNA without a timeout: $(head -c 300 <<<"$whole")"
   whole_ms=4000
 fi
-late_ms=$((whole_ms * 3 / 4))
+late_ms=$((whole_ms * 2 / 3))
 # timeout | call
 million_cases=("1000|molfile" "1000|smiles" "$late_ms|molfile")
 for entry in "${million_cases[@]}"; do

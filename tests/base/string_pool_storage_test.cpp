@@ -32,7 +32,7 @@ TEST(StringPoolStorage, AGrowingTextLeavesTheTextsBesideItAlone)
         int before;
         int after;
     };
-    const Case cases[] = {{0, 1}, {2, 3}, {3, 100}, {10, 20000}, {20000, 70000}, {100, 5}};
+    const Case cases[] = {{0, 1}, {2, 3}, {3, 100}, {10, 20000}, {2000, 70000}, {100, 5}};
     for (const Case& c : cases)
     {
         StringPool pool;

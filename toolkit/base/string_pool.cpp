@@ -11,11 +11,13 @@ namespace velmor
     namespace
     {
         // Shared blocks double from the first to the largest size: most pools (a map's
-        // keys, a molecule's few aliases) hold a handful of texts and must stay small.
-        // Texts longer than a quarter of the largest block get a block of their own, so
-        // that little of a shared block is left unused at its end.
+        // keys, a molecule's few aliases) hold a handful of texts and must stay small,
+        // and the largest stays a few kilobytes, an ordinary heap block among the others
+        // (a million short texts still fill only a few thousand). Texts longer than a
+        // quarter of the largest block get a block of their own, so that little of a
+        // shared block is left unused at its end.
         constexpr int kFirstSharedBlock = 64;
-        constexpr int kLargestSharedBlock = 64 * 1024;
+        constexpr int kLargestSharedBlock = 4 * 1024;
         constexpr int kOwnBlock = kLargestSharedBlock / 4;
     }
 
