@@ -8,9 +8,12 @@
 // into template atoms alone, and through the same loader with a library of the caller's
 // (the built-in templates copied into it), which the built-in groups do not serve.
 // A long DNA read as the server reads it and freed, and the freeing of such a molecule
-// alone: what a cancel during the read waits for once the reader has stopped.
+// alone: what a cancel during the read waits for once the reader has stopped, at 100,000
+// and at a million residues (a cancel that lands after the whole read), with the heap
+// blocks the freeing hands back per residue.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -23,6 +26,22 @@
 #include "molecule/molecule.h"
 
 using namespace velmor;
+
+// Every free of the program passes here on its way to glibc's own, so that the freeing
+// benchmark can count the blocks a molecule's destruction hands back.
+extern "C" void __libc_free(void* block);
+
+namespace
+{
+    std::atomic<long> freedBlocks{0};
+}
+
+extern "C" void free(void* block)
+{
+    if (block != nullptr)
+        freedBlocks.fetch_add(1, std::memory_order_relaxed);
+    __libc_free(block);
+}
 
 namespace
 {
@@ -203,16 +222,23 @@ namespace
         const int residues = static_cast<int>(state.range(0));
         const std::string text = "DNA:" + repeated("ACGT", residues, "");
         SequenceLoader::installAutoLoaderReader();
+        long blocks = 0;
         for (auto _ : state)
         {
             state.PauseTiming();
             auto mol = std::make_unique<Molecule>();
             MoleculeAutoLoader loader(text.c_str());
             loader.loadMolecule(*mol);
+            const long before = freedBlocks.load();
             state.ResumeTiming();
             mol.reset();
+            state.PauseTiming();
+            blocks += freedBlocks.load() - before;
+            state.ResumeTiming();
         }
         state.SetItemsProcessed(state.iterations() * residues);
+        state.counters["blocks_per_residue"] =
+            static_cast<double>(blocks) / static_cast<double>(state.iterations() * residues);
     }
 
     void BM_PeptideFastaToAtoms(benchmark::State& state)
@@ -246,7 +272,7 @@ BENCHMARK(BM_RnaOneLetterToAtoms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeptideHelmToAtoms)->Arg(20)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RnaHelmToAtoms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DnaOneLetterReadAndFree)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DnaOneLetterFree)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DnaOneLetterFree)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeptideHelmToMonomers)->Arg(20)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeptideHelmOwnLibraryToMonomers)->Arg(20)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeptideHelmOwnLibraryToAtoms)->Arg(20)->Arg(1000)->Unit(benchmark::kMillisecond);

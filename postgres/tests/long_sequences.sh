@@ -3,7 +3,8 @@
 # 3 GB: under statement_timeout = 1s each conversion ends within 2.5 s of wall time (the
 # session's start included), with its result, the cancel (57014) or an error of its own,
 # and its backend's peak resident memory stays under 1.2 GB; a conversion of a million
-# residues ends within 1 s of its timeout, server-side. An index build over such a
+# residues ends within 1 s of its timeout, server-side, also when the timeout comes late in
+# the call, after the molecule is built. An index build over such a
 # row (on the configuration's threads and on the backend's own) and an insert of one into
 # an index end with the index: the row indexed, or skipped with a WARNING that says why.
 #   bash postgres/tests/long_sequences.sh [BUILD_DIR]     (default build/postgres)
@@ -37,17 +38,32 @@ bounded_calls 1s "$limit_ms" "$limit_kb" "${cases[@]}"
 
 # A million residues under a 1 s timeout: the reader stops at the cancel, and freeing what
 # it built by then ends the statement within a second of the timeout, as the server sees it.
+# The Molfile again with its timeout at two thirds of the time the whole call takes:
+# the cancel comes once the molecule is (nearly) all built, and freeing all of it must still
+# end the statement within a second of the timeout. (Should the timed call finish before
+# its timeout on a machine that got faster meanwhile, it ended in time, too.)
 million="'DNA:' || repeat('ACGT', 250000)"
-for call in molfile smiles; do
-  output="$(timed_rolled_back 1s "SELECT length(zolta.$call($million))")"
+whole="$(timed_rolled_back 0 "SELECT length(zolta.molfile($million))")"
+whole_ms="$(sed -n 's/^elapsed=//p' <<<"$whole")"
+if [ -z "$whole_ms" ] || [ "$(sed -n 's/^sqlstate=//p' <<<"$whole")" != "00000" ]; then
+  fail "molfile of a million-residue DNA without a timeout: $(head -c 300 <<<"$whole")"
+  whole_ms=4000
+fi
+late_ms=$((whole_ms * 2 / 3))
+# timeout | call
+million_cases=("1000|molfile" "1000|smiles" "$late_ms|molfile")
+for entry in "${million_cases[@]}"; do
+  timeout_ms="${entry%%|*}"
+  call="${entry#*|}"
+  output="$(timed_rolled_back "${timeout_ms}ms" "SELECT length(zolta.$call($million))")"
   elapsed="$(sed -n 's/^elapsed=//p' <<<"$output")"
   state="$(sed -n 's/^sqlstate=//p' <<<"$output")"
   if [ -z "$elapsed" ] || grep -qi "unknown\|out of memory\|std::" <<<"$output"; then
     fail "$call of a million-residue DNA: $(head -c 300 <<<"$output")"
-  elif [ "$elapsed" -ge 2000 ]; then
-    fail "$call of a million-residue DNA: ended $elapsed ms after it began on a 1 s timeout (sqlstate $state)"
+  elif [ "$elapsed" -ge $((timeout_ms + 1000)) ]; then
+    fail "$call of a million-residue DNA: ended $elapsed ms after it began on a $timeout_ms ms timeout (sqlstate $state)"
   else
-    echo "ok: $call of a million-residue DNA ($elapsed ms, sqlstate $state)"
+    echo "ok: $call of a million-residue DNA on a $timeout_ms ms timeout ($elapsed ms, sqlstate $state)"
   fi
 done
 

@@ -1,11 +1,26 @@
 #include "base/string_pool.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "base/container_errors.h"
 
 namespace velmor
 {
+    namespace
+    {
+        // Shared blocks double from the first to the largest size: most pools (a map's
+        // keys, a molecule's few aliases) hold a handful of texts and must stay small,
+        // and the largest stays a few kilobytes, an ordinary heap block among the others
+        // (a million short texts still fill only a few thousand). Texts longer than a
+        // quarter of the largest block get a block of their own, so that little of a
+        // shared block is left unused at its end.
+        constexpr int kFirstSharedBlock = 64;
+        constexpr int kLargestSharedBlock = 4 * 1024;
+        constexpr int kOwnBlock = kLargestSharedBlock / 4;
+    }
+
     StringPool::StringPool() = default;
 
     StringPool::~StringPool() = default;
@@ -39,13 +54,12 @@ namespace velmor
         try
         {
             _pool.at(index) = index;
-            if (static_cast<std::size_t>(index) >= _storage.size())
-                _storage.resize(static_cast<std::size_t>(index) + 1);
-            Array<char>& buffer = _storage[index];
-            buffer.resize(size + 1);
+            if (static_cast<std::size_t>(index) >= _texts.size())
+                _texts.resize(static_cast<std::size_t>(index) + 1);
+            char* chars = _fit(_texts[index], size);
             if (str != nullptr && size > 0)
-                std::memcpy(buffer.ptr(), str, size);
-            buffer[size] = 0;
+                std::memcpy(chars, str, size);
+            chars[size] = 0;
         }
         catch (...)
         {
@@ -56,33 +70,71 @@ namespace velmor
         return index;
     }
 
-    Array<char>& StringPool::_buffer(int i)
+    StringPool::_Text& StringPool::_text(int i)
     {
-        if (i < 0 || static_cast<std::size_t>(i) >= _storage.size())
-            throw PtrArrayError("at(): invalid index %d (size=%d)", i, static_cast<int>(_storage.size()));
-        return _storage[i];
+        if (i < 0 || static_cast<std::size_t>(i) >= _texts.size())
+            throw PtrArrayError("at(): invalid index %d (size=%d)", i, static_cast<int>(_texts.size()));
+        return _texts[i];
+    }
+
+    char* StringPool::_fit(_Text& text, int size)
+    {
+        if (size < text.capacity)
+            return text.chars;
+        // A text that outgrows its room at least doubles it, so that a string set longer
+        // and longer leaves behind less than it holds.
+        const int wanted = size + 1;
+        const int capacity = text.capacity == 0 ? wanted : std::max(wanted, std::min(text.capacity, INT_MAX / 2) * 2);
+        char* chars = _carve(capacity);
+        if (text.capacity > 0)
+            std::memcpy(chars, text.chars, static_cast<std::size_t>(text.capacity));
+        text.chars = chars;
+        text.capacity = capacity;
+        return chars;
+    }
+
+    char* StringPool::_carve(int capacity)
+    {
+        const bool own = capacity > kOwnBlock;
+        if (own || capacity > _blockLeft)
+        {
+            const int next = _sharedSize == 0 ? kFirstSharedBlock : std::min(2 * _sharedSize, kLargestSharedBlock);
+            const int shared = std::max(capacity, next);
+            Array<char> block;
+            block.reserve(own ? capacity : shared);
+            _blocks.push_back(std::move(block));
+            if (own)
+                return _blocks.back().ptr();
+            _blockNext = _blocks.back().ptr();
+            _blockLeft = shared;
+            _sharedSize = shared;
+        }
+        char* chars = _blockNext;
+        _blockNext += capacity;
+        _blockLeft -= capacity;
+        return chars;
     }
 
     char* StringPool::at(int i)
     {
-        // A slot in use always has its buffer (the slot's element is its own index).
-        return _storage[_pool.at(i)].ptr();
+        // A slot in use always has its text (the slot's element is its own index).
+        return _texts[_pool.at(i)].chars;
     }
 
     const char* StringPool::at(int i) const
     {
-        return _storage[_pool.at(i)].ptr();
+        return _texts[_pool.at(i)].chars;
     }
 
     void StringPool::set(int i, const char* str)
     {
-        Array<char>& buffer = _buffer(i);
+        _Text& text = _text(i);
         const int length = static_cast<int>(std::strlen(str));
-        // str may be a text inside this very buffer (set(i, at(i) + 1)): such a text
-        // never needs a larger buffer, so resize keeps the block and memmove copies it.
-        buffer.resize(length + 1);
-        std::memmove(buffer.ptr(), str, length);
-        buffer[length] = 0;
+        // str may be a text inside this very room (set(i, at(i) + 1)): the old room stays
+        // where it is when new room is taken, so memmove reads it either way.
+        char* chars = _fit(text, length);
+        std::memmove(chars, str, length);
+        chars[length] = 0;
         _pool.at(i);
     }
 

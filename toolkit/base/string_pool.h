@@ -48,14 +48,34 @@ namespace velmor
         int _add(const char* str, int size);
 
     private:
+        // Where the text of index i lives: room for capacity characters (its NUL
+        // included) in one of the pool's blocks.
+        struct _Text
+        {
+            char* chars = nullptr;
+            int capacity = 0;
+        };
+
         // Slot i is in use exactly when string i exists; its element is always i.
         Pool<int> _pool;
-        // Buffer i holds the text of string i and a NUL; buffers are never dropped. The
-        // buffers sit side by side rather than each behind its own heap object: a molecule
-        // of a million template atoms holds two million short texts, and one block fewer
-        // per text halves what freeing them costs. A buffer's block does not move when the
-        // vector grows, so a text pointer from at() stays valid while others are added.
-        std::vector<Array<char>> _storage;
-        Array<char>& _buffer(int i);
+        // Text i's room, never given back before the pool is destroyed. Short texts are
+        // cut side by side out of shared blocks rather than each being a heap block of
+        // its own: a molecule of a million template atoms holds millions of short names
+        // and classes, and freeing them one by one is what made its destruction slow.
+        // A block never moves or grows once made, so a text pointer from at() stays
+        // valid while others are added.
+        std::vector<_Text> _texts;
+        std::vector<Array<char>> _blocks;
+        // The characters not yet handed out at the end of the newest shared block.
+        char* _blockNext = nullptr;
+        int _blockLeft = 0;
+        // The size of the newest shared block, 0 before the first.
+        int _sharedSize = 0;
+
+        _Text& _text(int i);
+        // Gives text i room for at least size characters and a NUL, keeping its content
+        // (copied into new room when the old room is too small).
+        char* _fit(_Text& text, int size);
+        char* _carve(int capacity);
     };
 }

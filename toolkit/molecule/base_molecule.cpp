@@ -1,6 +1,7 @@
 #include "molecule/base_molecule.h"
 
 #include <cmath>
+#include <utility>
 
 #include "molecule/dov_monomer_shape.h"
 #include "molecule/molecule.h"
@@ -102,7 +103,30 @@ BaseMolecule::BaseMolecule()
 
 BaseMolecule::~BaseMolecule()
 {
+    _releaseTemplateAttachments();
     ArrayMemory::release(sizeof(BaseMolecule));
+}
+
+void BaseMolecule::_releaseTemplateAttachments() noexcept
+{
+    // A sequence of a million residues has millions of attachment points, each with an
+    // identifier block, and as many index sets of two blocks each. Member by member they
+    // would be freed in strides across the heap, every block between live ones of the
+    // other kind, which the allocator cannot merge and later sorts out at great cost (it
+    // was most of the time of destroying such a molecule); point by point they go in the
+    // order they were made, a point's set with its atom's first point, so that each block
+    // joins the free space just before it.
+    for (int i = templateAttachmentPoints.begin(); i != templateAttachmentPoints.end();
+         i = templateAttachmentPoints.next(i))
+    {
+        TemplateAttPoint& point = templateAttachmentPoints.at(i);
+        {
+            Array<char> freed(std::move(point.id));
+        }
+        const int atom = point.templateAtom;
+        if (atom >= 0 && atom < templateAttachmentIndex.size() && templateAttachmentIndex.getPtr(atom) != nullptr)
+            templateAttachmentIndex.reset(atom);
+    }
 }
 
 void BaseMolecule::reuse()

@@ -752,5 +752,8 @@ namespace velmor
         void _reparentSGroupChildren(int index);
         // A stereocentre whose pyramid has four neighbours.
         bool _hasFullPyramid(int atom);
+        // Frees the identifiers of the template attachment points and the index sets of
+        // their template atoms in the order they were made.
+        void _releaseTemplateAttachments() noexcept;
     };
 }
