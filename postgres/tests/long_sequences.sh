@@ -2,7 +2,8 @@
 # Sequences of a hundred thousand residues on a server whose backends may map at most
 # 3 GB: under statement_timeout = 1s each conversion ends within 2.5 s of wall time (the
 # session's start included), with its result, the cancel (57014) or an error of its own,
-# and its backend's peak resident memory stays under 1.2 GB; a conversion of a million
+# and its backend's peak resident memory stays under 1.2 GB, as it does for a whole
+# conversion of 400,000 and of a million residues; a conversion of a million
 # residues ends within 1 s of its timeout, server-side, also when the timeout comes late in
 # the call, after the molecule is built. An index build over such a
 # row (on the configuration's threads and on the backend's own) and an insert of one into
@@ -35,6 +36,17 @@ for input in rna dna peptide; do
 done
 
 bounded_calls 1s "$limit_ms" "$limit_kb" "${cases[@]}"
+
+# The whole call, without a short timeout: 400,000 and a million residues end with their
+# Molfile or with the per-call memory error, and what the backend took stays within the
+# same 1.2 times the default max_call_memory (1024 MB); the molecule's per-residue records
+# outside the arrays count against that bound too.
+# name | statement
+whole_cases=(
+  "molfile of a 400,000-residue DNA|SELECT length(zolta.molfile('DNA:' || repeat('ACGT', 100000)))"
+  "molfile of a million-residue DNA|SELECT length(zolta.molfile('DNA:' || repeat('ACGT', 250000)))"
+)
+bounded_calls 30s 31000 "$limit_kb" "${whole_cases[@]}"
 
 # A million residues under a 1 s timeout: the reader stops at the cancel, and freeing what
 # it built by then ends the statement within a second of the timeout, as the server sees it.

@@ -10,7 +10,7 @@ namespace velmor
     template <typename T> class Pool : public NonCopyable
     {
     public:
-        Pool() : _size(0), _first(-1)
+        Pool() : Pool(_FIRST_BLOCK)
         {
         }
 
@@ -24,7 +24,7 @@ namespace velmor
                 // A pool of a small temporary graph starts with room for _FIRST_BLOCK
                 // slots instead of growing through several tiny blocks.
                 if (_slots.size() == 0)
-                    _slots.reserve(_FIRST_BLOCK);
+                    _slots.reserve(_firstBlock);
                 _slots.push().next = -2;
                 _size++;
                 return _slots.size() - 1;
@@ -123,6 +123,12 @@ namespace velmor
             _first = -1;
         }
 
+    protected:
+        // A pool whose first addition reserves room for firstBlock slots.
+        explicit Pool(int firstBlock) : _size(0), _first(-1), _firstBlock(firstBlock)
+        {
+        }
+
     private:
         enum
         {
@@ -153,5 +159,6 @@ namespace velmor
         Array<_Slot> _slots;
         int _size;
         int _first;
+        int _firstBlock;
     };
 }

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/array_memory.h"
 #include "base/container_errors.h"
 #include "base/non_copyable.h"
 #include "base/reusable.h"
@@ -40,7 +41,10 @@ namespace velmor
         {
         }
 
-        ~PtrReusablePool() override = default;
+        ~PtrReusablePool() override
+        {
+            ArrayMemory::release(_blockBytes);
+        }
 
         int size() const noexcept
         {
@@ -314,8 +318,21 @@ namespace velmor
             if (_freePlaces == nullptr && _blockUsed == _blockPlaces)
             {
                 const std::size_t places = _blocks.empty() ? 1 : std::min(2 * _blockPlaces, _MAX_BLOCK_PLACES);
-                std::unique_ptr<_Place[]> block(new _Place[places]);
-                _blocks.push_back(std::move(block));
+                // The blocks count against the call's memory like an array's: a sequence
+                // of a million template atoms holds hundreds of megabytes in them.
+                const std::size_t bytes = places * sizeof(_Place);
+                ArrayMemory::grow(0, bytes);
+                try
+                {
+                    std::unique_ptr<_Place[]> block(new _Place[places]);
+                    _blocks.push_back(std::move(block));
+                }
+                catch (...)
+                {
+                    ArrayMemory::release(bytes);
+                    throw;
+                }
+                _blockBytes += bytes;
                 _blockPlaces = places;
                 _blockUsed = 0;
             }
@@ -368,12 +385,30 @@ namespace velmor
 
         // Makes room for one more slot so that _append cannot fail halfway (an object
         // taken from a spare list would otherwise be lost).
+        // The slot vectors count against the call's memory as they grow, like the blocks.
         void _ensureRoom()
         {
             if (_items.size() == _items.capacity())
-                _items.reserve(_items.capacity() * 2 + 2);
+                _reserveCounted(_items, _items.capacity() * 2 + 2);
             if (_used.size() == _used.capacity())
-                _used.reserve(_used.capacity() * 2 + 2);
+                _reserveCounted(_used, _used.capacity() * 2 + 2);
+        }
+
+        template <typename Vector> void _reserveCounted(Vector& vector, std::size_t slots)
+        {
+            const std::size_t from = vector.capacity() * sizeof(typename Vector::value_type);
+            const std::size_t to = slots * sizeof(typename Vector::value_type);
+            ArrayMemory::grow(from, to);
+            try
+            {
+                vector.reserve(slots);
+            }
+            catch (...)
+            {
+                ArrayMemory::release(to - from);
+                throw;
+            }
+            _blockBytes += to - from;
         }
 
         int _append(_Owned object) noexcept
@@ -398,6 +433,7 @@ namespace velmor
         // Declared first so that they outlive every object placed in them.
         std::vector<std::unique_ptr<_Place[]>> _blocks;
         std::size_t _blockPlaces = 0;
+        std::size_t _blockBytes = 0; // blocks and slot vectors, counted in ArrayMemory until destruction
         std::size_t _blockUsed = 0;
         _Place* _freePlaces = nullptr;
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/array_memory.h"
 #include "base/container_errors.h"
 
 namespace velmor
@@ -23,7 +24,11 @@ namespace velmor
 
     StringPool::StringPool() = default;
 
-    StringPool::~StringPool() = default;
+    // What _growTexts counted: the whole capacity, which only it grows.
+    StringPool::~StringPool()
+    {
+        ArrayMemory::release(_texts.capacity() * sizeof(_Text));
+    }
 
     int StringPool::add(const char* str)
     {
@@ -55,7 +60,7 @@ namespace velmor
         {
             _pool.at(index) = index;
             if (static_cast<std::size_t>(index) >= _texts.size())
-                _texts.resize(static_cast<std::size_t>(index) + 1);
+                _growTexts(static_cast<std::size_t>(index) + 1);
             char* chars = _fit(_texts[index], size);
             if (str != nullptr && size > 0)
                 std::memcpy(chars, str, size);
@@ -141,6 +146,28 @@ namespace velmor
     void StringPool::remove(int i)
     {
         _pool.remove(i);
+    }
+
+    // The text records of a pool of a million names take tens of megabytes: they count
+    // against the call's memory like the blocks the texts live in, growing by doubling.
+    void StringPool::_growTexts(std::size_t count)
+    {
+        if (count > _texts.capacity())
+        {
+            const std::size_t from = _texts.capacity();
+            const std::size_t to = std::max(count, 2 * from);
+            ArrayMemory::grow(from * sizeof(_Text), to * sizeof(_Text));
+            try
+            {
+                _texts.reserve(to);
+            }
+            catch (...)
+            {
+                ArrayMemory::release((to - from) * sizeof(_Text));
+                throw;
+            }
+        }
+        _texts.resize(count);
     }
 
     void StringPool::clear()

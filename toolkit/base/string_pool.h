@@ -77,5 +77,6 @@ namespace velmor
         // (copied into new room when the old room is too small).
         char* _fit(_Text& text, int size);
         char* _carve(int capacity);
+        void _growTexts(std::size_t count);
     };
 }

@@ -27,6 +27,21 @@ namespace velmor
             return *a == 0 && *b == 0;
         }
 
+        // Whether convertTemplateAtomsToSuperatoms(keepPlainContracted) can change anything:
+        // with plain contracted template atoms kept, only a transformed or expanded one is
+        // converted. Checked first, so that a long sequence written as it is (V3000) is not
+        // copied whole only to find nothing to convert.
+        bool mayConvertTemplateAtoms(BaseMolecule& mol, bool keepPlainContracted)
+        {
+            if (!keepPlainContracted)
+                return true;
+            for (int i = mol.vertexBegin(); i != mol.vertexEnd(); i = mol.vertexNext(i))
+                if (mol.isTemplateAtom(i) && (!mol.getTemplateAtomTransform(i).isIdentity() ||
+                                              mol.getTemplateAtomDisplayOption(i) == DisplayOption::Expanded))
+                    return true;
+            return false;
+        }
+
         bool isCipGroup(SGroup& group)
         {
             if (group.type != SGroup::SG_TYPE_DAT)
@@ -284,7 +299,7 @@ namespace velmor
         // in V2000, which has no template atoms, and in V3000 those drawn expanded or
         // transformed. The conversion works on a copy keeping every index.
         std::unique_ptr<BaseMolecule> converted;
-        if (mol.tgroups.getTGroupCount() > 0)
+        if (mol.tgroups.getTGroupCount() > 0 && mayConvertTemplateAtoms(mol, !use_v2000))
         {
             converted = mol.neu();
             converted->clone_KeepIndices(mol);
