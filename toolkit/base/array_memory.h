@@ -61,6 +61,26 @@ namespace velmor
             _held.fetch_sub(static_cast<int64_t>(bytes), std::memory_order_relaxed);
         }
 
+        // Reserves room for `slots` elements in a standard vector, counted as an Array's
+        // block is (nothing counted when the reservation fails); returns the bytes added,
+        // which the owner gives back with release when the vector goes.
+        template <typename Vector> static size_t reserveCounted(Vector& vector, size_t slots)
+        {
+            const size_t from = vector.capacity() * sizeof(typename Vector::value_type);
+            const size_t to = slots * sizeof(typename Vector::value_type);
+            grow(from, to);
+            try
+            {
+                vector.reserve(slots);
+            }
+            catch (...)
+            {
+                release(to - from);
+                throw;
+            }
+            return to - from;
+        }
+
         // One call (or one row of a statement): what it holds is counted from where the
         // count stands at construction; the enclosing call's start comes back at the end,
         // whether the call returns or throws.

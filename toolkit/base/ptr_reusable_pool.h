@@ -396,19 +396,7 @@ namespace velmor
 
         template <typename Vector> void _reserveCounted(Vector& vector, std::size_t slots)
         {
-            const std::size_t from = vector.capacity() * sizeof(typename Vector::value_type);
-            const std::size_t to = slots * sizeof(typename Vector::value_type);
-            ArrayMemory::grow(from, to);
-            try
-            {
-                vector.reserve(slots);
-            }
-            catch (...)
-            {
-                ArrayMemory::release(to - from);
-                throw;
-            }
-            _blockBytes += to - from;
+            _blockBytes += ArrayMemory::reserveCounted(vector, slots);
         }
 
         int _append(_Owned object) noexcept

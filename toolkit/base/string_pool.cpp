@@ -153,20 +153,7 @@ namespace velmor
     void StringPool::_growTexts(std::size_t count)
     {
         if (count > _texts.capacity())
-        {
-            const std::size_t from = _texts.capacity();
-            const std::size_t to = std::max(count, 2 * from);
-            ArrayMemory::grow(from * sizeof(_Text), to * sizeof(_Text));
-            try
-            {
-                _texts.reserve(to);
-            }
-            catch (...)
-            {
-                ArrayMemory::release((to - from) * sizeof(_Text));
-                throw;
-            }
-        }
+            ArrayMemory::reserveCounted(_texts, std::max(count, 2 * _texts.capacity()));
         _texts.resize(count);
     }
 

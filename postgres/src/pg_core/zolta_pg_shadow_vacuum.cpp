@@ -14,6 +14,7 @@ extern "C"
 #include "access/heapam.h"
 #include "access/heapam_xlog.h"
 #include "access/tableam.h"
+#include "access/visibilitymap.h"
 #include "access/xloginsert.h"
 #include "catalog/pg_class.h"
 #include "commands/vacuum.h"
@@ -154,7 +155,9 @@ namespace zolta
         // lose their storage and leave dead items), and its dead items are gathered; as
         // many as maintenance_work_mem holds are reclaimed at a time. The free space of a
         // page without dead items is left as the free space map has it: the first insert
-        // after a vacuum records it (ZoltaPgShadowCleanup).
+        // after a vacuum records it (ZoltaPgShadowCleanup). A page the visibility map
+        // calls all-visible holds neither dead rows nor dead items and is not read, as the
+        // table's own vacuum skips it.
         void vacuumPages(ShadowTable& table)
         {
             BlockNumber blocks = 0;
@@ -167,11 +170,15 @@ namespace zolta
             DeadItems dead;
             bool flushed = false;
             OffsetNumber found[MaxHeapTuplesPerPage];
+            // Pinned from page to page; an error leaves the pin to the server's cleanup.
+            Buffer visibility = InvalidBuffer;
             for (BlockNumber block = 0; block < blocks; block++)
             {
                 zoltaPgCheckInterrupts();
                 int foundCount = 0;
                 zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
+                    if (VM_ALL_VISIBLE(table.heap, block, &visibility))
+                        return;
                     Buffer buffer = ReadBufferExtended(table.heap, MAIN_FORKNUM, block, RBM_NORMAL, table.strategy);
                     heap_page_prune_opt(table.heap, buffer);
                     LockBuffer(buffer, BUFFER_LOCK_SHARE);
@@ -201,6 +208,10 @@ namespace zolta
                 }
             }
             const bool reclaimed = !dead.empty() || flushed;
+            zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
+                if (BufferIsValid(visibility))
+                    ReleaseBuffer(visibility);
+            });
             reclaim(table, dead);
             zoltaPgGuardedCall<ZoltaPgServerFailure>("%s", [&] {
                 if (reclaimed)
